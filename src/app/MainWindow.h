@@ -1,0 +1,97 @@
+#pragma once
+
+#include "AppState.h"
+#include "MainForm.h"
+#include "platform/ProgramTime.h"
+#include "platform/Twips.h"
+#include "settings/Profile.h"
+
+#include <QWidget>
+#include <memory>
+
+class MessageService;
+class QuitDialog;
+class QTimer;
+class ScanController;
+class SerialComm;
+class SettingsCatalogue;
+
+// Where and how the window runs: its install directory (the profile and the
+// data directory live there), the screen's twips per pixel, the scale of
+// every wait and timer, and the service that shows message boxes.
+struct AppEnvironment {
+    QString installDir;
+    TwipsLayout twips;
+    double timeScale = 1.0;
+    MessageService *messages = nullptr;
+};
+
+// The main window, which is the whole application: it owns the controls,
+// the shared state and the subsystems, and runs start-up and shutdown.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString ProfileFileName = QStringLiteral("ArdenoRevoRe.ini");
+    static inline const QString DataDirectoryName = QStringLiteral("Data");
+
+    explicit MainWindow(const AppEnvironment &environment);
+    ~MainWindow() override;
+
+    // The start-up sequence; runs once, before the window is shown.
+    void Load();
+    // The shutdown sequence; runs once, however the program ends.
+    void Unload();
+    // A termination signal: shut down in order and leave the event loop.
+    void terminate();
+
+    AppState &state() { return m_state; }
+    const Profile &profile() const { return m_profile; }
+    ProgramTime &time() { return m_time; }
+    SerialComm &comm() { return *m_comm; }
+    MainForm &form() { return m_form; }
+
+    // The Exit button and the Quit menu entry.
+    void cmdClose_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createTimers();
+    void connectHandlers();
+    void ensureDataDirectory();
+    void tmrScanQuit_Timer();
+    void showDisplayMenu(const QPoint &globalPosition);
+
+    AppEnvironment m_environment;
+    const TwipsLayout &m_twips;
+    MessageService *m_messages;
+    std::unique_ptr<MessageService> m_ownMessages;
+    ProgramTime m_time;
+    AppState m_state;
+    Profile m_profile;
+    MainForm m_form;
+
+    QTimer *m_tmrConnect = nullptr;
+    QTimer *m_tmrRSSI = nullptr;
+    QTimer *m_timeTimer = nullptr;
+    QTimer *m_tmrScanQuit = nullptr;
+    QTimer *m_tmrSettingsRestore = nullptr;
+    QTimer *m_tmrFileSave = nullptr;
+    QTimer *m_tmrFlash = nullptr;
+    QTimer *m_tmrRestoreFileCheck = nullptr;
+
+    SerialComm *m_comm = nullptr;
+    SettingsCatalogue *m_settings = nullptr;
+    ScanController *m_scans = nullptr;
+    std::unique_ptr<QuitDialog> m_quitDialog;
+    bool m_loaded = false;
+    bool m_unloaded = false;
+};
+
+// True when the path names an existing directory; false for a file, a
+// missing path or any error while asking.
+bool DirectoryExists(const QString &path);
+
+// The title of the program's message boxes.
+QString ApplicationTitle();

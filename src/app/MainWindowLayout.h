@@ -1,0 +1,9 @@
+#pragma once
+
+struct MainForm;
+class QWidget;
+class TwipsLayout;
+
+// Places every control of the main window relative to the plot, once, while
+// the window loads. The window is 800 pixels wide on any screen.
+void LayoutMainWindow(MainForm &form, QWidget *scrollTime, const TwipsLayout &twips);

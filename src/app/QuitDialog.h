@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// Asks whether to quit while a scan is active. It never blocks: the answer
+// is left for the main window's poll, and the window hides itself once the
+// user has decided. It is a window of its own, not a child of the main
+// window, so disabling the main window leaves it usable.
+class QuitDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit QuitDialog(QWidget *mainWindow);
+
+    // Centres the dialog over the given widget.
+    void centreOver(const QWidget *plot);
+
+signals:
+    void answered(bool quit);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void answer(bool quit);
+
+    QWidget *m_mainWindow;
+    QLabel *m_label1;
+    QLabel *m_title;
+    QPushButton *m_yes;
+    QPushButton *m_cancel;
+};

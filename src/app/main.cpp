@@ -1,0 +1,23 @@
+#include "MainWindow.h"
+#include "TerminationSignals.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(ApplicationTitle());
+    QApplication::setApplicationVersion(QStringLiteral(SPECTRUMSCOPE_VERSION));
+
+    AppEnvironment environment;
+    environment.installDir = QCoreApplication::applicationDirPath();
+    environment.twips = TwipsLayout::fromScreen();
+
+    MainWindow window(environment);
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
+                     &MainWindow::terminate);
+    window.Load();
+    window.show();
+    return application.exec();
+}

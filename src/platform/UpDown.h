@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QToolButton;
+
+// A pair of arrow buttons that steps a value within a range. Change() is
+// raised whenever the value changes, also when code sets it.
+class UpDown : public QWidget {
+    Q_OBJECT
+public:
+    UpDown(const QString &name, int value, int increment, int minimum, int maximum, QWidget *parent);
+
+    int value() const { return m_value; }
+    int minimum() const { return m_minimum; }
+    int maximum() const { return m_maximum; }
+    int increment() const { return m_increment; }
+
+    // Values outside the range are clamped to it.
+    void setValue(int value);
+    void stepUp();
+    void stepDown();
+
+signals:
+    void Change();
+
+private:
+    QToolButton *m_up;
+    QToolButton *m_down;
+    int m_value;
+    int m_increment;
+    int m_minimum;
+    int m_maximum;
+};

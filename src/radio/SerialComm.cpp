@@ -1,0 +1,163 @@
+#include "SerialComm.h"
+
+#include <QStringList>
+
+namespace {
+constexpr int WriteDrainMs = 100;
+}
+
+bool LineFormat::parse(const QString &text, LineFormat &format)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    bool ok = false;
+    const int baud = parts[0].trimmed().toInt(&ok);
+    if (!ok || baud <= 0)
+        return false;
+
+    LineFormat parsed;
+    parsed.baudRate = baud;
+    const QString parity = parts[1].trimmed().toLower();
+    if (parity == QLatin1String("n"))
+        parsed.parity = QSerialPort::NoParity;
+    else if (parity == QLatin1String("e"))
+        parsed.parity = QSerialPort::EvenParity;
+    else if (parity == QLatin1String("o"))
+        parsed.parity = QSerialPort::OddParity;
+    else if (parity == QLatin1String("m"))
+        parsed.parity = QSerialPort::MarkParity;
+    else if (parity == QLatin1String("s"))
+        parsed.parity = QSerialPort::SpaceParity;
+    else
+        return false;
+
+    const QString data = parts[2].trimmed();
+    if (data == QLatin1String("5"))
+        parsed.dataBits = QSerialPort::Data5;
+    else if (data == QLatin1String("6"))
+        parsed.dataBits = QSerialPort::Data6;
+    else if (data == QLatin1String("7"))
+        parsed.dataBits = QSerialPort::Data7;
+    else if (data == QLatin1String("8"))
+        parsed.dataBits = QSerialPort::Data8;
+    else
+        return false;
+
+    const QString stop = parts[3].trimmed();
+    if (stop == QLatin1String("1"))
+        parsed.stopBits = QSerialPort::OneStop;
+    else if (stop == QLatin1String("1.5"))
+        parsed.stopBits = QSerialPort::OneAndHalfStop;
+    else if (stop == QLatin1String("2"))
+        parsed.stopBits = QSerialPort::TwoStop;
+    else
+        return false;
+
+    format = parsed;
+    return true;
+}
+
+SerialComm::SerialComm(DeviceLookup lookup, QObject *parent)
+    : QObject(parent), m_lookup(std::move(lookup))
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialComm::onError);
+}
+
+QString SerialComm::devicePath() const
+{
+    return m_lookup ? m_lookup(m_commPort) : QString();
+}
+
+bool SerialComm::setPortOpen(bool open)
+{
+    if (!open) {
+        if (m_port.isOpen())
+            m_port.close();
+        m_port.clearError();
+        return true;
+    }
+    if (m_port.isOpen())
+        return true;
+    const QString device = devicePath();
+    if (device.isEmpty())
+        return false;
+    m_port.setPortName(device);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_port.clearError();
+        return false;
+    }
+    if (!applySettings()) {
+        m_port.close();
+        m_port.clearError();
+        return false;
+    }
+    return true;
+}
+
+bool SerialComm::setSettings(const QString &settings)
+{
+    LineFormat format;
+    if (!LineFormat::parse(settings, format))
+        return false;
+    const QString previous = m_settings;
+    m_settings = settings;
+    if (m_port.isOpen() && !applySettings()) {
+        m_settings = previous;
+        applySettings();
+        return false;
+    }
+    return true;
+}
+
+bool SerialComm::applySettings()
+{
+    LineFormat format;
+    if (!LineFormat::parse(m_settings, format))
+        return false;
+    return m_port.setBaudRate(format.baudRate) && m_port.setParity(format.parity)
+        && m_port.setDataBits(format.dataBits) && m_port.setStopBits(format.stopBits)
+        && m_port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+bool SerialComm::Output(const QByteArray &bytes)
+{
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.write(bytes) != bytes.size())
+        return false;
+    // The caller may close the port right after writing; the bytes must be
+    // on the line by then, as they are with a driver-buffered port.
+    m_port.flush();
+    if (m_port.isOpen() && m_port.bytesToWrite() > 0)
+        m_port.waitForBytesWritten(WriteDrainMs);
+    return m_port.isOpen();
+}
+
+QByteArray SerialComm::Input()
+{
+    return m_port.isOpen() ? m_port.readAll() : QByteArray();
+}
+
+int SerialComm::InBufferCount() const
+{
+    return m_port.isOpen() ? static_cast<int>(m_port.bytesAvailable()) : 0;
+}
+
+void SerialComm::onReadyRead()
+{
+    if (m_threshold <= 0 || m_port.bytesAvailable() < m_threshold)
+        return;
+    m_commEvent = ComEvReceive;
+    emit OnComm();
+}
+
+void SerialComm::onError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ResourceError)
+        return;
+    m_port.close();
+    m_port.clearError();
+    emit deviceLost();
+}

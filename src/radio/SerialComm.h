@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <functional>
+
+// The serial port as the radio link sees it: a port number, a line format
+// such as "115200,n,8,1", a receive threshold, and bytes in and out,
+// passed unchanged.
+class SerialComm : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int16_t ComEvReceive = 2;
+
+    // Maps a port number to the device to open.
+    using DeviceLookup = std::function<QString(int port)>;
+
+    explicit SerialComm(DeviceLookup lookup, QObject *parent = nullptr);
+
+    int CommPort() const { return m_commPort; }
+    void setCommPort(int port) { m_commPort = port; }
+    QString devicePath() const;
+
+    bool PortOpen() const { return m_port.isOpen(); }
+    // Opens or closes the port; false when the device refused.
+    bool setPortOpen(bool open);
+
+    QString Settings() const { return m_settings; }
+    // False when the text is not a valid line format or the open port
+    // refused it; the previous format then stays.
+    bool setSettings(const QString &settings);
+
+    int RThreshold() const { return m_threshold; }
+    void setRThreshold(int threshold) { m_threshold = threshold; }
+
+    bool Output(const QByteArray &bytes);
+    QByteArray Input();
+    int InBufferCount() const;
+    int16_t CommEvent() const { return m_commEvent; }
+
+signals:
+    void OnComm();
+    // The device went away while open (an unplugged adapter); the port is
+    // closed by then.
+    void deviceLost();
+
+private:
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+    bool applySettings();
+
+    DeviceLookup m_lookup;
+    QSerialPort m_port;
+    int m_commPort = 1;
+    QString m_settings = QStringLiteral("9600,n,8,1");
+    int m_threshold = 0;
+    int16_t m_commEvent = 0;
+};
+
+// Parsed form of a line format text such as "38400,n,8,1".
+struct LineFormat {
+    qint32 baudRate = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+
+    static bool parse(const QString &text, LineFormat &format);
+};

@@ -1,0 +1,14 @@
+#include "SerialDevices.h"
+
+#include "settings/Profile.h"
+
+QString SerialDevicePath(const Profile &profile, int port)
+{
+    if (port < 1)
+        return {};
+    const QString configured =
+        profile.ReadProfileValue(QStringLiteral("SerialDevices"), QStringLiteral("Com%1").arg(port));
+    if (configured != Profile::NotSet)
+        return configured;
+    return QStringLiteral("/dev/ttyUSB%1").arg(port - 1);
+}

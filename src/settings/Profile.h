@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <utility>
+
+// The profile file: sectioned key=value text beside the program. Sections
+// and keys match regardless of case; every call opens, uses and closes the
+// file, so the file on disk is always current.
+class Profile {
+public:
+    static inline const QString NotSet = QStringLiteral("NOT SET");
+    static constexpr int ValueLimit = 99;
+
+    Profile() = default;
+    explicit Profile(QString path) : m_path(std::move(path)) {}
+
+    const QString &path() const { return m_path; }
+    void setPath(const QString &path) { m_path = path; }
+
+    // The value cut to its first 99 characters and stripped of spaces, or
+    // NotSet when the key is missing or empty or the file cannot be read.
+    QString ReadProfileValue(const QString &section, const QString &key) const;
+
+    // Replaces the key in place, or adds it (and its section) at the end of
+    // the section. Lines it does not touch stay byte for byte. The file is
+    // readable by its owner only. Returns false when nothing was stored.
+    bool WriteProfileValue(const QString &section, const QString &key, const QString &value) const;
+
+private:
+    QString m_path;
+};
+
+// The leading number of a text (sign, digits, decimal point); 0 when the
+// text does not begin with one. "NOT SET" -> 0, "-40" -> -40, "3abc" -> 3.
+double NumericValue(const QString &text);
+
+// NumericValue rounded to the nearest integer (halves to even) and held to
+// the 32-bit range.
+int NumericInt(const QString &text);
