@@ -205,8 +205,8 @@ void MainWindow::cmdClose_Click()
     m_quitDialog = std::make_unique<QuitDialog>(this);
     connect(m_quitDialog.get(), &QuitDialog::answered, this,
             [this](bool quit) { m_state.QuitConfirmed = quit; });
-    m_quitDialog->centreOver(m_form.frDisplay);
     m_quitDialog->show();
+    m_quitDialog->centreOver(m_form.frDisplay);
     m_tmrScanQuit->start();
 }
 
@@ -218,9 +218,13 @@ void MainWindow::tmrScanQuit_Timer()
         close();
         return;
     }
-    m_quitDialog.reset();
-    raise();
-    activateWindow();
+    // Brought to the front once, when the dialog goes, not on every tick
+    // while the pass runs to its end.
+    if (m_quitDialog) {
+        m_quitDialog.reset();
+        raise();
+        activateWindow();
+    }
     if (m_state.QuitConfirmed)
         m_scans->cmdStopTest_Click();
     else

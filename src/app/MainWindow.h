@@ -43,6 +43,9 @@ public:
     void Unload();
     // A termination signal: shut down in order and leave the event loop.
     void terminate();
+    // True once the shutdown sequence has run; a signal can end the program
+    // before its event loop has started.
+    bool hasShutDown() const { return m_unloaded; }
 
     AppState &state() { return m_state; }
     const Profile &profile() const { return m_profile; }

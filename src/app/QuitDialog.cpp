@@ -48,9 +48,11 @@ QuitDialog::QuitDialog(QWidget *mainWindow)
 
 void QuitDialog::centreOver(const QWidget *plot)
 {
+    // Outer size, frame included, as the window system places windows.
+    const QSize outer = frameGeometry().size();
     const QPoint plotTopLeft = plot->mapToGlobal(QPoint(0, 0));
-    move(plotTopLeft.x() + (plot->width() - width()) / 2,
-         plotTopLeft.y() + (plot->height() - height()) / 2);
+    move(plotTopLeft.x() + (plot->width() - outer.width()) / 2,
+         plotTopLeft.y() + (plot->height() - outer.height()) / 2);
 }
 
 bool QuitDialog::eventFilter(QObject *watched, QEvent *event)

@@ -14,7 +14,8 @@ class QuitDialog : public QWidget {
 public:
     explicit QuitDialog(QWidget *mainWindow);
 
-    // Centres the dialog over the given widget.
+    // Centres the dialog over the given widget; call it once shown, when
+    // the frame is known.
     void centreOver(const QWidget *plot);
 
 signals:

@@ -18,6 +18,8 @@ int main(int argc, char *argv[])
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      &MainWindow::terminate);
     window.Load();
+    if (window.hasShutDown())
+        return 0;
     window.show();
     return application.exec();
 }

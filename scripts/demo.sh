@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the program and runs it against the simulated radio on a
+# pseudo-terminal. The demo lives in build/demo with its own profile, which
+# points port 1 at the simulated radio.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target spectrumscope radio-sim
+
+demo=build/demo
+mkdir -p "$demo"
+cp -f build/bin/spectrumscope build/bin/radio-sim "$demo/"
+cp -f build/bin/libspanbar.so* "$demo/" 2>/dev/null || true
+device="$PWD/$demo/radio.tty"
+
+"$demo/radio-sim" --link "$device" --seed 7 --jitter 3 \
+  --signal 906.4:-72 --signal 915.0:-58 --signal 921.6:-80 &
+sim=$!
+trap 'kill "$sim" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -e "$device" ] && break; sleep 0.1; done
+
+profile="$demo/ArdenoRevoRe.ini"
+if [ ! -e "$profile" ]; then
+  printf '[Program]\nPort=1\n[SerialDevices]\nCom1=%s\n' "$device" > "$profile"
+  chmod 600 "$profile"
+fi
+
+"$demo/spectrumscope"

@@ -1,0 +1,336 @@
+#include "TestWindow.h"
+
+#include "display/PlotSurface.h"
+#include "platform/UpDown.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString DataDirectoryError = QStringLiteral(
+    "Error creating data sub-directory.\r\n\r\nBe sure you have permission\r\nto write to the install directory.");
+
+QWidget *quitDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("frmScanQuit"))
+            return widget;
+    return nullptr;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartAppliesCatalogueDefaults()
+    {
+        TestWindow t;
+        QVERIFY(!QDir(t.installDir.filePath(QStringLiteral("Data"))).exists());
+        t.window->Load();
+
+        QVERIFY(QDir(t.installDir.filePath(QStringLiteral("Data"))).exists());
+        QCOMPARE(t.messages.countWithTitle(ApplicationTitle()), 0);
+        QCOMPARE(t.window->windowTitle(),
+                 QStringLiteral("ARDENO Corporation Carrylink SS Spectrum Analyzer v%1").arg(SPECTRUMSCOPE_VERSION));
+        QCOMPARE(t.window->state().ProfilePath, t.profilePath());
+
+        QCOMPARE(t.find<UpDown>("udULimit")->value(), -40);
+        QCOMPARE(t.find<UpDown>("udLLimit")->value(), -120);
+        QCOMPARE(t.find<UpDown>("udFLLimit")->value(), 3);
+        QCOMPARE(t.find<UpDown>("udFULimit")->value(), 1);
+        QCOMPARE(t.find<QLineEdit>("txtFLLimit")->text(), QStringLiteral("902.2"));
+        QCOMPARE(t.find<QLineEdit>("txtFULimit")->text(), QStringLiteral("927.6"));
+        for (const char *checked : {"chkSpectrum", "chkShowPeaks", "chkShowAverages"})
+            QVERIFY2(t.find<QCheckBox>(checked)->isChecked(), checked);
+        for (const char *clear : {"chkLine", "chkChannel", "chkRunForever"})
+            QVERIFY2(!t.find<QCheckBox>(clear)->isChecked(), clear);
+        QVERIFY(t.find<QWidget>("picLegend")->isHidden());
+        QVERIFY(!t.window->state().AutoSaveScans);
+        QVERIFY(!t.find<QTimer>("tmrConnect")->isActive());
+        QVERIFY(t.find<QTimer>("timeTimer")->isActive());
+    }
+
+    void profileValuesApplyAsTheCatalogueSays_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QVariant>("expected");
+
+        QTest::newRow("Peak 0 keeps Show Peaks") << QByteArray("Peak=0") << "chkShowPeaks" << QVariant(true);
+        QTest::newRow("Mode 1 checks Line") << QByteArray("Mode=1") << "chkLine" << QVariant(true);
+        QTest::newRow("Mode 2 is not 1") << QByteArray("Mode=2") << "chkLine" << QVariant(false);
+        QTest::newRow("Legend 0 hides the legend") << QByteArray("Legend=0") << "picLegend" << QVariant(false);
+        QTest::newRow("Legend 1 shows the legend") << QByteArray("Legend=1") << "picLegend" << QVariant(true);
+        QTest::newRow("LUL 0 is like missing") << QByteArray("LUL=0") << "udULimit" << QVariant(-40);
+        QTest::newRow("LUL applied") << QByteArray("LUL=-60") << "udULimit" << QVariant(-60);
+        QTest::newRow("LUL above range clamps") << QByteArray("LUL=10") << "udULimit" << QVariant(-35);
+        QTest::newRow("LLL below range clamps") << QByteArray("LLL=-200") << "udLLimit" << QVariant(-120);
+        QTest::newRow("FUL 7 clamps") << QByteArray("FUL=7") << "udFULimit" << QVariant(3);
+        QTest::newRow("FUL missing is 1") << QByteArray("LUL=-40") << "udFULimit" << QVariant(1);
+        QTest::newRow("FLL 0 is 3") << QByteArray("FLL=0") << "udFLLimit" << QVariant(3);
+        QTest::newRow("FLL 1") << QByteArray("fll=1") << "udFLLimit" << QVariant(1);
+        QTest::newRow("Forever 1 checks Run Forever") << QByteArray("Forever=1") << "chkRunForever" << QVariant(true);
+    }
+
+    void profileValuesApplyAsTheCatalogueSays()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QString, control);
+        QFETCH(QVariant, expected);
+        TestWindow t("[DefaultSettings]\r\n" + section + "\r\n");
+        t.window->Load();
+        QWidget *widget = t.find<QWidget>(control);
+        QVERIFY(widget);
+        if (auto *upDown = qobject_cast<UpDown *>(widget))
+            QCOMPARE(upDown->value(), expected.toInt());
+        else if (auto *box = qobject_cast<QCheckBox *>(widget))
+            QCOMPARE(box->isChecked(), expected.toBool());
+        else
+            QCOMPARE(!widget->isHidden(), expected.toBool());
+    }
+
+    void foreverStartsTheWatchdogAndAutoSaveSetsTheFlag()
+    {
+        TestWindow t("[DefaultSettings]\nForever=1\nAutoSaveScan=1\nLegend=1\n");
+        t.window->Load();
+        QVERIFY(t.find<QTimer>("tmrConnect")->isActive());
+        QVERIFY(t.window->state().AutoSaveScans);
+        QVERIFY(t.window->form().mnuShowLegend->isChecked());
+    }
+
+    void dataDirectoryThatCannotBeCreatedIsReported()
+    {
+        TestWindow t;
+        // A file named Data stands where the directory should go.
+        QFile blocker(t.installDir.filePath(QStringLiteral("Data")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        t.window->Load();
+        QCOMPARE(t.messages.countWithTitle(ApplicationTitle()), 1);
+        QCOMPARE(t.messages.shown.first().text, DataDirectoryError);
+        QCOMPARE(t.messages.shown.first().buttons, MessageButtons::Ok);
+        QVERIFY(!DirectoryExists(blocker.fileName()));
+    }
+
+    void directoryExists_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("directory") << QDir::tempPath() << true;
+        QTest::newRow("file") << QStringLiteral("/proc/self/status") << false;
+        QTest::newRow("missing") << QStringLiteral("/no/such/place") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void directoryExists()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, exists);
+        QCOMPARE(DirectoryExists(path), exists);
+    }
+
+    void closeGuardRefusesDuringScanOrConnection_data()
+    {
+        QTest::addColumn<bool>("scanActive");
+        QTest::addColumn<int>("linkState");
+        QTest::newRow("scan active") << true << 0;
+        QTest::newRow("connecting") << false << 1;
+        QTest::newRow("running") << false << 4;
+    }
+
+    void closeGuardRefusesDuringScanOrConnection()
+    {
+        QFETCH(bool, scanActive);
+        QFETCH(int, linkState);
+        TestWindow t;
+        t.window->Load();
+        t.window->show();
+        t.window->state().ScanActive = scanActive;
+        t.window->state().LinkState = linkState;
+        QVERIFY(!t.window->close());
+        QVERIFY(t.window->isVisible());
+        QVERIFY(t.profileBytes().isEmpty());
+        QVERIFY(!quitDialog() || !quitDialog()->isVisible());
+
+        t.window->state().ScanActive = false;
+        t.window->state().LinkState = 0;
+        QVERIFY(t.window->close());
+    }
+
+    void shutdownStoresSettingsAndPort()
+    {
+        TestWindow t("[DefaultSettings]\nLUL=-55\nMode=1\n; keep me\n[Program]\nPort=2\nSpeed=3\n");
+        t.window->Load();
+        t.window->show();
+        t.window->state().ComPortNumber = 3;
+        t.find<UpDown>("udLLimit")->setValue(-110);
+        QVERIFY(t.window->close());
+
+        const Profile profile(t.profilePath());
+        const auto value = [&](const char *section, const char *key) {
+            return profile.ReadProfileValue(QLatin1String(section), QLatin1String(key));
+        };
+        QCOMPARE(value("DefaultSettings", "LUL"), QStringLiteral("-55"));
+        QCOMPARE(value("DefaultSettings", "LLL"), QStringLiteral("-110"));
+        QCOMPARE(value("DefaultSettings", "FUL"), QStringLiteral("1"));
+        QCOMPARE(value("DefaultSettings", "FLL"), QStringLiteral("3"));
+        QCOMPARE(value("DefaultSettings", "Mode"), QStringLiteral("1"));
+        QCOMPARE(value("DefaultSettings", "Peak"), QStringLiteral("1"));
+        QCOMPARE(value("DefaultSettings", "Average"), QStringLiteral("1"));
+        QCOMPARE(value("DefaultSettings", "Spectrum"), QStringLiteral("1"));
+        QCOMPARE(value("DefaultSettings", "Channel"), QStringLiteral("0"));
+        QCOMPARE(value("DefaultSettings", "AutoSaveScan"), QStringLiteral("0"));
+        QCOMPARE(value("DefaultSettings", "Legend"), QStringLiteral("0"));
+        QCOMPARE(value("DefaultSettings", "Forever"), Profile::NotSet);
+        QCOMPARE(value("Program", "Port"), QStringLiteral("3"));
+        QCOMPARE(value("Program", "Speed"), QStringLiteral("3"));
+        QVERIFY(t.profileBytes().contains("; keep me\n"));
+    }
+
+    void handlersWriteTheirKeysAtOnce()
+    {
+        TestWindow t;
+        t.window->Load();
+        const Profile profile(t.profilePath());
+        const auto value = [&](const char *section, const char *key) {
+            return profile.ReadProfileValue(QLatin1String(section), QLatin1String(key));
+        };
+
+        t.find<QCheckBox>("chkRunForever")->setChecked(true);
+        QCOMPARE(value("DefaultSettings", "Forever"), QStringLiteral("1"));
+        t.find<QCheckBox>("chkRunForever")->setChecked(false);
+        QCOMPARE(value("DefaultSettings", "Forever"), QStringLiteral("0"));
+
+        t.window->form().mnuAutoSave->trigger();
+        QVERIFY(t.window->state().AutoSaveScans);
+        QCOMPARE(value("DefaultSettings", "AutoSaveScan"), QStringLiteral("1"));
+        t.window->form().mnuAutoSave->trigger();
+        QVERIFY(!t.window->state().AutoSaveScans);
+        QCOMPARE(value("DefaultSettings", "AutoSaveScan"), QStringLiteral("0"));
+
+        t.window->form().mnuAutoStart->trigger();
+        QCOMPARE(value("DefaultSettings", "AutoStartScan"), QStringLiteral("1"));
+
+        t.find<QScrollBar>("scrlSpeed")->setValue(2);
+        QCOMPARE(value("Program", "Speed"), QStringLiteral("2"));
+    }
+
+    void displayMenuFollowsTheScanAndTheProfile()
+    {
+        TestWindow t("[DefaultSettings]\nAutoSaveScan=1\nAutoStartScan=3\n");
+        t.window->Load();
+        t.window->show();
+        const MainForm &f = t.window->form();
+        const QList<QAction *> lockedDuringScan{f.mnuOpenSavedScan, f.mnuDisplayColor, f.mnuSaveSettings,
+                                                f.mnuRestoreSettings};
+
+        t.window->state().ScanActive = true;
+        QTest::mouseClick(f.frDisplay, Qt::RightButton, {}, QPoint(20, 20));
+        QTRY_VERIFY(f.mnuDisplay->isVisible());
+        for (QAction *entry : lockedDuringScan)
+            QVERIFY2(!entry->isEnabled(), qPrintable(entry->objectName()));
+        QVERIFY(f.mnuAutoSave->isChecked());
+        QVERIFY(f.mnuAutoStart->isChecked());
+        QVERIFY(f.mnuSerialPort->menuAction()->isEnabled());
+        f.mnuDisplay->hide();
+
+        t.window->state().ScanActive = false;
+        QTest::mouseClick(f.frDisplay, Qt::RightButton, {}, QPoint(20, 20));
+        QTRY_VERIFY(f.mnuDisplay->isVisible());
+        for (QAction *entry : lockedDuringScan)
+            QVERIFY2(entry->isEnabled(), qPrintable(entry->objectName()));
+        f.mnuDisplay->hide();
+    }
+
+    void quitDuringScanAsksAndNoOrEscCarriesOn_data()
+    {
+        QTest::addColumn<bool>("useEscape");
+        QTest::newRow("No") << false;
+        QTest::newRow("Esc") << true;
+    }
+
+    void quitDuringScanAsksAndNoOrEscCarriesOn()
+    {
+        QFETCH(bool, useEscape);
+        TestWindow t;
+        t.window->Load();
+        t.window->show();
+        t.window->state().ScanActive = true;
+
+        t.find<QPushButton>("cmdClose")->click();
+        QVERIFY(!t.window->isEnabled());
+        QWidget *dialog = quitDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(dialog->isEnabled());
+        QVERIFY(t.find<QTimer>("tmrScanQuit")->isActive());
+        const QPoint plotCentre = t.window->form().frDisplay->mapToGlobal(t.window->form().frDisplay->rect().center());
+        QVERIFY(qAbs(dialog->frameGeometry().center().x() - plotCentre.x()) <= 1);
+        QVERIFY(qAbs(dialog->frameGeometry().center().y() - plotCentre.y()) <= 1);
+
+        auto *yes = dialog->findChild<QPushButton *>(QStringLiteral("cmdYes"));
+        if (useEscape)
+            QTest::keyRelease(yes, Qt::Key_Escape);
+        else
+            dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+
+        QVERIFY(t.window->isEnabled());
+        QVERIFY(!t.window->state().QuitConfirmed);
+        QTRY_VERIFY(!t.find<QTimer>("tmrScanQuit")->isActive());
+        QVERIFY(!quitDialog());
+        QVERIFY(t.window->isVisible());
+        QVERIFY(!t.window->state().StopAfterPass);
+    }
+
+    void quitYesStopsAfterThePassThenCloses()
+    {
+        TestWindow t;
+        t.window->Load();
+        t.window->show();
+        t.window->state().ScanActive = true;
+        t.window->state().LinkState = 4;
+
+        t.find<QPushButton>("cmdClose")->click();
+        quitDialog()->findChild<QPushButton *>(QStringLiteral("cmdYes"))->click();
+        QVERIFY(t.window->state().QuitConfirmed);
+        QVERIFY(t.window->isEnabled());
+
+        QTRY_VERIFY(t.window->state().StopAfterPass);
+        QCOMPARE(t.find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Quitting After Loop"));
+        QVERIFY(!quitDialog());
+        QVERIFY(t.find<QTimer>("tmrScanQuit")->isActive());
+        QTest::qWait(20);
+        QVERIFY(t.window->isVisible());
+        QVERIFY(t.profileBytes().isEmpty());
+
+        // The pass completes: the scan ends and the link goes idle.
+        t.window->state().ScanActive = false;
+        t.window->state().LinkState = 0;
+        QTRY_VERIFY(!t.window->isVisible());
+        QVERIFY(t.profileBytes().contains("[DefaultSettings]"));
+        QVERIFY(!t.find<QTimer>("tmrScanQuit")->isActive());
+    }
+
+    void quitWithoutScanClosesAtOnce()
+    {
+        TestWindow t;
+        t.window->Load();
+        t.window->show();
+        t.window->form().mnuQuit->trigger();
+        QVERIFY(!t.window->isVisible());
+        QVERIFY(!quitDialog());
+        QVERIFY(t.profileBytes().contains("Port=0"));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
