@@ -4,6 +4,9 @@
 #include "QuitDialog.h"
 #include "display/PlotSurface.h"
 #include "platform/MessageService.h"
+#include "radio/DiagnosticTerminal.h"
+#include "radio/PortSelection.h"
+#include "radio/RadioConnection.h"
 #include "radio/SerialComm.h"
 #include "radio/SerialDevices.h"
 #include "scans/ScanController.h"
@@ -18,7 +21,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 namespace {
 
@@ -48,11 +53,6 @@ bool DirectoryExists(const QString &path)
         return false;
     const QFileInfo info(path);
     return info.exists() && info.isDir();
-}
-
-QString ApplicationTitle()
-{
-    return QStringLiteral("SpectrumScope");
 }
 
 MainWindow::MainWindow(const AppEnvironment &environment)
@@ -109,6 +109,22 @@ void MainWindow::connectHandlers()
                                   f.scrlSpeed, f.txtRestoredScan, m_tmrFlash},
                                  this);
 
+    PortControls portControls{this, {}, f.mnuSerialPort->menuAction(), f.lblCurrentComPort, f.scrlSpeed};
+    std::copy(std::begin(f.mnuCom), std::end(f.mnuCom), portControls.mnuCom);
+    m_ports = new PortSelection(*m_comm, m_profile, m_state, *m_messages, portControls, this);
+    m_link = new RadioConnection(*m_comm, *m_ports, m_profile, m_state, m_time, *m_messages,
+                                 {this, f.cmdConnect, f.cmdSetup, f.cmdStopTest, f.cmdPauseTest,
+                                  f.chkRunForever, f.scrlSpeed, f.txtRestoredScan, f.txtTerm,
+                                  f.mnuSerialPort->menuAction(), m_tmrConnect, m_tmrFlash},
+                                 this);
+    m_terminal = new DiagnosticTerminal(*m_comm, {f.txtTerm, f.txtTerm2, f.cmdSetup, f.Command8}, this);
+
+    connect(f.cmdConnect, &QPushButton::clicked, m_link, &RadioConnection::cmdConnect_Click);
+    connect(f.cmdConnect1, &QPushButton::clicked, m_link, &RadioConnection::cmdConnect1_Click);
+    connect(f.mnuSettings, &QMenu::aboutToShow, m_ports, &PortSelection::mnuSettings_Click);
+    // The banner blinks while a notice is up.
+    connect(m_tmrFlash, &QTimer::timeout, this,
+            [this] { m_form.txtRestoredScan->setHidden(!m_form.txtRestoredScan->isHidden()); });
     connect(f.mnuDisplay, &QMenu::aboutToShow, m_settings, &SettingsCatalogue::mnuDisplay_Click);
     connect(f.frDisplay, &PlotSurface::mouseReleased, this,
             [this](Qt::MouseButton button, QPoint, QPoint globalPosition) {
@@ -139,7 +155,9 @@ void MainWindow::Load()
     m_state.FreqLowTenths = 9022;
     m_state.FreqHighTenths = 9276;
 
+    m_ports->DetectSerialPorts();
     m_settings->LoadSettings(QString());
+    m_ports->SelectSavedPort(0);
     LayoutMainWindow(m_form, nullptr, m_twips);
 
     m_timeTimer->start();
@@ -171,6 +189,7 @@ void MainWindow::Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    m_link->shutdown();
 
     attempt([&] { m_settings->SaveDefaultSettings(); });
     attempt([&] { m_quitDialog.reset(); });

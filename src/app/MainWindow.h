@@ -9,8 +9,11 @@
 #include <QWidget>
 #include <memory>
 
+class DiagnosticTerminal;
 class MessageService;
+class PortSelection;
 class QuitDialog;
+class RadioConnection;
 class QTimer;
 class ScanController;
 class SerialComm;
@@ -51,6 +54,7 @@ public:
     const Profile &profile() const { return m_profile; }
     ProgramTime &time() { return m_time; }
     SerialComm &comm() { return *m_comm; }
+    RadioConnection &link() { return *m_link; }
     MainForm &form() { return m_form; }
 
     // The Exit button and the Quit menu entry.
@@ -86,6 +90,9 @@ private:
 
     SerialComm *m_comm = nullptr;
     SettingsCatalogue *m_settings = nullptr;
+    PortSelection *m_ports = nullptr;
+    RadioConnection *m_link = nullptr;
+    DiagnosticTerminal *m_terminal = nullptr;
     ScanController *m_scans = nullptr;
     std::unique_ptr<QuitDialog> m_quitDialog;
     bool m_loaded = false;
@@ -95,6 +102,3 @@ private:
 // True when the path names an existing directory; false for a file, a
 // missing path or any error while asking.
 bool DirectoryExists(const QString &path);
-
-// The title of the program's message boxes.
-QString ApplicationTitle();

@@ -70,6 +70,8 @@ void LayoutMainWindow(MainForm &f, QWidget *scrollTime, const TwipsLayout &twips
     }
     const TwipsRect border = R(f.scrollBarBorder);
 
+    p.at(f.txtRestoredScan, (plot.width - R(f.txtRestoredScan).width) / 2,
+         (plot.height - R(f.txtRestoredScan).height) / 3);
     p.left(f.lblCount, plot.left);
     p.at(f.picLegend, plot.width / 2 - R(f.lblLegend).width / 2, 60);
 

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 #include "TerminationSignals.h"
+#include "platform/MessageService.h"
 
 #include <QApplication>
 

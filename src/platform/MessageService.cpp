@@ -2,6 +2,11 @@
 
 #include <QMessageBox>
 
+QString ApplicationTitle()
+{
+    return QStringLiteral("SpectrumScope");
+}
+
 MessageAnswer DialogMessageService::show(QWidget *parent, const QString &title, const QString &text,
                                          MessageButtons buttons)
 {

@@ -4,6 +4,9 @@
 
 class QWidget;
 
+// The title of the program's own message boxes.
+QString ApplicationTitle();
+
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 

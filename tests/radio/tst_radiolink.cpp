@@ -1,0 +1,379 @@
+#include "TestWindow.h"
+#include "radio_sim_process.h"
+
+#include "radio/RadioConnection.h"
+#include "radio/SerialComm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Esc("\x1b");
+const QString FailedToConnect = QStringLiteral("Failed to connect");
+
+// A profile that puts the given devices behind ports 1-10; every other port
+// names a device that does not exist, so no real adapter is ever probed.
+QByteArray profileWithDevices(const QString &missingDir, const QMap<int, QString> &devices,
+                              const QByteArray &extra = {})
+{
+    QByteArray text = "[SerialDevices]\n";
+    for (int port = 1; port <= 10; ++port)
+        text += "Com" + QByteArray::number(port) + '='
+              + devices.value(port, missingDir + QStringLiteral("/absent%1").arg(port)).toUtf8() + '\n';
+    return text + extra;
+}
+
+// The real window whose port 1 is a simulated radio.
+struct RadioWindow {
+    RadioSimProcess radio;
+    std::unique_ptr<TestWindow> t;
+
+    explicit RadioWindow(const QStringList &radioOptions, const QByteArray &extra = "[Program]\nPort=1\n",
+                         double timeScale = 0.05)
+    {
+        if (!radio.start(radioOptions))
+            return;
+        t = std::make_unique<TestWindow>(
+            profileWithDevices(QDir::tempPath() + QStringLiteral("/spectrumscope-absent"),
+                               {{1, radio.devicePath()}}, extra),
+            TwipsLayout(15, 15), timeScale);
+        t->window->Load();
+    }
+
+    MainWindow &window() { return *t->window; }
+    QPushButton *button(const char *name) { return t->find<QPushButton>(QLatin1String(name)); }
+};
+
+int count(const QByteArray &haystack, const QByteArray &needle)
+{
+    return static_cast<int>(haystack.count(needle));
+}
+
+}  // namespace
+
+class RadioLinkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loginBytesAsTheRadioReceivesThem_data()
+    {
+        QTest::addColumn<QStringList>("radioOptions");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("fresh radio") << QStringList()
+                                     << QByteArray("TESTTEST\x1b\r\nSETUP\rPASS RJ36\r");
+        QTest::newRow("already in setup mode") << QStringList{QStringLiteral("--already-setup")}
+                                               << QByteArray("TESTTEST\x1b\r\nPASS RJ36\r");
+    }
+
+    void loginBytesAsTheRadioReceivesThem()
+    {
+        QFETCH(QStringList, radioOptions);
+        QFETCH(QByteArray, expected);
+        RadioWindow r(radioOptions);
+        QVERIFY(r.t);
+        r.button("cmdConnect")->click();
+
+        QCOMPARE(r.window().state().LinkState, AppState::LinkRunning);
+        QVERIFY(!r.window().link().LoginInProgress());
+        QVERIFY(r.radio.waitForReceived("PASS RJ36\r"));
+        QCOMPARE(r.radio.receivedBytes(), expected);
+        QCOMPARE(r.t->find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Test Running....."));
+        QCOMPARE(r.t->find<QLineEdit>("txtTerm")->text(), QStringLiteral("Connecting"));
+        QVERIFY(r.button("cmdSetup")->isEnabled());
+        QVERIFY(!r.button("cmdConnect")->isEnabled());
+        QVERIFY(r.window().comm().PortOpen());
+        QCOMPARE(r.t->messages.shown.size(), 0);
+    }
+
+    void passwordComesFromTheProfile()
+    {
+        RadioWindow r({QStringLiteral("--password"), QStringLiteral("Zx 9")},
+                      "[Program]\nPort=1\nRadioPassword=Zx 9\n");
+        QVERIFY(r.t);
+        r.button("cmdConnect")->click();
+        QVERIFY(r.radio.waitForReceived("PASS Zx 9\r"));
+        r.window().Unload();
+        QVERIFY(r.t->profileBytes().contains("[DefaultSettings]"));
+        QCOMPARE(count(r.t->profileBytes(), "Zx 9"), 1);
+        QVERIFY(!r.t->find<QLineEdit>("txtTerm")->text().contains(QLatin1String("Zx")));
+    }
+
+    void radioThatNeverAnswersIsProbedTwentyFourTimesThenAsked()
+    {
+        RadioWindow r({QStringLiteral("--mute")});
+        QVERIFY(r.t);
+        r.t->messages.answers = {MessageAnswer::No};
+        r.button("cmdConnect")->click();
+
+        const QByteArray received = r.radio.receivedBytes();
+        QCOMPARE(count(received, Esc), 6);
+        QCOMPARE(count(received, "\r\n"), 24);
+        QVERIFY(!received.contains("SETUP"));
+        QVERIFY(!received.contains("PASS"));
+        QCOMPARE(r.t->messages.countWithTitle(FailedToConnect), 1);
+        QCOMPARE(r.t->messages.shown.last().text,
+                 QStringLiteral("Connect Failed.\r\n\r\nBe sure there is a Carrylink radio attached to Com 1.\r\n\r\n"
+                                "If there is, make sure it is powered up.\r\n\r\nTry Again ?\r\n"));
+        QCOMPARE(r.t->find<QLineEdit>("txtTerm")->text(), QStringLiteral("Connecting........"));
+
+        // "No" leaves everything idle, so the window may close.
+        QCOMPARE(r.window().state().LinkState, AppState::LinkIdle);
+        QVERIFY(!r.window().comm().PortOpen());
+        QVERIFY(r.button("cmdConnect")->isEnabled());
+        QVERIFY(!r.t->find<QTimer>("tmrConnect")->isActive());
+        QVERIFY(r.t->find<QLineEdit>("txtRestoredScan")->isHidden());
+        QVERIFY(r.window().close());
+    }
+
+    void yesTriesAgainFromTheEventLoop()
+    {
+        RadioWindow r({QStringLiteral("--mute")}, "[Program]\nPort=1\n", 0.005);
+        QVERIFY(r.t);
+        r.t->messages.answers = QList<MessageAnswer>(5, MessageAnswer::Yes) << MessageAnswer::No;
+        r.button("cmdConnect")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(r.t->messages.countWithTitle(FailedToConnect), 6, 30000);
+        QCOMPARE(r.window().state().LinkState, AppState::LinkIdle);
+        QCOMPARE(count(r.radio.receivedBytes(), Esc), 36);
+        QVERIFY(r.window().time().deepestWait() <= 1);
+    }
+
+    void runForeverRetriesWithBoundedDepth()
+    {
+        RadioWindow r({QStringLiteral("--mute")}, "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n", 0.002);
+        QVERIFY(r.t);
+        r.button("cmdConnect")->click();
+        QCOMPARE(r.t->find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Connect Failed - Waiting....."));
+        QTRY_VERIFY_WITH_TIMEOUT(count(r.radio.receivedBytes(), Esc) >= 6 * 20, 60000);
+
+        QCOMPARE(r.t->messages.countWithTitle(FailedToConnect), 0);
+        QCOMPARE(r.window().state().LinkState, AppState::LinkConnecting);
+        QVERIFY(r.window().time().deepestWait() <= 1);
+        // Every attempt begins with its port probe and sends exactly six
+        // wake-ups: no watchdog tick ever started a second login.
+        const QByteArray log = r.radio.receivedBytes();
+        int complete = 0;
+        for (qsizetype start = log.indexOf("TEST", 4), next = 0; start >= 0; start = next) {
+            next = log.indexOf("TEST", start + 4);
+            if (next < 0)
+                break;
+            QCOMPARE(count(log.mid(start, next - start), Esc), 6);
+            ++complete;
+        }
+        QVERIFY(complete >= 19);
+    }
+
+    void watchdogDuringALoginWaitsForIt()
+    {
+        // The watchdog ticks many times while a login to a silent radio waits.
+        RadioWindow r({QStringLiteral("--mute")});
+        QVERIFY(r.t);
+        int probesWhenAsked = -1;
+        r.t->messages.answers = {MessageAnswer::No};
+        auto *watchdog = r.t->find<QTimer>("tmrConnect");
+        watchdog->setInterval(r.window().time().scaled(1000));
+        QTimer spy;
+        connect(watchdog, &QTimer::timeout, &spy,
+                [&] { probesWhenAsked = count(r.radio.receivedBytes(), "TEST"); });
+        r.button("cmdConnect")->click();
+        QVERIFY2(probesWhenAsked >= 0, "the watchdog did not fire during the login");
+        QCOMPARE(count(r.radio.receivedBytes(), "TEST"), 2);
+        QCOMPARE(count(r.radio.receivedBytes(), Esc), 6);
+    }
+
+    void watchdogConnectsByItselfWithRunForever()
+    {
+        RadioWindow r({}, "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n", 0.01);
+        QVERIFY(r.t);
+        QVERIFY(r.t->find<QTimer>("tmrConnect")->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(r.window().state().LinkState, AppState::LinkRunning, 20000);
+        const QByteArray received = r.radio.receivedBytes();
+        QVERIFY(received.endsWith("\x1b\r\nSETUP\rPASS RJ36\r"));
+    }
+
+    void lineFormatIsSetBeforeThePortOpens()
+    {
+        RadioWindow r({}, "[Program]\nPort=1\nSpeed=2\n");
+        QVERIFY(r.t);
+        QCOMPARE(r.t->find<QScrollBar>("scrlSpeed")->value(), 2);
+        r.button("cmdConnect")->click();
+        QCOMPARE(r.window().comm().Settings(), QStringLiteral("38400,n,8,1"));
+        const QStringList trace = r.radio.traceLines();
+        const auto first = std::find_if(trace.begin(), trace.end(),
+                                        [](const QString &line) { return line.contains(QLatin1String("\\x1b")); });
+        QVERIFY(first != trace.end());
+        QVERIFY2(first->startsWith(QLatin1String("38400 ")), qPrintable(*first));
+    }
+
+    void firstStartReportsThePort()
+    {
+        TestWindow t(profileWithDevices(QDir::tempPath() + QStringLiteral("/spectrumscope-absent"), {}));
+        t.window->Load();
+        QCOMPARE(t.messages.countWithTitle(QStringLiteral("Serial Port Error")), 1);
+        QCOMPARE(t.messages.shown.first().text,
+                 QStringLiteral("The Com Port number that was saved from the previous\r\nsession (Com 0) is no longer valid."));
+        QCOMPARE(t.find<QLabel>("lblCurrentComPort")->text(), QStringLiteral("Com ?"));
+        QCOMPARE(t.window->state().ComPortNumber, 0);
+        QVERIFY(!t.find<QTimer>("tmrConnect")->isActive());
+    }
+
+    void storedPortIsRestored_data()
+    {
+        QTest::addColumn<int>("simPort");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("port 3 present") << 3 << QByteArray("3") << 3 << "Current Port: COM 3";
+        QTest::newRow("port 7 present") << 7 << QByteArray("7") << 0 << "Current Port: COM 0";
+        QTest::newRow("port 2 absent") << 3 << QByteArray("2") << 0 << "Current Port: COM 0";
+        QTest::newRow("15 is too high") << 3 << QByteArray("15") << 0 << "Com ?";
+        QTest::newRow("not a number") << 3 << QByteArray("three") << 0 << "Com ?";
+    }
+
+    void storedPortIsRestored()
+    {
+        QFETCH(int, simPort);
+        QFETCH(QByteArray, stored);
+        QFETCH(int, selected);
+        QFETCH(QString, caption);
+        RadioSimProcess radio;
+        QVERIFY(radio.start());
+        TestWindow t(profileWithDevices(QDir::tempPath() + QStringLiteral("/spectrumscope-absent"),
+                                        {{simPort, radio.devicePath()}}, "[Program]\nPort=" + stored + "\n"));
+        t.window->Load();
+        const MainForm &f = t.window->form();
+        QCOMPARE(t.window->state().ComPortNumber, selected);
+        QCOMPARE(t.find<QLabel>("lblCurrentComPort")->text(), caption);
+        for (int n = 1; n <= 10; ++n) {
+            QCOMPARE(f.mnuCom[n - 1]->isEnabled(), n == simPort);
+            QCOMPARE(f.mnuCom[n - 1]->isChecked(), n == selected);
+        }
+        QCOMPARE(t.messages.countWithTitle(QStringLiteral("Serial Port Error")), caption == "Com ?" ? 1 : 0);
+        QVERIFY(radio.receivedBytes().startsWith("TEST"));
+    }
+
+    void storedSpeedIsRestored_data()
+    {
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<int>("speed");
+        QTest::newRow("0") << QByteArray("Speed=0\n") << 4;
+        QTest::newRow("5") << QByteArray("Speed=5\n") << 4;
+        QTest::newRow("missing") << QByteArray() << 4;
+        QTest::newRow("1") << QByteArray("Speed=1\n") << 1;
+        QTest::newRow("3") << QByteArray("Speed=3\n") << 3;
+    }
+
+    void storedSpeedIsRestored()
+    {
+        QFETCH(QByteArray, program);
+        QFETCH(int, speed);
+        TestWindow t(profileWithDevices(QDir::tempPath(), {}, "[Program]\nPort=1\n" + program));
+        t.window->Load();
+        QCOMPARE(t.find<QScrollBar>("scrlSpeed")->value(), speed);
+    }
+
+    void menuPortWhoseProbeFailsKeepsTheSelection()
+    {
+        RadioSimProcess first;
+        RadioSimProcess second;
+        QVERIFY(first.start());
+        QVERIFY(second.start());
+        TestWindow t(profileWithDevices(QDir::tempPath(), {{1, first.devicePath()}, {2, second.devicePath()}},
+                                        "[Program]\nPort=1\n"));
+        t.window->Load();
+        const MainForm &f = t.window->form();
+        QVERIFY(f.mnuCom[1]->isEnabled());
+
+        second.stop();
+        f.mnuCom[1]->trigger();
+        QCOMPARE(t.window->state().ComPortNumber, 1);
+        QVERIFY(f.mnuCom[0]->isChecked());
+        QVERIFY(!f.mnuCom[1]->isChecked());
+        QCOMPARE(t.messages.shown.size(), 0);
+
+        // A port that answers the probe is taken.
+        f.mnuCom[0]->trigger();
+        QVERIFY(f.mnuCom[0]->isChecked());
+        QCOMPARE(t.find<QLabel>("lblCurrentComPort")->text(), QStringLiteral("Current Port: COM 1"));
+        f.mnuCom[4]->trigger();
+        QVERIFY(!f.mnuCom[4]->isChecked());
+        QCOMPARE(t.window->state().ComPortNumber, 1);
+    }
+
+    void portThatVanishesDuringLoginTakesTheErrorPath()
+    {
+        RadioWindow r({QStringLiteral("--mute")});
+        QVERIFY(r.t);
+        QTimer::singleShot(0, [&] {
+            QVERIFY(r.radio.waitForReceived(Esc));
+            r.radio.stop();
+        });
+        r.button("cmdConnect")->click();
+        QCOMPARE(r.t->messages.countWithTitle(ApplicationTitle()), 1);
+        QVERIFY(r.t->messages.shown.last().text.startsWith(
+            QStringLiteral("A serial port that was detected at program starup failed\r\n")));
+        QVERIFY(!r.window().comm().PortOpen());
+        QCOMPARE(r.window().state().LinkState, AppState::LinkIdle);
+        QVERIFY(r.button("cmdConnect")->isEnabled());
+        QVERIFY(!r.t->find<QAction>("mnuCom1")->isChecked());
+        QVERIFY(r.t->find<QTimer>("tmrConnect")->isActive());
+    }
+
+    void startWithoutAWorkingPortReportsIt()
+    {
+        TestWindow t(profileWithDevices(QDir::tempPath(), {}));
+        t.window->Load();
+        t.messages.shown.clear();
+        t.find<QPushButton>("cmdConnect")->click();
+        QCOMPARE(t.messages.countWithTitle(ApplicationTitle()), 1);
+        QCOMPARE(t.messages.shown.first().text,
+                 QStringLiteral("A serial port that was detected at program starup failed\r\n"
+                                "to initialze properly. The port will be removed from the\r\n"
+                                "selection box.\r\n\r\nPlease select another port."));
+        QCOMPARE(t.window->state().LinkState, AppState::LinkIdle);
+        QVERIFY(t.find<QTimer>("tmrConnect")->isActive());
+    }
+
+    void terminalSendsOnlyWhileThePortIsOpen()
+    {
+        RadioWindow r({QStringLiteral("--already-setup")});
+        QVERIFY(r.t);
+        auto *keyboard = r.t->find<QLineEdit>("txtTerm2");
+        QTest::keyClicks(keyboard, QStringLiteral("ab"));
+        r.button("cmdSetup")->setEnabled(true);
+        r.button("cmdSetup")->click();
+        QCOMPARE(r.radio.receivedBytes(), QByteArray("TEST"));
+
+        r.button("cmdConnect")->click();
+        QVERIFY(r.window().comm().PortOpen());
+        QTest::keyClicks(keyboard, QStringLiteral("x"));
+        QTest::keyClick(keyboard, Qt::Key_Return);
+        QTest::keyClick(keyboard, Qt::Key_Backspace);
+        QTest::keyClick(keyboard, Qt::Key_Escape);
+        r.button("cmdSetup")->click();
+        QVERIFY(r.radio.waitForReceived("SETUP\r\n"));
+        QVERIFY(r.radio.receivedBytes().endsWith("PASS RJ36\rx\r\b\x1bSETUP\r\n"));
+
+        r.button("Command8")->click();
+        QCOMPARE(r.t->find<QLineEdit>("txtTerm")->text(), QString());
+    }
+
+    void connectButtonArmsTheWatchdog()
+    {
+        TestWindow t(profileWithDevices(QDir::tempPath(), {}));
+        t.window->Load();
+        QVERIFY(!t.find<QTimer>("tmrConnect")->isActive());
+        t.find<QPushButton>("cmdConnect1")->click();
+        QVERIFY(t.find<QTimer>("tmrConnect")->isActive());
+        QCOMPARE(t.window->comm().RThreshold(), 1);
+    }
+};
+
+QTEST_MAIN(RadioLinkTest)
+#include "tst_radiolink.moc"
