@@ -75,6 +75,8 @@ void RadioSim::readAvailable()
             const QByteArrayView bytes(buffer.data(), count);
             record(bytes);
             queue(protocol_.receive(bytes));
+            if (terminal_->masterFd() < 0)
+                return;
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
