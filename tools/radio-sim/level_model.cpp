@@ -18,9 +18,9 @@ LevelModel::LevelModel(LevelSettings settings)
 int LevelModel::levelAt(double mhz)
 {
     int level = settings_.noiseFloorDbm;
-    for (const Carrier &signal : settings_.carriers) {
-        if (std::abs(mhz - signal.centreMhz) <= signal.widthMhz / 2 + kFrequencyToleranceMhz)
-            level = std::max(level, signal.levelDbm);
+    for (const Carrier &carrier : settings_.carriers) {
+        if (std::abs(mhz - carrier.centreMhz) <= carrier.widthMhz / 2 + kFrequencyToleranceMhz)
+            level = std::max(level, carrier.levelDbm);
     }
     if (settings_.jitterDb > 0)
         level += std::uniform_int_distribution<int>(-settings_.jitterDb, settings_.jitterDb)(random_);

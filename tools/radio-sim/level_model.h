@@ -22,7 +22,7 @@ struct LevelSettings {
     unsigned seed = 1;
 };
 
-// What the receiver measures at a frequency: the strongest signal covering it,
+// What the receiver measures at a frequency: the strongest carrier covering it,
 // else the noise floor, varied by a seeded uniform jitter.
 class LevelModel {
 public:

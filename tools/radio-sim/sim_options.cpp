@@ -26,19 +26,19 @@ std::optional<Carrier> parseCarrier(const QString &text)
     if (fields.size() < 2 || fields.size() > 3)
         return std::nullopt;
     bool centreOk = false;
-    Carrier signal;
-    signal.centreMhz = fields[0].toDouble(&centreOk);
+    Carrier carrier;
+    carrier.centreMhz = fields[0].toDouble(&centreOk);
     const std::optional<int> level = integerIn(fields[1], kWeakestLevelDbm, kStrongestLevelDbm);
-    if (!centreOk || signal.centreMhz <= 0 || !level)
+    if (!centreOk || carrier.centreMhz <= 0 || !level)
         return std::nullopt;
-    signal.levelDbm = *level;
+    carrier.levelDbm = *level;
     if (fields.size() == 3) {
         bool widthOk = false;
-        signal.widthMhz = fields[2].toDouble(&widthOk);
-        if (!widthOk || signal.widthMhz < 0)
+        carrier.widthMhz = fields[2].toDouble(&widthOk);
+        if (!widthOk || carrier.widthMhz < 0)
             return std::nullopt;
     }
-    return signal;
+    return carrier;
 }
 
 std::optional<GarbleKind> parseGarbleKind(const QString &text)
