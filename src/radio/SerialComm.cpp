@@ -155,7 +155,10 @@ void SerialComm::onReadyRead()
 
 void SerialComm::onError(QSerialPort::SerialPortError error)
 {
-    if (error != QSerialPort::ResourceError)
+    // A vanished device shows up as a resource, read or write error
+    // depending on the driver; a pseudo-terminal gives a read error.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError
+        && error != QSerialPort::WriteError)
         return;
     m_port.close();
     m_port.clearError();

@@ -1,0 +1,114 @@
+#include "pseudo_terminal.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace radiosim {
+
+namespace {
+
+QString systemError(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+int bitsPerSecond(speed_t speed)
+{
+    switch (speed) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    case B230400: return 230400;
+    case B460800: return 460800;
+    case B921600: return 921600;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<PseudoTerminal> PseudoTerminal::open(const QString &linkPath, QString *error)
+{
+    std::unique_ptr<PseudoTerminal> terminal(new PseudoTerminal);
+    terminal->masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal->masterFd_ < 0 || ::grantpt(terminal->masterFd_) != 0 || ::unlockpt(terminal->masterFd_) != 0) {
+        *error = systemError("cannot create a pseudo-terminal");
+        return nullptr;
+    }
+    std::array<char, 128> name{};
+    if (::ptsname_r(terminal->masterFd_, name.data(), name.size()) != 0) {
+        *error = systemError("cannot name the pseudo-terminal");
+        return nullptr;
+    }
+    terminal->devicePath_ = QString::fromLocal8Bit(name.data());
+
+    terminal->slaveFd_ = ::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw{};
+    if (terminal->slaveFd_ < 0 || ::tcgetattr(terminal->slaveFd_, &raw) != 0) {
+        *error = systemError("cannot open the pseudo-terminal's device");
+        return nullptr;
+    }
+    ::cfmakeraw(&raw);
+    if (::tcsetattr(terminal->slaveFd_, TCSANOW, &raw) != 0
+        || ::fcntl(terminal->masterFd_, F_SETFL, ::fcntl(terminal->masterFd_, F_GETFL) | O_NONBLOCK) != 0) {
+        *error = systemError("cannot set up the pseudo-terminal");
+        return nullptr;
+    }
+
+    if (!linkPath.isEmpty()) {
+        const QFileInfo existing(linkPath);
+        // Only an earlier link is replaced; anything else at that path is not ours.
+        if (existing.isSymLink() && !QFile::remove(linkPath)) {
+            *error = QStringLiteral("cannot replace the link %1").arg(linkPath);
+            return nullptr;
+        }
+        if (::symlink(name.data(), QFile::encodeName(linkPath).constData()) != 0) {
+            *error = systemError("cannot create the link");
+            return nullptr;
+        }
+        terminal->linkPath_ = linkPath;
+    }
+    return terminal;
+}
+
+PseudoTerminal::~PseudoTerminal()
+{
+    close();
+}
+
+int PseudoTerminal::lineSpeed() const
+{
+    termios format{};
+    if (slaveFd_ < 0 || ::tcgetattr(slaveFd_, &format) != 0)
+        return 0;
+    return bitsPerSecond(::cfgetispeed(&format));
+}
+
+void PseudoTerminal::close()
+{
+    // Another instance may have taken the link over meanwhile; leave it alone then.
+    if (!linkPath_.isEmpty() && QFileInfo(linkPath_).symLinkTarget() == devicePath_)
+        QFile::remove(linkPath_);
+    linkPath_.clear();
+    if (slaveFd_ >= 0)
+        ::close(slaveFd_);
+    if (masterFd_ >= 0)
+        ::close(masterFd_);
+    slaveFd_ = masterFd_ = -1;
+}
+
+} // namespace radiosim
