@@ -310,10 +310,15 @@ private slots:
     {
         RadioWindow r({QStringLiteral("--mute")});
         QVERIFY(r.t);
-        QTimer::singleShot(0, [&] {
-            QVERIFY(r.radio.waitForReceived(Esc));
-            r.radio.stop();
+        // Unplugged once the first wake-up has gone out.
+        QTimer unplug;
+        connect(&unplug, &QTimer::timeout, &unplug, [&] {
+            if (r.radio.receivedBytes().contains(Esc)) {
+                unplug.stop();
+                r.radio.stop();
+            }
         });
+        unplug.start(1);
         r.button("cmdConnect")->click();
         QCOMPARE(r.t->messages.countWithTitle(ApplicationTitle()), 1);
         QVERIFY(r.t->messages.shown.last().text.startsWith(
