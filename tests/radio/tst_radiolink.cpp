@@ -330,6 +330,26 @@ private slots:
         QVERIFY(r.t->find<QTimer>("tmrConnect")->isActive());
     }
 
+    void shutdownDuringALoginEndsItQuietly()
+    {
+        RadioWindow r({QStringLiteral("--mute")});
+        QVERIFY(r.t);
+        QTimer shutdown;
+        connect(&shutdown, &QTimer::timeout, &shutdown, [&] {
+            if (r.radio.receivedBytes().contains(Esc)) {
+                shutdown.stop();
+                r.window().Unload();
+            }
+        });
+        shutdown.start(1);
+        r.button("cmdConnect")->click();
+        QCOMPARE(r.t->messages.shown.size(), 0);
+        QVERIFY(!r.window().comm().PortOpen());
+        QVERIFY(!r.t->find<QTimer>("tmrConnect")->isActive());
+        QCOMPARE(count(r.radio.receivedBytes(), Esc), 1);
+        QVERIFY(r.t->profileBytes().contains("[DefaultSettings]"));
+    }
+
     void startWithoutAWorkingPortReportsIt()
     {
         TestWindow t(profileWithDevices(QDir::tempPath(), {}));
