@@ -1,5 +1,5 @@
 #include "MainWindow.h"
-#include "TerminationSignals.h"
+#include "platform/TerminationSignals.h"
 #include "platform/MessageService.h"
 
 #include <QApplication>

@@ -1,47 +1,16 @@
+#include "platform/TerminationSignals.h"
 #include "pseudo_terminal.h"
 #include "radio_sim.h"
 #include "sim_options.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 1;
-
-int signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int)
-{
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-// Signals only write to a socket; the event loop reads it and quits, so the
-// device and its link are cleaned up by the normal destructors.
-bool watchTerminationSignals()
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
-        return false;
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        if (::sigaction(signal, &action, nullptr) != 0)
-            return false;
-    }
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), &QCoreApplication::quit);
-    return true;
-}
 
 void printError(const QString &message)
 {
@@ -65,10 +34,10 @@ int main(int argc, char *argv[])
         return kExitUsage;
     }
 
-    if (!watchTerminationSignals()) {
-        printError(QStringLiteral("cannot watch for termination signals"));
-        return kExitFailure;
-    }
+    // Signals end the event loop, so the device and its link are cleaned up
+    // by the normal destructors.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 
     QString error;
     std::unique_ptr<radiosim::PseudoTerminal> terminal =
