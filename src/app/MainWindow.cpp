@@ -2,7 +2,11 @@
 
 #include "MainWindowLayout.h"
 #include "QuitDialog.h"
+#include "display/FrequencyAxis.h"
+#include "display/LevelScale.h"
 #include "display/PlotSurface.h"
+#include "display/StatusStrip.h"
+#include "platform/AutoSizeLabel.h"
 #include "platform/MessageService.h"
 #include "radio/DiagnosticTerminal.h"
 #include "radio/PortSelection.h"
@@ -10,6 +14,7 @@
 #include "radio/SerialComm.h"
 #include "radio/SerialDevices.h"
 #include "scans/ScanController.h"
+#include "settings/ColorScheme.h"
 #include "settings/SettingsCatalogue.h"
 
 #include <QCheckBox>
@@ -17,8 +22,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -108,6 +115,23 @@ void MainWindow::connectHandlers()
                                  {f.cmdConnect, f.cmdScan, f.cmdPauseTest, f.cmdStopTest, f.Command5,
                                   f.scrlSpeed, f.txtRestoredScan, m_tmrFlash},
                                  this);
+    m_levelScale = new LevelScale(m_twips, m_state, m_plotGeometry,
+                                  {this, f.frDisplay, f.udULimit, f.txtULimit, f.udLLimit, f.txtLLimit,
+                                   f.udAtten, f.txtAtten},
+                                  this);
+    m_statusStrip = new StatusStrip(m_twips,
+                                    {this, f.frDisplay, f.frTextDisplay, f.lblCurrentTime, f.lblStatus,
+                                     f.lblCount, f.lblElapsed, f.lblDisplayTime, f.scrollBarBorder, nullptr},
+                                    this);
+    m_frequencyAxis = new FrequencyAxis(
+        m_twips, m_state, m_plotGeometry, m_spectrum, *m_statusStrip,
+        {this, f.frDisplay, f.txtStatBox, f.frScan, f.chkChGroup0, f.chkLB1, f.chkLB2, f.udFLLimit,
+         f.txtFLLimit, f.udFULimit, f.txtFULimit, f.chkSpectrum, f.chkChannel, f.udChanNum, f.txtUDChanNum},
+        this);
+    m_colorScheme = new ColorScheme(m_profile, m_twips, m_plotColors,
+                                    {this, f.chkLine, f.frDisplay, f.clrPickerLast, f.clrPickerPeak,
+                                     f.clrPickerAverage, f.clrPickerBackBox, f.mnuDisplayColor},
+                                    this);
 
     PortControls portControls{this, {}, f.mnuSerialPort->menuAction(), f.lblCurrentComPort, f.scrlSpeed};
     std::copy(std::begin(f.mnuCom), std::end(f.mnuCom), portControls.mnuCom);
@@ -159,6 +183,10 @@ void MainWindow::Load()
     m_settings->LoadSettings(QString());
     m_ports->SelectSavedPort(0);
     LayoutMainWindow(m_form, nullptr, m_twips);
+    m_levelScale->BuildLevelScale();
+    m_statusStrip->LayoutStatusStrip();
+    m_frequencyAxis->BuildChannelGroups();
+    m_colorScheme->ApplyDisplayColors();
 
     m_timeTimer->start();
     if (m_form.chkRunForever->isChecked())
@@ -194,6 +222,7 @@ void MainWindow::Unload()
     attempt([&] { m_settings->SaveDefaultSettings(); });
     attempt([&] { m_quitDialog.reset(); });
     attempt([&] { m_scans->Command5_Click(); });
+    attempt([&] { m_plotColors.ReleaseBrushes(); });
     // Every timer stops, not only the display ones, so nothing reopens the
     // port once it is closed below.
     attempt([&] {

@@ -2,14 +2,20 @@
 
 #include "AppState.h"
 #include "MainForm.h"
+#include "display/PlotGeometry.h"
+#include "display/SpectrumStore.h"
 #include "platform/ProgramTime.h"
 #include "platform/Twips.h"
+#include "settings/PlotColors.h"
 #include "settings/Profile.h"
 
 #include <QWidget>
 #include <memory>
 
+class ColorScheme;
 class DiagnosticTerminal;
+class FrequencyAxis;
+class LevelScale;
 class MessageService;
 class PortSelection;
 class QuitDialog;
@@ -18,6 +24,7 @@ class QTimer;
 class ScanController;
 class SerialComm;
 class SettingsCatalogue;
+class StatusStrip;
 
 // Where and how the window runs: its install directory (the profile and the
 // data directory live there), the screen's twips per pixel, the scale of
@@ -56,6 +63,10 @@ public:
     SerialComm &comm() { return *m_comm; }
     RadioConnection &link() { return *m_link; }
     MainForm &form() { return m_form; }
+    SpectrumStore &spectrum() { return m_spectrum; }
+    const PlotGeometry &plotGeometry() const { return m_plotGeometry; }
+    const PlotColors &plotColors() const { return m_plotColors; }
+    LevelScale &levelScale() { return *m_levelScale; }
 
     // The Exit button and the Quit menu entry.
     void cmdClose_Click();
@@ -78,6 +89,9 @@ private:
     AppState m_state;
     Profile m_profile;
     MainForm m_form;
+    SpectrumStore m_spectrum;
+    PlotGeometry m_plotGeometry;
+    PlotColors m_plotColors;
 
     QTimer *m_tmrConnect = nullptr;
     QTimer *m_tmrRSSI = nullptr;
@@ -94,6 +108,10 @@ private:
     RadioConnection *m_link = nullptr;
     DiagnosticTerminal *m_terminal = nullptr;
     ScanController *m_scans = nullptr;
+    LevelScale *m_levelScale = nullptr;
+    StatusStrip *m_statusStrip = nullptr;
+    FrequencyAxis *m_frequencyAxis = nullptr;
+    ColorScheme *m_colorScheme = nullptr;
     std::unique_ptr<QuitDialog> m_quitDialog;
     bool m_loaded = false;
     bool m_unloaded = false;

@@ -23,6 +23,7 @@ void PlotSurface::setBackgroundColor(const QColor &color)
 
 void PlotSurface::clear()
 {
+    fitImageToSize();
     m_image.fill(m_background);
     update();
 }
@@ -33,6 +34,13 @@ QSize PlotSurface::devicePixelSize() const
 }
 
 void PlotSurface::resizeEvent(QResizeEvent *)
+{
+    fitImageToSize();
+}
+
+// A hidden widget gets its resize event only when shown, so clearing brings
+// the image to the current size too.
+void PlotSurface::fitImageToSize()
 {
     const QSize wanted = devicePixelSize();
     if (m_image.size() == wanted)

@@ -36,6 +36,7 @@ protected:
 private:
     QPoint toTwips(QPointF pixels) const;
     QSize devicePixelSize() const;
+    void fitImageToSize();
 
     const TwipsLayout &m_twips;
     QColor m_background = Qt::white;

@@ -1,0 +1,464 @@
+#include "LoadedWindow.h"
+
+#include "display/FrequencyAxisMath.h"
+#include "display/LevelScale.h"
+#include "display/LevelScaleMath.h"
+#include "display/PlotSurface.h"
+#include "platform/AutoSizeLabel.h"
+#include "platform/ColorReference.h"
+#include "platform/LineShape.h"
+#include "platform/UpDown.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+#include <algorithm>
+
+namespace {
+
+TwipsRect R(const QWidget *widget)
+{
+    return TwipsLayout::rect(widget);
+}
+
+// Shown children of a parent whose names start with one of the prefixes,
+// from left to right.
+template <typename W>
+QList<W *> shownInRow(QWidget *parent, const QStringList &prefixes)
+{
+    QList<W *> found;
+    for (W *child : parent->findChildren<W *>(Qt::FindDirectChildrenOnly))
+        if (!child->isHidden()
+            && std::any_of(prefixes.begin(), prefixes.end(),
+                           [&](const QString &p) { return child->objectName().startsWith(p); }))
+            found.append(child);
+    std::sort(found.begin(), found.end(), [](W *a, W *b) { return R(a).left < R(b).left; });
+    return found;
+}
+
+}  // namespace
+
+class PlotFrameTest : public QObject {
+    Q_OBJECT
+private slots:
+    void levelScale_data()
+    {
+        QTest::addColumn<double>("twipsPerPixel");
+        QTest::addColumn<int>("upper");
+        QTest::addColumn<int>("lower");
+        QTest::addColumn<int>("divisions");
+        for (const double tpp : {15.0, 12.0}) {
+            QTest::addRow("-100/-105 at %g", tpp) << tpp << -100 << -105 << 1;
+            QTest::addRow("-35/-120 at %g", tpp) << tpp << -35 << -120 << 17;
+            QTest::addRow("-40/-120 at %g", tpp) << tpp << -40 << -120 << 16;
+        }
+    }
+    void levelScale()
+    {
+        QFETCH(double, twipsPerPixel);
+        QFETCH(int, upper);
+        QFETCH(int, lower);
+        QFETCH(int, divisions);
+        LoadedWindow window(twipsPerPixel);
+        const MainForm &f = window->form();
+        f.udLLimit->setValue(lower);
+        f.udULimit->setValue(upper);
+
+        const TwipsRect plot = R(f.frDisplay);
+        const int step = LevelGridStep(plot.height, divisions);
+        const int labelHeight = TwipsLayout(twipsPerPixel, twipsPerPixel).textHeight(window->font());
+        const QColor grayText = ColorFromReference(SystemGrayText, window->palette());
+        for (int i = 1; i < divisions; ++i) {
+            const auto *line = window.find<LineShape>(QStringLiteral("gridLineH_%1").arg(i));
+            QVERIFY(line);
+            QVERIFY(!line->isHidden());
+            QCOMPARE(line->y1(), step * i);
+            QCOMPARE(line->y2(), step * i);
+            QCOMPARE(line->x1(), 1);
+            // Start-up builds the scale before the axis narrows the plot, so
+            // the lines may run on under the plot's clipped right edge.
+            QVERIFY(line->x2() >= plot.width - 1);
+            QCOMPARE(line->borderColor(), i == 5 ? QColor(Qt::black) : grayText);
+
+            const auto *label = window.find<QLabel>(QStringLiteral("lblDBM_%1").arg(i));
+            QVERIFY(label);
+            QVERIFY(!label->isHidden());
+            QCOMPARE(label->text(), QString::number(upper - 5 * i));
+            QCOMPARE(R(label).right(), plot.left - 90);
+            QCOMPARE(R(label).height, labelHeight);
+            QVERIFY(std::abs(2 * R(label).top + labelHeight - 2 * (plot.top + step * i)) <= 1);
+        }
+        QVERIFY(!window.find<LineShape>(QStringLiteral("gridLineH_%1").arg(divisions)));
+        QVERIFY(!window.find<QLabel>(QStringLiteral("lblDBM_%1").arg(divisions)));
+        QVERIFY(window.find<LineShape>(QStringLiteral("gridLineH_0"))->isHidden());
+        QVERIFY(window.find<QLabel>(QStringLiteral("lblDBM_0"))->isHidden());
+        QCOMPARE(R(window.find<QLabel>(QStringLiteral("lblDBM_0"))).height, labelHeight);
+
+        const float twipsPerDb = static_cast<float>(plot.height / double(upper - lower));
+        QCOMPARE(window->plotGeometry().TwipsPerDb, twipsPerDb);
+        QCOMPARE(window->plotGeometry().PixelsPerDb, static_cast<float>(twipsPerDb / twipsPerPixel));
+    }
+
+    void upperLimitRedrawsTheReplayedPass_data()
+    {
+        QTest::addColumn<bool>("upperSpinner");
+        QTest::addColumn<int>("replayMaximum");
+        QTest::addColumn<bool>("scanning");
+        QTest::addColumn<int>("redraws");
+        QTest::newRow("upper, two passes") << true << 2 << false << 1;
+        QTest::newRow("upper, one pass") << true << 1 << false << 0;
+        QTest::newRow("upper while scanning") << true << 2 << true << 0;
+        QTest::newRow("lower, two passes") << false << 2 << false << 0;
+    }
+    void upperLimitRedrawsTheReplayedPass()
+    {
+        QFETCH(bool, upperSpinner);
+        QFETCH(int, replayMaximum);
+        QFETCH(bool, scanning);
+        QFETCH(int, redraws);
+        LoadedWindow window(15);
+        int drawn = 0;
+        window->levelScale().setReplay([replayMaximum] { return replayMaximum; }, [&drawn] { ++drawn; });
+        window->state().ScanActive = scanning;
+        UpDown *spinner = upperSpinner ? window->form().udULimit : window->form().udLLimit;
+        spinner->stepUp();
+        QCOMPARE(drawn, redraws);
+        QVERIFY(window.find<QLabel>(QStringLiteral("lblDBM_1")));
+    }
+
+    void spinnersWriteTheirBoxes_data()
+    {
+        QTest::addColumn<QString>("spinner");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("upper level") << "udULimit" << -45 << "txtULimit" << "-45";
+        QTest::newRow("lower level") << "udLLimit" << -110 << "txtLLimit" << "-110";
+        QTest::newRow("attenuation") << "udAtten" << 10 << "txtAtten" << "10";
+        QTest::newRow("lower frequency") << "udFLLimit" << 1 << "txtFLLimit" << "895.8";
+        QTest::newRow("upper frequency") << "udFULimit" << 3 << "txtFULimit" << "934.0";
+    }
+    void spinnersWriteTheirBoxes()
+    {
+        QFETCH(QString, spinner);
+        QFETCH(int, value);
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        LoadedWindow window(15);
+        window.find<UpDown>(spinner)->setValue(value);
+        QCOMPARE(window.find<QLineEdit>(box)->text(), text);
+    }
+
+    void displayOnlyBoxesUndoTyping_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("txtULimit") << "txtULimit" << "-40";
+        QTest::newRow("txtLLimit") << "txtLLimit" << "-120";
+        QTest::newRow("txtAtten") << "txtAtten" << "0";
+        QTest::newRow("txtFLLimit") << "txtFLLimit" << "902.2";
+        QTest::newRow("txtFULimit") << "txtFULimit" << "927.6";
+    }
+    void displayOnlyBoxesUndoTyping()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, shown);
+        LoadedWindow window(15);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto *edit = window.find<QLineEdit>(box);
+        edit->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(QApplication::focusWidget(), window->form().frDisplay);
+        QTest::keyClicks(edit, QStringLiteral("7x"));
+        QCOMPARE(edit->text(), shown);
+    }
+
+    void stripPacksTextsFromTheLeft_data()
+    {
+        QTest::addColumn<double>("twipsPerPixel");
+        QTest::newRow("15") << 15.0;
+        QTest::newRow("12") << 12.0;
+    }
+    void stripPacksTextsFromTheLeft()
+    {
+        QFETCH(double, twipsPerPixel);
+        LoadedWindow window(twipsPerPixel);
+        const MainForm &f = window->form();
+        const TwipsLayout twips(twipsPerPixel, twipsPerPixel);
+        const int fourSpaces = twips.textWidth(window->font(), QStringLiteral("    "));
+        const int threeSpaces = twips.textWidth(window->font(), QStringLiteral("   "));
+
+        f.lblDisplayTime->setText(QStringLiteral("10:15:00"));
+        f.lblCount->setText(QStringLiteral("Count: 9"));
+        const TwipsRect status = R(f.lblStatus);
+        const TwipsRect shownPassTime = R(f.lblDisplayTime);
+        const int countWidth = R(f.lblCount).width;
+        const int elapsedLeft = R(f.lblElapsed).left;
+
+        f.lblCount->setText(QStringLiteral("Count: 10"));
+        const int growth = R(f.lblCount).width - countWidth;
+        QVERIFY(growth > 0);
+        QCOMPARE(R(f.lblElapsed).left, elapsedLeft + growth);
+        QCOMPARE(R(f.lblStatus), status);
+        QCOMPARE(R(f.lblDisplayTime), shownPassTime);
+
+        QCOMPARE(R(f.lblCurrentTime).left, 60);
+        QCOMPARE(R(f.lblCurrentTime).top, 1);
+        QCOMPARE(R(f.lblStatus).left, R(f.lblCurrentTime).right() + fourSpaces);
+        QCOMPARE(R(f.lblCount).left, R(f.lblStatus).right() + fourSpaces);
+        QCOMPARE(R(f.lblElapsed).left, R(f.lblCount).right() + threeSpaces);
+        for (const QWidget *label : {f.lblStatus, f.lblCount, f.lblElapsed})
+            QCOMPARE(R(label).top, 1);
+        QCOMPARE(R(f.lblDisplayTime).right(), R(f.frTextDisplay).width - 60);
+        QCOMPARE(R(f.lblDisplayTime).top, 0);
+    }
+
+    void stripStaysPutWhileWidthsStay()
+    {
+        LoadedWindow window(15);
+        const MainForm &f = window->form();
+        f.lblCount->setText(QStringLiteral("Count: 10"));
+        const int width = R(f.lblCount).width;
+        const int movedAside = 5000;
+        TwipsLayout(15, 15).move(f.lblElapsed, movedAside, 1);
+
+        f.lblCount->setText(QStringLiteral("Count: 12"));
+        QCOMPARE(R(f.lblCount).width, width);
+        QCOMPARE(R(f.lblElapsed).left, movedAside);
+
+        f.lblCount->setText(QStringLiteral("Count: 100"));
+        QVERIFY(R(f.lblElapsed).left < movedAside);
+    }
+
+    void stripAndScrollFrameFollowThePlot_data()
+    {
+        QTest::addColumn<double>("twipsPerPixel");
+        QTest::addColumn<int>("upperPosition");
+        for (const double tpp : {15.0, 12.0})
+            for (const int position : {1, 3})
+                QTest::addRow("%g, upper %d", tpp, position) << tpp << position;
+    }
+    void stripAndScrollFrameFollowThePlot()
+    {
+        QFETCH(double, twipsPerPixel);
+        QFETCH(int, upperPosition);
+        LoadedWindow window(twipsPerPixel);
+        const MainForm &f = window->form();
+        f.lblDisplayTime->setText(QStringLiteral("10:15:00"));
+        f.udFULimit->setValue(upperPosition);
+        const int px = roundHalfEven(twipsPerPixel);
+
+        const TwipsRect plot = R(f.frDisplay);
+        const TwipsRect strip = R(f.frTextDisplay);
+        QCOMPARE(strip, (TwipsRect{plot.left, plot.bottom() - px, plot.width,
+                                   R(f.lblCurrentTime).height + 60}));
+        QCOMPARE(R(f.scrollBarBorder), (TwipsRect{plot.left, strip.bottom() - px, plot.width, 270 + 3 * px}));
+        QCOMPARE(R(f.lblDisplayTime).right(), plot.width - 60);
+    }
+
+    void channelGroups_data()
+    {
+        QTest::addColumn<double>("twipsPerPixel");
+        QTest::addColumn<int>("lowerPosition");
+        QTest::addColumn<int>("upperPosition");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("stepWidth");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("boundaries");
+
+        const QStringList groups{"Grp 1", "Grp 2", "Grp 3", "Grp 4", "Grp 5", "Grp 6", "Grp 7", "Grp 8"};
+        const auto lines = [](int count) {
+            QStringList names;
+            for (int i = 0; i < count; ++i)
+                names << QStringLiteral("gridLineV_%1").arg(i);
+            return names;
+        };
+        const QStringList lowBoth{"gridlineLow1", "gridLineLow2"};
+        QTest::newRow("defaults at 15") << 15.0 << 3 << 1 << 128 << 84 << groups << lines(7);
+        QTest::newRow("defaults at 12") << 12.0 << 3 << 1 << 128 << 65 << groups << lines(7);
+        QTest::newRow("whole band at 15") << 15.0 << 1 << 3 << 193 << 55
+                                          << QStringList{"Lo 1", "Lo 2"} + groups + QStringList{"Hi 1", "Hi 2"}
+                                          << lowBoth + lines(9);
+        QTest::newRow("whole band at 12") << 12.0 << 1 << 3 << 193 << 43
+                                          << QStringList{"Lo 1", "Lo 2"} + groups + QStringList{"Hi 1", "Hi 2"}
+                                          << lowBoth + lines(9);
+        QTest::newRow("899.0-930.8 at 15") << 15.0 << 2 << 2 << 161 << 66
+                                           << QStringList{"Lo 2"} + groups + QStringList{"Hi 1"}
+                                           << QStringList{"gridLineLow2"} + lines(8);
+    }
+    void channelGroups()
+    {
+        QFETCH(double, twipsPerPixel);
+        QFETCH(int, lowerPosition);
+        QFETCH(int, upperPosition);
+        QFETCH(int, columns);
+        QFETCH(int, stepWidth);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, boundaries);
+        LoadedWindow window(twipsPerPixel);
+        const MainForm &f = window->form();
+        f.udFLLimit->setValue(lowerPosition);
+        f.udFULimit->setValue(upperPosition);
+        const int px = roundHalfEven(twipsPerPixel);
+
+        const PlotGeometry &geometry = window->plotGeometry();
+        const TwipsRect plot = R(f.frDisplay);
+        QCOMPARE(ColumnCount(window->state().FreqLowTenths, window->state().FreqHighTenths), columns);
+        QCOMPARE(geometry.StepWidth, stepWidth);
+        QCOMPARE(geometry.GroupWidth, 16 * stepWidth);
+        QCOMPARE(geometry.BarGap, int16_t{2});
+        QCOMPARE(plot.width, columns * stepWidth);
+        QVERIFY(plot.right() <= R(window.get()).width - 120);
+
+        const QList<QCheckBox *> shownBoxes =
+            shownInRow<QCheckBox>(window.get(), {QStringLiteral("chkChGroup_"), QStringLiteral("chkLB")});
+        QStringList captions;
+        for (int k = 0; k < shownBoxes.size(); ++k) {
+            const QCheckBox *box = shownBoxes[k];
+            captions << box->text();
+            const bool lowBand = box->objectName().startsWith(QStringLiteral("chkLB"));
+            QCOMPARE(R(box).left, plot.left + k * geometry.GroupWidth + (lowBand ? 0 : px));
+            QCOMPARE(R(box).top, 60);
+        }
+        QCOMPARE(captions, boxes);
+        for (int i = 0; i <= LastGroupIndex(window->state().FreqHighTenths); ++i)
+            QCOMPARE(window.find<QCheckBox>(QStringLiteral("chkChGroup_%1").arg(i))->toolTip(),
+                     GroupToolTip(i));
+
+        const QList<LineShape *> shownLines =
+            shownInRow<LineShape>(f.frDisplay, {QStringLiteral("gridLineV"), QStringLiteral("gridlineLow"),
+                                                QStringLiteral("gridLineLow")});
+        QStringList lineNames;
+        for (int k = 0; k < shownLines.size(); ++k) {
+            const LineShape *line = shownLines[k];
+            lineNames << line->objectName();
+            QCOMPARE(line->x1(), (k + 1) * geometry.GroupWidth - px);
+            QCOMPARE(line->x2(), line->x1());
+            QCOMPARE(line->y1(), 0);
+            QCOMPARE(line->y2(), plot.height);
+        }
+        QCOMPARE(lineNames, boundaries);
+
+        QCOMPARE(R(f.txtStatBox).right(), plot.width - 60);
+        QCOMPARE(R(f.frScan).left, 0);
+        QCOMPARE(R(f.frScan).width, stepWidth);
+    }
+
+    void lowBandsFollowTheLowerLimit()
+    {
+        LoadedWindow window(15);
+        const MainForm &f = window->form();
+        struct Expected {
+            int position;
+            bool lo1Shown, lo1Checked, lo2Shown, lo2Checked;
+        };
+        f.udFLLimit->setValue(1);
+        QVERIFY(!f.chkLB1->isHidden() && f.chkLB1->isChecked());
+        QVERIFY(!f.chkLB2->isHidden() && f.chkLB2->isChecked());
+        f.chkLB2->setChecked(false);
+        const Expected steps[] = {
+            {2, false, false, true, false},
+            {3, false, false, false, false},
+            {1, true, true, true, true},
+        };
+        for (const Expected &step : steps) {
+            f.udFLLimit->setValue(step.position);
+            QCOMPARE(!f.chkLB1->isHidden(), step.lo1Shown);
+            QCOMPARE(f.chkLB1->isChecked(), step.lo1Checked);
+            QCOMPARE(!f.chkLB2->isHidden(), step.lo2Shown);
+            QCOMPARE(f.chkLB2->isChecked(), step.lo2Checked);
+        }
+        f.udFLLimit->setValue(2);
+        QCOMPARE(R(f.chkLB2).left, R(f.frDisplay).left);
+    }
+
+    void oneGroupStaysChecked_data()
+    {
+        QTest::addColumn<QList<int>>("cleared");
+        QTest::addColumn<QList<int>>("checked");
+        QTest::newRow("only checked box cleared") << QList<int>{1, 2, 3, 4, 5, 6, 7, 0} << QList<int>{0};
+        QTest::newRow("one of two cleared") << QList<int>{2, 3, 4, 5, 6, 7, 1} << QList<int>{0};
+        QTest::newRow("last one left") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7} << QList<int>{7};
+    }
+    void oneGroupStaysChecked()
+    {
+        QFETCH(QList<int>, cleared);
+        QFETCH(QList<int>, checked);
+        LoadedWindow window(15);
+        const auto box = [&](int i) { return window.find<QCheckBox>(QStringLiteral("chkChGroup_%1").arg(i)); };
+        for (const int i : cleared)
+            box(i)->setChecked(false);
+        for (int i = 0; i <= 7; ++i)
+            QCOMPARE(box(i)->isChecked(), checked.contains(i));
+    }
+
+    void rebuildStartsTheGroupsFromGrp1AndEmptiesTheSpectrum()
+    {
+        LoadedWindow window(15);
+        const MainForm &f = window->form();
+        window->spectrum()[40] = {85, 71, 852, 10};
+        f.chkChGroup0->setChecked(false);
+        QVERIFY(!f.chkChGroup0->isChecked());
+        f.udFULimit->setValue(3);
+        const SpectrumEntry entry = window->spectrum()[40];
+        QCOMPARE(entry.Last, int16_t{0});
+        QCOMPARE(entry.Peak, int16_t{0});
+        QCOMPARE(entry.Sum, 0);
+        QCOMPARE(entry.Count, 0);
+        QCOMPARE(window.find<QCheckBox>(QStringLiteral("chkChGroup_9"))->isChecked(), false);
+    }
+
+    void channelModeKeepsTheBoxesOpposite_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<bool>("spectrum");
+        QTest::addColumn<bool>("channel");
+        QTest::newRow("start") << QStringList{} << true << false;
+        QTest::newRow("channel checked") << QStringList{"chkChannel+"} << false << true;
+        QTest::newRow("spectrum cleared") << QStringList{"chkSpectrum-"} << false << true;
+        QTest::newRow("channel, then spectrum") << QStringList{"chkChannel+", "chkSpectrum+"} << true << false;
+        QTest::newRow("channel on and off") << QStringList{"chkChannel+", "chkChannel-"} << true << false;
+    }
+    void channelModeKeepsTheBoxesOpposite()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(bool, spectrum);
+        QFETCH(bool, channel);
+        LoadedWindow window(15);
+        const MainForm &f = window->form();
+        for (const QString &click : clicks)
+            window.find<QCheckBox>(click.chopped(1))->setChecked(click.endsWith(QLatin1Char('+')));
+        QCOMPARE(f.chkSpectrum->isChecked(), spectrum);
+        QCOMPARE(f.chkChannel->isChecked(), channel);
+        QCOMPARE(f.udChanNum->isEnabled(), channel);
+        QCOMPARE(f.txtUDChanNum->isEnabled(), channel);
+    }
+
+    void fifthGridLineIsABlackRowAcrossThePlot()
+    {
+        LoadedWindow window(15);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        PlotSurface *plot = window->form().frDisplay;
+        const QImage picture = plot->grab().toImage();
+        const int row = window.find<LineShape>(QStringLiteral("gridLineH_5"))->geometry().top();
+
+        QList<int> boundaryColumns;
+        for (const LineShape *line : plot->findChildren<LineShape *>())
+            if (!line->isHidden() && line->x1() == line->x2())
+                boundaryColumns << line->geometry().left();
+        int black = 0;
+        for (int x = 1; x < picture.width() - 1; ++x) {
+            if (boundaryColumns.contains(x))
+                continue;
+            QCOMPARE(picture.pixelColor(x, row), QColor(Qt::black));
+            QVERIFY(picture.pixelColor(x, row - 1) != QColor(Qt::black));
+            ++black;
+        }
+        QVERIFY(black > picture.width() / 2);
+    }
+};
+
+QTEST_MAIN(PlotFrameTest)
+#include "tst_plot_frame.moc"
