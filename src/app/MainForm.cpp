@@ -23,6 +23,7 @@ constexpr int ButtonHeight = 375;
 constexpr int TextHeight = 285;
 constexpr int CheckHeight = 255;
 constexpr int UpDownWidth = 240;
+constexpr int DesignPointSize = 8;
 
 class FormBuilder {
 public:
@@ -116,6 +117,10 @@ void hide(std::initializer_list<QWidget *> widgets)
 
 MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
 {
+    // The window was designed for an 8-point face; its sizes fit that.
+    QFont designFont = window->font();
+    designFont.setPointSize(DesignPointSize);
+    window->setFont(designFont);
     const FormBuilder make(window, twips);
 
     chkChGroup0 = make.check(QStringLiteral("chkChGroup_0"), QStringLiteral("Grp 1"), 855, true);
@@ -138,22 +143,26 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     picLegend = make.frame(QStringLiteral("picLegend"), frDisplay, 3495, 435);
     picLegend->setFrameShape(QFrame::Box);
     picLegend->setAutoFillBackground(true);
-    lblLegend = make.label(QStringLiteral("lblLegend"),
-                           QStringLiteral("Last         Peak        Average       Back"), 3255,
-                           picLegend);
+    const QString legendCaption = QStringLiteral("Last         Peak        Average       Back");
+    constexpr int legendMargin = 360;
+    constexpr int swatch = 165;
+    lblLegend = make.label(QStringLiteral("lblLegend"), legendCaption,
+                           twips.textWidth(window->font(), legendCaption), picLegend);
     lblLegend->setToolTip(QStringLiteral("Click to Hide Legend"));
-    twips.move(lblLegend, 360, 90);
-    const int swatch = 195;
+    twips.move(lblLegend, legendMargin, (435 - CheckHeight) / 2);
+    twips.resize(picLegend, legendMargin + TwipsLayout::rect(lblLegend).width + 120, 435);
     clrPickerLast = make.frame(QStringLiteral("clrPickerLast"), picLegend, swatch, swatch);
     clrPickerPeak = make.frame(QStringLiteral("clrPickerPeak"), picLegend, swatch, swatch);
     clrPickerAverage = make.frame(QStringLiteral("clrPickerAverage"), picLegend, swatch, swatch);
     clrPickerBackBox = make.frame(QStringLiteral("clrPickerBackBox"), picLegend, swatch, swatch);
-    int swatchLeft = 120;
-    for (QFrame *box : {clrPickerLast, clrPickerPeak, clrPickerAverage, clrPickerBackBox}) {
-        box->setFrameShape(QFrame::Box);
-        box->setAutoFillBackground(true);
-        twips.move(box, swatchLeft, 120);
-        swatchLeft += 840;
+    // Each swatch stands just left of its word of the caption.
+    const QList<QFrame *> swatches{clrPickerLast, clrPickerPeak, clrPickerAverage, clrPickerBackBox};
+    const QStringList words = legendCaption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < swatches.size(); ++i) {
+        const int wordLeft = twips.textWidth(window->font(), legendCaption.left(legendCaption.indexOf(words[i])));
+        swatches[i]->setFrameShape(QFrame::Box);
+        swatches[i]->setAutoFillBackground(true);
+        twips.move(swatches[i], legendMargin + wordLeft - swatch - 75, (435 - swatch) / 2);
     }
     picLegend->hide();
 
@@ -187,9 +196,9 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     txtAtten = make.text(QStringLiteral("txtAtten"), QStringLiteral("0"), 735);
     udAtten = make.upDown(QStringLiteral("udAtten"), 0, 1, 0, 100);
     lblAtten = make.label(QStringLiteral("lblAtten"), QStringLiteral("Atten."), 735);
-    txtFLLimit = make.text(QStringLiteral("txtFLLimit"), QStringLiteral("902.2"), 975);
+    txtFLLimit = make.text(QStringLiteral("txtFLLimit"), QStringLiteral("902.2"), 855);
     udFLLimit = make.upDown(QStringLiteral("udFLLimit"), 3, 1, 1, 3);
-    txtFULimit = make.text(QStringLiteral("txtFULimit"), QStringLiteral("927.6"), 975);
+    txtFULimit = make.text(QStringLiteral("txtFULimit"), QStringLiteral("927.6"), 855);
     udFULimit = make.upDown(QStringLiteral("udFULimit"), 1, 1, 1, 3);
     for (QLineEdit *box : {txtLLimit, txtULimit, txtAtten, txtFLLimit, txtFULimit})
         box->setAlignment(Qt::AlignRight);
@@ -197,21 +206,21 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     for (QLineEdit *box : {txtLLimit, txtULimit, txtAtten, txtFULimit})
         box->setTextMargins(twips.pixelsX(UpDownWidth), 0, 0, 0);
 
-    cmdClearAverages = make.button(QStringLiteral("cmdClearAverages"), QStringLiteral("Reset Averages"), 1455);
-    cmdClearPeaks = make.button(QStringLiteral("cmdClearPeaks"), QStringLiteral("Reset Peaks"), 1335);
-    cmdGotoEnd = make.button(QStringLiteral("cmdGotoEnd"), QStringLiteral(">>"), 495);
-    cmdStopTest = make.button(QStringLiteral("cmdStopTest"), QStringLiteral("Stop"), 855);
+    cmdClearAverages = make.button(QStringLiteral("cmdClearAverages"), QStringLiteral("Reset Averages"), 1335);
+    cmdClearPeaks = make.button(QStringLiteral("cmdClearPeaks"), QStringLiteral("Reset Peaks"), 1155);
+    cmdGotoEnd = make.button(QStringLiteral("cmdGotoEnd"), QStringLiteral(">>"), 375);
+    cmdStopTest = make.button(QStringLiteral("cmdStopTest"), QStringLiteral("Stop"), 675);
     cmdStopTest->setToolTip(QStringLiteral("Stops the test after the current loop."));
-    cmdPauseTest = make.button(QStringLiteral("cmdPauseTest"), QStringLiteral("Pause"), 855);
+    cmdPauseTest = make.button(QStringLiteral("cmdPauseTest"), QStringLiteral("Pause"), 675);
     cmdPauseTest->setToolTip(
         QStringLiteral("Pauses the display of RSSI reading's only......the test continues."));
-    cmdScan = make.button(QStringLiteral("cmdScan"), QStringLiteral("Scan"), 855);
+    cmdScan = make.button(QStringLiteral("cmdScan"), QStringLiteral("Scan"), 675);
     for (QPushButton *button : {cmdScan, cmdPauseTest, cmdStopTest, cmdGotoEnd})
         button->setEnabled(false);
-    cmdConnect = make.button(QStringLiteral("cmdConnect"), QStringLiteral("Start"), 855);
-    cmdSetup = make.button(QStringLiteral("cmdSetup"), QStringLiteral("Setup"), 855);
+    cmdConnect = make.button(QStringLiteral("cmdConnect"), QStringLiteral("Start"), 735);
+    cmdSetup = make.button(QStringLiteral("cmdSetup"), QStringLiteral("Setup"), 735);
     cmdSetup->setEnabled(false);
-    lblCurrentComPort = make.label(QStringLiteral("lblCurrentComPort"), QStringLiteral("Current Port"), 2415);
+    lblCurrentComPort = make.label(QStringLiteral("lblCurrentComPort"), QStringLiteral("Current Port"), 1695);
 
     txtOWname = make.text(QStringLiteral("txtOWname"), QString(), 1935);
     lblOWName = make.label(QStringLiteral("lblOWName"), QStringLiteral("Radio Model"), 975);
@@ -222,8 +231,8 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     hide({txtOWname, lblOWName, txtSerialNumber, lblSerialNumber, txtOWmsg, lblOWmsg});
     Command5 = make.button(QStringLiteral("Command5"), QStringLiteral("Exit Mode"), 1095);
 
-    chkShowPeaks = make.check(QStringLiteral("chkShowPeaks"), QStringLiteral("Show Peaks"), 1335, true);
-    chkShowAverages = make.check(QStringLiteral("chkShowAverages"), QStringLiteral("Show Averages"), 1455, true);
+    chkShowPeaks = make.check(QStringLiteral("chkShowPeaks"), QStringLiteral("Show Peaks"), 1215, true);
+    chkShowAverages = make.check(QStringLiteral("chkShowAverages"), QStringLiteral("Show Averages"), 1395, true);
     chkLine = make.check(QStringLiteral("chkLine"), QStringLiteral("Line"), 855, false);
     chkSpectrum = make.check(QStringLiteral("chkSpectrum"), QStringLiteral("Spectrum"), 1095, true);
     chkChannel = make.check(QStringLiteral("chkChannel"), QStringLiteral("Channel"), 1095, false);
@@ -237,7 +246,7 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     txtForeverFileName = make.text(QStringLiteral("txtForeverFileName"), QString(), 2415);
     txtForeverFileName->setReadOnly(true);
     txtForeverFileName->setFocusPolicy(Qt::NoFocus);
-    lblSpeed = make.label(QStringLiteral("lblSpeed"), QStringLiteral("Scan Speed"), 975);
+    lblSpeed = make.label(QStringLiteral("lblSpeed"), QStringLiteral("Scan Speed"), 1095);
     scrlSpeed = make.sized(new QScrollBar(Qt::Horizontal, window), QStringLiteral("scrlSpeed"), 1335,
                            CheckHeight);
     scrlSpeed->setRange(1, 4);

@@ -221,6 +221,7 @@ void MainWindow::Unload()
 
     attempt([&] { m_settings->SaveDefaultSettings(); });
     attempt([&] { m_quitDialog.reset(); });
+    attempt([&] { m_colorScheme->CloseColorPalette(); });
     attempt([&] { m_scans->Command5_Click(); });
     attempt([&] { m_plotColors.ReleaseBrushes(); });
     // Every timer stops, not only the display ones, so nothing reopens the

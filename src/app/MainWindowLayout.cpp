@@ -124,7 +124,9 @@ void LayoutMainWindow(MainForm &f, QWidget *scrollTime, const TwipsLayout &twips
     // neither covers the other.
     p.at(f.lblSpeed, R(f.txtFLLimit).left, R(f.txtOWmsg).top);
     p.at(f.scrlSpeed, R(f.lblSpeed).right() + 60, R(f.txtOWmsg).top);
-    p.at(f.lblCurrentComPort, R(f.cmdConnect).right() + 120,
+    // The port caption follows the Setup button, which stands where the
+    // caption's own rule would put it.
+    p.at(f.lblCurrentComPort, R(f.cmdSetup).right() + 120,
          R(f.cmdConnect).top + (R(f.cmdConnect).height - R(f.lblCurrentComPort).height) / 2);
     p.at(f.chkSpectrum, R(f.chkShowPeaks).left, R(f.txtOWmsg).top);
     p.at(f.chkChannel, R(f.chkShowAverages).left, R(f.chkSpectrum).top);

@@ -10,6 +10,9 @@ LineShape::LineShape(const TwipsLayout &twips, const QString &name, QWidget *par
 {
     setObjectName(name);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Lines are drawn on the parent's surface, under every boxed control
+    // that stands on it.
+    lower();
 }
 
 void LineShape::setPoints(int x1, int y1, int x2, int y2)

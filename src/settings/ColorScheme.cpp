@@ -76,6 +76,14 @@ void ColorScheme::ShowColorPalette()
     m_frmColorPalette->show();
 }
 
+void ColorScheme::CloseColorPalette()
+{
+    if (!m_frmColorPalette)
+        return;
+    m_frmColorPalette.reset();
+    m_controls.window->setEnabled(true);
+}
+
 void ColorScheme::frmColorPalette_Unload()
 {
     m_controls.window->setEnabled(true);

@@ -36,6 +36,8 @@ public:
     void ApplyDisplayColors();
     // Opens the colour dialog; the main window takes no input until it closes.
     void ShowColorPalette();
+    // Closes the dialog, if open, without saving.
+    void CloseColorPalette();
 
 private:
     void chkLine_Click();

@@ -18,12 +18,17 @@ namespace {
 const QString DataDirectoryError = QStringLiteral(
     "Error creating data sub-directory.\r\n\r\nBe sure you have permission\r\nto write to the install directory.");
 
-QWidget *quitDialog()
+QWidget *topLevel(const char *name)
 {
     for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QLatin1String("frmScanQuit"))
+        if (widget->objectName() == QLatin1String(name))
             return widget;
     return nullptr;
+}
+
+QWidget *quitDialog()
+{
+    return topLevel("frmScanQuit");
 }
 
 }  // namespace
@@ -318,6 +323,19 @@ private slots:
         QTRY_VERIFY(!t.window->isVisible());
         QVERIFY(t.profileBytes().contains("[DefaultSettings]"));
         QVERIFY(!t.find<QTimer>("tmrScanQuit")->isActive());
+    }
+
+    void shutdownClosesTheColourDialog()
+    {
+        TestWindow t;
+        t.window->Load();
+        t.window->show();
+        t.window->form().mnuDisplayColor->trigger();
+        QVERIFY(topLevel("frmColorPalette"));
+        QVERIFY(!t.window->isEnabled());
+        t.window->Unload();
+        QVERIFY(!topLevel("frmColorPalette"));
+        QVERIFY(t.window->isEnabled());
     }
 
     void quitWithoutScanClosesAtOnce()
