@@ -199,12 +199,6 @@ void SystemScrollBar::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
-void SystemScrollBar::wheelEvent(QWheelEvent *event)
-{
-    // The wheel belongs to the parent, as with the system's own bars.
-    event->ignore();
-}
-
 void SystemScrollBar::contextMenuEvent(QContextMenuEvent *event)
 {
     // The built-in menu would move the bar past its owner.
@@ -213,7 +207,8 @@ void SystemScrollBar::contextMenuEvent(QContextMenuEvent *event)
 
 void SystemScrollBar::OnActionTriggered(int action)
 {
-    // Undo the move the slider has just made on its own; the owner decides.
+    // Undo the move the slider has just made on its own (a step, the wheel,
+    // the end of a drag); the owner decides where the bar goes.
     setSliderPosition(value());
     if (const auto request = RequestForAction(action)) {
         Notify(*request);

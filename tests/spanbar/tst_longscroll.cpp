@@ -83,6 +83,7 @@ private slots:
     void arrowAndTrackClicks();
     void keysOnTheBar_data();
     void keysOnTheBar();
+    void wheelLeavesTheBarAlone();
     void arrowHeldWhileTheHostMovesFocusStillSteps_data();
     void arrowHeldWhileTheHostMovesFocusStillSteps();
     void clickOnTheBarTakesTheFocus();
@@ -396,6 +397,26 @@ void LongScrollTest::keysOnTheBar()
 
     QCOMPARE(log.Joined(), expectedEvents);
     QCOMPARE(host.control->Value(), expected);
+}
+
+void LongScrollTest::wheelLeavesTheBarAlone()
+{
+    ScrollHost host;
+    QVERIFY(host.Show());
+    SetUp(host.control, 0, 100, 10, 50);
+    EventLog log(host.control);
+    SystemScrollBar *bar = host.Bar();
+
+    const QPoint at = SubControlRect(bar, QStyle::SC_ScrollBarAddPage).center();
+    QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(bar, &wheel);
+    Settle();
+
+    QVERIFY(!wheel.isAccepted());
+    QCOMPARE(log.Joined(), QString());
+    QCOMPARE(bar->value(), 50);
+    QCOMPARE(host.control->Value(), 50);
 }
 
 void LongScrollTest::arrowHeldWhileTheHostMovesFocusStillSteps_data()
