@@ -1,0 +1,107 @@
+#pragma once
+
+// The scroll bar the controls are built on, with the window system's scroll
+// bar interface: a range, a page, a position and a separate track position,
+// all 32-bit. It never moves itself: every arrow, track, key and thumb request
+// is posted to the parent as a scroll notification, and the position changes
+// only when the owner sets it.
+
+#include <spanbar/spanbar_export.h>
+
+#include <QEvent>
+#include <QScrollBar>
+
+namespace SpanBar {
+
+// Request codes of a scroll notification.
+enum ScrollRequest : qint16 {
+    SB_LINEUP = 0,
+    SB_LINEDOWN = 1,
+    SB_PAGEUP = 2,
+    SB_PAGEDOWN = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_TOP = 6,
+    SB_BOTTOM = 7,
+    SB_ENDSCROLL = 8,
+};
+
+// Members of the scroll information block.
+constexpr quint32 SIF_RANGE = 0x01;
+constexpr quint32 SIF_PAGE = 0x02;
+constexpr quint32 SIF_POS = 0x04;
+constexpr quint32 SIF_TRACKPOS = 0x10;
+constexpr quint32 SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+
+// Arrow states.
+constexpr quint32 ESB_ENABLE_BOTH = 0;
+constexpr quint32 ESB_DISABLE_BOTH = 3;
+
+struct ScrollInfo
+{
+    quint32 cbSize = sizeof(ScrollInfo);
+    quint32 fMask = 0;
+    qint32 nMin = 0;
+    qint32 nMax = 0;
+    quint32 nPage = 0;
+    qint32 nPos = 0;
+    qint32 nTrackPos = 0;
+};
+static_assert(sizeof(ScrollInfo) == 28);
+
+// WM_HSCROLL / WM_VSCROLL: the request code is the low word of WParam.
+class SPANBAR_EXPORT ScrollNotifyEvent : public QEvent
+{
+public:
+    static QEvent::Type HScroll();
+    static QEvent::Type VScroll();
+
+    ScrollNotifyEvent(QEvent::Type type, qint32 wParam);
+    ~ScrollNotifyEvent() override;
+
+    qint32 WParam() const { return m_wParam; }
+
+private:
+    qint32 m_wParam;
+};
+
+class SPANBAR_EXPORT SystemScrollBar : public QScrollBar
+{
+    Q_OBJECT
+
+public:
+    SystemScrollBar(Qt::Orientation orientation, QWidget *parent);
+    ~SystemScrollBar() override;
+
+    void SetScrollRange(qint32 minPos, qint32 maxPos);
+    void GetScrollRange(qint32 &minPos, qint32 &maxPos) const;
+    // Both return the previous position.
+    qint32 SetScrollPos(qint32 pos);
+    qint32 GetScrollPos() const;
+    // Fill or apply the members fMask names.
+    bool GetScrollInfo(ScrollInfo &info) const;
+    qint32 SetScrollInfo(const ScrollInfo &info);
+    bool EnableScrollBar(quint32 arrows);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void OnActionTriggered(int action);
+    void OnSliderPressed();
+    void OnSliderMoved(int position);
+    void OnSliderReleased();
+    void Notify(ScrollRequest code);
+    void ApplyRange();
+
+    qint32 m_nMin = 0;
+    qint32 m_nMax = 0;
+    quint32 m_nPage = 0;
+    qint32 m_nTrackPos = 0;
+    bool m_mouseStepping = false;
+};
+
+} // namespace SpanBar
