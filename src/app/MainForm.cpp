@@ -6,6 +6,9 @@
 #include "platform/Twips.h"
 #include "platform/UpDown.h"
 
+#include <spanbar/Factory.h>
+#include <spanbar/ScrollLong.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QFrame>
@@ -188,6 +191,11 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     lineVertLevel = new LineShape(twips, QStringLiteral("lineVertLevel"), window);
     scrollBarBorder = make.frame(QStringLiteral("scrollBarBorder"), window, 10000, 300);
     scrollBarBorder->setFrameShape(QFrame::Box);
+    scrollTime = SpanBar::CreateControl(QStringLiteral("SpanBars.HScrollLong"), window);
+    if (scrollTime) {
+        scrollTime->setObjectName(QStringLiteral("scrollTime"));
+        twips.resize(scrollTime, 3000, 270);
+    }
 
     txtLLimit = make.text(QStringLiteral("txtLLimit"), QStringLiteral("-120"), 735);
     udLLimit = make.upDown(QStringLiteral("udLLimit"), -120, 5, -120, -105);
@@ -206,8 +214,8 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     for (QLineEdit *box : {txtLLimit, txtULimit, txtAtten, txtFULimit})
         box->setTextMargins(twips.pixelsX(UpDownWidth), 0, 0, 0);
 
-    cmdClearAverages = make.button(QStringLiteral("cmdClearAverages"), QStringLiteral("Reset Averages"), 1335);
-    cmdClearPeaks = make.button(QStringLiteral("cmdClearPeaks"), QStringLiteral("Reset Peaks"), 1155);
+    cmdClearAverages = make.button(QStringLiteral("cmdClearAverages"), QStringLiteral("Reset Averages"), 1455);
+    cmdClearPeaks = make.button(QStringLiteral("cmdClearPeaks"), QStringLiteral("Reset Peaks"), 1215);
     cmdGotoEnd = make.button(QStringLiteral("cmdGotoEnd"), QStringLiteral(">>"), 375);
     cmdStopTest = make.button(QStringLiteral("cmdStopTest"), QStringLiteral("Stop"), 675);
     cmdStopTest->setToolTip(QStringLiteral("Stops the test after the current loop."));
@@ -231,8 +239,8 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     hide({txtOWname, lblOWName, txtSerialNumber, lblSerialNumber, txtOWmsg, lblOWmsg});
     Command5 = make.button(QStringLiteral("Command5"), QStringLiteral("Exit Mode"), 1095);
 
-    chkShowPeaks = make.check(QStringLiteral("chkShowPeaks"), QStringLiteral("Show Peaks"), 1215, true);
-    chkShowAverages = make.check(QStringLiteral("chkShowAverages"), QStringLiteral("Show Averages"), 1395, true);
+    chkShowPeaks = make.check(QStringLiteral("chkShowPeaks"), QStringLiteral("Show Peaks"), 1275, true);
+    chkShowAverages = make.check(QStringLiteral("chkShowAverages"), QStringLiteral("Show Averages"), 1515, true);
     chkLine = make.check(QStringLiteral("chkLine"), QStringLiteral("Line"), 855, false);
     chkSpectrum = make.check(QStringLiteral("chkSpectrum"), QStringLiteral("Spectrum"), 1095, true);
     chkChannel = make.check(QStringLiteral("chkChannel"), QStringLiteral("Channel"), 1095, false);

@@ -17,6 +17,9 @@ class QScrollBar;
 class QWidget;
 class TwipsLayout;
 class UpDown;
+namespace SpanBar {
+class ScrollLong;
+}
 
 // The controls of the main window as it is designed, before any subsystem
 // adds the controls it builds at run time. Each widget's objectName is the
@@ -49,6 +52,9 @@ struct MainForm {
     AutoSizeLabel *lblDisplayTime;
     LineShape *lineVertLevel;
     QFrame *scrollBarBorder;
+    // The long scroll bar of the SpanBar library; null should the library
+    // refuse to make one, and the window then does without.
+    SpanBar::ScrollLong *scrollTime;
 
     QLineEdit *txtLLimit;
     UpDown *udLLimit;

@@ -17,6 +17,8 @@
 #include "settings/ColorScheme.h"
 #include "settings/SettingsCatalogue.h"
 
+#include <spanbar/ScrollLong.h>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -121,7 +123,7 @@ void MainWindow::connectHandlers()
                                   this);
     m_statusStrip = new StatusStrip(m_twips,
                                     {this, f.frDisplay, f.frTextDisplay, f.lblCurrentTime, f.lblStatus,
-                                     f.lblCount, f.lblElapsed, f.lblDisplayTime, f.scrollBarBorder, nullptr},
+                                     f.lblCount, f.lblElapsed, f.lblDisplayTime, f.scrollBarBorder, f.scrollTime},
                                     this);
     m_frequencyAxis = new FrequencyAxis(
         m_twips, m_state, m_plotGeometry, m_spectrum, *m_statusStrip,
@@ -182,7 +184,7 @@ void MainWindow::Load()
     m_ports->DetectSerialPorts();
     m_settings->LoadSettings(QString());
     m_ports->SelectSavedPort(0);
-    LayoutMainWindow(m_form, nullptr, m_twips);
+    LayoutMainWindow(m_form, *m_statusStrip, m_twips);
     m_levelScale->BuildLevelScale();
     m_statusStrip->LayoutStatusStrip();
     m_frequencyAxis->BuildChannelGroups();

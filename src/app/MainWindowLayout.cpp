@@ -2,10 +2,13 @@
 
 #include "MainForm.h"
 #include "display/PlotSurface.h"
+#include "display/StatusStrip.h"
 #include "platform/AutoSizeLabel.h"
 #include "platform/LineShape.h"
 #include "platform/Twips.h"
 #include "platform/UpDown.h"
+
+#include <spanbar/ScrollLong.h>
 
 #include <QCheckBox>
 #include <QFrame>
@@ -18,8 +21,6 @@
 namespace {
 
 constexpr int WindowWidthPixels = 800;
-// The long scroll bar's designed height, while no bar is placed yet.
-constexpr int ScrollBarDesignHeight = 270;
 
 class Placer {
 public:
@@ -41,8 +42,9 @@ private:
 
 }  // namespace
 
-void LayoutMainWindow(MainForm &f, QWidget *scrollTime, const TwipsLayout &twips)
+void LayoutMainWindow(MainForm &f, StatusStrip &statusStrip, const TwipsLayout &twips)
 {
+    const QWidget *scrollTime = f.scrollTime;
     const Placer p(twips);
     const auto R = [&](const QWidget *w) { return p.r(w); };
 
@@ -55,19 +57,13 @@ void LayoutMainWindow(MainForm &f, QWidget *scrollTime, const TwipsLayout &twips
 
     p.at(f.txtStatBox, plot.width - R(f.txtStatBox).width - 60, 60);
 
-    p.at(f.frTextDisplay, plot.left, plot.bottom() - p.py());
-    twips.resize(f.frTextDisplay, plot.width, R(f.lblCurrentTime).height + 60);
+    // The strip, its frame and the replay bar follow the plot as the strip's
+    // own layout puts them.
+    statusStrip.LayoutStatusStrip();
     const TwipsRect strip = R(f.frTextDisplay);
 
     f.lineVertLevel->setPoints(plot.left - 90, f.lineVertLevel->y1(), plot.left, f.lineVertLevel->y2());
 
-    const int scrollHeight = scrollTime ? R(scrollTime).height : ScrollBarDesignHeight;
-    p.at(f.scrollBarBorder, plot.left, strip.bottom() - p.py());
-    twips.resize(f.scrollBarBorder, plot.width, scrollHeight + 3 * p.py());
-    if (scrollTime) {
-        p.at(scrollTime, strip.left + p.px(), strip.bottom());
-        p.width(scrollTime, strip.width - 2 * p.px());
-    }
     const TwipsRect border = R(f.scrollBarBorder);
 
     p.at(f.txtRestoredScan, (plot.width - R(f.txtRestoredScan).width) / 2,

@@ -1,9 +1,9 @@
 #pragma once
 
 struct MainForm;
-class QWidget;
+class StatusStrip;
 class TwipsLayout;
 
 // Places every control of the main window relative to the plot, once, while
 // the window loads. The window is 800 pixels wide on any screen.
-void LayoutMainWindow(MainForm &form, QWidget *scrollTime, const TwipsLayout &twips);
+void LayoutMainWindow(MainForm &form, StatusStrip &statusStrip, const TwipsLayout &twips);
