@@ -63,4 +63,26 @@ bool IsDown(int key)
     return Tracker() && Tracker()->IsDown(key);
 }
 
+std::optional<ScrollRequest> ScrollRequestForKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        return SB_LINEUP;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        return SB_LINEDOWN;
+    case Qt::Key_PageUp:
+        return SB_PAGEUP;
+    case Qt::Key_PageDown:
+        return SB_PAGEDOWN;
+    case Qt::Key_Home:
+        return SB_TOP;
+    case Qt::Key_End:
+        return SB_BOTTOM;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace SpanBar::KeyState

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <spanbar/SystemScrollBar.h>
+
+#include <optional>
+
 // Which keys are held down right now, as the window system's key state query
 // answers it. Tracking starts with the first scroll bar.
 
@@ -7,5 +11,8 @@ namespace SpanBar::KeyState {
 
 void StartTracking();
 bool IsDown(int key);
+
+// The scroll request a key makes of a scroll bar that has the focus.
+std::optional<ScrollRequest> ScrollRequestForKey(int key);
 
 } // namespace SpanBar::KeyState

@@ -31,20 +31,13 @@ qint32 ClampToRange(qint64 value, qint32 min, qint32 max)
     return static_cast<qint32>(value);
 }
 
+// Page Up/Down, Home and End page the bar; the arrows are left to the bar.
 std::optional<ScrollRequest> PagingRequestForKey(int key)
 {
-    switch (key) {
-    case Qt::Key_PageUp:
-        return SB_PAGEUP;
-    case Qt::Key_PageDown:
-        return SB_PAGEDOWN;
-    case Qt::Key_Home:
-        return SB_TOP;
-    case Qt::Key_End:
-        return SB_BOTTOM;
-    default:
+    const auto request = KeyState::ScrollRequestForKey(key);
+    if (request == SB_LINEUP || request == SB_LINEDOWN)
         return std::nullopt;
-    }
+    return request;
 }
 
 std::optional<ScrollRequest> RequestForHeldArrow()

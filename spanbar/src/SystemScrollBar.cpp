@@ -13,28 +13,6 @@ namespace SpanBar {
 
 namespace {
 
-std::optional<ScrollRequest> RequestForKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Left:
-        return SB_LINEUP;
-    case Qt::Key_Down:
-    case Qt::Key_Right:
-        return SB_LINEDOWN;
-    case Qt::Key_PageUp:
-        return SB_PAGEUP;
-    case Qt::Key_PageDown:
-        return SB_PAGEDOWN;
-    case Qt::Key_Home:
-        return SB_TOP;
-    case Qt::Key_End:
-        return SB_BOTTOM;
-    default:
-        return std::nullopt;
-    }
-}
-
 std::optional<ScrollRequest> RequestForAction(int action)
 {
     switch (action) {
@@ -171,7 +149,7 @@ void SystemScrollBar::ApplyRange()
 
 void SystemScrollBar::keyPressEvent(QKeyEvent *event)
 {
-    if (const auto request = RequestForKey(event->key())) {
+    if (const auto request = KeyState::ScrollRequestForKey(event->key())) {
         Notify(*request);
         event->accept();
         return;
@@ -181,7 +159,7 @@ void SystemScrollBar::keyPressEvent(QKeyEvent *event)
 
 void SystemScrollBar::keyReleaseEvent(QKeyEvent *event)
 {
-    if (RequestForKey(event->key())) {
+    if (KeyState::ScrollRequestForKey(event->key())) {
         if (!event->isAutoRepeat())
             Notify(SB_ENDSCROLL);
         event->accept();
