@@ -54,6 +54,8 @@ LineShape *FrequencyAxis::createBoundaryLine(const QString &name)
 void FrequencyAxis::placeBoundaryLine(LineShape *line, int x)
 {
     line->setPoints(x, 0, x, TwipsLayout::rect(m_controls.frDisplay).height);
+    // Under the level grid, so the black line runs unbroken.
+    line->lower();
     line->show();
 }
 

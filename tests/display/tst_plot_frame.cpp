@@ -444,19 +444,11 @@ private slots:
         const QImage picture = plot->grab().toImage();
         const int row = window.find<LineShape>(QStringLiteral("gridLineH_5"))->geometry().top();
 
-        QList<int> boundaryColumns;
-        for (const LineShape *line : plot->findChildren<LineShape *>())
-            if (!line->isHidden() && line->x1() == line->x2())
-                boundaryColumns << line->geometry().left();
-        int black = 0;
+        // Unbroken where the group boundary lines cross it, too.
         for (int x = 1; x < picture.width() - 1; ++x) {
-            if (boundaryColumns.contains(x))
-                continue;
             QCOMPARE(picture.pixelColor(x, row), QColor(Qt::black));
             QVERIFY(picture.pixelColor(x, row - 1) != QColor(Qt::black));
-            ++black;
         }
-        QVERIFY(black > picture.width() / 2);
     }
 };
 
