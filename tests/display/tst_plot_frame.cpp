@@ -1,4 +1,4 @@
-#include "LoadedWindow.h"
+#include "TestWindow.h"
 
 #include "display/FrequencyAxisMath.h"
 #include "display/LevelScale.h"

@@ -1,4 +1,4 @@
-#include "../display/LoadedWindow.h"
+#include "TestWindow.h"
 
 #include "display/PlotSurface.h"
 #include "platform/ColorPicker.h"
@@ -175,7 +175,7 @@ private slots:
         QFETCH(bool, cancelButton);
         LoadedWindow window(15, BothViews);
         window->show();
-        const QByteArray before = window.profileText();
+        const QByteArray before = window.profileBytes();
         window->form().mnuDisplayColor->trigger();
         QWidget *dialog = colorDialog();
         QVERIFY(dialog);
@@ -187,7 +187,7 @@ private slots:
             dialog->close();
         QVERIFY(!colorDialog());
         QVERIFY(window->isEnabled());
-        QCOMPARE(window.profileText(), before);
+        QCOMPARE(window.profileBytes(), before);
     }
 
     void pickerTakesTheColourChosenInItsDialog()
