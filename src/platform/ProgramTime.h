@@ -21,7 +21,6 @@ public:
     // After this, waits return at once so handlers caught in one unwind fast.
     void abandonWaits() { m_abandoned = true; }
 
-    int waitDepth() const { return m_depth; }
     int deepestWait() const { return m_deepest; }
 
     QTimer *createTimer(QObject *parent, const QString &name, int intervalMs) const;

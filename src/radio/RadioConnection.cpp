@@ -149,8 +149,6 @@ bool RadioConnection::ConnectRadio()
     if (result == LoginResult::LoggedIn) {
         m_state.LinkState = AppState::LinkRunning;
         m_controls.txtRestoredScan->setText(QStringLiteral("Test Running....."));
-        if (m_onConnected)
-            m_onConnected();
         return true;
     }
 

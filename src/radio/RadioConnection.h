@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <functional>
 
 struct AppState;
 class MessageService;
@@ -57,9 +56,6 @@ public:
     // The program is going away: no further attempts, no more messages.
     void shutdown();
 
-    // Runs once a login has succeeded, after the link is marked running.
-    void setOnConnected(std::function<void()> onConnected) { m_onConnected = std::move(onConnected); }
-
 private:
     enum class LoginResult { LoggedIn, NoAnswer, PortFailed };
 
@@ -78,7 +74,6 @@ private:
     ProgramTime &m_time;
     MessageService &m_messages;
     ConnectionControls m_controls;
-    std::function<void()> m_onConnected;
     QTimer *m_retryTimer;
     bool m_loginInProgress = false;
     bool m_attemptRunning = false;
