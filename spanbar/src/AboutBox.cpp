@@ -38,10 +38,9 @@ QLabel *NamedLabel(const QString &name, const QString &text, QWidget *parent)
     return label;
 }
 
-} // namespace
+}  // namespace
 
-AboutBox::AboutBox(QWidget *parent)
-    : QDialog(parent)
+AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About %1").arg(ProductName()));
@@ -70,4 +69,4 @@ void ShowAboutBox(QWidget *parent)
     box.exec();
 }
 
-} // namespace SpanBar
+}  // namespace SpanBar

@@ -5,8 +5,7 @@
 namespace SpanBar {
 
 // frmAbout: icon, name, version and maker; OK or Esc closes it.
-class AboutBox : public QDialog
-{
+class AboutBox : public QDialog {
     Q_OBJECT
 
 public:
@@ -15,4 +14,4 @@ public:
 
 void ShowAboutBox(QWidget *parent);
 
-} // namespace SpanBar
+}  // namespace SpanBar

@@ -4,14 +4,12 @@ namespace SpanBar {
 
 namespace {
 
-struct Registration
-{
+struct Registration {
     const char *ClassName;
     ScrollLong *(*Create)(QWidget *parent);
 };
 
-template <typename Control>
-ScrollLong *Create(QWidget *parent)
+template <typename Control> ScrollLong *Create(QWidget *parent)
 {
     return new Control(parent);
 }
@@ -21,7 +19,7 @@ constexpr std::array<Registration, 2> Registrations{{
     {VScrollLong::ClassName, &Create<VScrollLong>},
 }};
 
-} // namespace
+}  // namespace
 
 QStringList RegisteredNames()
 {
@@ -35,7 +33,8 @@ ScrollLong *CreateControl(const QString &registeredName, QWidget *parent, QStrin
 {
     // Registered names are looked up as the system does: case does not matter.
     for (const Registration &registration : Registrations) {
-        if (registeredName.compare(ScrollLong::RegisteredNameFor(registration.ClassName), Qt::CaseInsensitive) == 0)
+        if (registeredName.compare(ScrollLong::RegisteredNameFor(registration.ClassName), Qt::CaseInsensitive)
+            == 0)
             return registration.Create(parent);
     }
     if (error) {
@@ -45,4 +44,4 @@ ScrollLong *CreateControl(const QString &registeredName, QWidget *parent, QStrin
     return nullptr;
 }
 
-} // namespace SpanBar
+}  // namespace SpanBar

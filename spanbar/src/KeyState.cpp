@@ -9,11 +9,9 @@ namespace SpanBar::KeyState {
 
 namespace {
 
-class KeyTracker : public QObject
-{
+class KeyTracker : public QObject {
 public:
-    explicit KeyTracker(QCoreApplication *application)
-        : QObject(application)
+    explicit KeyTracker(QCoreApplication *application) : QObject(application)
     {
         application->installEventFilter(this);
     }
@@ -23,9 +21,7 @@ public:
     bool eventFilter(QObject *, QEvent *event) override
     {
         switch (event->type()) {
-        case QEvent::KeyPress:
-            m_down.insert(static_cast<QKeyEvent *>(event)->key());
-            break;
+        case QEvent::KeyPress: m_down.insert(static_cast<QKeyEvent *>(event)->key()); break;
         case QEvent::KeyRelease:
             if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
                 m_down.remove(static_cast<QKeyEvent *>(event)->key());
@@ -34,8 +30,7 @@ public:
             // Releases happen elsewhere while another application has the keyboard.
             m_down.clear();
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -50,7 +45,7 @@ QPointer<KeyTracker> &Tracker()
     return tracker;
 }
 
-} // namespace
+}  // namespace
 
 void StartTracking()
 {
@@ -67,22 +62,15 @@ std::optional<ScrollRequest> ScrollRequestForKey(int key)
 {
     switch (key) {
     case Qt::Key_Up:
-    case Qt::Key_Left:
-        return SB_LINEUP;
+    case Qt::Key_Left: return SB_LINEUP;
     case Qt::Key_Down:
-    case Qt::Key_Right:
-        return SB_LINEDOWN;
-    case Qt::Key_PageUp:
-        return SB_PAGEUP;
-    case Qt::Key_PageDown:
-        return SB_PAGEDOWN;
-    case Qt::Key_Home:
-        return SB_TOP;
-    case Qt::Key_End:
-        return SB_BOTTOM;
-    default:
-        return std::nullopt;
+    case Qt::Key_Right: return SB_LINEDOWN;
+    case Qt::Key_PageUp: return SB_PAGEUP;
+    case Qt::Key_PageDown: return SB_PAGEDOWN;
+    case Qt::Key_Home: return SB_TOP;
+    case Qt::Key_End: return SB_BOTTOM;
+    default: return std::nullopt;
     }
 }
 
-} // namespace SpanBar::KeyState
+}  // namespace SpanBar::KeyState

@@ -15,4 +15,4 @@ bool IsDown(int key);
 // The scroll request a key makes of a scroll bar that has the focus.
 std::optional<ScrollRequest> ScrollRequestForKey(int key);
 
-} // namespace SpanBar::KeyState
+}  // namespace SpanBar::KeyState

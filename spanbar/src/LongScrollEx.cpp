@@ -49,7 +49,7 @@ std::optional<ScrollRequest> RequestForHeldArrow()
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 CLongScrollEx::CLongScrollEx()
 {
@@ -255,8 +255,10 @@ bool CLongScrollEx::ScrollBarWindowProc(QEvent *message)
         // A host that moves the focus on arrow keys still gets one step per key.
         if (const auto request = RequestForHeldArrow()) {
             m_hWnd->setFocus(Qt::OtherFocusReason);
-            QCoreApplication::postEvent(m_Parent, new ScrollNotifyEvent(ScrollNotifyEvent::VScroll(), *request));
-            QCoreApplication::postEvent(m_Parent, new ScrollNotifyEvent(ScrollNotifyEvent::VScroll(), SB_ENDSCROLL));
+            QCoreApplication::postEvent(m_Parent,
+                                        new ScrollNotifyEvent(ScrollNotifyEvent::VScroll(), *request));
+            QCoreApplication::postEvent(m_Parent,
+                                        new ScrollNotifyEvent(ScrollNotifyEvent::VScroll(), SB_ENDSCROLL));
             return false;
         }
         break;
@@ -273,8 +275,7 @@ bool CLongScrollEx::ScrollBarWindowProc(QEvent *message)
         if (QApplication::focusWidget() != m_hWnd)
             m_Parent->setFocus(Qt::MouseFocusReason);
         break;
-    default:
-        break;
+    default: break;
     }
     return CallOldWindowProc(m_hWnd, message);
 }
@@ -327,27 +328,13 @@ void CLongScrollEx::OnScrollNotification(qint32 wParam)
         m_hWnd->SetScrollPos(m_Value);
         emit Change();
         return;
-    case SB_LINEUP:
-        state.NewValue = ClampToRange(qint64(m_Value) - m_SmallChange, m_Min, m_Max);
-        break;
-    case SB_LINEDOWN:
-        state.NewValue = ClampToRange(qint64(m_Value) + m_SmallChange, m_Min, m_Max);
-        break;
-    case SB_PAGEUP:
-        state.NewValue = ClampToRange(qint64(m_Value) - m_LargeChange, m_Min, m_Max);
-        break;
-    case SB_PAGEDOWN:
-        state.NewValue = ClampToRange(qint64(m_Value) + m_LargeChange, m_Min, m_Max);
-        break;
-    case SB_TOP:
-        state.NewValue = ClampToRange(m_Min, m_Min, m_Max);
-        break;
-    case SB_BOTTOM:
-        state.NewValue = ClampToRange(m_Max, m_Min, m_Max);
-        break;
-    default:
-        state.NewValue = ClampToRange(state.NewValue, m_Min, m_Max);
-        break;
+    case SB_LINEUP: state.NewValue = ClampToRange(qint64(m_Value) - m_SmallChange, m_Min, m_Max); break;
+    case SB_LINEDOWN: state.NewValue = ClampToRange(qint64(m_Value) + m_SmallChange, m_Min, m_Max); break;
+    case SB_PAGEUP: state.NewValue = ClampToRange(qint64(m_Value) - m_LargeChange, m_Min, m_Max); break;
+    case SB_PAGEDOWN: state.NewValue = ClampToRange(qint64(m_Value) + m_LargeChange, m_Min, m_Max); break;
+    case SB_TOP: state.NewValue = ClampToRange(m_Min, m_Min, m_Max); break;
+    case SB_BOTTOM: state.NewValue = ClampToRange(m_Max, m_Min, m_Max); break;
+    default: state.NewValue = ClampToRange(state.NewValue, m_Min, m_Max); break;
     }
 
     if (state.NewValue != m_Value) {
@@ -368,4 +355,4 @@ void CLongScrollEx::OnScrollNotification(qint32 wParam)
     }
 }
 
-} // namespace SpanBar
+}  // namespace SpanBar

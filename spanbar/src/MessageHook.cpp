@@ -30,9 +30,9 @@ bool OwnWindowProc(QWidget *hWnd, QEvent *message)
     return static_cast<QObject *>(hWnd)->event(message);
 }
 
-} // namespace
+}  // namespace
 
-} // namespace SpanBar
+}  // namespace SpanBar
 
 Q_DECLARE_METATYPE(SpanBar::WindowProcedure)
 Q_DECLARE_METATYPE(SpanBar::IMessageSink *)
@@ -43,8 +43,7 @@ namespace {
 
 // The installed procedure. It keeps no state: everything it needs is in the
 // hooked widget's properties.
-class HookFilter : public QObject
-{
+class HookFilter : public QObject {
 public:
     using QObject::QObject;
 
@@ -69,8 +68,7 @@ bool IsHooked(const QWidget *hWnd)
     return hWnd->property(OldWindowProcProperty).isValid();
 }
 
-struct SinkError
-{
+struct SinkError {
     int number = 0;
     QString description;
 };
@@ -87,7 +85,7 @@ QString UnhookDiagnostic(const SinkError &error, const QWidget *hWnd, const QEve
         .arg(params);
 }
 
-} // namespace
+}  // namespace
 
 IMessageSink::~IMessageSink() = default;
 
@@ -153,4 +151,4 @@ bool HookWindowProc(QWidget *hWnd, QEvent *message)
     return result;
 }
 
-} // namespace SpanBar
+}  // namespace SpanBar

@@ -6,8 +6,8 @@ namespace SpanBar {
 
 void PropertyBag::WriteProperty(const QString &name, const QVariant &value)
 {
-    const auto entry = std::find_if(m_entries.begin(), m_entries.end(),
-                                    [&](const auto &e) { return e.first == name; });
+    const auto entry =
+        std::find_if(m_entries.begin(), m_entries.end(), [&](const auto &e) { return e.first == name; });
     if (entry != m_entries.end())
         entry->second = value;
     else
@@ -16,8 +16,8 @@ void PropertyBag::WriteProperty(const QString &name, const QVariant &value)
 
 QVariant PropertyBag::ReadProperty(const QString &name, const QVariant &defaultValue) const
 {
-    const auto entry = std::find_if(m_entries.cbegin(), m_entries.cend(),
-                                    [&](const auto &e) { return e.first == name; });
+    const auto entry =
+        std::find_if(m_entries.cbegin(), m_entries.cend(), [&](const auto &e) { return e.first == name; });
     return entry != m_entries.cend() ? entry->second : defaultValue;
 }
 
@@ -29,4 +29,4 @@ QStringList PropertyBag::Names() const
     return names;
 }
 
-} // namespace SpanBar
+}  // namespace SpanBar

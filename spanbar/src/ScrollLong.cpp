@@ -70,19 +70,18 @@ QVariant Fail(QString *error, const QString &reason)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 ScrollLong::ScrollLong(qint32 scrollType, QSize defaultSizeTwips, QWidget *parent)
-    : QWidget(parent)
-    , m_Host(std::make_unique<CLongScrollEx>())
-    , m_ScrollType(scrollType)
-    , m_DefaultSizeTwips(defaultSizeTwips)
+    : QWidget(parent), m_Host(std::make_unique<CLongScrollEx>()), m_ScrollType(scrollType),
+      m_DefaultSizeTwips(defaultSizeTwips)
 {
     setFocusPolicy(Qt::TabFocus);
     resize(sizeHint());
     connect(m_Host.get(), &CLongScrollEx::Scroll, this, &ScrollLong::Scroll);
     connect(m_Host.get(), &CLongScrollEx::Change, this, &ScrollLong::Change);
-    connect(m_Host.get(), &CLongScrollEx::ChangePending, this, [this](bool &cancel) { emit ChangePending(cancel); });
+    connect(m_Host.get(), &CLongScrollEx::ChangePending, this,
+            [this](bool &cancel) { emit ChangePending(cancel); });
     InitProperties();
 }
 
@@ -194,10 +193,8 @@ QVariant ScrollLong::Invoke(qint32 dispId, InvokeKind kind, const QVariant &argu
     switch (kind) {
     case InvokeKind::Method:
         return Fail(error, QStringLiteral("%1 is a property").arg(QLatin1String(member->Name)));
-    case InvokeKind::PropertyGet:
-        return property(member->Name);
-    case InvokeKind::PropertyPut:
-        break;
+    case InvokeKind::PropertyGet: return property(member->Name);
+    case InvokeKind::PropertyPut: break;
     }
     if (member->Kind == MemberKind::ReadOnlyProperty)
         return Fail(error, QStringLiteral("%1 is read-only").arg(QLatin1String(member->Name)));
@@ -237,7 +234,8 @@ void ScrollLong::ReadProperties(const PropertyBag &bag)
     m_Host->SetValue(ReadLong(bag, QStringLiteral("Value"), DefaultValue));
     m_Host->SetScrollType(m_ScrollType);
     m_Host->SetProportionalThumb(ProportionalThumbOn);
-    ApplyEnabled(ToFlag(bag.ReadProperty(QStringLiteral("Enabled"), DefaultEnabled)).value_or(DefaultEnabled));
+    ApplyEnabled(
+        ToFlag(bag.ReadProperty(QStringLiteral("Enabled"), DefaultEnabled)).value_or(DefaultEnabled));
 }
 
 void ScrollLong::WriteProperties(PropertyBag &bag) const
@@ -295,24 +293,18 @@ void ScrollLong::ApplyEnabled(bool enabled)
     setEnabled(enabled);
 }
 
-HScrollLong::HScrollLong(QWidget *parent)
-    : ScrollLong(0, QSize(3000, 270), parent)
-{
-}
+HScrollLong::HScrollLong(QWidget *parent) : ScrollLong(0, QSize(3000, 270), parent) {}
 
 QString HScrollLong::RegisteredName() const
 {
     return RegisteredNameFor(ClassName);
 }
 
-VScrollLong::VScrollLong(QWidget *parent)
-    : ScrollLong(1, QSize(270, 3000), parent)
-{
-}
+VScrollLong::VScrollLong(QWidget *parent) : ScrollLong(1, QSize(270, 3000), parent) {}
 
 QString VScrollLong::RegisteredName() const
 {
     return RegisteredNameFor(ClassName);
 }
 
-} // namespace SpanBar
+}  // namespace SpanBar

@@ -16,24 +16,17 @@ namespace {
 std::optional<ScrollRequest> RequestForAction(int action)
 {
     switch (action) {
-    case QAbstractSlider::SliderSingleStepSub:
-        return SB_LINEUP;
-    case QAbstractSlider::SliderSingleStepAdd:
-        return SB_LINEDOWN;
-    case QAbstractSlider::SliderPageStepSub:
-        return SB_PAGEUP;
-    case QAbstractSlider::SliderPageStepAdd:
-        return SB_PAGEDOWN;
-    case QAbstractSlider::SliderToMinimum:
-        return SB_TOP;
-    case QAbstractSlider::SliderToMaximum:
-        return SB_BOTTOM;
-    default:
-        return std::nullopt;
+    case QAbstractSlider::SliderSingleStepSub: return SB_LINEUP;
+    case QAbstractSlider::SliderSingleStepAdd: return SB_LINEDOWN;
+    case QAbstractSlider::SliderPageStepSub: return SB_PAGEUP;
+    case QAbstractSlider::SliderPageStepAdd: return SB_PAGEDOWN;
+    case QAbstractSlider::SliderToMinimum: return SB_TOP;
+    case QAbstractSlider::SliderToMaximum: return SB_BOTTOM;
+    default: return std::nullopt;
     }
 }
 
-} // namespace
+}  // namespace
 
 QEvent::Type ScrollNotifyEvent::HScroll()
 {
@@ -47,11 +40,7 @@ QEvent::Type ScrollNotifyEvent::VScroll()
     return type;
 }
 
-ScrollNotifyEvent::ScrollNotifyEvent(QEvent::Type type, qint32 wParam)
-    : QEvent(type)
-    , m_wParam(wParam)
-{
-}
+ScrollNotifyEvent::ScrollNotifyEvent(QEvent::Type type, qint32 wParam) : QEvent(type), m_wParam(wParam) {}
 
 ScrollNotifyEvent::~ScrollNotifyEvent() = default;
 
@@ -218,10 +207,10 @@ void SystemScrollBar::OnSliderReleased()
 void SystemScrollBar::Notify(ScrollRequest code)
 {
     if (QWidget *owner = parentWidget()) {
-        const QEvent::Type type = orientation() == Qt::Horizontal ? ScrollNotifyEvent::HScroll()
-                                                                  : ScrollNotifyEvent::VScroll();
+        const QEvent::Type type =
+            orientation() == Qt::Horizontal ? ScrollNotifyEvent::HScroll() : ScrollNotifyEvent::VScroll();
         QCoreApplication::postEvent(owner, new ScrollNotifyEvent(type, code));
     }
 }
 
-} // namespace SpanBar
+}  // namespace SpanBar

@@ -32,4 +32,4 @@ QString LegalCopyright()
     return QString::fromUtf8(VersionInfo::LegalCopyright);
 }
 
-} // namespace SpanBar
+}  // namespace SpanBar

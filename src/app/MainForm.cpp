@@ -32,8 +32,7 @@ class FormBuilder {
 public:
     FormBuilder(QWidget *window, const TwipsLayout &twips) : m_window(window), m_twips(twips) {}
 
-    template <typename W>
-    W *sized(W *widget, const QString &name, int width, int height) const
+    template <typename W> W *sized(W *widget, const QString &name, int width, int height) const
     {
         widget->setObjectName(name);
         m_twips.resize(widget, width, height);
@@ -53,14 +52,12 @@ public:
         return box;
     }
 
-    QLineEdit *text(const QString &name, const QString &content, int width,
-                    QWidget *parent = nullptr) const
+    QLineEdit *text(const QString &name, const QString &content, int width, QWidget *parent = nullptr) const
     {
         return sized(new QLineEdit(content, parent ? parent : m_window), name, width, TextHeight);
     }
 
-    QLabel *label(const QString &name, const QString &caption, int width,
-                  QWidget *parent = nullptr) const
+    QLabel *label(const QString &name, const QString &caption, int width, QWidget *parent = nullptr) const
     {
         return sized(new QLabel(caption, parent ? parent : m_window), name, width, CheckHeight);
     }
@@ -162,7 +159,8 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     const QList<QFrame *> swatches{clrPickerLast, clrPickerPeak, clrPickerAverage, clrPickerBackBox};
     const QStringList words = legendCaption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < swatches.size(); ++i) {
-        const int wordLeft = twips.textWidth(window->font(), legendCaption.left(legendCaption.indexOf(words[i])));
+        const int wordLeft =
+            twips.textWidth(window->font(), legendCaption.left(legendCaption.indexOf(words[i])));
         swatches[i]->setFrameShape(QFrame::Box);
         swatches[i]->setAutoFillBackground(true);
         twips.move(swatches[i], legendMargin + wordLeft - swatch - 75, (435 - swatch) / 2);
@@ -180,12 +178,11 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
 
     frTextDisplay = make.frame(QStringLiteral("frTextDisplay"), window, 10000, 255);
     frTextDisplay->setFrameShape(QFrame::Box);
-    lblCurrentTime = make.statusLabel(QStringLiteral("lblCurrentTime"), QStringLiteral("CurrentTime"),
-                                      frTextDisplay);
+    lblCurrentTime =
+        make.statusLabel(QStringLiteral("lblCurrentTime"), QStringLiteral("CurrentTime"), frTextDisplay);
     lblStatus = make.statusLabel(QStringLiteral("lblStatus"), QStringLiteral("Stopped"), frTextDisplay);
     lblCount = make.statusLabel(QStringLiteral("lblCount"), QStringLiteral("Count:"), frTextDisplay);
-    lblElapsed = make.statusLabel(QStringLiteral("lblElapsed"), QStringLiteral("Elapsed:"),
-                                  frTextDisplay);
+    lblElapsed = make.statusLabel(QStringLiteral("lblElapsed"), QStringLiteral("Elapsed:"), frTextDisplay);
     lblDisplayTime = make.statusLabel(QStringLiteral("lblDisplayTime"), QString(), frTextDisplay);
 
     lineVertLevel = new LineShape(twips, QStringLiteral("lineVertLevel"), window);
@@ -214,7 +211,8 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     for (QLineEdit *box : {txtLLimit, txtULimit, txtAtten, txtFULimit})
         box->setTextMargins(twips.pixelsX(UpDownWidth), 0, 0, 0);
 
-    cmdClearAverages = make.button(QStringLiteral("cmdClearAverages"), QStringLiteral("Reset Averages"), 1455);
+    cmdClearAverages =
+        make.button(QStringLiteral("cmdClearAverages"), QStringLiteral("Reset Averages"), 1455);
     cmdClearPeaks = make.button(QStringLiteral("cmdClearPeaks"), QStringLiteral("Reset Peaks"), 1215);
     cmdGotoEnd = make.button(QStringLiteral("cmdGotoEnd"), QStringLiteral(">>"), 375);
     cmdStopTest = make.button(QStringLiteral("cmdStopTest"), QStringLiteral("Stop"), 675);
@@ -240,7 +238,8 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     Command5 = make.button(QStringLiteral("Command5"), QStringLiteral("Exit Mode"), 1095);
 
     chkShowPeaks = make.check(QStringLiteral("chkShowPeaks"), QStringLiteral("Show Peaks"), 1275, true);
-    chkShowAverages = make.check(QStringLiteral("chkShowAverages"), QStringLiteral("Show Averages"), 1515, true);
+    chkShowAverages =
+        make.check(QStringLiteral("chkShowAverages"), QStringLiteral("Show Averages"), 1515, true);
     chkLine = make.check(QStringLiteral("chkLine"), QStringLiteral("Line"), 855, false);
     chkSpectrum = make.check(QStringLiteral("chkSpectrum"), QStringLiteral("Spectrum"), 1095, true);
     chkChannel = make.check(QStringLiteral("chkChannel"), QStringLiteral("Channel"), 1095, false);
@@ -255,8 +254,8 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     txtForeverFileName->setReadOnly(true);
     txtForeverFileName->setFocusPolicy(Qt::NoFocus);
     lblSpeed = make.label(QStringLiteral("lblSpeed"), QStringLiteral("Scan Speed"), 1095);
-    scrlSpeed = make.sized(new QScrollBar(Qt::Horizontal, window), QStringLiteral("scrlSpeed"), 1335,
-                           CheckHeight);
+    scrlSpeed =
+        make.sized(new QScrollBar(Qt::Horizontal, window), QStringLiteral("scrlSpeed"), 1335, CheckHeight);
     scrlSpeed->setRange(1, 4);
     scrlSpeed->setPageStep(1);
     scrlSpeed->setValue(4);
@@ -271,14 +270,18 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
 
     mnuDisplay = new QMenu(QStringLiteral("Display"), window);
     mnuDisplay->setObjectName(QStringLiteral("mnuDisplay"));
-    mnuOpenSavedScan = menuEntry(mnuDisplay, QStringLiteral("mnuOpenSavedScan"), QStringLiteral("Open Saved Scan"));
+    mnuOpenSavedScan =
+        menuEntry(mnuDisplay, QStringLiteral("mnuOpenSavedScan"), QStringLiteral("Open Saved Scan"));
     mnuDisplay2 = subMenu(mnuDisplay, QStringLiteral("mnuDisplay2"), QStringLiteral("Display"));
     mnuDisplay2->menuAction()->setVisible(false);
-    mnuDisplayClear = menuEntry(mnuDisplay2, QStringLiteral("mnuDisplayClear"), QStringLiteral("Clear Display"));
+    mnuDisplayClear =
+        menuEntry(mnuDisplay2, QStringLiteral("mnuDisplayClear"), QStringLiteral("Clear Display"));
     separator(mnuDisplay, QStringLiteral("mnuSep2"));
     mnuSettings = subMenu(mnuDisplay, QStringLiteral("mnuSettings"), QStringLiteral("Setting's"));
-    mnuSaveSettings = menuEntry(mnuSettings, QStringLiteral("mnuSaveSettings"), QStringLiteral("Save Settings"));
-    mnuRestoreSettings = menuEntry(mnuSettings, QStringLiteral("mnuRestoreSettings"), QStringLiteral("Restore Settings"));
+    mnuSaveSettings =
+        menuEntry(mnuSettings, QStringLiteral("mnuSaveSettings"), QStringLiteral("Save Settings"));
+    mnuRestoreSettings =
+        menuEntry(mnuSettings, QStringLiteral("mnuRestoreSettings"), QStringLiteral("Restore Settings"));
     mnuAutoStart = menuEntry(mnuSettings, QStringLiteral("mnuAutoStart"), QStringLiteral("AutoStart Scan"));
     mnuAutoStart->setVisible(false);
     mnuAutoSave = menuEntry(mnuSettings, QStringLiteral("mnuAutoSave"), QStringLiteral("AutoSave Scans"));
@@ -288,12 +291,14 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     separator(mnuSettings, QStringLiteral("mnuSep4"));
     mnuSerialPort = subMenu(mnuSettings, QStringLiteral("mnuSerialPort"), QStringLiteral("Serial Port"));
     for (int n = 1; n <= 10; ++n) {
-        QAction *entry = menuEntry(mnuSerialPort, QStringLiteral("mnuCom%1").arg(n), QStringLiteral("Com %1").arg(n));
+        QAction *entry =
+            menuEntry(mnuSerialPort, QStringLiteral("mnuCom%1").arg(n), QStringLiteral("Com %1").arg(n));
         entry->setCheckable(true);
         entry->setEnabled(false);
         mnuCom[n - 1] = entry;
     }
-    mnuDisplayColor = menuEntry(mnuSettings, QStringLiteral("mnuDisplayColor"), QStringLiteral("Display Color's"));
+    mnuDisplayColor =
+        menuEntry(mnuSettings, QStringLiteral("mnuDisplayColor"), QStringLiteral("Display Color's"));
     separator(mnuDisplay, QStringLiteral("mnuSep3"));
     mnuAbout = menuEntry(mnuDisplay, QStringLiteral("mnuAbout"), QStringLiteral("About"));
     mnuQuit = menuEntry(mnuDisplay, QStringLiteral("mnuQuit"), QStringLiteral("Quit"));

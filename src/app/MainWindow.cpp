@@ -38,15 +38,13 @@ namespace {
 
 const QString Caption = QStringLiteral("ARDENO Corporation Carrylink SS Spectrum Analyzer v");
 
-const QString DataDirectoryError = QStringLiteral(
-    "Error creating data sub-directory.\r\n"
-    "\r\n"
-    "Be sure you have permission\r\n"
-    "to write to the install directory.");
+const QString DataDirectoryError = QStringLiteral("Error creating data sub-directory.\r\n"
+                                                  "\r\n"
+                                                  "Be sure you have permission\r\n"
+                                                  "to write to the install directory.");
 
 // Shutdown goes on step by step whatever one step runs into.
-template <typename Step>
-void attempt(Step &&step)
+template <typename Step> void attempt(Step &&step)
 {
     try {
         step();
@@ -65,11 +63,8 @@ bool DirectoryExists(const QString &path)
 }
 
 MainWindow::MainWindow(const AppEnvironment &environment)
-    : m_environment(environment),
-      m_twips(m_environment.twips),
-      m_messages(environment.messages),
-      m_time(environment.timeScale),
-      m_form(this, m_twips)
+    : m_environment(environment), m_twips(m_environment.twips), m_messages(environment.messages),
+      m_time(environment.timeScale), m_form(this, m_twips)
 {
     setObjectName(QStringLiteral("frmRevoRe"));
     if (!m_messages) {
@@ -104,32 +99,34 @@ void MainWindow::connectHandlers()
 {
     const MainForm &f = m_form;
     const SettingsControls settingsControls{
-        f.udULimit,       f.udLLimit,       f.udFULimit,        f.udFLLimit,
-        f.txtFULimit,     f.txtFLLimit,     f.chkLine,          f.chkChannel,
-        f.chkSpectrum,    f.chkShowPeaks,   f.chkShowAverages,  f.chkRunForever,
-        f.picLegend,      f.mnuShowLegend,  f.mnuAutoSave,      f.mnuAutoStart,
-        f.mnuOpenSavedScan, f.mnuDisplayColor, f.mnuSaveSettings, f.mnuRestoreSettings,
-        f.mnuSerialPort->menuAction(), f.scrlSpeed,
+        f.udULimit,        f.udLLimit,           f.udFULimit,
+        f.udFLLimit,       f.txtFULimit,         f.txtFLLimit,
+        f.chkLine,         f.chkChannel,         f.chkSpectrum,
+        f.chkShowPeaks,    f.chkShowAverages,    f.chkRunForever,
+        f.picLegend,       f.mnuShowLegend,      f.mnuAutoSave,
+        f.mnuAutoStart,    f.mnuOpenSavedScan,   f.mnuDisplayColor,
+        f.mnuSaveSettings, f.mnuRestoreSettings, f.mnuSerialPort->menuAction(),
+        f.scrlSpeed,
     };
-    m_settings = new SettingsCatalogue(m_profile, m_state, settingsControls,
-                                       [this] { return m_comm->PortOpen(); }, this);
+    m_settings = new SettingsCatalogue(
+        m_profile, m_state, settingsControls, [this] { return m_comm->PortOpen(); }, this);
     m_scans = new ScanController(m_state,
                                  {f.cmdConnect, f.cmdScan, f.cmdPauseTest, f.cmdStopTest, f.Command5,
                                   f.scrlSpeed, f.txtRestoredScan, m_tmrFlash},
                                  this);
-    m_levelScale = new LevelScale(m_twips, m_state, m_plotGeometry,
-                                  {this, f.frDisplay, f.udULimit, f.txtULimit, f.udLLimit, f.txtLLimit,
-                                   f.udAtten, f.txtAtten},
-                                  this);
-    m_statusStrip = new StatusStrip(m_twips,
-                                    {this, f.frDisplay, f.frTextDisplay, f.lblCurrentTime, f.lblStatus,
-                                     f.lblCount, f.lblElapsed, f.lblDisplayTime, f.scrollBarBorder, f.scrollTime},
-                                    this);
-    m_frequencyAxis = new FrequencyAxis(
-        m_twips, m_state, m_plotGeometry, m_spectrum, *m_statusStrip,
-        {this, f.frDisplay, f.txtStatBox, f.frScan, f.chkChGroup0, f.chkLB1, f.chkLB2, f.udFLLimit,
-         f.txtFLLimit, f.udFULimit, f.txtFULimit, f.chkSpectrum, f.chkChannel, f.udChanNum, f.txtUDChanNum},
-        this);
+    m_levelScale = new LevelScale(
+        m_twips, m_state, m_plotGeometry,
+        {this, f.frDisplay, f.udULimit, f.txtULimit, f.udLLimit, f.txtLLimit, f.udAtten, f.txtAtten}, this);
+    m_statusStrip =
+        new StatusStrip(m_twips,
+                        {this, f.frDisplay, f.frTextDisplay, f.lblCurrentTime, f.lblStatus, f.lblCount,
+                         f.lblElapsed, f.lblDisplayTime, f.scrollBarBorder, f.scrollTime},
+                        this);
+    m_frequencyAxis = new FrequencyAxis(m_twips, m_state, m_plotGeometry, m_spectrum, *m_statusStrip,
+                                        {this, f.frDisplay, f.txtStatBox, f.frScan, f.chkChGroup0, f.chkLB1,
+                                         f.chkLB2, f.udFLLimit, f.txtFLLimit, f.udFULimit, f.txtFULimit,
+                                         f.chkSpectrum, f.chkChannel, f.udChanNum, f.txtUDChanNum},
+                                        this);
     m_colorScheme = new ColorScheme(m_profile, m_twips, m_plotColors,
                                     {this, f.chkLine, f.frDisplay, f.clrPickerLast, f.clrPickerPeak,
                                      f.clrPickerAverage, f.clrPickerBackBox, f.mnuDisplayColor},
@@ -229,8 +226,8 @@ void MainWindow::Unload()
     // Every timer stops, not only the display ones, so nothing reopens the
     // port once it is closed below.
     attempt([&] {
-        for (QTimer *timer : {m_timeTimer, m_tmrFlash, m_tmrFileSave, m_tmrRestoreFileCheck,
-                              m_tmrScanQuit, m_tmrConnect, m_tmrRSSI, m_tmrSettingsRestore})
+        for (QTimer *timer : {m_timeTimer, m_tmrFlash, m_tmrFileSave, m_tmrRestoreFileCheck, m_tmrScanQuit,
+                              m_tmrConnect, m_tmrRSSI, m_tmrSettingsRestore})
             timer->stop();
     });
     attempt([&] {

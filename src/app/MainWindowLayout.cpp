@@ -135,7 +135,8 @@ void LayoutMainWindow(MainForm &f, StatusStrip &statusStrip, const TwipsLayout &
     const int terminalTop = R(f.cmdClose).bottom() + 120;
     p.at(f.txtTerm, plot.left, terminalTop);
     p.at(f.txtTerm2, R(f.txtTerm).right() + 60, terminalTop);
-    p.at(f.Command8, R(f.txtTerm2).right() + 60, terminalTop - (R(f.Command8).height - R(f.txtTerm).height) / 2);
+    p.at(f.Command8, R(f.txtTerm2).right() + 60,
+         terminalTop - (R(f.Command8).height - R(f.txtTerm).height) / 2);
     p.at(f.cmdConnect1, R(f.Command8).right() + 60, R(f.Command8).top);
 
     twips.resize(f.window, innerWidth, R(f.cmdConnect1).bottom() + 120);

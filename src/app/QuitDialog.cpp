@@ -8,8 +8,7 @@
 #include <QVBoxLayout>
 
 QuitDialog::QuitDialog(QWidget *mainWindow)
-    : QWidget(nullptr, Qt::Dialog),
-      m_mainWindow(mainWindow),
+    : QWidget(nullptr, Qt::Dialog), m_mainWindow(mainWindow),
       m_label1(new QLabel(QStringLiteral("ACTIVE SCAN !!"), this)),
       m_title(new QLabel(QStringLiteral("A scan is active !! Are you sure you want to quit ?"), this)),
       m_yes(new QPushButton(QStringLiteral("Yes"), this)),

@@ -1,6 +1,6 @@
 #include "MainWindow.h"
-#include "platform/TerminationSignals.h"
 #include "platform/MessageService.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 

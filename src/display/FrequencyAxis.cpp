@@ -21,14 +21,15 @@ constexpr int GroupBoxTop = 60;
 constexpr int ReadoutMargin = 60;
 constexpr int PlotRightMargin = 120;
 constexpr int ColumnBarGap = 2;
-}
+}  // namespace
 
 FrequencyAxis::FrequencyAxis(const TwipsLayout &twips, AppState &state, PlotGeometry &geometry,
                              SpectrumStore &store, StatusStrip &statusStrip,
                              const FrequencyAxisControls &controls, QObject *parent)
     : QObject(parent), m_twips(twips), m_state(state), m_geometry(geometry), m_store(store),
-      m_statusStrip(statusStrip), m_controls(controls), m_chkChGroup{controls.chkChGroup0},
-      m_gridLineV{createBoundaryLine(QStringLiteral("gridLineV_0"))},
+      m_statusStrip(statusStrip),
+      m_controls(controls), m_chkChGroup{controls.chkChGroup0}, m_gridLineV{createBoundaryLine(
+                                                                    QStringLiteral("gridLineV_0"))},
       m_gridlineLow1(createBoundaryLine(QStringLiteral("gridlineLow1"))),
       m_gridLineLow2(createBoundaryLine(QStringLiteral("gridLineLow2")))
 {

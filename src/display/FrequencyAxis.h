@@ -40,9 +40,8 @@ struct FrequencyAxisControls {
 class FrequencyAxis : public QObject {
     Q_OBJECT
 public:
-    FrequencyAxis(const TwipsLayout &twips, AppState &state, PlotGeometry &geometry,
-                  SpectrumStore &store, StatusStrip &statusStrip, const FrequencyAxisControls &controls,
-                  QObject *parent = nullptr);
+    FrequencyAxis(const TwipsLayout &twips, AppState &state, PlotGeometry &geometry, SpectrumStore &store,
+                  StatusStrip &statusStrip, const FrequencyAxisControls &controls, QObject *parent = nullptr);
 
     void BuildChannelGroups();
 

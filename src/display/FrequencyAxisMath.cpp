@@ -10,7 +10,7 @@ namespace {
 constexpr int HighestOfGroups = 9276;
 constexpr int HighestOfHi1 = 9308;
 constexpr int LastGrpIndex = 7;
-}
+}  // namespace
 
 LowerLimitChoice LowerLimitAt(int position)
 {

@@ -38,8 +38,7 @@ LevelScale::LevelScale(const TwipsLayout &twips, const AppState &state, PlotGeom
         MakeDisplayOnly(box, c.frDisplay, [upDown] { return QString::number(upDown->value()); });
 }
 
-void LevelScale::setReplay(std::function<int()> replayMaximum,
-                           std::function<void()> replayPositionChanged)
+void LevelScale::setReplay(std::function<int()> replayMaximum, std::function<void()> replayPositionChanged)
 {
     m_replayMaximum = std::move(replayMaximum);
     m_replayPositionChanged = std::move(replayPositionChanged);
@@ -76,8 +75,8 @@ void LevelScale::BuildLevelScale()
         label->setObjectName(QStringLiteral("lblDBM_%1").arg(i));
         label->setAlignment(m_labelTemplate->alignment());
         const int width = m_twips.textWidth(font, label->text());
-        m_twips.place(label, {LevelLabelLeft(plot.left, width),
-                              LevelLabelTop(plot.top, step, i, labelHeight), width, labelHeight});
+        m_twips.place(label, {LevelLabelLeft(plot.left, width), LevelLabelTop(plot.top, step, i, labelHeight),
+                              width, labelHeight});
         label->show();
         m_lblDBM.push_back(label);
     }

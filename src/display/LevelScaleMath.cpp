@@ -7,7 +7,7 @@
 namespace {
 constexpr int DbPerDivision = 5;
 constexpr int LabelGap = 90;
-}
+}  // namespace
 
 int LevelDivisions(int upper, int lower)
 {

@@ -6,8 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-PlotSurface::PlotSurface(const TwipsLayout &twips, QWidget *parent)
-    : QWidget(parent), m_twips(twips)
+PlotSurface::PlotSurface(const TwipsLayout &twips, QWidget *parent) : QWidget(parent), m_twips(twips)
 {
     setObjectName(QStringLiteral("frDisplay"));
     setMouseTracking(true);
@@ -58,9 +57,9 @@ void PlotSurface::fitImageToSize()
 void PlotSurface::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.drawImage(event->rect(), m_image,
-                      QRectF(event->rect().topLeft() * devicePixelRatioF(),
-                             event->rect().size() * devicePixelRatioF()));
+    painter.drawImage(
+        event->rect(), m_image,
+        QRectF(event->rect().topLeft() * devicePixelRatioF(), event->rect().size() * devicePixelRatioF()));
 }
 
 QPoint PlotSurface::toTwips(QPointF pixels) const
@@ -75,6 +74,5 @@ void PlotSurface::mouseMoveEvent(QMouseEvent *event)
 
 void PlotSurface::mouseReleaseEvent(QMouseEvent *event)
 {
-    emit mouseReleased(event->button(), toTwips(event->position()),
-                       event->globalPosition().toPoint());
+    emit mouseReleased(event->button(), toTwips(event->position()), event->globalPosition().toPoint());
 }

@@ -8,13 +8,12 @@ namespace {
 // The long scroll bar's designed height, while no bar is placed yet.
 constexpr int ScrollBarDesignHeight = 270;
 constexpr int StripMargin = 60;
-}
+}  // namespace
 
-StatusStrip::StatusStrip(const TwipsLayout &twips, const StatusStripControls &controls,
-                         QObject *parent)
-    : QObject(parent), m_twips(twips), m_controls(controls),
-      m_labels{controls.lblCurrentTime, controls.lblStatus, controls.lblCount, controls.lblElapsed,
-               controls.lblDisplayTime}
+StatusStrip::StatusStrip(const TwipsLayout &twips, const StatusStripControls &controls, QObject *parent)
+    : QObject(parent), m_twips(twips),
+      m_controls(controls), m_labels{controls.lblCurrentTime, controls.lblStatus, controls.lblCount,
+                                     controls.lblElapsed, controls.lblDisplayTime}
 {
     for (int i = 0; i < static_cast<int>(m_labels.size()); ++i)
         connect(m_labels[i], &AutoSizeLabel::textChanged, this, [this, i] { labelTextChanged(i); });

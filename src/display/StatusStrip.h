@@ -28,8 +28,7 @@ struct StatusStripControls {
 class StatusStrip : public QObject {
     Q_OBJECT
 public:
-    StatusStrip(const TwipsLayout &twips, const StatusStripControls &controls,
-                QObject *parent = nullptr);
+    StatusStrip(const TwipsLayout &twips, const StatusStripControls &controls, QObject *parent = nullptr);
 
     void LayoutStatusStrip();
 

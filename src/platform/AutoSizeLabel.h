@@ -9,8 +9,7 @@ class TwipsLayout;
 class AutoSizeLabel : public QLabel {
     Q_OBJECT
 public:
-    AutoSizeLabel(const TwipsLayout &twips, const QString &name, const QString &caption,
-                  QWidget *parent);
+    AutoSizeLabel(const TwipsLayout &twips, const QString &name, const QString &caption, QWidget *parent);
 
     void setText(const QString &text);
 

@@ -10,8 +10,7 @@ class DisplayOnlyFilter : public QObject {
 public:
     DisplayOnlyFilter(QLineEdit *box, QWidget *focusTarget, std::function<QString()> shownText)
         : QObject(box), m_box(box), m_focusTarget(focusTarget), m_shownText(std::move(shownText))
-    {
-    }
+    {}
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {

@@ -25,8 +25,8 @@ void LineShape::setPoints(int x1, int y1, int x2, int y2)
     const int top = std::min(y1, y2);
     const int onePixelX = m_twips.twipsX(1);
     const int onePixelY = m_twips.twipsY(1);
-    m_twips.place(this, {left, top, std::max(std::abs(x2 - x1), onePixelX),
-                         std::max(std::abs(y2 - y1), onePixelY)});
+    m_twips.place(
+        this, {left, top, std::max(std::abs(x2 - x1), onePixelX), std::max(std::abs(y2 - y1), onePixelY)});
 }
 
 void LineShape::setBorderColor(const QColor &color)

@@ -16,7 +16,7 @@ MessageAnswer DialogMessageService::show(QWidget *parent, const QString &title, 
         QMessageBox::information(parent, title, shown, QMessageBox::Ok);
         return MessageAnswer::Ok;
     }
-    const auto answer = QMessageBox::question(parent, title, shown,
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const auto answer =
+        QMessageBox::question(parent, title, shown, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }

@@ -10,7 +10,7 @@
 namespace {
 constexpr char TwipsProperty[] = "twipsGeometry";
 constexpr double TwipsPerInch = 1440.0;
-}
+}  // namespace
 
 int roundHalfEven(double value)
 {
@@ -19,8 +19,7 @@ int roundHalfEven(double value)
 
 TwipsLayout::TwipsLayout(double twipsPerPixelX, double twipsPerPixelY)
     : m_tppx(twipsPerPixelX), m_tppy(twipsPerPixelY)
-{
-}
+{}
 
 TwipsLayout TwipsLayout::fromScreen()
 {

@@ -5,14 +5,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-UpDown::UpDown(const QString &name, int value, int increment, int minimum, int maximum,
-               QWidget *parent)
-    : QWidget(parent),
-      m_up(new QToolButton(this)),
-      m_down(new QToolButton(this)),
-      m_value(std::clamp(value, minimum, maximum)),
-      m_increment(increment),
-      m_minimum(minimum),
+UpDown::UpDown(const QString &name, int value, int increment, int minimum, int maximum, QWidget *parent)
+    : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this)),
+      m_value(std::clamp(value, minimum, maximum)), m_increment(increment), m_minimum(minimum),
       m_maximum(maximum)
 {
     setObjectName(name);

@@ -12,7 +12,7 @@
 namespace {
 constexpr int HighestStoredPort = 14;
 constexpr int DefaultSpeed = 4;
-}
+}  // namespace
 
 QString LineFormatForSpeed(int speed)
 {
@@ -88,7 +88,8 @@ void PortSelection::SelectSavedPort(int port)
             QStringLiteral("Current Port: COM %1").arg(m_state.ComPortNumber));
     }
 
-    const int speed = NumericInt(m_profile.ReadProfileValue(QStringLiteral("Program"), QStringLiteral("Speed")));
+    const int speed =
+        NumericInt(m_profile.ReadProfileValue(QStringLiteral("Program"), QStringLiteral("Speed")));
     m_controls.scrlSpeed->setValue(speed > 0 && speed < 5 ? speed : DefaultSpeed);
 }
 

@@ -27,23 +27,21 @@ constexpr int ReopenWaitMs = 200;
 constexpr int ForeverRetryMs = 5000;
 const QString DefaultPassword = QStringLiteral("RJ36");
 
-const QString PortErrorText = QStringLiteral(
-    "A serial port that was detected at program starup failed\r\n"
-    "to initialze properly. The port will be removed from the\r\n"
-    "selection box.\r\n"
-    "\r\n"
-    "Please select another port.");
+const QString PortErrorText = QStringLiteral("A serial port that was detected at program starup failed\r\n"
+                                             "to initialze properly. The port will be removed from the\r\n"
+                                             "selection box.\r\n"
+                                             "\r\n"
+                                             "Please select another port.");
 
 QString failedToConnectText(int port)
 {
-    return QStringLiteral(
-               "Connect Failed.\r\n"
-               "\r\n"
-               "Be sure there is a Carrylink radio attached to Com %1.\r\n"
-               "\r\n"
-               "If there is, make sure it is powered up.\r\n"
-               "\r\n"
-               "Try Again ?\r\n")
+    return QStringLiteral("Connect Failed.\r\n"
+                          "\r\n"
+                          "Be sure there is a Carrylink radio attached to Com %1.\r\n"
+                          "\r\n"
+                          "If there is, make sure it is powered up.\r\n"
+                          "\r\n"
+                          "Try Again ?\r\n")
         .arg(port);
 }
 
@@ -71,7 +69,8 @@ RadioConnection::RadioConnection(SerialComm &comm, PortSelection &ports, const P
 
 QString RadioConnection::radioPassword() const
 {
-    const QString stored = m_profile.ReadProfileValue(QStringLiteral("Program"), QStringLiteral("RadioPassword"));
+    const QString stored =
+        m_profile.ReadProfileValue(QStringLiteral("Program"), QStringLiteral("RadioPassword"));
     return stored == Profile::NotSet ? DefaultPassword : stored;
 }
 
@@ -158,9 +157,9 @@ bool RadioConnection::ConnectRadio()
         return true;
     }
 
-    const MessageAnswer answer = m_messages.show(m_controls.window, QStringLiteral("Failed to connect"),
-                                                 failedToConnectText(m_state.ComPortNumber),
-                                                 MessageButtons::YesNo);
+    const MessageAnswer answer =
+        m_messages.show(m_controls.window, QStringLiteral("Failed to connect"),
+                        failedToConnectText(m_state.ComPortNumber), MessageButtons::YesNo);
     if (m_shutDown)
         return true;
     if (answer == MessageAnswer::Yes)

@@ -58,8 +58,7 @@ bool LineFormat::parse(const QString &text, LineFormat &format)
     return true;
 }
 
-SerialComm::SerialComm(DeviceLookup lookup, QObject *parent)
-    : QObject(parent), m_lookup(std::move(lookup))
+SerialComm::SerialComm(DeviceLookup lookup, QObject *parent) : QObject(parent), m_lookup(std::move(lookup))
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialComm::onError);
@@ -117,8 +116,8 @@ bool SerialComm::applySettings()
     if (!LineFormat::parse(m_settings, format))
         return false;
     return m_port.setBaudRate(format.baudRate) && m_port.setParity(format.parity)
-        && m_port.setDataBits(format.dataBits) && m_port.setStopBits(format.stopBits)
-        && m_port.setFlowControl(QSerialPort::NoFlowControl);
+           && m_port.setDataBits(format.dataBits) && m_port.setStopBits(format.stopBits)
+           && m_port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
 bool SerialComm::Output(const QByteArray &bytes)

@@ -24,17 +24,16 @@ W *placed(const TwipsLayout &twips, W *widget, const QString &name, const TwipsR
 
 }  // namespace
 
-ColorPaletteDialog::ColorPaletteDialog(const Profile &profile, const TwipsLayout &twips,
-                                       PlotView shownView, std::function<void()> applyDisplayColors)
-    : QWidget(nullptr, Qt::Dialog), m_profile(profile),
-      m_applyDisplayColors(std::move(applyDisplayColors))
+ColorPaletteDialog::ColorPaletteDialog(const Profile &profile, const TwipsLayout &twips, PlotView shownView,
+                                       std::function<void()> applyDisplayColors)
+    : QWidget(nullptr, Qt::Dialog), m_profile(profile), m_applyDisplayColors(std::move(applyDisplayColors))
 {
     setObjectName(QStringLiteral("frmColorPalette"));
     setWindowTitle(QStringLiteral("Display Color's"));
     twips.resize(this, 4215, 3270);
 
-    placed(twips, new QLabel(QStringLiteral("Bar/Line Graph Colors"), this),
-           QStringLiteral("lblBarGraph"), {240, 120, 3735, RowHeight});
+    placed(twips, new QLabel(QStringLiteral("Bar/Line Graph Colors"), this), QStringLiteral("lblBarGraph"),
+           {240, 120, 3735, RowHeight});
     m_optBar = placed(twips, new QRadioButton(QStringLiteral("Bar"), this), QStringLiteral("optBar"),
                       {240, 480, 975, RowHeight});
     m_optLine = placed(twips, new QRadioButton(QStringLiteral("Line"), this), QStringLiteral("optLine"),

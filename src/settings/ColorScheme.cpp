@@ -63,8 +63,8 @@ void ColorScheme::ShowColorPalette()
     QWidget *window = m_controls.window;
     window->setEnabled(false);
     const PlotView shown = m_controls.chkLine->isChecked() ? PlotView::Line : PlotView::Bar;
-    m_frmColorPalette = std::make_unique<ColorPaletteDialog>(m_profile, m_twips, shown,
-                                                             [this] { ApplyDisplayColors(); });
+    m_frmColorPalette =
+        std::make_unique<ColorPaletteDialog>(m_profile, m_twips, shown, [this] { ApplyDisplayColors(); });
     connect(m_frmColorPalette.get(), &ColorPaletteDialog::unloaded, this,
             &ColorScheme::frmColorPalette_Unload);
 

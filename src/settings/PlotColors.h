@@ -26,8 +26,5 @@ struct PlotColors {
         AverageBrush = QBrush(AverageColor);
     }
 
-    void ReleaseBrushes()
-    {
-        BackgroundBrush = LastBrush = PeakBrush = AverageBrush = QBrush();
-    }
+    void ReleaseBrushes() { BackgroundBrush = LastBrush = PeakBrush = AverageBrush = QBrush(); }
 };

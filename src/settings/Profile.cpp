@@ -151,9 +151,9 @@ bool Profile::WriteProfileValue(const QString &section, const QString &key, cons
 {
     // A line break, a closing bracket in a section or an equals sign in a
     // key would let one value rewrite other lines of the file.
-    if (m_path.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty()
-        || holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value)
-        || section.contains(QLatin1Char(']')) || key.contains(QLatin1Char('=')))
+    if (m_path.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty() || holdsLineBreak(section)
+        || holdsLineBreak(key) || holdsLineBreak(value) || section.contains(QLatin1Char(']'))
+        || key.contains(QLatin1Char('=')))
         return false;
 
     QVector<Line> lines;

@@ -29,18 +29,15 @@ bool isExactlyOne(const QString &text)
 }  // namespace
 
 SettingsCatalogue::SettingsCatalogue(const Profile &profile, AppState &state,
-                                     const SettingsControls &controls,
-                                     std::function<bool()> portIsOpen, QObject *parent)
+                                     const SettingsControls &controls, std::function<bool()> portIsOpen,
+                                     QObject *parent)
     : QObject(parent), m_profile(profile), m_state(state), m_controls(controls),
       m_portIsOpen(std::move(portIsOpen))
 {
-    connect(m_controls.chkRunForever, &QCheckBox::toggled, this,
-            &SettingsCatalogue::chkRunForever_Click);
+    connect(m_controls.chkRunForever, &QCheckBox::toggled, this, &SettingsCatalogue::chkRunForever_Click);
     connect(m_controls.mnuAutoSave, &QAction::triggered, this, &SettingsCatalogue::mnuAutoSave_Click);
-    connect(m_controls.mnuAutoStart, &QAction::triggered, this,
-            &SettingsCatalogue::mnuAutoStart_Click);
-    connect(m_controls.scrlSpeed, &QScrollBar::valueChanged, this,
-            &SettingsCatalogue::scrlSpeed_Change);
+    connect(m_controls.mnuAutoStart, &QAction::triggered, this, &SettingsCatalogue::mnuAutoStart_Click);
+    connect(m_controls.scrlSpeed, &QScrollBar::valueChanged, this, &SettingsCatalogue::scrlSpeed_Change);
 }
 
 QString SettingsCatalogue::chooseSection(const QString &setName)
@@ -78,8 +75,8 @@ void SettingsCatalogue::LoadSettings(const QString &setName)
     c.txtFLLimit->setText(FormatTenths(m_state.FreqLowTenths));
 
     const std::pair<const char *, QCheckBox *> switches[] = {
-        {"Mode", c.chkLine},       {"Channel", c.chkChannel},       {"Spectrum", c.chkSpectrum},
-        {"Peak", c.chkShowPeaks},  {"Average", c.chkShowAverages},
+        {"Mode", c.chkLine},      {"Channel", c.chkChannel},      {"Spectrum", c.chkSpectrum},
+        {"Peak", c.chkShowPeaks}, {"Average", c.chkShowAverages},
     };
     for (const auto &[key, box] : switches)
         if (isExactlyOne(read(key)))
@@ -126,8 +123,7 @@ void SettingsCatalogue::chkRunForever_Click()
 void SettingsCatalogue::mnuAutoSave_Click()
 {
     m_state.AutoSaveScans = m_controls.mnuAutoSave->isChecked();
-    m_profile.WriteProfileValue(DefaultSection, QStringLiteral("AutoSaveScan"),
-                                flag(m_state.AutoSaveScans));
+    m_profile.WriteProfileValue(DefaultSection, QStringLiteral("AutoSaveScan"), flag(m_state.AutoSaveScans));
 }
 
 void SettingsCatalogue::mnuAutoStart_Click()

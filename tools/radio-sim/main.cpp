@@ -1,7 +1,7 @@
+#include "PseudoTerminal.h"
+#include "RadioSim.h"
+#include "SimOptions.h"
 #include "platform/TerminationSignals.h"
-#include "pseudo_terminal.h"
-#include "radio_sim.h"
-#include "sim_options.h"
 
 #include <QCoreApplication>
 
@@ -9,15 +9,15 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
-constexpr int kExitFailure = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitFailure = 1;
 
 void printError(const QString &message)
 {
     std::fprintf(stderr, "radio-sim: %s\n", qPrintable(message));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
     }
     if (!parsed.error.isEmpty()) {
         printError(parsed.error + QStringLiteral(" (see --help)"));
-        return kExitUsage;
+        return ExitUsage;
     }
 
     // Signals end the event loop, so the device and its link are cleaned up
@@ -44,18 +44,18 @@ int main(int argc, char *argv[])
         radiosim::PseudoTerminal::open(parsed.options.linkPath, &error);
     if (!terminal) {
         printError(error);
-        return kExitFailure;
+        return ExitFailure;
     }
     const QString devicePath = terminal->devicePath();
     radiosim::RadioSim radio(parsed.options, std::move(terminal));
     if (!radio.openRecordFiles(&error)) {
         printError(error);
-        return kExitFailure;
+        return ExitFailure;
     }
     QObject::connect(&radio, &radiosim::RadioSim::vanished, &app, [] { QCoreApplication::exit(0); });
     QObject::connect(&radio, &radiosim::RadioSim::failed, &app, [](const QString &message) {
         printError(message);
-        QCoreApplication::exit(kExitFailure);
+        QCoreApplication::exit(ExitFailure);
     });
 
     std::printf("DEVICE %s\n", qPrintable(devicePath));

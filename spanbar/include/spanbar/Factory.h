@@ -20,4 +20,4 @@ SPANBAR_EXPORT QStringList RegisteredNames();
 SPANBAR_EXPORT ScrollLong *CreateControl(const QString &registeredName, QWidget *parent,
                                          QString *error = nullptr);
 
-} // namespace SpanBar
+}  // namespace SpanBar

@@ -14,8 +14,7 @@
 
 namespace SpanBar {
 
-class SPANBAR_EXPORT CLongScrollEx : public QObject, public IMessageSink
-{
+class SPANBAR_EXPORT CLongScrollEx : public QObject, public IMessageSink {
     Q_OBJECT
 
 public:
@@ -56,8 +55,7 @@ signals:
     void ChangePending(bool &Cancel);
 
 private:
-    struct ScrollStateRecord
-    {
+    struct ScrollStateRecord {
         bool Cancel = false;
         ScrollInfo TrackInfo;
         qint32 ScrollCode = 0;
@@ -91,4 +89,4 @@ private:
     ScrollStateRecord m_ScrollState;
 };
 
-} // namespace SpanBar
+}  // namespace SpanBar

@@ -17,8 +17,7 @@ namespace SpanBar {
 // Receives every event of the widgets hooked for it. The result is the
 // message result: what the widget's own handler answered when the sink passes
 // the event on (QObject::event's "recognised"), or the sink's own answer.
-class SPANBAR_EXPORT IMessageSink
-{
+class SPANBAR_EXPORT IMessageSink {
 public:
     virtual ~IMessageSink();
     virtual bool WindowProc(QWidget *hWnd, QEvent *message);
@@ -53,4 +52,4 @@ constexpr qint32 MakeLong(qint16 low, qint16 high)
                                | static_cast<quint16>(low));
 }
 
-} // namespace SpanBar
+}  // namespace SpanBar

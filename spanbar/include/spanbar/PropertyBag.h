@@ -12,8 +12,7 @@
 
 namespace SpanBar {
 
-class SPANBAR_EXPORT PropertyBag
-{
+class SPANBAR_EXPORT PropertyBag {
 public:
     // Replaces the value of a name already written, keeping its place.
     void WriteProperty(const QString &name, const QVariant &value);
@@ -25,4 +24,4 @@ private:
     QList<QPair<QString, QVariant>> m_entries;
 };
 
-} // namespace SpanBar
+}  // namespace SpanBar

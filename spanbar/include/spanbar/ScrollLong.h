@@ -30,8 +30,7 @@ inline constexpr qint32 DISPID_ABOUTBOX = -552;
 
 enum class MemberKind { ReadOnlyProperty, Property, Method };
 
-struct DispatchMember
-{
+struct DispatchMember {
     const char *Name;
     qint32 DispId;
     MemberKind Kind;
@@ -49,11 +48,10 @@ inline constexpr std::array<DispatchMember, 8> DispatchInterface{{
     {"About", DISPID_ABOUTBOX, MemberKind::Method},
 }};
 
-struct EventMember
-{
+struct EventMember {
     const char *Name;
     qint32 DispId;
-    const char *Argument; // by reference; nullptr when the event has none
+    const char *Argument;  // by reference; nullptr when the event has none
     const char *Description;
 };
 
@@ -66,8 +64,7 @@ inline constexpr std::array<EventMember, 3> EventInterface{{
 
 enum class InvokeKind { Method, PropertyGet, PropertyPut };
 
-class SPANBAR_EXPORT ScrollLong : public QWidget
-{
+class SPANBAR_EXPORT ScrollLong : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QScrollBar *hWnd READ hWnd)
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
@@ -140,8 +137,7 @@ private:
     bool m_Shown = false;
 };
 
-class SPANBAR_EXPORT HScrollLong : public ScrollLong
-{
+class SPANBAR_EXPORT HScrollLong : public ScrollLong {
     Q_OBJECT
 
 public:
@@ -151,8 +147,7 @@ public:
     QString RegisteredName() const override;
 };
 
-class SPANBAR_EXPORT VScrollLong : public ScrollLong
-{
+class SPANBAR_EXPORT VScrollLong : public ScrollLong {
     Q_OBJECT
 
 public:
@@ -162,4 +157,4 @@ public:
     QString RegisteredName() const override;
 };
 
-} // namespace SpanBar
+}  // namespace SpanBar

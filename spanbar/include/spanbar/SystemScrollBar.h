@@ -37,8 +37,7 @@ constexpr quint32 SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
 constexpr quint32 ESB_ENABLE_BOTH = 0;
 constexpr quint32 ESB_DISABLE_BOTH = 3;
 
-struct ScrollInfo
-{
+struct ScrollInfo {
     quint32 cbSize = sizeof(ScrollInfo);
     quint32 fMask = 0;
     qint32 nMin = 0;
@@ -50,8 +49,7 @@ struct ScrollInfo
 static_assert(sizeof(ScrollInfo) == 28);
 
 // WM_HSCROLL / WM_VSCROLL: the request code is the low word of WParam.
-class SPANBAR_EXPORT ScrollNotifyEvent : public QEvent
-{
+class SPANBAR_EXPORT ScrollNotifyEvent : public QEvent {
 public:
     static QEvent::Type HScroll();
     static QEvent::Type VScroll();
@@ -65,8 +63,7 @@ private:
     qint32 m_wParam;
 };
 
-class SPANBAR_EXPORT SystemScrollBar : public QScrollBar
-{
+class SPANBAR_EXPORT SystemScrollBar : public QScrollBar {
     Q_OBJECT
 
 public:
@@ -104,4 +101,4 @@ private:
     bool m_mouseStepping = false;
 };
 
-} // namespace SpanBar
+}  // namespace SpanBar

@@ -8,8 +8,7 @@
 
 namespace SpanBar {
 
-struct LibraryVersion
-{
+struct LibraryVersion {
     int Major;
     int Minor;
     int Revision;
@@ -22,4 +21,4 @@ SPANBAR_EXPORT QString ProductName();
 SPANBAR_EXPORT QString CompanyName();
 SPANBAR_EXPORT QString LegalCopyright();
 
-} // namespace SpanBar
+}  // namespace SpanBar

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "level_model.h"
+#include "LevelModel.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -39,7 +39,7 @@ public:
     RadioProtocol(RadioBehaviour behaviour, LevelModel levels);
 
     RadioOutput receive(QByteArrayView bytes);
-    bool inSetupMode() const { return setupMode_; }
+    bool inSetupMode() const { return m_setupMode; }
 
 private:
     void handleLine(RadioOutput &output);
@@ -48,16 +48,16 @@ private:
     QByteArray garbledReading(int level);
     void answer(RadioOutput &output, QByteArray reply) const;
 
-    RadioBehaviour behaviour_;
-    LevelModel levels_;
-    std::mt19937 noise_;
-    QByteArray line_;
-    QByteArray tunedFrequency_;
-    bool setupMode_;
-    bool vanished_ = false;
-    bool closedSent_ = false;
-    int readingRequests_ = 0;
-    int garbledReplies_ = 0;
+    RadioBehaviour m_behaviour;
+    LevelModel m_levels;
+    std::mt19937 m_noise;
+    QByteArray m_line;
+    QByteArray m_tunedFrequency;
+    bool m_setupMode;
+    bool m_vanished = false;
+    bool m_closedSent = false;
+    int m_readingRequests = 0;
+    int m_garbledReplies = 0;
 };
 
-} // namespace radiosim
+}  // namespace radiosim

@@ -6,8 +6,8 @@
 namespace radiosim {
 
 // Levels stay inside what the radio's four-character level field can carry.
-inline constexpr int kStrongestLevelDbm = -1;
-inline constexpr int kWeakestLevelDbm = -199;
+inline constexpr int StrongestLevelDbm = -1;
+inline constexpr int WeakestLevelDbm = -199;
 
 struct Carrier {
     double centreMhz = 0.0;
@@ -31,8 +31,8 @@ public:
     int levelAt(double mhz);
 
 private:
-    LevelSettings settings_;
-    std::mt19937 random_;
+    LevelSettings m_settings;
+    std::mt19937 m_random;
 };
 
-} // namespace radiosim
+}  // namespace radiosim

@@ -49,9 +49,9 @@ private slots:
 
         const Profile profile(dir.filePath(QStringLiteral("ArdenoRevoRe.ini")));
         const QList<std::pair<const char *, const char *>> defaults{
-            {"LUL", "-40"},    {"LLL", "-120"},     {"FUL", "1"},      {"FLL", "3"},
-            {"Mode", "0"},     {"Peak", "1"},       {"Average", "1"},  {"Spectrum", "1"},
-            {"Channel", "0"},  {"AutoSaveScan", "0"}, {"Legend", "0"},
+            {"LUL", "-40"},   {"LLL", "-120"},       {"FUL", "1"},     {"FLL", "3"},
+            {"Mode", "0"},    {"Peak", "1"},         {"Average", "1"}, {"Spectrum", "1"},
+            {"Channel", "0"}, {"AutoSaveScan", "0"}, {"Legend", "0"},
         };
         for (const auto &[key, value] : defaults)
             QCOMPARE(profile.ReadProfileValue(QStringLiteral("DefaultSettings"), QLatin1String(key)),
@@ -62,4 +62,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ProgramTest)
-#include "tst_program.moc"
+#include "ProgramTest.moc"

@@ -1,4 +1,4 @@
-#include "scrollfixture.h"
+#include "ScrollFixture.h"
 
 #include <spanbar/LongScrollEx.h>
 
@@ -13,8 +13,7 @@ namespace {
 constexpr qint32 Lowest = std::numeric_limits<qint32>::min();
 constexpr qint32 Highest = std::numeric_limits<qint32>::max();
 
-struct SystemRange
-{
+struct SystemRange {
     qint32 min = 0;
     qint32 max = 0;
     quint32 page = 0;
@@ -38,13 +37,9 @@ void SetUp(ScrollLong *control, qint32 min, qint32 max, qint32 largeChange, qint
 
 // Moves focus away as soon as an arrow key arrives, as a host with arrow-key
 // navigation does, before the bar sees the key.
-class MoveFocusOnArrows : public QObject
-{
+class MoveFocusOnArrows : public QObject {
 public:
-    explicit MoveFocusOnArrows(QWidget *target)
-        : m_target(target)
-    {
-    }
+    explicit MoveFocusOnArrows(QWidget *target) : m_target(target) {}
 
     bool eventFilter(QObject *, QEvent *event) override
     {
@@ -61,10 +56,9 @@ private:
     QWidget *m_target;
 };
 
-} // namespace
+}  // namespace
 
-class LongScrollTest : public QObject
-{
+class LongScrollTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -211,8 +205,8 @@ void LongScrollTest::thumbDrag_data()
     QTest::addColumn<QString>("expectedEvents");
 
     // Moves are pixel offsets from the press point, in order.
-    QTest::newRow("drag and release") << QList<int>{40, 80} << false << false
-                                      << "Scroll Scroll ChangePending Change";
+    QTest::newRow("drag and release")
+        << QList<int>{40, 80} << false << false << "Scroll Scroll ChangePending Change";
     QTest::newRow("away and back") << QList<int>{60, 0} << false << true << "Scroll Scroll";
     QTest::newRow("cancelled at release") << QList<int>{60} << true << true << "Scroll ChangePending";
     QTest::newRow("pressed without a drag") << QList<int>{} << false << true << "";
@@ -316,11 +310,12 @@ void LongScrollTest::arrowAndTrackClicks_data()
     QTest::newRow("line up") << QStyle::SC_ScrollBarSubLine << 50 << false << 45 << "ChangePending Change";
     QTest::newRow("page down") << QStyle::SC_ScrollBarAddPage << 50 << false << 60 << "ChangePending Change";
     QTest::newRow("page up") << QStyle::SC_ScrollBarSubPage << 50 << false << 40 << "ChangePending Change";
-    QTest::newRow("line down stops at Max") << QStyle::SC_ScrollBarAddLine << 98 << false << 100
-                                            << "ChangePending Change";
+    QTest::newRow("line down stops at Max")
+        << QStyle::SC_ScrollBarAddLine << 98 << false << 100 << "ChangePending Change";
     QTest::newRow("line down at Max") << QStyle::SC_ScrollBarAddLine << 100 << false << 100 << "";
     QTest::newRow("line up at Min") << QStyle::SC_ScrollBarSubLine << 0 << false << 0 << "";
-    QTest::newRow("cancelled line down") << QStyle::SC_ScrollBarAddLine << 50 << true << 50 << "ChangePending";
+    QTest::newRow("cancelled line down")
+        << QStyle::SC_ScrollBarAddLine << 50 << true << 50 << "ChangePending";
 }
 
 void LongScrollTest::arrowAndTrackClicks()
@@ -485,8 +480,10 @@ void LongScrollTest::tabEntersAndShiftTabLeavesTheControl()
     host.before->setFocus();
     QWidget *bar = host.Bar();
 
-    const QList<QPair<Qt::Key, QWidget *>> steps{
-        {Qt::Key_Tab, bar}, {Qt::Key_Tab, host.after}, {Qt::Key_Backtab, bar}, {Qt::Key_Backtab, host.before}};
+    const QList<QPair<Qt::Key, QWidget *>> steps{{Qt::Key_Tab, bar},
+                                                 {Qt::Key_Tab, host.after},
+                                                 {Qt::Key_Backtab, bar},
+                                                 {Qt::Key_Backtab, host.before}};
     for (const auto &[key, expectedFocus] : steps) {
         QTest::keyClick(QApplication::focusWidget(), key);
         QCOMPARE(QApplication::focusWidget(), expectedFocus);
@@ -604,4 +601,4 @@ void LongScrollTest::engineOutlivesItsWindows()
 }
 
 QTEST_MAIN(LongScrollTest)
-#include "tst_longscroll.moc"
+#include "LongScrollTest.moc"

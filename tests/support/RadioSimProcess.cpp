@@ -1,13 +1,13 @@
-#include "radio_sim_process.h"
+#include "RadioSimProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
 
 namespace {
-constexpr int kPollMs = 10;
-constexpr QByteArrayView kDevicePrefix = "DEVICE ";
-} // namespace
+constexpr int PollMs = 10;
+constexpr QByteArrayView DevicePrefix = "DEVICE ";
+}  // namespace
 
 QString RadioSimProcess::programPath()
 {
@@ -21,23 +21,24 @@ RadioSimProcess::~RadioSimProcess()
 
 bool RadioSimProcess::start(const QStringList &options)
 {
-    if (!directory_.isValid())
+    if (!m_directory.isValid())
         return false;
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(programPath(),
-                   options + QStringList{QStringLiteral("--log"), logPath(), QStringLiteral("--trace"), tracePath()});
-    if (!process_.waitForStarted(kDefaultTimeoutMs))
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(
+        programPath(),
+        options + QStringList{QStringLiteral("--log"), logPath(), QStringLiteral("--trace"), tracePath()});
+    if (!m_process.waitForStarted(DefaultTimeoutMs))
         return false;
 
-    const QDeadlineTimer deadline(kDefaultTimeoutMs);
-    while (!process_.canReadLine()) {
-        if (deadline.hasExpired() || !process_.waitForReadyRead(int(deadline.remainingTime())))
+    const QDeadlineTimer deadline(DefaultTimeoutMs);
+    while (!m_process.canReadLine()) {
+        if (deadline.hasExpired() || !m_process.waitForReadyRead(int(deadline.remainingTime())))
             return false;
     }
-    const QByteArray line = process_.readLine().trimmed();
-    if (!line.startsWith(kDevicePrefix))
+    const QByteArray line = m_process.readLine().trimmed();
+    if (!line.startsWith(DevicePrefix))
         return false;
-    devicePath_ = QString::fromLocal8Bit(line.sliced(kDevicePrefix.size()));
+    m_devicePath = QString::fromLocal8Bit(line.sliced(DevicePrefix.size()));
     return true;
 }
 
@@ -61,7 +62,7 @@ bool RadioSimProcess::waitForReceived(const QByteArray &expected, int timeoutMs)
     while (!receivedBytes().contains(expected)) {
         if (deadline.hasExpired())
             return false;
-        QTest::qWait(kPollMs);
+        QTest::qWait(PollMs);
     }
     return true;
 }
@@ -72,7 +73,7 @@ bool RadioSimProcess::waitForExit(int timeoutMs)
     while (isRunning()) {
         if (deadline.hasExpired())
             return false;
-        QTest::qWait(kPollMs);
+        QTest::qWait(PollMs);
     }
     return true;
 }
@@ -81,19 +82,19 @@ void RadioSimProcess::stop()
 {
     if (!isRunning())
         return;
-    process_.terminate();
-    if (!process_.waitForFinished(kDefaultTimeoutMs)) {
-        process_.kill();
-        process_.waitForFinished();
+    m_process.terminate();
+    if (!m_process.waitForFinished(DefaultTimeoutMs)) {
+        m_process.kill();
+        m_process.waitForFinished();
     }
 }
 
 QString RadioSimProcess::logPath() const
 {
-    return directory_.filePath(QStringLiteral("received.bin"));
+    return m_directory.filePath(QStringLiteral("received.bin"));
 }
 
 QString RadioSimProcess::tracePath() const
 {
-    return directory_.filePath(QStringLiteral("trace.txt"));
+    return m_directory.filePath(QStringLiteral("trace.txt"));
 }

@@ -19,8 +19,7 @@ int TwipsToPixels(int twips, int logicalDpi)
     return static_cast<int>(std::nearbyint(twips * logicalDpi / 1440.0));
 }
 
-struct Snapshot
-{
+struct Snapshot {
     bool enabled;
     qint32 max;
     qint32 min;
@@ -33,8 +32,8 @@ struct Snapshot
 
 Snapshot SnapshotOf(const ScrollLong &control)
 {
-    return {control.Enabled(), control.Max(), control.Min(), control.LargeChange(), control.SmallChange(),
-            control.Value()};
+    return {control.Enabled(),     control.Max(),         control.Min(),
+            control.LargeChange(), control.SmallChange(), control.Value()};
 }
 
 char *toString(const Snapshot &s)
@@ -52,12 +51,11 @@ char *toString(const Snapshot &s)
 
 constexpr Snapshot Defaults{true, 32767, 0, 1, 1, 0};
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Snapshot)
 
-class ControlsTest : public QObject
-{
+class ControlsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -84,9 +82,12 @@ void ControlsTest::factoryCreatesRegisteredControls_data()
     QTest::addColumn<QString>("className");
     QTest::addColumn<QSize>("sizeTwips");
 
-    QTest::newRow("horizontal") << "SpanBars.HScrollLong" << "SpanBar::HScrollLong" << QSize(3000, 270);
-    QTest::newRow("vertical") << "SpanBars.VScrollLong" << "SpanBar::VScrollLong" << QSize(270, 3000);
-    QTest::newRow("any case") << "spanbars.hscrolllong" << "SpanBar::HScrollLong" << QSize(3000, 270);
+    QTest::newRow("horizontal") << "SpanBars.HScrollLong"
+                                << "SpanBar::HScrollLong" << QSize(3000, 270);
+    QTest::newRow("vertical") << "SpanBars.VScrollLong"
+                              << "SpanBar::VScrollLong" << QSize(270, 3000);
+    QTest::newRow("any case") << "spanbars.hscrolllong"
+                              << "SpanBar::HScrollLong" << QSize(3000, 270);
 }
 
 void ControlsTest::factoryCreatesRegisteredControls()
@@ -154,18 +155,19 @@ void ControlsTest::invokeById_data()
     QTest::addColumn<QVariant>("expectedResult");
     QTest::addColumn<bool>("fails");
 
-    QTest::newRow("get Value by default id") << DISPID_VALUE << InvokeKind::PropertyGet << QVariant() << QVariant(0)
-                                             << false;
-    QTest::newRow("put Max") << 0x68030002 << InvokeKind::PropertyPut << QVariant(500) << QVariant(500) << false;
-    QTest::newRow("put Max as text") << 0x68030002 << InvokeKind::PropertyPut << QVariant("250") << QVariant(250)
-                                     << false;
-    QTest::newRow("put Enabled") << 0x68030004 << InvokeKind::PropertyPut << QVariant(false) << QVariant(false)
-                                 << false;
+    QTest::newRow("get Value by default id")
+        << DISPID_VALUE << InvokeKind::PropertyGet << QVariant() << QVariant(0) << false;
+    QTest::newRow("put Max") << 0x68030002 << InvokeKind::PropertyPut << QVariant(500) << QVariant(500)
+                             << false;
+    QTest::newRow("put Max as text") << 0x68030002 << InvokeKind::PropertyPut << QVariant("250")
+                                     << QVariant(250) << false;
+    QTest::newRow("put Enabled") << 0x68030004 << InvokeKind::PropertyPut << QVariant(false)
+                                 << QVariant(false) << false;
     QTest::newRow("put hWnd") << 0x68030005 << InvokeKind::PropertyPut << QVariant(1) << QVariant() << true;
-    QTest::newRow("put beyond 32 bits") << 0x68030002 << InvokeKind::PropertyPut << QVariant(qlonglong(1) << 40)
-                                        << QVariant() << true;
-    QTest::newRow("put text that is no number") << 0x68030001 << InvokeKind::PropertyPut << QVariant("ten")
-                                                << QVariant() << true;
+    QTest::newRow("put beyond 32 bits")
+        << 0x68030002 << InvokeKind::PropertyPut << QVariant(qlonglong(1) << 40) << QVariant() << true;
+    QTest::newRow("put text that is no number")
+        << 0x68030001 << InvokeKind::PropertyPut << QVariant("ten") << QVariant() << true;
     QTest::newRow("call a property") << 0x68030000 << InvokeKind::Method << QVariant() << QVariant() << true;
     QTest::newRow("read the method") << DISPID_ABOUTBOX << InvokeKind::PropertyGet << QVariant() << QVariant()
                                      << true;
@@ -201,11 +203,12 @@ void ControlsTest::propertyWritesAreReportedNotRaised()
     connect(&control, &ScrollLong::PropertyChanged, this, [&](const QString &name) { reported << name; });
     connect(&control, &ScrollLong::Scroll, this, [&] { raised << QStringLiteral("Scroll"); });
     connect(&control, &ScrollLong::Change, this, [&] { raised << QStringLiteral("Change"); });
-    connect(&control, &ScrollLong::ChangePending, this, [&](bool &) { raised << QStringLiteral("ChangePending"); });
+    connect(&control, &ScrollLong::ChangePending, this,
+            [&](bool &) { raised << QStringLiteral("ChangePending"); });
     control.show();
 
-    const QList<QPair<const char *, QVariant>> writes{{"Max", 1000}, {"Min", 10},    {"LargeChange", 20},
-                                                       {"SmallChange", 2}, {"Value", 700}, {"Enabled", false}};
+    const QList<QPair<const char *, QVariant>> writes{{"Max", 1000},      {"Min", 10},    {"LargeChange", 20},
+                                                      {"SmallChange", 2}, {"Value", 700}, {"Enabled", false}};
     for (const auto &[name, value] : writes)
         QVERIFY(control.setProperty(name, value));
 
@@ -256,12 +259,14 @@ void ControlsTest::readingFillsDefaults_data()
 
     QTest::newRow("empty bag") << QVariantMap{} << Defaults;
     QTest::newRow("only Value") << QVariantMap{{"Value", 99}} << Snapshot{true, 32767, 0, 1, 1, 99};
-    QTest::newRow("unreadable entries")
-        << QVariantMap{{"Max", "lots"}, {"Min", QVariant()}, {"Value", qlonglong(1) << 33}, {"Enabled", "maybe"}}
-        << Defaults;
+    QTest::newRow("unreadable entries") << QVariantMap{{"Max", "lots"},
+                                                       {"Min", QVariant()},
+                                                       {"Value", qlonglong(1) << 33},
+                                                       {"Enabled", "maybe"}}
+                                        << Defaults;
     QTest::newRow("flag as number") << QVariantMap{{"Enabled", 0}} << Snapshot{false, 32767, 0, 1, 1, 0};
-    QTest::newRow("Value beyond the saved Max") << QVariantMap{{"Max", 50}, {"Value", 80}}
-                                                << Snapshot{true, 50, 0, 1, 1, 50};
+    QTest::newRow("Value beyond the saved Max")
+        << QVariantMap{{"Max", 50}, {"Value", 80}} << Snapshot{true, 50, 0, 1, 1, 50};
 }
 
 void ControlsTest::readingFillsDefaults()
@@ -323,4 +328,4 @@ void ControlsTest::versionText()
 }
 
 QTEST_MAIN(ControlsTest)
-#include "tst_controls.moc"
+#include "ControlsTest.moc"

@@ -39,28 +39,53 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QByteArray basic = "[DefaultSettings]\nLUL=-45\nMode = 1 \n[Program]\nPort=3\n";
-        QTest::newRow("plain") << basic << "DefaultSettings" << "LUL" << "-45";
-        QTest::newRow("section and key in any case") << basic << "defaultsettings" << "lul" << "-45";
-        QTest::newRow("spaces around key and value") << basic << "DefaultSettings" << "MODE" << "1";
-        QTest::newRow("key of another section") << basic << "Program" << "LUL" << "NOT SET";
-        QTest::newRow("missing section") << basic << "DisplayColors" << "BBack" << "NOT SET";
-        QTest::newRow("empty value") << QByteArray("[A]\nK=\n") << "A" << "K" << "NOT SET";
-        QTest::newRow("only spaces") << QByteArray("[A]\nK=    \n") << "A" << "K" << "NOT SET";
-        QTest::newRow("CR LF line ends") << QByteArray("[A]\r\nK=v1\r\nL=v2\r\n") << "A" << "L" << "v2";
+        QTest::newRow("plain") << basic << "DefaultSettings"
+                               << "LUL"
+                               << "-45";
+        QTest::newRow("section and key in any case") << basic << "defaultsettings"
+                                                     << "lul"
+                                                     << "-45";
+        QTest::newRow("spaces around key and value") << basic << "DefaultSettings"
+                                                     << "MODE"
+                                                     << "1";
+        QTest::newRow("key of another section") << basic << "Program"
+                                                << "LUL"
+                                                << "NOT SET";
+        QTest::newRow("missing section") << basic << "DisplayColors"
+                                         << "BBack"
+                                         << "NOT SET";
+        QTest::newRow("empty value") << QByteArray("[A]\nK=\n") << "A"
+                                     << "K"
+                                     << "NOT SET";
+        QTest::newRow("only spaces") << QByteArray("[A]\nK=    \n") << "A"
+                                     << "K"
+                                     << "NOT SET";
+        QTest::newRow("CR LF line ends") << QByteArray("[A]\r\nK=v1\r\nL=v2\r\n") << "A"
+                                         << "L"
+                                         << "v2";
         QTest::newRow("first of duplicate sections")
-            << QByteArray("[A]\nK=first\n[B]\nK=b\n[a]\nK=second\n") << "A" << "K" << "first";
-        QTest::newRow("comment is not a key")
-            << QByteArray("[A]\n;K=commented\nK=real\n") << "A" << "K" << "real";
+            << QByteArray("[A]\nK=first\n[B]\nK=b\n[a]\nK=second\n") << "A"
+            << "K"
+            << "first";
+        QTest::newRow("comment is not a key") << QByteArray("[A]\n;K=commented\nK=real\n") << "A"
+                                              << "K"
+                                              << "real";
         QTest::newRow("garbage lines skipped")
-            << QByteArray("\x01\x02junk\n[A\nnonsense\n=nokey\n[A]\n]]]\nK=ok\n") << "A" << "K" << "ok";
-        QTest::newRow("value holding an equals sign") << QByteArray("[A]\nK=a=b\n") << "A" << "K" << "a=b";
-        QTest::newRow("bytes that are not UTF-8")
-            << QByteArray("[A]\nK=\xff\xfe\xe9\n") << "A" << "K" << QString::fromLatin1("\xff\xfe\xe9");
+            << QByteArray("\x01\x02junk\n[A\nnonsense\n=nokey\n[A]\n]]]\nK=ok\n") << "A"
+            << "K"
+            << "ok";
+        QTest::newRow("value holding an equals sign") << QByteArray("[A]\nK=a=b\n") << "A"
+                                                      << "K"
+                                                      << "a=b";
+        QTest::newRow("bytes that are not UTF-8") << QByteArray("[A]\nK=\xff\xfe\xe9\n") << "A"
+                                                  << "K" << QString::fromLatin1("\xff\xfe\xe9");
 
         const QByteArray cutThenTrim = "[A]\nK=" + QByteArray(98, 'x') + "  tail\n";
-        QTest::newRow("cut at 99 then trimmed") << cutThenTrim << "A" << "K" << QString(98, QLatin1Char('x'));
+        QTest::newRow("cut at 99 then trimmed") << cutThenTrim << "A"
+                                                << "K" << QString(98, QLatin1Char('x'));
         const QByteArray huge = "[A]\nK=" + QByteArray(10000, 'y') + "\n";
-        QTest::newRow("ten thousand characters") << huge << "A" << "K" << QString(99, QLatin1Char('y'));
+        QTest::newRow("ten thousand characters") << huge << "A"
+                                                 << "K" << QString(99, QLatin1Char('y'));
     }
 
     void readsValues()
@@ -88,26 +113,38 @@ private slots:
         QTest::addColumn<QByteArray>("after");
 
         QTest::newRow("first write creates file and section")
-            << QByteArray() << "DefaultSettings" << "LUL" << "-40" << QByteArray("[DefaultSettings]\nLUL=-40\n");
+            << QByteArray() << "DefaultSettings"
+            << "LUL"
+            << "-40" << QByteArray("[DefaultSettings]\nLUL=-40\n");
         QTest::newRow("value replaced where it stands, key spelling kept")
-            << QByteArray("; mine\n[A]\nkey = old\nother=1\n") << "a" << "KEY" << "new"
-            << QByteArray("; mine\n[A]\nkey=new\nother=1\n");
+            << QByteArray("; mine\n[A]\nkey = old\nother=1\n") << "a"
+            << "KEY"
+            << "new" << QByteArray("; mine\n[A]\nkey=new\nother=1\n");
         QTest::newRow("new key ends its own section, before blank lines")
-            << QByteArray("[A]\nx=1\n\n[B]\ny=2\n") << "A" << "z" << "3"
-            << QByteArray("[A]\nx=1\nz=3\n\n[B]\ny=2\n");
+            << QByteArray("[A]\nx=1\n\n[B]\ny=2\n") << "A"
+            << "z"
+            << "3" << QByteArray("[A]\nx=1\nz=3\n\n[B]\ny=2\n");
         QTest::newRow("new section appended to a file without final line end")
-            << QByteArray("[A]\nx=1") << "B" << "y" << "2" << QByteArray("[A]\nx=1\n[B]\ny=2\n");
+            << QByteArray("[A]\nx=1") << "B"
+            << "y"
+            << "2" << QByteArray("[A]\nx=1\n[B]\ny=2\n");
         QTest::newRow("CR LF kept, lines it did not touch kept byte for byte")
-            << QByteArray("[A]\r\nx=\xe9\xff\r\njunk line\r\ny=1\r\n") << "A" << "y" << "2"
-            << QByteArray("[A]\r\nx=\xe9\xff\r\njunk line\r\ny=2\r\n");
+            << QByteArray("[A]\r\nx=\xe9\xff\r\njunk line\r\ny=1\r\n") << "A"
+            << "y"
+            << "2" << QByteArray("[A]\r\nx=\xe9\xff\r\njunk line\r\ny=2\r\n");
         QTest::newRow("only the first of duplicate sections changes")
-            << QByteArray("[A]\nk=1\n[A]\nk=1\n") << "A" << "k" << "2" << QByteArray("[A]\nk=2\n[A]\nk=1\n");
+            << QByteArray("[A]\nk=1\n[A]\nk=1\n") << "A"
+            << "k"
+            << "2" << QByteArray("[A]\nk=2\n[A]\nk=1\n");
         const QByteArray longLine = "[A]\nlong=" + QByteArray(10000, 'z') + "\nk=1\n";
         QTest::newRow("ten-thousand-character line survives")
-            << longLine << "A" << "k" << "2" << QByteArray("[A]\nlong=" + QByteArray(10000, 'z') + "\nk=2\n");
+            << longLine << "A"
+            << "k"
+            << "2" << QByteArray("[A]\nlong=" + QByteArray(10000, 'z') + "\nk=2\n");
         QTest::newRow("negative system colour stored as typed")
-            << QByteArray() << "DisplayColors" << "BBack" << "-2147483631"
-            << QByteArray("[DisplayColors]\nBBack=-2147483631\n");
+            << QByteArray() << "DisplayColors"
+            << "BBack"
+            << "-2147483631" << QByteArray("[DisplayColors]\nBBack=-2147483631\n");
     }
 
     void writesInPlace()
@@ -127,7 +164,8 @@ private slots:
     {
         writeFile("[A]\nk=1\n");
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
-        QVERIFY(Profile(m_path).WriteProfileValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")));
+        QVERIFY(
+            Profile(m_path).WriteProfileValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")));
         QCOMPARE(QFile::permissions(m_path) & ~(QFile::ReadUser | QFile::WriteUser),
                  QFile::ReadOwner | QFile::WriteOwner);
     }
@@ -137,10 +175,18 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("value") << "A" << "k" << "x\r\n[Program]\r\nPort=9";
-        QTest::newRow("key") << "A" << "k\nPort" << "9";
-        QTest::newRow("section") << "A]\n[Program" << "Port" << "9";
-        QTest::newRow("equals in key") << "A" << "Port=9\nk" << "1";
+        QTest::newRow("value") << "A"
+                               << "k"
+                               << "x\r\n[Program]\r\nPort=9";
+        QTest::newRow("key") << "A"
+                             << "k\nPort"
+                             << "9";
+        QTest::newRow("section") << "A]\n[Program"
+                                 << "Port"
+                                 << "9";
+        QTest::newRow("equals in key") << "A"
+                                       << "Port=9\nk"
+                                       << "1";
     }
 
     void lineBreaksCannotAddLines()
@@ -199,4 +245,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ProfileTest)
-#include "tst_profile.moc"
+#include "ProfileTest.moc"

@@ -1,4 +1,4 @@
-#include "sim_options.h"
+#include "SimOptions.h"
 
 #include <QCommandLineParser>
 
@@ -28,7 +28,7 @@ std::optional<Carrier> parseCarrier(const QString &text)
     bool centreOk = false;
     Carrier carrier;
     carrier.centreMhz = fields[0].toDouble(&centreOk);
-    const std::optional<int> level = integerIn(fields[1], kWeakestLevelDbm, kStrongestLevelDbm);
+    const std::optional<int> level = integerIn(fields[1], WeakestLevelDbm, StrongestLevelDbm);
     if (!centreOk || carrier.centreMhz <= 0 || !level)
         return std::nullopt;
     carrier.levelDbm = *level;
@@ -60,11 +60,11 @@ struct Option {
     bool (*apply)(const QString &value, SimOptions &options);
 };
 
-constexpr int kMaxCount = std::numeric_limits<int>::max();
+constexpr int MaxCount = std::numeric_limits<int>::max();
 
 bool setCount(const QString &value, std::optional<int> &target)
 {
-    target = integerIn(value, 0, kMaxCount);
+    target = integerIn(value, 0, MaxCount);
     return target.has_value();
 }
 
@@ -95,9 +95,10 @@ std::vector<Option> optionTable()
          }},
         {Opt(u"noise-floor"_s, u"Level where no signal is, -199..-1 dBm (default -110)."_s, u"DBM"_s),
          [](const QString &v, SimOptions &o) {
-             return setInteger(v, o.levels.noiseFloorDbm, kWeakestLevelDbm, kStrongestLevelDbm);
+             return setInteger(v, o.levels.noiseFloorDbm, WeakestLevelDbm, StrongestLevelDbm);
          }},
-        {Opt(u"signal"_s, u"A carrier at MHZ of DBM, covering WIDTH MHz (default 0: that frequency only). Repeatable."_s,
+        {Opt(u"signal"_s,
+             u"A carrier at MHZ of DBM, covering WIDTH MHz (default 0: that frequency only). Repeatable."_s,
              u"MHZ:DBM[:WIDTH]"_s),
          [](const QString &v, SimOptions &o) {
              const std::optional<Carrier> carrier = parseCarrier(v);
@@ -114,11 +115,11 @@ std::vector<Option> optionTable()
              return ok;
          }},
         {Opt(u"latency"_s, u"Delay before each reply."_s, ms),
-         [](const QString &v, SimOptions &o) { return setInteger(v, o.latencyMs, 0, kMaxCount); }},
+         [](const QString &v, SimOptions &o) { return setInteger(v, o.latencyMs, 0, MaxCount); }},
         {Opt(u"chunk"_s, u"Send each reply in pieces of N bytes."_s, n),
-         [](const QString &v, SimOptions &o) { return setInteger(v, o.chunkBytes, 1, kMaxCount); }},
+         [](const QString &v, SimOptions &o) { return setInteger(v, o.chunkBytes, 1, MaxCount); }},
         {Opt(u"chunk-delay"_s, u"Delay between the pieces of a reply."_s, ms),
-         [](const QString &v, SimOptions &o) { return setInteger(v, o.chunkDelayMs, 0, kMaxCount); }},
+         [](const QString &v, SimOptions &o) { return setInteger(v, o.chunkDelayMs, 0, MaxCount); }},
         {Opt(u"already-setup"_s, u"Start in the setup mode."_s),
          [](const QString &, SimOptions &o) {
              o.behaviour.alreadySetup = true;
@@ -131,12 +132,13 @@ std::vector<Option> optionTable()
          }},
         {Opt(u"silent-after"_s, u"Leave every reading request after the first N unanswered."_s, n),
          [](const QString &v, SimOptions &o) { return setCount(v, o.behaviour.silentAfter); }},
-        {Opt(u"closed-after"_s, u"Answer reading request N+1 with CLOSED and leave the setup mode (once)."_s, n),
+        {Opt(u"closed-after"_s, u"Answer reading request N+1 with CLOSED and leave the setup mode (once)."_s,
+             n),
          [](const QString &v, SimOptions &o) { return setCount(v, o.behaviour.closedAfter); }},
         {Opt(u"vanish-after"_s, u"At reading request N+1 remove the device and exit."_s, n),
          [](const QString &v, SimOptions &o) { return setCount(v, o.behaviour.vanishAfter); }},
         {Opt(u"garble-every"_s, u"Garble every Nth reading."_s, n),
-         [](const QString &v, SimOptions &o) { return setInteger(v, o.behaviour.garbleEvery, 1, kMaxCount); }},
+         [](const QString &v, SimOptions &o) { return setInteger(v, o.behaviour.garbleEvery, 1, MaxCount); }},
         {Opt(u"garble-kind"_s, u"How readings are garbled: cycle (default), no-minus, bad-freq or noise."_s,
              u"KIND"_s),
          [](const QString &v, SimOptions &o) {
@@ -155,7 +157,7 @@ std::vector<Option> optionTable()
     };
 }
 
-} // namespace
+}  // namespace
 
 ParsedArguments parseArguments(const QStringList &arguments)
 {
@@ -185,7 +187,8 @@ ParsedArguments parseArguments(const QStringList &arguments)
         const QString name = entry.option.names().first();
         if (!parser.isSet(name))
             continue;
-        const QStringList values = entry.option.valueName().isEmpty() ? QStringList{QString()} : parser.values(name);
+        const QStringList values =
+            entry.option.valueName().isEmpty() ? QStringList{QString()} : parser.values(name);
         for (const QString &value : values) {
             if (!entry.apply(value, parsed.options)) {
                 parsed.error = u"Invalid value for --%1: %2"_s.arg(name, value);
@@ -196,4 +199,4 @@ ParsedArguments parseArguments(const QStringList &arguments)
     return parsed;
 }
 
-} // namespace radiosim
+}  // namespace radiosim

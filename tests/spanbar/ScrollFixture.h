@@ -13,8 +13,7 @@
 #include <QTest>
 
 // "Scroll", "ChangePending" and "Change" in the order raised.
-class EventLog : public QObject
-{
+class EventLog : public QObject {
 public:
     explicit EventLog(SpanBar::ScrollLong *control)
     {
@@ -37,8 +36,7 @@ public:
 };
 
 // The control sits between two line edits in a top-level window.
-class ScrollHost
-{
+class ScrollHost {
 public:
     explicit ScrollHost(const QString &registeredName = QStringLiteral("SpanBars.HScrollLong"))
     {

@@ -14,8 +14,7 @@ namespace {
 const auto Probe = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // Records the events that reach its own handler.
-class RecordingWidget : public QWidget
-{
+class RecordingWidget : public QWidget {
 public:
     QList<QEvent::Type> received;
 
@@ -29,13 +28,9 @@ protected:
 
 enum class Failure { None, RuntimeError, SystemError, NonStandard };
 
-class RecordingSink : public IMessageSink
-{
+class RecordingSink : public IMessageSink {
 public:
-    explicit RecordingSink(Failure failure = Failure::None)
-        : m_failure(failure)
-    {
-    }
+    explicit RecordingSink(Failure failure = Failure::None) : m_failure(failure) {}
 
     QList<QEvent::Type> seen;
 
@@ -44,14 +39,11 @@ public:
         seen.append(message->type());
         if (message->type() == Probe) {
             switch (m_failure) {
-            case Failure::None:
-                break;
-            case Failure::RuntimeError:
-                throw std::runtime_error("sink broke");
+            case Failure::None: break;
+            case Failure::RuntimeError: throw std::runtime_error("sink broke");
             case Failure::SystemError:
                 throw std::system_error(std::make_error_code(std::errc::io_error), "sink lost its device");
-            case Failure::NonStandard:
-                throw 42;
+            case Failure::NonStandard: throw 42;
             }
         }
         return CallOldWindowProc(hWnd, message);
@@ -80,10 +72,9 @@ void CaptureHookMessages(QtMsgType, const QMessageLogContext &context, const QSt
         HookMessages.append(message);
 }
 
-} // namespace
+}  // namespace
 
-class MessageHookTest : public QObject
-{
+class MessageHookTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -150,8 +141,9 @@ void MessageHookTest::throwingSinkLeavesTheWindowWithItsOwnHandling_data()
 
     QTest::newRow("standard exception") << Failure::RuntimeError << "Unhook on Error, #0  Desc: sink broke";
     QTest::newRow("system error keeps its number")
-        << Failure::SystemError << QStringLiteral("Unhook on Error, #%1  Desc: sink lost its device")
-                                       .arg(static_cast<int>(std::errc::io_error));
+        << Failure::SystemError
+        << QStringLiteral("Unhook on Error, #%1  Desc: sink lost its device")
+               .arg(static_cast<int>(std::errc::io_error));
     QTest::newRow("anything else") << Failure::NonStandard << "Unhook on Error, #0  Desc: unknown error";
 }
 
@@ -239,4 +231,4 @@ void MessageHookTest::wordHelpers()
 }
 
 QTEST_MAIN(MessageHookTest)
-#include "tst_messagehook.moc"
+#include "MessageHookTest.moc"

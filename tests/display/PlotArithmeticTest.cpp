@@ -74,11 +74,16 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("toolTip");
-        QTest::newRow("0") << 0 << "Grp 1" << "902.2 mHz - 905.2 mHz";
-        QTest::newRow("1") << 1 << "Grp 2" << "905.4 mHz - 908.4 mHz";
-        QTest::newRow("7") << 7 << "Grp 8" << "924.6 mHz - 927.6 mHz";
-        QTest::newRow("8") << 8 << "Hi 1" << "927.8 mHz - 930.8 mHz";
-        QTest::newRow("9") << 9 << "Hi 2" << "931.0 mHz - 934.0 mHz";
+        QTest::newRow("0") << 0 << "Grp 1"
+                           << "902.2 mHz - 905.2 mHz";
+        QTest::newRow("1") << 1 << "Grp 2"
+                           << "905.4 mHz - 908.4 mHz";
+        QTest::newRow("7") << 7 << "Grp 8"
+                           << "924.6 mHz - 927.6 mHz";
+        QTest::newRow("8") << 8 << "Hi 1"
+                           << "927.8 mHz - 930.8 mHz";
+        QTest::newRow("9") << 9 << "Hi 2"
+                           << "931.0 mHz - 934.0 mHz";
     }
     void groups()
     {
@@ -174,4 +179,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(PlotArithmeticTest)
-#include "tst_plot_arithmetic.moc"
+#include "PlotArithmeticTest.moc"

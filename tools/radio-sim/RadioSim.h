@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pseudo_terminal.h"
-#include "radio_protocol.h"
-#include "sim_options.h"
+#include "PseudoTerminal.h"
+#include "RadioProtocol.h"
+#include "SimOptions.h"
 
 #include <QFile>
 #include <QObject>
@@ -39,19 +39,19 @@ private:
     void flushWrites();
     void fail(const QString &message);
 
-    SimOptions options_;
-    std::unique_ptr<PseudoTerminal> terminal_;
-    RadioProtocol protocol_;
-    QSocketNotifier readNotifier_;
-    QSocketNotifier writeNotifier_;
-    QTimer pieceTimer_;
-    QFile log_;
-    QFile trace_;
-    std::deque<QByteArray> replies_;
-    QByteArray currentReply_;
-    bool replyInProgress_ = false;
-    bool vanishQueued_ = false;
-    QByteArray unwritten_;
+    SimOptions m_options;
+    std::unique_ptr<PseudoTerminal> m_terminal;
+    RadioProtocol m_protocol;
+    QSocketNotifier m_readNotifier;
+    QSocketNotifier m_writeNotifier;
+    QTimer m_pieceTimer;
+    QFile m_log;
+    QFile m_trace;
+    std::deque<QByteArray> m_replies;
+    QByteArray m_currentReply;
+    bool m_replyInProgress = false;
+    bool m_vanishQueued = false;
+    QByteArray m_unwritten;
 };
 
-} // namespace radiosim
+}  // namespace radiosim

@@ -1,4 +1,4 @@
-#include "radio_sim_process.h"
+#include "RadioSimProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -11,19 +11,19 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 10000;
+constexpr int TimeoutMs = 10000;
 
-constexpr char kBanner[] = "\r\nCarrylink SS radio\r\n";
-constexpr char kPrompt[] = "\r\nSETUP>";
-constexpr char kPasswordPrompt[] = "\r\nPassword: ";
-constexpr char kRequest[] = "RX 902.2\rRSSI!\r";
-constexpr char kReadingEnd[] = "dBm\r\nSETUP>";
+constexpr char Banner[] = "\r\nCarrylink SS radio\r\n";
+constexpr char Prompt[] = "\r\nSETUP>";
+constexpr char PasswordPrompt[] = "\r\nPassword: ";
+constexpr char Request[] = "RX 902.2\rRSSI!\r";
+constexpr char ReadingEnd[] = "dBm\r\nSETUP>";
 
 // The deadline only keeps a broken sim from hanging the test.
 QByteArray readUntil(QSerialPort &port, QByteArrayView ending)
 {
     QByteArray received;
-    const QDeadlineTimer deadline(kTimeoutMs);
+    const QDeadlineTimer deadline(TimeoutMs);
     while (!received.endsWith(ending) && !deadline.hasExpired()) {
         if (port.bytesAvailable() > 0 || port.waitForReadyRead(int(deadline.remainingTime())))
             received += port.readAll();
@@ -34,7 +34,7 @@ QByteArray readUntil(QSerialPort &port, QByteArrayView ending)
 void send(QSerialPort &port, QByteArrayView bytes)
 {
     port.write(bytes.data(), bytes.size());
-    port.waitForBytesWritten(kTimeoutMs);
+    port.waitForBytesWritten(TimeoutMs);
 }
 
 QByteArray exchange(QSerialPort &port, QByteArrayView bytes, QByteArrayView replyEnding)
@@ -50,7 +50,7 @@ bool openPort(QSerialPort &port, const QString &path, qint32 baudRate = QSerialP
     return port.open(QIODevice::ReadWrite);
 }
 
-} // namespace
+}  // namespace
 
 class RadioSimTest : public QObject {
     Q_OBJECT
@@ -74,8 +74,8 @@ void RadioSimTest::readingOverSerialPort_data()
     QTest::addColumn<qint32>("baudRate");
     QTest::addColumn<QByteArray>("reading");
 
-    QTest::newRow("login, then a carrier's level")
-        << QStringList{"--signal", "902.2:-85"} << qint32(38400) << QByteArray("RX 902.2 \r\n-85 dBm\r\nSETUP>");
+    QTest::newRow("login, then a carrier's level") << QStringList{"--signal", "902.2:-85"} << qint32(38400)
+                                                   << QByteArray("RX 902.2 \r\n-85 dBm\r\nSETUP>");
     QTest::newRow("already in setup mode, replies in 3-byte pieces")
         << QStringList{"--already-setup", "--chunk", "3", "--chunk-delay", "5"} << qint32(115200)
         << QByteArray("RX 902.2 \r\n-110 dBm\r\nSETUP>");
@@ -97,20 +97,21 @@ void RadioSimTest::readingOverSerialPort()
 
     QByteArray sent = "\x1b\r\n";
     if (options.contains("--already-setup")) {
-        QCOMPARE(exchange(port, "\x1b\r\n", "SETUP>"), kPrompt);
+        QCOMPARE(exchange(port, "\x1b\r\n", "SETUP>"), Prompt);
     } else {
-        QCOMPARE(exchange(port, "\x1b\r\n", "radio\r\n"), kBanner);
-        QCOMPARE(exchange(port, "SETUP\r", "Password: "), kPasswordPrompt);
+        QCOMPARE(exchange(port, "\x1b\r\n", "radio\r\n"), Banner);
+        QCOMPARE(exchange(port, "SETUP\r", "Password: "), PasswordPrompt);
         sent += "SETUP\r";
     }
-    QCOMPARE(exchange(port, "PASS RJ36\r", "SETUP>"), kPrompt);
-    QCOMPARE(exchange(port, kRequest, kReadingEnd), reading);
-    sent += QByteArray("PASS RJ36\r") + kRequest;
+    QCOMPARE(exchange(port, "PASS RJ36\r", "SETUP>"), Prompt);
+    QCOMPARE(exchange(port, Request, ReadingEnd), reading);
+    sent += QByteArray("PASS RJ36\r") + Request;
 
     QCOMPARE(sim.receivedBytes(), sent);
     const QStringList trace = sim.traceLines();
     QVERIFY(!trace.isEmpty());
-    QVERIFY2(trace.first().startsWith(QString::number(baudRate) + QStringLiteral(" \\x1b")), qPrintable(trace.first()));
+    QVERIFY2(trace.first().startsWith(QString::number(baudRate) + QStringLiteral(" \\x1b")),
+             qPrintable(trace.first()));
     for (const QString &line : trace)
         QVERIFY2(line.startsWith(QString::number(baudRate) + u' '), qPrintable(line));
 }
@@ -133,11 +134,11 @@ void RadioSimTest::portProbesLeaveTheSimRunning()
 
     QSerialPort port;
     QVERIFY2(openPort(port, link), qPrintable(port.errorString()));
-    QCOMPARE(exchange(port, "\x1b\r\n", "radio\r\n"), kBanner);
-    QCOMPARE(exchange(port, "SETUP\r", "Password: "), kPasswordPrompt);
-    QCOMPARE(exchange(port, "PASS RJ36\r", "SETUP>"), kPrompt);
-    QCOMPARE(exchange(port, kRequest, kReadingEnd), QByteArray("RX 902.2 \r\n-110 dBm\r\nSETUP>"));
-    QCOMPARE(sim.receivedBytes(), QByteArray("TESTTESTTEST\x1b\r\nSETUP\rPASS RJ36\r") + kRequest);
+    QCOMPARE(exchange(port, "\x1b\r\n", "radio\r\n"), Banner);
+    QCOMPARE(exchange(port, "SETUP\r", "Password: "), PasswordPrompt);
+    QCOMPARE(exchange(port, "PASS RJ36\r", "SETUP>"), Prompt);
+    QCOMPARE(exchange(port, Request, ReadingEnd), QByteArray("RX 902.2 \r\n-110 dBm\r\nSETUP>"));
+    QCOMPARE(sim.receivedBytes(), QByteArray("TESTTESTTEST\x1b\r\nSETUP\rPASS RJ36\r") + Request);
 }
 
 void RadioSimTest::vanishRemovesDeviceLinkAndExits()
@@ -150,8 +151,8 @@ void RadioSimTest::vanishRemovesDeviceLinkAndExits()
 
     QSerialPort port;
     QVERIFY2(openPort(port, sim.devicePath()), qPrintable(port.errorString()));
-    QCOMPARE(exchange(port, kRequest, kReadingEnd), QByteArray("RX 902.2 \r\n-110 dBm\r\nSETUP>"));
-    send(port, kRequest);
+    QCOMPARE(exchange(port, Request, ReadingEnd), QByteArray("RX 902.2 \r\n-110 dBm\r\nSETUP>"));
+    send(port, Request);
 
     QVERIFY(sim.waitForExit());
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
@@ -235,7 +236,7 @@ void RadioSimTest::commandLine()
 
     QProcess process;
     process.start(RadioSimProcess::programPath(), arguments);
-    QVERIFY(process.waitForFinished(kTimeoutMs));
+    QVERIFY(process.waitForFinished(TimeoutMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);
     const QByteArray printed = process.readAllStandardOutput();
@@ -246,4 +247,4 @@ void RadioSimTest::commandLine()
 }
 
 QTEST_GUILESS_MAIN(RadioSimTest)
-#include "tst_radio_sim.moc"
+#include "RadioSimTest.moc"

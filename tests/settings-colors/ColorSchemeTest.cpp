@@ -87,8 +87,10 @@ private slots:
         QCOMPARE(colors.PeakColor, resolved(peak));
         QCOMPARE(colors.AverageColor, resolved(average));
         const std::pair<const QBrush &, const QColor &> brushes[] = {
-            {colors.BackgroundBrush, colors.BackgroundColor}, {colors.LastBrush, colors.LastColor},
-            {colors.PeakBrush, colors.PeakColor}, {colors.AverageBrush, colors.AverageColor}};
+            {colors.BackgroundBrush, colors.BackgroundColor},
+            {colors.LastBrush, colors.LastColor},
+            {colors.PeakBrush, colors.PeakColor},
+            {colors.AverageBrush, colors.AverageColor}};
         for (const auto &[brush, color] : brushes) {
             QCOMPARE(brush.style(), Qt::SolidPattern);
             QCOMPARE(brush.color(), color);
@@ -96,9 +98,10 @@ private slots:
 
         QCOMPARE(f.frDisplay->backgroundColor(), colors.BackgroundColor);
         QCOMPARE(f.frDisplay->image().pixelColor(0, 0), colors.BackgroundColor);
-        const std::pair<QFrame *, const QColor &> swatches[] = {
-            {f.clrPickerBackBox, colors.BackgroundColor}, {f.clrPickerLast, colors.LastColor},
-            {f.clrPickerPeak, colors.PeakColor}, {f.clrPickerAverage, colors.AverageColor}};
+        const std::pair<QFrame *, const QColor &> swatches[] = {{f.clrPickerBackBox, colors.BackgroundColor},
+                                                                {f.clrPickerLast, colors.LastColor},
+                                                                {f.clrPickerPeak, colors.PeakColor},
+                                                                {f.clrPickerAverage, colors.AverageColor}};
         for (const auto &[swatch, color] : swatches)
             QCOMPARE(swatch->palette().color(QPalette::Window), color);
     }
@@ -108,8 +111,8 @@ private slots:
         LoadedWindow window(15);
         window->Unload();
         const PlotColors &colors = window->plotColors();
-        for (const QBrush *brush : {&colors.BackgroundBrush, &colors.LastBrush, &colors.PeakBrush,
-                                    &colors.AverageBrush})
+        for (const QBrush *brush :
+             {&colors.BackgroundBrush, &colors.LastBrush, &colors.PeakBrush, &colors.AverageBrush})
             QCOMPARE(brush->style(), Qt::NoBrush);
     }
 
@@ -206,4 +209,4 @@ private slots:
 };
 
 QTEST_MAIN(ColorSchemeTest)
-#include "tst_color_scheme.moc"
+#include "ColorSchemeTest.moc"

@@ -19,8 +19,8 @@ public:
     PseudoTerminal(const PseudoTerminal &) = delete;
     PseudoTerminal &operator=(const PseudoTerminal &) = delete;
 
-    int masterFd() const { return masterFd_; }
-    QString devicePath() const { return devicePath_; }
+    int masterFd() const { return m_masterFd; }
+    QString devicePath() const { return m_devicePath; }
 
     // Input speed of the device's current line format in bit/s, 0 when unknown.
     int lineSpeed() const;
@@ -30,10 +30,10 @@ public:
 private:
     PseudoTerminal() = default;
 
-    int masterFd_ = -1;
-    int slaveFd_ = -1;
-    QString devicePath_;
-    QString linkPath_;
+    int m_masterFd = -1;
+    int m_slaveFd = -1;
+    QString m_devicePath;
+    QString m_linkPath;
 };
 
-} // namespace radiosim
+}  // namespace radiosim

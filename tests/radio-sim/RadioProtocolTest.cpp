@@ -1,6 +1,6 @@
-#include "level_model.h"
-#include "radio_protocol.h"
-#include "sim_options.h"
+#include "LevelModel.h"
+#include "RadioProtocol.h"
+#include "SimOptions.h"
 
 #include <QTest>
 
@@ -10,12 +10,12 @@ using namespace radiosim;
 
 namespace {
 
-constexpr char kBanner[] = "\r\nCarrylink SS radio\r\n";
-constexpr char kPrompt[] = "\r\nSETUP>";
-constexpr char kPasswordPrompt[] = "\r\nPassword: ";
-constexpr char kLogin[] = "\x1b\r\nSETUP\rPASS RJ36\r";
-constexpr char kRequest[] = "RX 902.2\rRSSI!\r";
-constexpr char kReading[] = "RX 902.2 \r\n-110 dBm\r\nSETUP>";
+constexpr char Banner[] = "\r\nCarrylink SS radio\r\n";
+constexpr char Prompt[] = "\r\nSETUP>";
+constexpr char PasswordPrompt[] = "\r\nPassword: ";
+constexpr char Login[] = "\x1b\r\nSETUP\rPASS RJ36\r";
+constexpr char Request[] = "RX 902.2\rRSSI!\r";
+constexpr char Reading[] = "RX 902.2 \r\n-110 dBm\r\nSETUP>";
 
 SimOptions optionsFrom(const QStringList &arguments)
 {
@@ -31,7 +31,7 @@ RadioProtocol protocolFrom(const QStringList &arguments)
     return RadioProtocol(options.behaviour, LevelModel(options.levels));
 }
 
-} // namespace
+}  // namespace
 
 class RadioProtocolTest : public QObject {
     Q_OBJECT
@@ -57,76 +57,86 @@ void RadioProtocolTest::answersTheWire_data()
     QTest::addColumn<bool>("setupMode");
     QTest::addColumn<bool>("vanish");
 
-    const QByteArray login = kLogin;
-    const QByteArray request = kRequest;
-    const QByteArrayList loginReplies{kBanner, kPasswordPrompt, kPrompt};
+    const QByteArray login = Login;
+    const QByteArray request = Request;
+    const QByteArrayList loginReplies{Banner, PasswordPrompt, Prompt};
 
-    QTest::newRow("wake-up CR LF") << QStringList{} << QByteArray("\r\n") << QByteArrayList{kBanner} << false << false;
-    QTest::newRow("wake-up CR alone") << QStringList{} << QByteArray("\r") << QByteArrayList{kBanner} << false << false;
-    QTest::newRow("port probe ignored") << QStringList{} << QByteArray("TEST") << QByteArrayList{} << false << false;
+    QTest::newRow("wake-up CR LF") << QStringList{} << QByteArray("\r\n") << QByteArrayList{Banner} << false
+                                   << false;
+    QTest::newRow("wake-up CR alone")
+        << QStringList{} << QByteArray("\r") << QByteArrayList{Banner} << false << false;
+    QTest::newRow("port probe ignored")
+        << QStringList{} << QByteArray("TEST") << QByteArrayList{} << false << false;
     QTest::newRow("ESC drops probe bytes")
-        << QStringList{} << QByteArray("TESTTEST\x1b\r\n") << QByteArrayList{kBanner} << false << false;
-    QTest::newRow("unknown line ignored") << QStringList{} << QByteArray("TEST\r") << QByteArrayList{} << false << false;
+        << QStringList{} << QByteArray("TESTTEST\x1b\r\n") << QByteArrayList{Banner} << false << false;
+    QTest::newRow("unknown line ignored")
+        << QStringList{} << QByteArray("TEST\r") << QByteArrayList{} << false << false;
     QTest::newRow("overlong line dropped")
         << QStringList{} << QByteArray(1000, 'x') + "\r" << QByteArrayList{} << false << false;
     QTest::newRow("SETUP asks for the password")
-        << QStringList{} << QByteArray("SETUP\r") << QByteArrayList{kPasswordPrompt} << false << false;
+        << QStringList{} << QByteArray("SETUP\r") << QByteArrayList{PasswordPrompt} << false << false;
     QTest::newRow("login") << QStringList{} << login << loginReplies << true << false;
     QTest::newRow("wrong password denied")
         << QStringList{} << QByteArray("\x1b\r\nSETUP\rPASS RJ37\r")
-        << QByteArrayList{kBanner, kPasswordPrompt, "\r\nDenied\r\n"} << false << false;
+        << QByteArrayList{Banner, PasswordPrompt, "\r\nDenied\r\n"} << false << false;
     QTest::newRow("configured password")
         << QStringList{"--password", "s3cret"} << QByteArray("SETUP\rPASS s3cret\r")
-        << QByteArrayList{kPasswordPrompt, kPrompt} << true << false;
+        << QByteArrayList{PasswordPrompt, Prompt} << true << false;
     QTest::newRow("default password refused when another is set")
-        << QStringList{"--password", "s3cret"} << QByteArray("PASS RJ36\r") << QByteArrayList{"\r\nDenied\r\n"}
-        << false << false;
+        << QStringList{"--password", "s3cret"} << QByteArray("PASS RJ36\r")
+        << QByteArrayList{"\r\nDenied\r\n"} << false << false;
     QTest::newRow("already setup: wake-up shows the prompt")
-        << QStringList{"--already-setup"} << QByteArray("\x1b\r\n") << QByteArrayList{kPrompt} << true << false;
+        << QStringList{"--already-setup"} << QByteArray("\x1b\r\n") << QByteArrayList{Prompt} << true
+        << false;
     QTest::newRow("already setup: SETUP and PASS show the prompt")
-        << QStringList{"--already-setup"} << QByteArray("SETUP\rPASS whatever\r") << QByteArrayList{kPrompt, kPrompt}
-        << true << false;
+        << QStringList{"--already-setup"} << QByteArray("SETUP\rPASS whatever\r")
+        << QByteArrayList{Prompt, Prompt} << true << false;
     QTest::newRow("request before login gets nothing")
         << QStringList{} << request << QByteArrayList{} << false << false;
-    QTest::newRow("reading") << QStringList{} << login + request << loginReplies + QByteArrayList{kReading} << true
-                             << false;
+    QTest::newRow("reading") << QStringList{} << login + request << loginReplies + QByteArrayList{Reading}
+                             << true << false;
     QTest::newRow("TEST and unknown lines ignored in setup mode")
         << QStringList{"--already-setup"} << QByteArray("TEST\rHELLO\r") << QByteArrayList{} << true << false;
     QTest::newRow("level from a carrier")
-        << QStringList{"--already-setup", "--signal", "915.0:-60"} << QByteArray("RX 915.0\rRSSI!\rRX 914.8\rRSSI!\r")
-        << QByteArrayList{"RX 915.0 \r\n-60 dBm\r\nSETUP>", "RX 914.8 \r\n-110 dBm\r\nSETUP>"} << true << false;
-    QTest::newRow("three-digit level")
-        << QStringList{"--already-setup", "--noise-floor", "-100"} << request
-        << QByteArrayList{"RX 902.2 \r\n-100 dBm\r\nSETUP>"} << true << false;
+        << QStringList{"--already-setup", "--signal", "915.0:-60"}
+        << QByteArray("RX 915.0\rRSSI!\rRX 914.8\rRSSI!\r")
+        << QByteArrayList{"RX 915.0 \r\n-60 dBm\r\nSETUP>", "RX 914.8 \r\n-110 dBm\r\nSETUP>"} << true
+        << false;
+    QTest::newRow("three-digit level") << QStringList{"--already-setup", "--noise-floor", "-100"} << request
+                                       << QByteArrayList{"RX 902.2 \r\n-100 dBm\r\nSETUP>"} << true << false;
     QTest::newRow("two requests in one write")
         << QStringList{"--already-setup"} << request + "RX 902.4\rRSSI!\r"
-        << QByteArrayList{kReading, "RX 902.4 \r\n-110 dBm\r\nSETUP>"} << true << false;
+        << QByteArrayList{Reading, "RX 902.4 \r\n-110 dBm\r\nSETUP>"} << true << false;
     QTest::newRow("mute") << QStringList{"--mute"} << login + request << QByteArrayList{} << true << false;
-    QTest::newRow("silent after 2")
-        << QStringList{"--already-setup", "--silent-after", "2"} << request.repeated(4)
-        << QByteArrayList{kReading, kReading} << true << false;
+    QTest::newRow("silent after 2") << QStringList{"--already-setup", "--silent-after", "2"}
+                                    << request.repeated(4) << QByteArrayList{Reading, Reading} << true
+                                    << false;
     QTest::newRow("silent after 0 still answers wake-ups")
-        << QStringList{"--already-setup", "--silent-after", "0"} << request + "\r" << QByteArrayList{kPrompt}
+        << QStringList{"--already-setup", "--silent-after", "0"} << request + "\r" << QByteArrayList{Prompt}
         << true << false;
     QTest::newRow("closed after 1, then requests need a new login")
         << QStringList{"--already-setup", "--closed-after", "1"} << request.repeated(3)
-        << QByteArrayList{kReading, "\r\nCLOSED\r\n"} << false << false;
+        << QByteArrayList{Reading, "\r\nCLOSED\r\n"} << false << false;
     QTest::newRow("closed only once")
         << QStringList{"--already-setup", "--closed-after", "1"} << request.repeated(2) + login + request
-        << QByteArrayList{kReading, "\r\nCLOSED\r\n"} + loginReplies + QByteArrayList{kReading} << true << false;
+        << QByteArrayList{Reading, "\r\nCLOSED\r\n"} + loginReplies + QByteArrayList{Reading} << true
+        << false;
     QTest::newRow("garble every 2nd without minus")
-        << QStringList{"--already-setup", "--garble-every", "2", "--garble-kind", "no-minus"} << request.repeated(4)
-        << QByteArrayList{kReading, "RX 902.2 \r\n110 dBm\r\nSETUP>", kReading, "RX 902.2 \r\n110 dBm\r\nSETUP>"}
+        << QStringList{"--already-setup", "--garble-every", "2", "--garble-kind", "no-minus"}
+        << request.repeated(4)
+        << QByteArrayList{Reading, "RX 902.2 \r\n110 dBm\r\nSETUP>", Reading,
+                          "RX 902.2 \r\n110 dBm\r\nSETUP>"}
         << true << false;
     QTest::newRow("garble with bad frequency")
         << QStringList{"--already-setup", "--garble-every", "1", "--garble-kind", "bad-freq"} << request
         << QByteArrayList{"RX ???.? \r\n-110 dBm\r\nSETUP>"} << true << false;
     QTest::newRow("garble kinds cycle")
         << QStringList{"--already-setup", "--garble-every", "1"} << request.repeated(2)
-        << QByteArrayList{"RX 902.2 \r\n110 dBm\r\nSETUP>", "RX ???.? \r\n-110 dBm\r\nSETUP>"} << true << false;
+        << QByteArrayList{"RX 902.2 \r\n110 dBm\r\nSETUP>", "RX ???.? \r\n-110 dBm\r\nSETUP>"} << true
+        << false;
     QTest::newRow("vanish after 1, later input ignored")
         << QStringList{"--already-setup", "--vanish-after", "1"} << request.repeated(2) + "\r\n"
-        << QByteArrayList{kReading} << true << true;
+        << QByteArrayList{Reading} << true << true;
 }
 
 void RadioProtocolTest::answersTheWire()
@@ -146,7 +156,7 @@ void RadioProtocolTest::answersTheWire()
 
 void RadioProtocolTest::inputSplitAnywhereGivesTheSameAnswers()
 {
-    const QByteArray input = QByteArray(kLogin) + kRequest + "RX 915.0\rRSSI!\r";
+    const QByteArray input = QByteArray(Login) + Request + "RX 915.0\rRSSI!\r";
     const QStringList options{"--signal", "915.0:-60", "--jitter", "5", "--seed", "3"};
 
     RadioProtocol whole = protocolFrom(options);
@@ -171,7 +181,7 @@ void RadioProtocolTest::garbledReadingsStillEndLikeReadings()
 {
     QFETCH(QString, kind);
     RadioProtocol protocol = protocolFrom({"--already-setup", "--garble-every", "1", "--garble-kind", kind});
-    const QByteArrayList replies = protocol.receive(QByteArray(kRequest).repeated(3)).replies;
+    const QByteArrayList replies = protocol.receive(QByteArray(Request).repeated(3)).replies;
     QCOMPARE(replies.size(), 3);
     for (const QByteArray &reply : replies) {
         QVERIFY2(reply.endsWith("dBm\r\nSETUP>"), reply.constData());
@@ -226,9 +236,9 @@ void RadioProtocolTest::jitterIsBoundedAndSeeded()
     QCOMPARE(distinct, (std::set<int>{-103, -102, -101, -100, -99, -98, -97}));
 
     for (int level : samples({"--noise-floor", "-2", "--jitter", "5"}))
-        QVERIFY(level <= kStrongestLevelDbm);
+        QVERIFY(level <= StrongestLevelDbm);
     for (int level : samples({"--noise-floor", "-198", "--jitter", "5"}))
-        QVERIFY(level >= kWeakestLevelDbm);
+        QVERIFY(level >= WeakestLevelDbm);
 }
 
 void RadioProtocolTest::badOptionsAreRejected_data()
@@ -258,4 +268,4 @@ void RadioProtocolTest::badOptionsAreRejected()
 }
 
 QTEST_GUILESS_MAIN(RadioProtocolTest)
-#include "tst_radio_protocol.moc"
+#include "RadioProtocolTest.moc"

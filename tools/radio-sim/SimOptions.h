@@ -1,7 +1,7 @@
 #pragma once
 
-#include "level_model.h"
-#include "radio_protocol.h"
+#include "LevelModel.h"
+#include "RadioProtocol.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +12,7 @@ struct SimOptions {
     RadioBehaviour behaviour;
     LevelSettings levels;
     int latencyMs = 0;
-    int chunkBytes = 0; // 0: each reply in one piece
+    int chunkBytes = 0;  // 0: each reply in one piece
     int chunkDelayMs = 0;
     QString logPath;
     QString tracePath;
@@ -21,7 +21,7 @@ struct SimOptions {
 
 struct ParsedArguments {
     SimOptions options;
-    QString error; // empty when the arguments were understood
+    QString error;  // empty when the arguments were understood
     bool helpRequested = false;
     QString helpText;
 };
@@ -29,4 +29,4 @@ struct ParsedArguments {
 // arguments[0] is the program name, as in QCoreApplication::arguments().
 ParsedArguments parseArguments(const QStringList &arguments);
 
-} // namespace radiosim
+}  // namespace radiosim

@@ -10,7 +10,7 @@
 // and the trace go to a temporary directory of this object.
 class RadioSimProcess {
 public:
-    static constexpr int kDefaultTimeoutMs = 10000;
+    static constexpr int DefaultTimeoutMs = 10000;
 
     static QString programPath();
 
@@ -23,9 +23,9 @@ public:
     // for its DEVICE line; false when it did not come.
     bool start(const QStringList &options = {});
 
-    QString devicePath() const { return devicePath_; }
-    qint64 processId() const { return process_.processId(); }
-    bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+    QString devicePath() const { return m_devicePath; }
+    qint64 processId() const { return m_process.processId(); }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
     // Every byte the sim has received so far, exactly as it came.
     QByteArray receivedBytes() const;
@@ -33,11 +33,11 @@ public:
     QStringList traceLines() const;
 
     // Processes events until the received bytes contain expected.
-    bool waitForReceived(const QByteArray &expected, int timeoutMs = kDefaultTimeoutMs) const;
+    bool waitForReceived(const QByteArray &expected, int timeoutMs = DefaultTimeoutMs) const;
     // Processes events until the sim has exited on its own.
-    bool waitForExit(int timeoutMs = kDefaultTimeoutMs);
-    int exitCode() const { return process_.exitCode(); }
-    QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
+    bool waitForExit(int timeoutMs = DefaultTimeoutMs);
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
 
     // SIGTERM, then SIGKILL if it does not go.
     void stop();
@@ -46,7 +46,7 @@ private:
     QString logPath() const;
     QString tracePath() const;
 
-    QTemporaryDir directory_;
-    QProcess process_;
-    QString devicePath_;
+    QTemporaryDir m_directory;
+    QProcess m_process;
+    QString m_devicePath;
 };

@@ -1,4 +1,4 @@
-#include "pseudo_terminal.h"
+#include "PseudoTerminal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +18,8 @@ namespace {
 
 QString systemError(const char *what)
 {
-    return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QString::fromLatin1(what),
+                                        QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 int bitsPerSecond(speed_t speed)
@@ -39,32 +40,33 @@ int bitsPerSecond(speed_t speed)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<PseudoTerminal> PseudoTerminal::open(const QString &linkPath, QString *error)
 {
     std::unique_ptr<PseudoTerminal> terminal(new PseudoTerminal);
-    terminal->masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal->masterFd_ < 0 || ::grantpt(terminal->masterFd_) != 0 || ::unlockpt(terminal->masterFd_) != 0) {
+    terminal->m_masterFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal->m_masterFd < 0 || ::grantpt(terminal->m_masterFd) != 0
+        || ::unlockpt(terminal->m_masterFd) != 0) {
         *error = systemError("cannot create a pseudo-terminal");
         return nullptr;
     }
     std::array<char, 128> name{};
-    if (::ptsname_r(terminal->masterFd_, name.data(), name.size()) != 0) {
+    if (::ptsname_r(terminal->m_masterFd, name.data(), name.size()) != 0) {
         *error = systemError("cannot name the pseudo-terminal");
         return nullptr;
     }
-    terminal->devicePath_ = QString::fromLocal8Bit(name.data());
+    terminal->m_devicePath = QString::fromLocal8Bit(name.data());
 
-    terminal->slaveFd_ = ::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    terminal->m_slaveFd = ::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios raw{};
-    if (terminal->slaveFd_ < 0 || ::tcgetattr(terminal->slaveFd_, &raw) != 0) {
+    if (terminal->m_slaveFd < 0 || ::tcgetattr(terminal->m_slaveFd, &raw) != 0) {
         *error = systemError("cannot open the pseudo-terminal's device");
         return nullptr;
     }
     ::cfmakeraw(&raw);
-    if (::tcsetattr(terminal->slaveFd_, TCSANOW, &raw) != 0
-        || ::fcntl(terminal->masterFd_, F_SETFL, ::fcntl(terminal->masterFd_, F_GETFL) | O_NONBLOCK) != 0) {
+    if (::tcsetattr(terminal->m_slaveFd, TCSANOW, &raw) != 0
+        || ::fcntl(terminal->m_masterFd, F_SETFL, ::fcntl(terminal->m_masterFd, F_GETFL) | O_NONBLOCK) != 0) {
         *error = systemError("cannot set up the pseudo-terminal");
         return nullptr;
     }
@@ -80,7 +82,7 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::open(const QString &linkPath, QS
             *error = systemError("cannot create the link");
             return nullptr;
         }
-        terminal->linkPath_ = linkPath;
+        terminal->m_linkPath = linkPath;
     }
     return terminal;
 }
@@ -93,7 +95,7 @@ PseudoTerminal::~PseudoTerminal()
 int PseudoTerminal::lineSpeed() const
 {
     termios format{};
-    if (slaveFd_ < 0 || ::tcgetattr(slaveFd_, &format) != 0)
+    if (m_slaveFd < 0 || ::tcgetattr(m_slaveFd, &format) != 0)
         return 0;
     return bitsPerSecond(::cfgetispeed(&format));
 }
@@ -101,14 +103,14 @@ int PseudoTerminal::lineSpeed() const
 void PseudoTerminal::close()
 {
     // Another instance may have taken the link over meanwhile; leave it alone then.
-    if (!linkPath_.isEmpty() && QFileInfo(linkPath_).symLinkTarget() == devicePath_)
-        QFile::remove(linkPath_);
-    linkPath_.clear();
-    if (slaveFd_ >= 0)
-        ::close(slaveFd_);
-    if (masterFd_ >= 0)
-        ::close(masterFd_);
-    slaveFd_ = masterFd_ = -1;
+    if (!m_linkPath.isEmpty() && QFileInfo(m_linkPath).symLinkTarget() == m_devicePath)
+        QFile::remove(m_linkPath);
+    m_linkPath.clear();
+    if (m_slaveFd >= 0)
+        ::close(m_slaveFd);
+    if (m_masterFd >= 0)
+        ::close(m_masterFd);
+    m_slaveFd = m_masterFd = -1;
 }
 
-} // namespace radiosim
+}  // namespace radiosim

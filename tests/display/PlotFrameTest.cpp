@@ -24,14 +24,13 @@ TwipsRect R(const QWidget *widget)
 
 // Shown children of a parent whose names start with one of the prefixes,
 // from left to right.
-template <typename W>
-QList<W *> shownInRow(QWidget *parent, const QStringList &prefixes)
+template <typename W> QList<W *> shownInRow(QWidget *parent, const QStringList &prefixes)
 {
     QList<W *> found;
     for (W *child : parent->findChildren<W *>(Qt::FindDirectChildrenOnly))
-        if (!child->isHidden()
-            && std::any_of(prefixes.begin(), prefixes.end(),
-                           [&](const QString &p) { return child->objectName().startsWith(p); }))
+        if (!child->isHidden() && std::any_of(prefixes.begin(), prefixes.end(), [&](const QString &p) {
+                return child->objectName().startsWith(p);
+            }))
             found.append(child);
     std::sort(found.begin(), found.end(), [](W *a, W *b) { return R(a).left < R(b).left; });
     return found;
@@ -133,11 +132,16 @@ private slots:
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
-        QTest::newRow("upper level") << "udULimit" << -45 << "txtULimit" << "-45";
-        QTest::newRow("lower level") << "udLLimit" << -110 << "txtLLimit" << "-110";
-        QTest::newRow("attenuation") << "udAtten" << 10 << "txtAtten" << "10";
-        QTest::newRow("lower frequency") << "udFLLimit" << 1 << "txtFLLimit" << "895.8";
-        QTest::newRow("upper frequency") << "udFULimit" << 3 << "txtFULimit" << "934.0";
+        QTest::newRow("upper level") << "udULimit" << -45 << "txtULimit"
+                                     << "-45";
+        QTest::newRow("lower level") << "udLLimit" << -110 << "txtLLimit"
+                                     << "-110";
+        QTest::newRow("attenuation") << "udAtten" << 10 << "txtAtten"
+                                     << "10";
+        QTest::newRow("lower frequency") << "udFLLimit" << 1 << "txtFLLimit"
+                                         << "895.8";
+        QTest::newRow("upper frequency") << "udFULimit" << 3 << "txtFULimit"
+                                         << "934.0";
     }
     void spinnersWriteTheirBoxes()
     {
@@ -154,11 +158,16 @@ private slots:
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("txtULimit") << "txtULimit" << "-40";
-        QTest::newRow("txtLLimit") << "txtLLimit" << "-120";
-        QTest::newRow("txtAtten") << "txtAtten" << "0";
-        QTest::newRow("txtFLLimit") << "txtFLLimit" << "902.2";
-        QTest::newRow("txtFULimit") << "txtFULimit" << "927.6";
+        QTest::newRow("txtULimit") << "txtULimit"
+                                   << "-40";
+        QTest::newRow("txtLLimit") << "txtLLimit"
+                                   << "-120";
+        QTest::newRow("txtAtten") << "txtAtten"
+                                  << "0";
+        QTest::newRow("txtFLLimit") << "txtFLLimit"
+                                    << "902.2";
+        QTest::newRow("txtFULimit") << "txtFULimit"
+                                    << "927.6";
     }
     void displayOnlyBoxesUndoTyping()
     {
@@ -251,8 +260,8 @@ private slots:
 
         const TwipsRect plot = R(f.frDisplay);
         const TwipsRect strip = R(f.frTextDisplay);
-        QCOMPARE(strip, (TwipsRect{plot.left, plot.bottom() - px, plot.width,
-                                   R(f.lblCurrentTime).height + 60}));
+        QCOMPARE(strip,
+                 (TwipsRect{plot.left, plot.bottom() - px, plot.width, R(f.lblCurrentTime).height + 60}));
         QCOMPARE(R(f.scrollBarBorder), (TwipsRect{plot.left, strip.bottom() - px, plot.width, 270 + 3 * px}));
         QCOMPARE(R(f.lblDisplayTime).right(), plot.width - 60);
     }
@@ -277,15 +286,15 @@ private slots:
         const QStringList lowBoth{"gridlineLow1", "gridLineLow2"};
         QTest::newRow("defaults at 15") << 15.0 << 3 << 1 << 128 << 84 << groups << lines(7);
         QTest::newRow("defaults at 12") << 12.0 << 3 << 1 << 128 << 65 << groups << lines(7);
-        QTest::newRow("whole band at 15") << 15.0 << 1 << 3 << 193 << 55
-                                          << QStringList{"Lo 1", "Lo 2"} + groups + QStringList{"Hi 1", "Hi 2"}
-                                          << lowBoth + lines(9);
-        QTest::newRow("whole band at 12") << 12.0 << 1 << 3 << 193 << 43
-                                          << QStringList{"Lo 1", "Lo 2"} + groups + QStringList{"Hi 1", "Hi 2"}
-                                          << lowBoth + lines(9);
-        QTest::newRow("899.0-930.8 at 15") << 15.0 << 2 << 2 << 161 << 66
-                                           << QStringList{"Lo 2"} + groups + QStringList{"Hi 1"}
-                                           << QStringList{"gridLineLow2"} + lines(8);
+        QTest::newRow("whole band at 15")
+            << 15.0 << 1 << 3 << 193 << 55
+            << QStringList{"Lo 1", "Lo 2"} + groups + QStringList{"Hi 1", "Hi 2"} << lowBoth + lines(9);
+        QTest::newRow("whole band at 12")
+            << 12.0 << 1 << 3 << 193 << 43
+            << QStringList{"Lo 1", "Lo 2"} + groups + QStringList{"Hi 1", "Hi 2"} << lowBoth + lines(9);
+        QTest::newRow("899.0-930.8 at 15")
+            << 15.0 << 2 << 2 << 161 << 66 << QStringList{"Lo 2"} + groups + QStringList{"Hi 1"}
+            << QStringList{"gridLineLow2"} + lines(8);
     }
     void channelGroups()
     {
@@ -386,7 +395,9 @@ private slots:
         QFETCH(QList<int>, cleared);
         QFETCH(QList<int>, checked);
         LoadedWindow window(15);
-        const auto box = [&](int i) { return window.find<QCheckBox>(QStringLiteral("chkChGroup_%1").arg(i)); };
+        const auto box = [&](int i) {
+            return window.find<QCheckBox>(QStringLiteral("chkChGroup_%1").arg(i));
+        };
         for (const int i : cleared)
             box(i)->setChecked(false);
         for (int i = 0; i <= 7; ++i)
@@ -417,7 +428,8 @@ private slots:
         QTest::newRow("start") << QStringList{} << true << false;
         QTest::newRow("channel checked") << QStringList{"chkChannel+"} << false << true;
         QTest::newRow("spectrum cleared") << QStringList{"chkSpectrum-"} << false << true;
-        QTest::newRow("channel, then spectrum") << QStringList{"chkChannel+", "chkSpectrum+"} << true << false;
+        QTest::newRow("channel, then spectrum")
+            << QStringList{"chkChannel+", "chkSpectrum+"} << true << false;
         QTest::newRow("channel on and off") << QStringList{"chkChannel+", "chkChannel-"} << true << false;
     }
     void channelModeKeepsTheBoxesOpposite()
@@ -453,4 +465,4 @@ private slots:
 };
 
 QTEST_MAIN(PlotFrameTest)
-#include "tst_plot_frame.moc"
+#include "PlotFrameTest.moc"

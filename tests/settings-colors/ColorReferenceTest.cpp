@@ -58,8 +58,8 @@ private slots:
         QTest::addColumn<bool>("holdsValue");
         QTest::addColumn<uint>("reference");
         QTest::newRow("plain") << QByteArray("BPeak=65280") << true << 0x00FF00U;
-        QTest::newRow("system colour as negative decimal") << QByteArray("BPeak=-2147483631") << true
-                                                           << 0x80000011U;
+        QTest::newRow("system colour as negative decimal")
+            << QByteArray("BPeak=-2147483631") << true << 0x80000011U;
         QTest::newRow("leading number") << QByteArray("BPeak=255abc") << true << 255U;
         QTest::newRow("not a number reads black") << QByteArray("BPeak=red") << true << 0U;
         QTest::newRow("empty") << QByteArray("BPeak=") << false << 0U;
@@ -101,4 +101,4 @@ private:
 };
 
 QTEST_MAIN(ColorReferenceTest)
-#include "tst_color_reference.moc"
+#include "ColorReferenceTest.moc"

@@ -15,8 +15,8 @@
 
 namespace {
 
-const QString DataDirectoryError = QStringLiteral(
-    "Error creating data sub-directory.\r\n\r\nBe sure you have permission\r\nto write to the install directory.");
+const QString DataDirectoryError = QStringLiteral("Error creating data sub-directory.\r\n\r\nBe sure you "
+                                                  "have permission\r\nto write to the install directory.");
 
 QWidget *topLevel(const char *name)
 {
@@ -46,7 +46,8 @@ private slots:
         QVERIFY(QDir(t.installDir.filePath(QStringLiteral("Data"))).exists());
         QCOMPARE(t.messages.countWithTitle(ApplicationTitle()), 0);
         QCOMPARE(t.window->windowTitle(),
-                 QStringLiteral("ARDENO Corporation Carrylink SS Spectrum Analyzer v%1").arg(SPECTRUMSCOPE_VERSION));
+                 QStringLiteral("ARDENO Corporation Carrylink SS Spectrum Analyzer v%1")
+                     .arg(SPECTRUMSCOPE_VERSION));
         QCOMPARE(t.window->state().ProfilePath, t.profilePath());
 
         QCOMPARE(t.find<UpDown>("udULimit")->value(), -40);
@@ -74,7 +75,8 @@ private slots:
         QTest::newRow("Peak 0 keeps Show Peaks") << QByteArray("Peak=0") << "chkShowPeaks" << QVariant(true);
         QTest::newRow("Mode 1 checks Line") << QByteArray("Mode=1") << "chkLine" << QVariant(true);
         QTest::newRow("Mode 2 is not 1") << QByteArray("Mode=2") << "chkLine" << QVariant(false);
-        QTest::newRow("Legend 0 hides the legend") << QByteArray("Legend=0") << "picLegend" << QVariant(false);
+        QTest::newRow("Legend 0 hides the legend")
+            << QByteArray("Legend=0") << "picLegend" << QVariant(false);
         QTest::newRow("Legend 1 shows the legend") << QByteArray("Legend=1") << "picLegend" << QVariant(true);
         QTest::newRow("LUL 0 is like missing") << QByteArray("LUL=0") << "udULimit" << QVariant(-40);
         QTest::newRow("LUL applied") << QByteArray("LUL=-60") << "udULimit" << QVariant(-60);
@@ -84,7 +86,8 @@ private slots:
         QTest::newRow("FUL missing is 1") << QByteArray("LUL=-40") << "udFULimit" << QVariant(1);
         QTest::newRow("FLL 0 is 3") << QByteArray("FLL=0") << "udFLLimit" << QVariant(3);
         QTest::newRow("FLL 1") << QByteArray("fll=1") << "udFLLimit" << QVariant(1);
-        QTest::newRow("Forever 1 checks Run Forever") << QByteArray("Forever=1") << "chkRunForever" << QVariant(true);
+        QTest::newRow("Forever 1 checks Run Forever")
+            << QByteArray("Forever=1") << "chkRunForever" << QVariant(true);
     }
 
     void profileValuesApplyAsTheCatalogueSays()
@@ -278,7 +281,8 @@ private slots:
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(dialog->isEnabled());
         QVERIFY(t.find<QTimer>("tmrScanQuit")->isActive());
-        const QPoint plotCentre = t.window->form().frDisplay->mapToGlobal(t.window->form().frDisplay->rect().center());
+        const QPoint plotCentre =
+            t.window->form().frDisplay->mapToGlobal(t.window->form().frDisplay->rect().center());
         QVERIFY(qAbs(dialog->frameGeometry().center().x() - plotCentre.x()) <= 1);
         QVERIFY(qAbs(dialog->frameGeometry().center().y() - plotCentre.y()) <= 1);
 
@@ -351,4 +355,4 @@ private slots:
 };
 
 QTEST_MAIN(MainWindowTest)
-#include "tst_mainwindow.moc"
+#include "MainWindowTest.moc"

@@ -1,5 +1,5 @@
+#include "RadioSimProcess.h"
 #include "TestWindow.h"
-#include "radio_sim_process.h"
 
 #include "radio/RadioConnection.h"
 #include "radio/SerialComm.h"
@@ -26,7 +26,7 @@ QByteArray profileWithDevices(const QString &missingDir, const QMap<int, QString
     QByteArray text = "[SerialDevices]\n";
     for (int port = 1; port <= 10; ++port)
         text += "Com" + QByteArray::number(port) + '='
-              + devices.value(port, missingDir + QStringLiteral("/absent%1").arg(port)).toUtf8() + '\n';
+                + devices.value(port, missingDir + QStringLiteral("/absent%1").arg(port)).toUtf8() + '\n';
     return text + extra;
 }
 
@@ -66,10 +66,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("radioOptions");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("fresh radio") << QStringList()
-                                     << QByteArray("TESTTEST\x1b\r\nSETUP\rPASS RJ36\r");
-        QTest::newRow("already in setup mode") << QStringList{QStringLiteral("--already-setup")}
-                                               << QByteArray("TESTTEST\x1b\r\nPASS RJ36\r");
+        QTest::newRow("fresh radio") << QStringList() << QByteArray("TESTTEST\x1b\r\nSETUP\rPASS RJ36\r");
+        QTest::newRow("already in setup mode")
+            << QStringList{QStringLiteral("--already-setup")} << QByteArray("TESTTEST\x1b\r\nPASS RJ36\r");
     }
 
     void loginBytesAsTheRadioReceivesThem()
@@ -119,8 +118,9 @@ private slots:
         QVERIFY(!received.contains("PASS"));
         QCOMPARE(r.t->messages.countWithTitle(FailedToConnect), 1);
         QCOMPARE(r.t->messages.shown.last().text,
-                 QStringLiteral("Connect Failed.\r\n\r\nBe sure there is a Carrylink radio attached to Com 1.\r\n\r\n"
-                                "If there is, make sure it is powered up.\r\n\r\nTry Again ?\r\n"));
+                 QStringLiteral(
+                     "Connect Failed.\r\n\r\nBe sure there is a Carrylink radio attached to Com 1.\r\n\r\n"
+                     "If there is, make sure it is powered up.\r\n\r\nTry Again ?\r\n"));
         QCOMPARE(r.t->find<QLineEdit>("txtTerm")->text(), QStringLiteral("Connecting........"));
 
         // "No" leaves everything idle, so the window may close.
@@ -149,7 +149,8 @@ private slots:
         RadioWindow r({QStringLiteral("--mute")}, "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n", 0.002);
         QVERIFY(r.t);
         r.button("cmdConnect")->click();
-        QCOMPARE(r.t->find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Connect Failed - Waiting....."));
+        QCOMPARE(r.t->find<QLineEdit>("txtRestoredScan")->text(),
+                 QStringLiteral("Connect Failed - Waiting....."));
         QTRY_VERIFY_WITH_TIMEOUT(count(r.radio.receivedBytes(), Esc) >= 6 * 20, 60000);
 
         QCOMPARE(r.t->messages.countWithTitle(FailedToConnect), 0);
@@ -205,8 +206,9 @@ private slots:
         r.button("cmdConnect")->click();
         QCOMPARE(r.window().comm().Settings(), QStringLiteral("38400,n,8,1"));
         const QStringList trace = r.radio.traceLines();
-        const auto first = std::find_if(trace.begin(), trace.end(),
-                                        [](const QString &line) { return line.contains(QLatin1String("\\x1b")); });
+        const auto first = std::find_if(trace.begin(), trace.end(), [](const QString &line) {
+            return line.contains(QLatin1String("\\x1b"));
+        });
         QVERIFY(first != trace.end());
         QVERIFY2(first->startsWith(QLatin1String("38400 ")), qPrintable(*first));
     }
@@ -217,7 +219,8 @@ private slots:
         t.window->Load();
         QCOMPARE(t.messages.countWithTitle(QStringLiteral("Serial Port Error")), 1);
         QCOMPARE(t.messages.shown.first().text,
-                 QStringLiteral("The Com Port number that was saved from the previous\r\nsession (Com 0) is no longer valid."));
+                 QStringLiteral("The Com Port number that was saved from the previous\r\nsession (Com 0) is "
+                                "no longer valid."));
         QCOMPARE(t.find<QLabel>("lblCurrentComPort")->text(), QStringLiteral("Com ?"));
         QCOMPARE(t.window->state().ComPortNumber, 0);
         QVERIFY(!t.find<QTimer>("tmrConnect")->isActive());
@@ -401,4 +404,4 @@ private slots:
 };
 
 QTEST_MAIN(RadioLinkTest)
-#include "tst_radiolink.moc"
+#include "RadioLinkTest.moc"
