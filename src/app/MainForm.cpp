@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
-#include "display/PlotSurface.h"
+#include "display/PlotCanvas.h"
+#include "model/Options.h"
 #include "platform/AutoSizeLabel.h"
 #include "platform/LineShape.h"
 #include "platform/Twips.h"
@@ -62,10 +63,10 @@ public:
         return sized(new QLabel(caption, parent ? parent : m_window), name, width, CheckHeight);
     }
 
-    UpDown *upDown(const QString &name, int value, int step, int minimum, int maximum) const
+    UpDown *upDown(const QString &name, const ValueRange &range) const
     {
-        return sized(new UpDown(name, value, step, minimum, maximum, m_window), name, UpDownWidth,
-                     TextHeight - 30);
+        return sized(new UpDown(name, range.initial, range.step, range.minimum, range.maximum, m_window),
+                     name, UpDownWidth, TextHeight - 30);
     }
 
     QFrame *frame(const QString &name, QWidget *parent, int width, int height) const
@@ -123,183 +124,191 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     window->setFont(designFont);
     const FormBuilder make(window, twips);
 
-    chkChGroup0 = make.check(QStringLiteral("chkChGroup_0"), QStringLiteral("Grp 1"), 855, true);
-    chkChGroup0->setToolTip(QStringLiteral("902.2 mHz - 905.2 mHz"));
-    chkLB1 = make.check(QStringLiteral("chkLB1"), QStringLiteral("Lo 1"), 855, true);
-    chkLB1->setToolTip(QStringLiteral("895.8 mHz - 898.8 mHz"));
-    chkLB2 = make.check(QStringLiteral("chkLB2"), QStringLiteral("Lo 2"), 855, true);
-    chkLB2->setToolTip(QStringLiteral("899.0 mHz - 902.0 mHz"));
-    hide({chkLB1, chkLB2});
+    groupBoxes.firstGroup = make.check(QStringLiteral("chkChGroup_0"), QStringLiteral("Grp 1"), 855, true);
+    groupBoxes.firstGroup->setToolTip(QStringLiteral("902.2 mHz - 905.2 mHz"));
+    groupBoxes.lowBand1 = make.check(QStringLiteral("chkLB1"), QStringLiteral("Lo 1"), 855, true);
+    groupBoxes.lowBand1->setToolTip(QStringLiteral("895.8 mHz - 898.8 mHz"));
+    groupBoxes.lowBand2 = make.check(QStringLiteral("chkLB2"), QStringLiteral("Lo 2"), 855, true);
+    groupBoxes.lowBand2->setToolTip(QStringLiteral("899.0 mHz - 902.0 mHz"));
+    hide({groupBoxes.lowBand1, groupBoxes.lowBand2});
 
-    frDisplay = new PlotSurface(twips, window);
-    twips.resize(frDisplay, 10000, 4800);
+    plot = new PlotCanvas(twips, window);
+    twips.resize(plot, 10000, 4800);
 
-    txtStatBox = make.sized(new QPlainTextEdit(frDisplay), QStringLiteral("txtStatBox"), 1395, 855);
-    txtStatBox->setReadOnly(true);
-    txtStatBox->setPlainText(QStringLiteral("Freq:\r\nLast:\r\nPeak:\r\nAve:\r\n"));
-    txtStatBox->setToolTip(QStringLiteral("Click to hide Channel Readout"));
-    txtStatBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    readout.box = make.sized(new QPlainTextEdit(plot), QStringLiteral("txtStatBox"), 1395, 855);
+    readout.box->setReadOnly(true);
+    readout.box->setPlainText(QStringLiteral("Freq:\r\nLast:\r\nPeak:\r\nAve:\r\n"));
+    readout.box->setToolTip(QStringLiteral("Click to hide Channel Readout"));
+    readout.box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    picLegend = make.frame(QStringLiteral("picLegend"), frDisplay, 3495, 435);
-    picLegend->setFrameShape(QFrame::Box);
-    picLegend->setAutoFillBackground(true);
+    auto *legendPanel = make.frame(QStringLiteral("picLegend"), plot, 3495, 435);
+    legend.panel = legendPanel;
+    legendPanel->setFrameShape(QFrame::Box);
+    legendPanel->setAutoFillBackground(true);
     const QString legendCaption = QStringLiteral("Last         Peak        Average       Back");
     constexpr int legendMargin = 360;
     constexpr int swatch = 165;
-    lblLegend = make.label(QStringLiteral("lblLegend"), legendCaption,
-                           twips.textWidth(window->font(), legendCaption), picLegend);
-    lblLegend->setToolTip(QStringLiteral("Click to Hide Legend"));
-    twips.move(lblLegend, legendMargin, (435 - CheckHeight) / 2);
-    twips.resize(picLegend, legendMargin + TwipsLayout::rect(lblLegend).width + 120, 435);
-    clrPickerLast = make.frame(QStringLiteral("clrPickerLast"), picLegend, swatch, swatch);
-    clrPickerPeak = make.frame(QStringLiteral("clrPickerPeak"), picLegend, swatch, swatch);
-    clrPickerAverage = make.frame(QStringLiteral("clrPickerAverage"), picLegend, swatch, swatch);
-    clrPickerBackBox = make.frame(QStringLiteral("clrPickerBackBox"), picLegend, swatch, swatch);
+    legend.caption = make.label(QStringLiteral("lblLegend"), legendCaption,
+                                twips.textWidth(window->font(), legendCaption), legendPanel);
+    legend.caption->setToolTip(QStringLiteral("Click to Hide Legend"));
+    twips.move(legend.caption, legendMargin, (435 - CheckHeight) / 2);
+    twips.resize(legendPanel, legendMargin + TwipsLayout::rect(legend.caption).width + 120, 435);
+    const std::pair<QWidget **, const char *> swatches[] = {{&legend.lastSwatch, "clrPickerLast"},
+                                                            {&legend.peakSwatch, "clrPickerPeak"},
+                                                            {&legend.averageSwatch, "clrPickerAverage"},
+                                                            {&legend.backgroundSwatch, "clrPickerBackBox"}};
     // Each swatch stands just left of its word of the caption.
-    const QList<QFrame *> swatches{clrPickerLast, clrPickerPeak, clrPickerAverage, clrPickerBackBox};
     const QStringList words = legendCaption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < swatches.size(); ++i) {
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QFrame *box = make.frame(QLatin1String(swatches[i].second), legendPanel, swatch, swatch);
+        box->setFrameShape(QFrame::Box);
+        box->setAutoFillBackground(true);
         const int wordLeft =
             twips.textWidth(window->font(), legendCaption.left(legendCaption.indexOf(words[i])));
-        swatches[i]->setFrameShape(QFrame::Box);
-        swatches[i]->setAutoFillBackground(true);
-        twips.move(swatches[i], legendMargin + wordLeft - swatch - 75, (435 - swatch) / 2);
-    }
-    picLegend->hide();
-
-    frScan = make.frame(QStringLiteral("frScan"), frDisplay, 84, 4800);
-    frScan->setFrameShape(QFrame::Box);
-    frScan->hide();
-
-    txtRestoredScan = make.text(QStringLiteral("txtRestoredScan"), QString(), 3495, frDisplay);
-    txtRestoredScan->setReadOnly(true);
-    txtRestoredScan->setAlignment(Qt::AlignCenter);
-    txtRestoredScan->hide();
-
-    frTextDisplay = make.frame(QStringLiteral("frTextDisplay"), window, 10000, 255);
-    frTextDisplay->setFrameShape(QFrame::Box);
-    lblCurrentTime =
-        make.statusLabel(QStringLiteral("lblCurrentTime"), QStringLiteral("CurrentTime"), frTextDisplay);
-    lblStatus = make.statusLabel(QStringLiteral("lblStatus"), QStringLiteral("Stopped"), frTextDisplay);
-    lblCount = make.statusLabel(QStringLiteral("lblCount"), QStringLiteral("Count:"), frTextDisplay);
-    lblElapsed = make.statusLabel(QStringLiteral("lblElapsed"), QStringLiteral("Elapsed:"), frTextDisplay);
-    lblDisplayTime = make.statusLabel(QStringLiteral("lblDisplayTime"), QString(), frTextDisplay);
-
-    lineVertLevel = new LineShape(twips, QStringLiteral("lineVertLevel"), window);
-    scrollBarBorder = make.frame(QStringLiteral("scrollBarBorder"), window, 10000, 300);
-    scrollBarBorder->setFrameShape(QFrame::Box);
-    scrollTime = SpanBar::CreateControl(QStringLiteral("SpanBars.HScrollLong"), window);
-    if (scrollTime) {
-        scrollTime->setObjectName(QStringLiteral("scrollTime"));
-        twips.resize(scrollTime, 3000, 270);
+        twips.move(box, legendMargin + wordLeft - swatch - 75, (435 - swatch) / 2);
+        *swatches[i].first = box;
     }
 
-    txtLLimit = make.text(QStringLiteral("txtLLimit"), QStringLiteral("-120"), 735);
-    udLLimit = make.upDown(QStringLiteral("udLLimit"), -120, 5, -120, -105);
-    txtULimit = make.text(QStringLiteral("txtULimit"), QStringLiteral("-40"), 735);
-    udULimit = make.upDown(QStringLiteral("udULimit"), -40, 5, -100, -35);
-    txtAtten = make.text(QStringLiteral("txtAtten"), QStringLiteral("0"), 735);
-    udAtten = make.upDown(QStringLiteral("udAtten"), 0, 1, 0, 100);
-    lblAtten = make.label(QStringLiteral("lblAtten"), QStringLiteral("Atten."), 735);
-    txtFLLimit = make.text(QStringLiteral("txtFLLimit"), QStringLiteral("902.2"), 855);
-    udFLLimit = make.upDown(QStringLiteral("udFLLimit"), 3, 1, 1, 3);
-    txtFULimit = make.text(QStringLiteral("txtFULimit"), QStringLiteral("927.6"), 855);
-    udFULimit = make.upDown(QStringLiteral("udFULimit"), 1, 1, 1, 3);
-    for (QLineEdit *box : {txtLLimit, txtULimit, txtAtten, txtFLLimit, txtFULimit})
+    bannerBox = make.text(QStringLiteral("txtRestoredScan"), QString(), 3495, plot);
+    bannerBox->setReadOnly(true);
+    bannerBox->setAlignment(Qt::AlignCenter);
+    bannerBox->hide();
+
+    auto *strip = make.frame(QStringLiteral("frTextDisplay"), window, 10000, 255);
+    strip->setFrameShape(QFrame::Box);
+    statusStrip.strip = strip;
+    statusStrip.clock =
+        make.statusLabel(QStringLiteral("lblCurrentTime"), QStringLiteral("CurrentTime"), strip);
+    statusStrip.status = make.statusLabel(QStringLiteral("lblStatus"), QStringLiteral("Stopped"), strip);
+    statusStrip.passCount = make.statusLabel(QStringLiteral("lblCount"), QStringLiteral("Count:"), strip);
+    statusStrip.elapsed = make.statusLabel(QStringLiteral("lblElapsed"), QStringLiteral("Elapsed:"), strip);
+    statusStrip.shownPassTime = make.statusLabel(QStringLiteral("lblDisplayTime"), QString(), strip);
+
+    readout.levelMarker = new LineShape(twips, QStringLiteral("lineVertLevel"), window);
+    auto *replayBarFrame = make.frame(QStringLiteral("scrollBarBorder"), window, 10000, 300);
+    replayBarFrame->setFrameShape(QFrame::Box);
+    statusStrip.replayBarFrame = replayBarFrame;
+    replayBar = SpanBar::CreateControl(QStringLiteral("SpanBars.HScrollLong"), window);
+    if (replayBar) {
+        replayBar->setObjectName(QStringLiteral("scrollTime"));
+        twips.resize(replayBar, 3000, 270);
+    }
+    statusStrip.replayBar = replayBar;
+
+    lowerLevelText =
+        make.text(QStringLiteral("txtLLimit"), QString::number(Options::LowerLevelRange.initial), 735);
+    lowerLevelSpin = make.upDown(QStringLiteral("udLLimit"), Options::LowerLevelRange);
+    upperLevelText =
+        make.text(QStringLiteral("txtULimit"), QString::number(Options::UpperLevelRange.initial), 735);
+    upperLevelSpin = make.upDown(QStringLiteral("udULimit"), Options::UpperLevelRange);
+    attenuationText =
+        make.text(QStringLiteral("txtAtten"), QString::number(Options::AttenuationRange.initial), 735);
+    attenuationSpin = make.upDown(QStringLiteral("udAtten"), Options::AttenuationRange);
+    attenuationLabel = make.label(QStringLiteral("lblAtten"), QStringLiteral("Atten."), 735);
+    lowerFrequencyText = make.text(QStringLiteral("txtFLLimit"), QStringLiteral("902.2"), 855);
+    lowerFrequencySpin = make.upDown(QStringLiteral("udFLLimit"), Options::LowerFrequencyRange);
+    upperFrequencyText = make.text(QStringLiteral("txtFULimit"), QStringLiteral("927.6"), 855);
+    upperFrequencySpin = make.upDown(QStringLiteral("udFULimit"), Options::UpperFrequencyRange);
+    for (QLineEdit *box :
+         {lowerLevelText, upperLevelText, attenuationText, lowerFrequencyText, upperFrequencyText})
         box->setAlignment(Qt::AlignRight);
-    txtFLLimit->setTextMargins(0, 0, twips.pixelsX(UpDownWidth), 0);
-    for (QLineEdit *box : {txtLLimit, txtULimit, txtAtten, txtFULimit})
+    lowerFrequencyText->setTextMargins(0, 0, twips.pixelsX(UpDownWidth), 0);
+    for (QLineEdit *box : {lowerLevelText, upperLevelText, attenuationText, upperFrequencyText})
         box->setTextMargins(twips.pixelsX(UpDownWidth), 0, 0, 0);
 
-    cmdClearAverages =
+    resetAveragesButton =
         make.button(QStringLiteral("cmdClearAverages"), QStringLiteral("Reset Averages"), 1455);
-    cmdClearPeaks = make.button(QStringLiteral("cmdClearPeaks"), QStringLiteral("Reset Peaks"), 1215);
-    cmdGotoEnd = make.button(QStringLiteral("cmdGotoEnd"), QStringLiteral(">>"), 375);
-    cmdStopTest = make.button(QStringLiteral("cmdStopTest"), QStringLiteral("Stop"), 675);
-    cmdStopTest->setToolTip(QStringLiteral("Stops the test after the current loop."));
-    cmdPauseTest = make.button(QStringLiteral("cmdPauseTest"), QStringLiteral("Pause"), 675);
-    cmdPauseTest->setToolTip(
+    resetPeaksButton = make.button(QStringLiteral("cmdClearPeaks"), QStringLiteral("Reset Peaks"), 1215);
+    goToEndButton = make.button(QStringLiteral("cmdGotoEnd"), QStringLiteral(">>"), 375);
+    scanButtons.stop = make.button(QStringLiteral("cmdStopTest"), QStringLiteral("Stop"), 675);
+    scanButtons.stop->setToolTip(QStringLiteral("Stops the test after the current loop."));
+    scanButtons.pause = make.button(QStringLiteral("cmdPauseTest"), QStringLiteral("Pause"), 675);
+    scanButtons.pause->setToolTip(
         QStringLiteral("Pauses the display of RSSI reading's only......the test continues."));
-    cmdScan = make.button(QStringLiteral("cmdScan"), QStringLiteral("Scan"), 675);
-    for (QPushButton *button : {cmdScan, cmdPauseTest, cmdStopTest, cmdGotoEnd})
+    scanButtons.scan = make.button(QStringLiteral("cmdScan"), QStringLiteral("Scan"), 675);
+    for (QPushButton *button : {scanButtons.scan, scanButtons.pause, scanButtons.stop, goToEndButton})
         button->setEnabled(false);
-    cmdConnect = make.button(QStringLiteral("cmdConnect"), QStringLiteral("Start"), 735);
-    cmdSetup = make.button(QStringLiteral("cmdSetup"), QStringLiteral("Setup"), 735);
-    cmdSetup->setEnabled(false);
-    lblCurrentComPort = make.label(QStringLiteral("lblCurrentComPort"), QStringLiteral("Current Port"), 1695);
+    connectionButtons.start = make.button(QStringLiteral("cmdConnect"), QStringLiteral("Start"), 735);
+    terminal.setupButton = make.button(QStringLiteral("cmdSetup"), QStringLiteral("Setup"), 735);
+    terminal.setupButton->setEnabled(false);
+    ports.portLabel = make.label(QStringLiteral("lblCurrentComPort"), QStringLiteral("Current Port"), 1695);
 
-    txtOWname = make.text(QStringLiteral("txtOWname"), QString(), 1935);
-    lblOWName = make.label(QStringLiteral("lblOWName"), QStringLiteral("Radio Model"), 975);
-    txtSerialNumber = make.text(QStringLiteral("txtSerialNumber"), QString(), 1455);
-    lblSerialNumber = make.label(QStringLiteral("lblSerialNumber"), QStringLiteral("S/N:"), 375);
-    txtOWmsg = make.text(QStringLiteral("txtOWmsg"), QString(), 3255);
-    lblOWmsg = make.label(QStringLiteral("lblOWmsg"), QStringLiteral("Message"), 735);
-    hide({txtOWname, lblOWName, txtSerialNumber, lblSerialNumber, txtOWmsg, lblOWmsg});
-    Command5 = make.button(QStringLiteral("Command5"), QStringLiteral("Exit Mode"), 1095);
+    radioModelText = make.text(QStringLiteral("txtOWname"), QString(), 1935);
+    radioModelLabel = make.label(QStringLiteral("lblOWName"), QStringLiteral("Radio Model"), 975);
+    serialNumberText = make.text(QStringLiteral("txtSerialNumber"), QString(), 1455);
+    serialNumberLabel = make.label(QStringLiteral("lblSerialNumber"), QStringLiteral("S/N:"), 375);
+    radioMessageText = make.text(QStringLiteral("txtOWmsg"), QString(), 3255);
+    radioMessageLabel = make.label(QStringLiteral("lblOWmsg"), QStringLiteral("Message"), 735);
+    hide({radioModelText, radioModelLabel, serialNumberText, serialNumberLabel, radioMessageText,
+          radioMessageLabel});
+    scanButtons.exitMode = make.button(QStringLiteral("Command5"), QStringLiteral("Exit Mode"), 1095);
 
-    chkShowPeaks = make.check(QStringLiteral("chkShowPeaks"), QStringLiteral("Show Peaks"), 1275, true);
-    chkShowAverages =
+    showPeaksBox = make.check(QStringLiteral("chkShowPeaks"), QStringLiteral("Show Peaks"), 1275, true);
+    showAveragesBox =
         make.check(QStringLiteral("chkShowAverages"), QStringLiteral("Show Averages"), 1515, true);
-    chkLine = make.check(QStringLiteral("chkLine"), QStringLiteral("Line"), 855, false);
-    chkSpectrum = make.check(QStringLiteral("chkSpectrum"), QStringLiteral("Spectrum"), 1095, true);
-    chkChannel = make.check(QStringLiteral("chkChannel"), QStringLiteral("Channel"), 1095, false);
-    txtUDChanNum = make.text(QStringLiteral("txtUDChanNum"), QStringLiteral("1"), 615);
-    udChanNum = make.upDown(QStringLiteral("udChanNum"), 1, 1, 1, 128);
-    udChanNum->setEnabled(false);
-    txtUDChanNum->setEnabled(false);
-    hide({chkSpectrum, chkChannel, txtUDChanNum, udChanNum});
+    lineViewBox = make.check(QStringLiteral("chkLine"), QStringLiteral("Line"), 855, false);
+    spectrumModeBox = make.check(QStringLiteral("chkSpectrum"), QStringLiteral("Spectrum"), 1095, true);
+    channelModeBox = make.check(QStringLiteral("chkChannel"), QStringLiteral("Channel"), 1095, false);
+    channelNumberText = make.text(QStringLiteral("txtUDChanNum"), QStringLiteral("1"), 615);
+    channelNumberSpin = make.upDown(QStringLiteral("udChanNum"), Options::ChannelNumberRange);
+    channelNumberSpin->setEnabled(false);
+    channelNumberText->setEnabled(false);
+    hide({spectrumModeBox, channelModeBox, channelNumberText, channelNumberSpin});
 
-    chkRunForever = make.check(QStringLiteral("chkRunForever"), QStringLiteral("Run Forever"), 1455, false);
-    txtForeverFileName = make.text(QStringLiteral("txtForeverFileName"), QString(), 2415);
-    txtForeverFileName->setReadOnly(true);
-    txtForeverFileName->setFocusPolicy(Qt::NoFocus);
-    lblSpeed = make.label(QStringLiteral("lblSpeed"), QStringLiteral("Scan Speed"), 1095);
-    scrlSpeed =
+    runForeverBox = make.check(QStringLiteral("chkRunForever"), QStringLiteral("Run Forever"), 1455, false);
+    foreverFileNameText = make.text(QStringLiteral("txtForeverFileName"), QString(), 2415);
+    foreverFileNameText->setReadOnly(true);
+    foreverFileNameText->setFocusPolicy(Qt::NoFocus);
+    speedLabel = make.label(QStringLiteral("lblSpeed"), QStringLiteral("Scan Speed"), 1095);
+    speedBar =
         make.sized(new QScrollBar(Qt::Horizontal, window), QStringLiteral("scrlSpeed"), 1335, CheckHeight);
-    scrlSpeed->setRange(1, 4);
-    scrlSpeed->setPageStep(1);
-    scrlSpeed->setValue(4);
-    cmdClose = make.button(QStringLiteral("cmdClose"), QStringLiteral("Exit"), 855);
+    speedBar->setRange(Options::SpeedRange.minimum, Options::SpeedRange.maximum);
+    speedBar->setPageStep(1);
+    speedBar->setValue(Options::SpeedRange.initial);
+    exitButton = make.button(QStringLiteral("cmdClose"), QStringLiteral("Exit"), 855);
 
-    txtTerm = make.text(QStringLiteral("txtTerm"), QString(), 4335);
-    txtTerm->setReadOnly(true);
-    txtTerm->setFocusPolicy(Qt::NoFocus);
-    txtTerm2 = make.text(QStringLiteral("txtTerm2"), QString(), 2415);
-    Command8 = make.button(QStringLiteral("Command8"), QStringLiteral("cls"), 615);
-    cmdConnect1 = make.button(QStringLiteral("cmdConnect1"), QStringLiteral("Connect"), 855);
+    terminal.progressBox = make.text(QStringLiteral("txtTerm"), QString(), 4335);
+    terminal.progressBox->setReadOnly(true);
+    terminal.progressBox->setFocusPolicy(Qt::NoFocus);
+    terminal.keyboardBox = make.text(QStringLiteral("txtTerm2"), QString(), 2415);
+    terminal.clearButton = make.button(QStringLiteral("Command8"), QStringLiteral("cls"), 615);
+    connectionButtons.connect = make.button(QStringLiteral("cmdConnect1"), QStringLiteral("Connect"), 855);
 
-    mnuDisplay = new QMenu(QStringLiteral("Display"), window);
-    mnuDisplay->setObjectName(QStringLiteral("mnuDisplay"));
-    mnuOpenSavedScan =
-        menuEntry(mnuDisplay, QStringLiteral("mnuOpenSavedScan"), QStringLiteral("Open Saved Scan"));
-    mnuDisplay2 = subMenu(mnuDisplay, QStringLiteral("mnuDisplay2"), QStringLiteral("Display"));
-    mnuDisplay2->menuAction()->setVisible(false);
-    mnuDisplayClear =
-        menuEntry(mnuDisplay2, QStringLiteral("mnuDisplayClear"), QStringLiteral("Clear Display"));
-    separator(mnuDisplay, QStringLiteral("mnuSep2"));
-    mnuSettings = subMenu(mnuDisplay, QStringLiteral("mnuSettings"), QStringLiteral("Setting's"));
-    mnuSaveSettings =
-        menuEntry(mnuSettings, QStringLiteral("mnuSaveSettings"), QStringLiteral("Save Settings"));
-    mnuRestoreSettings =
-        menuEntry(mnuSettings, QStringLiteral("mnuRestoreSettings"), QStringLiteral("Restore Settings"));
-    mnuAutoStart = menuEntry(mnuSettings, QStringLiteral("mnuAutoStart"), QStringLiteral("AutoStart Scan"));
-    mnuAutoStart->setVisible(false);
-    mnuAutoSave = menuEntry(mnuSettings, QStringLiteral("mnuAutoSave"), QStringLiteral("AutoSave Scans"));
-    mnuShowLegend = menuEntry(mnuSettings, QStringLiteral("mnuShowLegend"), QStringLiteral("Show Legend"));
-    for (QAction *entry : {mnuAutoStart, mnuAutoSave, mnuShowLegend})
+    displayMenu = new QMenu(QStringLiteral("Display"), window);
+    displayMenu->setObjectName(QStringLiteral("mnuDisplay"));
+    openSavedScanAction =
+        menuEntry(displayMenu, QStringLiteral("mnuOpenSavedScan"), QStringLiteral("Open Saved Scan"));
+    hiddenDisplayMenu = subMenu(displayMenu, QStringLiteral("mnuDisplay2"), QStringLiteral("Display"));
+    hiddenDisplayMenu->menuAction()->setVisible(false);
+    clearDisplayAction =
+        menuEntry(hiddenDisplayMenu, QStringLiteral("mnuDisplayClear"), QStringLiteral("Clear Display"));
+    separator(displayMenu, QStringLiteral("mnuSep2"));
+    settingsMenu = subMenu(displayMenu, QStringLiteral("mnuSettings"), QStringLiteral("Setting's"));
+    saveSettingsAction =
+        menuEntry(settingsMenu, QStringLiteral("mnuSaveSettings"), QStringLiteral("Save Settings"));
+    restoreSettingsAction =
+        menuEntry(settingsMenu, QStringLiteral("mnuRestoreSettings"), QStringLiteral("Restore Settings"));
+    autoStartAction =
+        menuEntry(settingsMenu, QStringLiteral("mnuAutoStart"), QStringLiteral("AutoStart Scan"));
+    autoStartAction->setVisible(false);
+    autoSaveAction = menuEntry(settingsMenu, QStringLiteral("mnuAutoSave"), QStringLiteral("AutoSave Scans"));
+    showLegendAction =
+        menuEntry(settingsMenu, QStringLiteral("mnuShowLegend"), QStringLiteral("Show Legend"));
+    for (QAction *entry : {autoStartAction, autoSaveAction, showLegendAction})
         entry->setCheckable(true);
-    separator(mnuSettings, QStringLiteral("mnuSep4"));
-    mnuSerialPort = subMenu(mnuSettings, QStringLiteral("mnuSerialPort"), QStringLiteral("Serial Port"));
-    for (int n = 1; n <= 10; ++n) {
-        QAction *entry =
-            menuEntry(mnuSerialPort, QStringLiteral("mnuCom%1").arg(n), QStringLiteral("Com %1").arg(n));
+    separator(settingsMenu, QStringLiteral("mnuSep4"));
+    ports.serialPortMenu =
+        subMenu(settingsMenu, QStringLiteral("mnuSerialPort"), QStringLiteral("Serial Port"));
+    for (int n = 1; n <= PortSelection::PortCount; ++n) {
+        QAction *entry = menuEntry(ports.serialPortMenu, QStringLiteral("mnuCom%1").arg(n),
+                                   QStringLiteral("Com %1").arg(n));
         entry->setCheckable(true);
         entry->setEnabled(false);
-        mnuCom[n - 1] = entry;
+        ports.portEntries[static_cast<size_t>(n - 1)] = entry;
     }
-    mnuDisplayColor =
-        menuEntry(mnuSettings, QStringLiteral("mnuDisplayColor"), QStringLiteral("Display Color's"));
-    separator(mnuDisplay, QStringLiteral("mnuSep3"));
-    mnuAbout = menuEntry(mnuDisplay, QStringLiteral("mnuAbout"), QStringLiteral("About"));
-    mnuQuit = menuEntry(mnuDisplay, QStringLiteral("mnuQuit"), QStringLiteral("Quit"));
+    displayColorsAction =
+        menuEntry(settingsMenu, QStringLiteral("mnuDisplayColor"), QStringLiteral("Display Color's"));
+    separator(displayMenu, QStringLiteral("mnuSep3"));
+    aboutAction = menuEntry(displayMenu, QStringLiteral("mnuAbout"), QStringLiteral("About"));
+    quitAction = menuEntry(displayMenu, QStringLiteral("mnuQuit"), QStringLiteral("Quit"));
 }

@@ -1,17 +1,22 @@
 #pragma once
 
-#include <QString>
+#include "display/ChannelReadout.h"
+#include "display/FrequencyAxis.h"
+#include "display/Legend.h"
+#include "display/StatusStrip.h"
+#include "radio/DiagnosticTerminal.h"
+#include "radio/PortSelection.h"
+#include "radio/RadioConnection.h"
+#include "scans/ScanController.h"
 
 class AutoSizeLabel;
-class LineShape;
-class PlotSurface;
+class PlotCanvas;
 class QAction;
 class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
 class QWidget;
@@ -23,101 +28,76 @@ class ScrollLong;
 
 // The controls of the main window as it is designed, before any subsystem
 // adds the controls it builds at run time. Each widget's objectName is the
-// control's name.
+// control's name; the controls a subsystem owns are handed to it as one
+// group, the others the binder keeps in step with the options.
 struct MainForm {
     MainForm(QWidget *window, const TwipsLayout &twips);
 
     QWidget *window;
 
-    QCheckBox *chkChGroup0;
-    QCheckBox *chkLB1;
-    QCheckBox *chkLB2;
-
-    PlotSurface *frDisplay;
-    QPlainTextEdit *txtStatBox;
-    QFrame *picLegend;
-    QLabel *lblLegend;
-    QFrame *clrPickerLast;
-    QFrame *clrPickerPeak;
-    QFrame *clrPickerAverage;
-    QFrame *clrPickerBackBox;
-    QFrame *frScan;
-    QLineEdit *txtRestoredScan;
-
-    QFrame *frTextDisplay;
-    AutoSizeLabel *lblCurrentTime;
-    AutoSizeLabel *lblStatus;
-    AutoSizeLabel *lblCount;
-    AutoSizeLabel *lblElapsed;
-    AutoSizeLabel *lblDisplayTime;
-    LineShape *lineVertLevel;
-    QFrame *scrollBarBorder;
+    GroupBoxes groupBoxes;
+    PlotCanvas *plot;
+    ReadoutControls readout;
+    LegendControls legend;
+    QLineEdit *bannerBox;
+    StatusStripControls statusStrip;
     // The long scroll bar of the SpanBar library; null should the library
     // refuse to make one, and the window then does without.
-    SpanBar::ScrollLong *scrollTime;
+    SpanBar::ScrollLong *replayBar;
 
-    QLineEdit *txtLLimit;
-    UpDown *udLLimit;
-    QLineEdit *txtULimit;
-    UpDown *udULimit;
-    QLineEdit *txtAtten;
-    UpDown *udAtten;
-    QLabel *lblAtten;
+    QLineEdit *lowerLevelText;
+    UpDown *lowerLevelSpin;
+    QLineEdit *upperLevelText;
+    UpDown *upperLevelSpin;
+    QLineEdit *attenuationText;
+    UpDown *attenuationSpin;
+    QLabel *attenuationLabel;
 
-    QLineEdit *txtFLLimit;
-    UpDown *udFLLimit;
-    QLineEdit *txtFULimit;
-    UpDown *udFULimit;
+    QLineEdit *lowerFrequencyText;
+    UpDown *lowerFrequencySpin;
+    QLineEdit *upperFrequencyText;
+    UpDown *upperFrequencySpin;
 
-    QPushButton *cmdClearAverages;
-    QPushButton *cmdClearPeaks;
-    QPushButton *cmdGotoEnd;
-    QPushButton *cmdStopTest;
-    QPushButton *cmdPauseTest;
-    QPushButton *cmdScan;
-    QPushButton *cmdConnect;
-    QPushButton *cmdSetup;
-    QLabel *lblCurrentComPort;
+    QPushButton *resetAveragesButton;
+    QPushButton *resetPeaksButton;
+    QPushButton *goToEndButton;
+    ScanButtons scanButtons;
+    ConnectionButtons connectionButtons;
+    PortControls ports;
 
-    QLineEdit *txtOWname;
-    QLabel *lblOWName;
-    QLineEdit *txtSerialNumber;
-    QLabel *lblSerialNumber;
-    QLineEdit *txtOWmsg;
-    QLabel *lblOWmsg;
-    QPushButton *Command5;
+    QLineEdit *radioModelText;
+    QLabel *radioModelLabel;
+    QLineEdit *serialNumberText;
+    QLabel *serialNumberLabel;
+    QLineEdit *radioMessageText;
+    QLabel *radioMessageLabel;
 
-    QCheckBox *chkShowPeaks;
-    QCheckBox *chkShowAverages;
-    QCheckBox *chkLine;
-    QCheckBox *chkSpectrum;
-    QCheckBox *chkChannel;
-    QLineEdit *txtUDChanNum;
-    UpDown *udChanNum;
-    QCheckBox *chkRunForever;
-    QLineEdit *txtForeverFileName;
-    QLabel *lblSpeed;
-    QScrollBar *scrlSpeed;
-    QPushButton *cmdClose;
+    QCheckBox *showPeaksBox;
+    QCheckBox *showAveragesBox;
+    QCheckBox *lineViewBox;
+    QCheckBox *spectrumModeBox;
+    QCheckBox *channelModeBox;
+    QLineEdit *channelNumberText;
+    UpDown *channelNumberSpin;
+    QCheckBox *runForeverBox;
+    QLineEdit *foreverFileNameText;
+    QLabel *speedLabel;
+    QScrollBar *speedBar;
+    QPushButton *exitButton;
 
-    QLineEdit *txtTerm;
-    QLineEdit *txtTerm2;
-    QPushButton *Command8;
-    QPushButton *cmdConnect1;
+    TerminalControls terminal;
 
-    QMenu *mnuDisplay;
-    QAction *mnuOpenSavedScan;
-    QMenu *mnuDisplay2;
-    QAction *mnuDisplayClear;
-    QMenu *mnuSettings;
-    QAction *mnuSaveSettings;
-    QAction *mnuRestoreSettings;
-    QAction *mnuAutoStart;
-    QAction *mnuAutoSave;
-    QAction *mnuShowLegend;
-    QMenu *mnuSerialPort;
-    QAction *mnuCom[10];
-    QAction *mnuDisplayColor;
-    QAction *mnuAbout;
-    QAction *mnuQuit;
+    QMenu *displayMenu;
+    QAction *openSavedScanAction;
+    QMenu *hiddenDisplayMenu;
+    QAction *clearDisplayAction;
+    QMenu *settingsMenu;
+    QAction *saveSettingsAction;
+    QAction *restoreSettingsAction;
+    QAction *autoStartAction;
+    QAction *autoSaveAction;
+    QAction *showLegendAction;
+    QAction *displayColorsAction;
+    QAction *aboutAction;
+    QAction *quitAction;
 };

@@ -1,12 +1,15 @@
 #include "MainWindow.h"
 
 #include "MainWindowLayout.h"
+#include "OptionsBinder.h"
 #include "QuitDialog.h"
+#include "display/ChannelReadout.h"
 #include "display/FrequencyAxis.h"
+#include "display/Legend.h"
 #include "display/LevelScale.h"
-#include "display/PlotSurface.h"
+#include "display/PlotCanvas.h"
+#include "display/StatusBannerView.h"
 #include "display/StatusStrip.h"
-#include "platform/AutoSizeLabel.h"
 #include "platform/MessageService.h"
 #include "radio/DiagnosticTerminal.h"
 #include "radio/PortSelection.h"
@@ -17,22 +20,14 @@
 #include "settings/ColorScheme.h"
 #include "settings/SettingsCatalogue.h"
 
-#include <spanbar/ScrollLong.h>
-
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <algorithm>
-#include <exception>
-#include <iterator>
 
 namespace {
 
@@ -43,18 +38,11 @@ const QString DataDirectoryError = QStringLiteral("Error creating data sub-direc
                                                   "Be sure you have permission\r\n"
                                                   "to write to the install directory.");
 
-// Shutdown goes on step by step whatever one step runs into.
-template <typename Step> void attempt(Step &&step)
-{
-    try {
-        step();
-    } catch (const std::exception &) {
-    }
-}
+constexpr int QuitPollMs = 250;
 
 }  // namespace
 
-bool DirectoryExists(const QString &path)
+bool directoryExists(const QString &path)
 {
     if (path.isEmpty())
         return false;
@@ -71,198 +59,179 @@ MainWindow::MainWindow(const AppEnvironment &environment)
         m_ownMessages = std::make_unique<DialogMessageService>();
         m_messages = m_ownMessages.get();
     }
-    m_comm = new SerialComm([this](int port) { return SerialDevicePath(m_profile, port); }, this);
-    m_comm->setObjectName(QStringLiteral("msComm"));
-    createTimers();
-    connectHandlers();
+    m_quitPoll = m_time.createTimer(this, QStringLiteral("tmrScanQuit"), QuitPollMs);
+    createSubsystems();
+    connectSubsystems();
 }
 
 MainWindow::~MainWindow()
 {
     if (m_loaded)
-        Unload();
+        unload();
 }
 
-void MainWindow::createTimers()
-{
-    m_tmrConnect = m_time.createTimer(this, QStringLiteral("tmrConnect"), 10000);
-    m_tmrRSSI = m_time.createTimer(this, QStringLiteral("tmrRSSI"), 2000);
-    m_timeTimer = m_time.createTimer(this, QStringLiteral("timeTimer"), 500);
-    m_tmrScanQuit = m_time.createTimer(this, QStringLiteral("tmrScanQuit"), 250);
-    m_tmrSettingsRestore = m_time.createTimer(this, QStringLiteral("tmrSettingsRestore"), 250);
-    m_tmrFileSave = m_time.createTimer(this, QStringLiteral("tmrFileSave"), 250);
-    m_tmrFlash = m_time.createTimer(this, QStringLiteral("tmrFlash"), 750);
-    m_tmrRestoreFileCheck = m_time.createTimer(this, QStringLiteral("tmrRestoreFileCheck"), 200);
-}
-
-void MainWindow::connectHandlers()
+void MainWindow::createSubsystems()
 {
     const MainForm &f = m_form;
-    const SettingsControls settingsControls{
-        f.udULimit,        f.udLLimit,           f.udFULimit,
-        f.udFLLimit,       f.txtFULimit,         f.txtFLLimit,
-        f.chkLine,         f.chkChannel,         f.chkSpectrum,
-        f.chkShowPeaks,    f.chkShowAverages,    f.chkRunForever,
-        f.picLegend,       f.mnuShowLegend,      f.mnuAutoSave,
-        f.mnuAutoStart,    f.mnuOpenSavedScan,   f.mnuDisplayColor,
-        f.mnuSaveSettings, f.mnuRestoreSettings, f.mnuSerialPort->menuAction(),
-        f.scrlSpeed,
-    };
-    m_settings = new SettingsCatalogue(
-        m_profile, m_state, settingsControls, [this] { return m_comm->PortOpen(); }, this);
-    m_scans = new ScanController(m_state,
-                                 {f.cmdConnect, f.cmdScan, f.cmdPauseTest, f.cmdStopTest, f.Command5,
-                                  f.scrlSpeed, f.txtRestoredScan, m_tmrFlash},
-                                 this);
-    m_levelScale = new LevelScale(
-        m_twips, m_state, m_plotGeometry,
-        {this, f.frDisplay, f.udULimit, f.txtULimit, f.udLLimit, f.txtLLimit, f.udAtten, f.txtAtten}, this);
-    m_statusStrip =
-        new StatusStrip(m_twips,
-                        {this, f.frDisplay, f.frTextDisplay, f.lblCurrentTime, f.lblStatus, f.lblCount,
-                         f.lblElapsed, f.lblDisplayTime, f.scrollBarBorder, f.scrollTime},
-                        this);
-    m_frequencyAxis = new FrequencyAxis(m_twips, m_state, m_plotGeometry, m_spectrum, *m_statusStrip,
-                                        {this, f.frDisplay, f.txtStatBox, f.frScan, f.chkChGroup0, f.chkLB1,
-                                         f.chkLB2, f.udFLLimit, f.txtFLLimit, f.udFULimit, f.txtFULimit,
-                                         f.chkSpectrum, f.chkChannel, f.udChanNum, f.txtUDChanNum},
-                                        this);
-    m_colorScheme = new ColorScheme(m_profile, m_twips, m_plotColors,
-                                    {this, f.chkLine, f.frDisplay, f.clrPickerLast, f.clrPickerPeak,
-                                     f.clrPickerAverage, f.clrPickerBackBox, f.mnuDisplayColor},
-                                    this);
+    m_comm = new SerialComm([this](int port) { return serialDevicePath(m_profile, port); }, this);
+    m_comm->setObjectName(QStringLiteral("msComm"));
 
-    PortControls portControls{this, {}, f.mnuSerialPort->menuAction(), f.lblCurrentComPort, f.scrlSpeed};
-    std::copy(std::begin(f.mnuCom), std::end(f.mnuCom), portControls.mnuCom);
-    m_ports = new PortSelection(*m_comm, m_profile, m_state, *m_messages, portControls, this);
-    m_link = new RadioConnection(*m_comm, *m_ports, m_profile, m_state, m_time, *m_messages,
-                                 {this, f.cmdConnect, f.cmdSetup, f.cmdStopTest, f.cmdPauseTest,
-                                  f.chkRunForever, f.scrlSpeed, f.txtRestoredScan, f.txtTerm,
-                                  f.mnuSerialPort->menuAction(), m_tmrConnect, m_tmrFlash},
-                                 this);
-    m_terminal = new DiagnosticTerminal(*m_comm, {f.txtTerm, f.txtTerm2, f.cmdSetup, f.Command8}, this);
+    m_settings = new SettingsCatalogue(m_profile, m_options, m_link, this);
+    m_ports =
+        new PortSelection(*m_comm, m_profile, m_link, m_scan, m_options, *m_messages, this, f.ports, this);
+    m_connection = new RadioConnection(*m_comm, *m_ports, m_profile, m_link, m_options, m_banner, m_time,
+                                       *m_messages, this, f.connectionButtons, this);
+    m_terminal = new DiagnosticTerminal(*m_comm, f.terminal, this);
+    m_scans = new ScanController(m_scan, m_options, m_banner, m_time, f.scanButtons, this);
 
-    connect(f.cmdConnect, &QPushButton::clicked, m_link, &RadioConnection::cmdConnect_Click);
-    connect(f.cmdConnect1, &QPushButton::clicked, m_link, &RadioConnection::cmdConnect1_Click);
-    connect(f.mnuSettings, &QMenu::aboutToShow, m_ports, &PortSelection::mnuSettings_Click);
-    // The banner blinks while a notice is up.
-    connect(m_tmrFlash, &QTimer::timeout, this,
-            [this] { m_form.txtRestoredScan->setHidden(!m_form.txtRestoredScan->isHidden()); });
-    connect(f.mnuDisplay, &QMenu::aboutToShow, m_settings, &SettingsCatalogue::mnuDisplay_Click);
-    connect(f.frDisplay, &PlotSurface::mouseReleased, this,
-            [this](Qt::MouseButton button, QPoint, QPoint globalPosition) {
-                if (button == Qt::RightButton)
-                    showDisplayMenu(globalPosition);
-            });
-    connect(f.cmdClose, &QPushButton::clicked, this, &MainWindow::cmdClose_Click);
-    connect(f.mnuQuit, &QAction::triggered, this, &MainWindow::cmdClose_Click);
-    connect(m_tmrScanQuit, &QTimer::timeout, this, &MainWindow::tmrScanQuit_Timer);
+    m_levelScale = new LevelScale(m_twips, m_options, m_plotGeometry, *f.plot, this, this);
+    m_statusStrip = new StatusStrip(m_twips, f.plot, f.statusStrip, this);
+    m_bannerView = new StatusBannerView(m_banner, f.bannerBox, m_time, this);
+    m_frequencyAxis =
+        new FrequencyAxis(m_twips, m_options, m_plotGeometry, m_spectrum, *f.plot, f.groupBoxes, this, this);
+    m_readout = new ChannelReadout(m_twips, f.readout, this);
+    m_legend = new Legend(m_options, f.legend, this);
+    m_colorScheme = new ColorScheme(m_profile, m_twips, m_options, m_plotColors, this);
+
+    m_binder = new OptionsBinder(
+        f, m_options, *m_settings, m_scan, [this] { return m_comm->portOpen(); }, this);
 }
 
-void MainWindow::Load()
+// Every event that crosses from one subsystem to another is connected here,
+// so data flows one way: radio, then scans, then display.
+void MainWindow::connectSubsystems()
+{
+    const MainForm &f = m_form;
+
+    connect(m_connection, &RadioConnection::attemptStarted, m_scans, &ScanController::onConnectionStarted);
+    connect(m_connection, &RadioConnection::attemptStarted, m_terminal, &DiagnosticTerminal::enableSetup);
+    connect(m_connection, &RadioConnection::probeAwaitingAnswer, m_terminal,
+            &DiagnosticTerminal::showConnecting);
+    connect(m_connection, &RadioConnection::probeUnanswered, m_terminal, &DiagnosticTerminal::appendDots);
+    connect(m_scans, &ScanController::connectionAllowed, m_connection, &RadioConnection::allowStart);
+    connect(f.settingsMenu, &QMenu::aboutToShow, m_ports, &PortSelection::onSettingsMenuAboutToShow);
+
+    connect(m_scans, &ScanController::clockTicked, m_statusStrip, &StatusStrip::showClock);
+    connect(m_scans, &ScanController::attenuationReminder, f.attenuationText, &QWidget::setEnabled);
+
+    connect(m_frequencyAxis, &FrequencyAxis::plotWidthChanged, m_readout, &ChannelReadout::park);
+    connect(m_frequencyAxis, &FrequencyAxis::plotWidthChanged, m_statusStrip,
+            &StatusStrip::layoutStatusStrip);
+
+    connect(m_colorScheme, &ColorScheme::colorsApplied, this, [this](const PlotColors &colors) {
+        m_form.plot->setBackgroundColor(colors.BackgroundColor);
+        m_legend->paintSwatches(colors);
+    });
+    connect(m_colorScheme, &ColorScheme::paletteOpened, this, [this] { setEnabled(false); });
+    connect(m_colorScheme, &ColorScheme::paletteClosed, this, [this] { setEnabled(true); });
+    connect(f.displayColorsAction, &QAction::triggered, this,
+            [this] { m_colorScheme->showColorPalette(frameGeometry(), TwipsLayout::rect(m_form.plot).top); });
+
+    connect(f.plot, &PlotCanvas::mouseReleased, this, [this](Qt::MouseButton button, QPoint, QPoint global) {
+        if (button == Qt::RightButton)
+            m_form.displayMenu->popup(global);
+    });
+    connect(f.exitButton, &QPushButton::clicked, this, &MainWindow::requestQuit);
+    connect(f.quitAction, &QAction::triggered, this, &MainWindow::requestQuit);
+    connect(m_quitPoll, &QTimer::timeout, this, &MainWindow::onQuitPollTimeout);
+}
+
+void MainWindow::load()
 {
     if (m_loaded)
         return;
     m_loaded = true;
 
-    m_state.ProfilePath = QDir(m_environment.installDir).filePath(ProfileFileName);
-    m_profile.setPath(m_state.ProfilePath);
+    m_profile.setPath(QDir(m_environment.installDir).filePath(ProfileFileName));
     setWindowTitle(Caption + QStringLiteral(SPECTRUMSCOPE_VERSION));
     ensureDataDirectory();
 
-    m_form.frDisplay->setBackgroundColor(QColor(240, 240, 240));
-    QPalette fileNamePalette = m_form.txtForeverFileName->palette();
+    m_form.plot->setBackgroundColor(QColor(240, 240, 240));
+    QPalette fileNamePalette = m_form.foreverFileNameText->palette();
     fileNamePalette.setColor(QPalette::Base, QColor(230, 230, 230));
-    m_form.txtForeverFileName->setPalette(fileNamePalette);
+    m_form.foreverFileNameText->setPalette(fileNamePalette);
 
-    m_state.FreqLowTenths = 9022;
-    m_state.FreqHighTenths = 9276;
+    m_ports->detectSerialPorts();
+    m_settings->loadSettings(QString());
+    m_ports->selectSavedPort(0);
+    layoutMainWindow(m_form, *m_statusStrip, m_twips);
+    m_levelScale->buildLevelScale();
+    m_statusStrip->layoutStatusStrip();
+    m_frequencyAxis->buildChannelGroups();
+    m_colorScheme->applyDisplayColors();
 
-    m_ports->DetectSerialPorts();
-    m_settings->LoadSettings(QString());
-    m_ports->SelectSavedPort(0);
-    LayoutMainWindow(m_form, *m_statusStrip, m_twips);
-    m_levelScale->BuildLevelScale();
-    m_statusStrip->LayoutStatusStrip();
-    m_frequencyAxis->BuildChannelGroups();
-    m_colorScheme->ApplyDisplayColors();
-
-    m_timeTimer->start();
-    if (m_form.chkRunForever->isChecked())
-        m_tmrConnect->start();
+    m_scans->startClock();
+    if (m_options.runForever())
+        m_connection->armWatchdog();
 }
 
 void MainWindow::ensureDataDirectory()
 {
     const QString data = QDir(m_environment.installDir).filePath(DataDirectoryName);
-    if (DirectoryExists(data))
+    if (directoryExists(data))
         return;
     if (!QDir().mkdir(data))
-        m_messages->show(this, ApplicationTitle(), DataDirectoryError, MessageButtons::Ok);
+        m_messages->show(this, applicationTitle(), DataDirectoryError, MessageButtons::Ok);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_state.ScanActive || m_state.LinkState != AppState::LinkIdle) {
+    if (m_scan.active() || !m_link.isIdle()) {
         event->ignore();
         return;
     }
-    Unload();
+    unload();
     event->accept();
 }
 
-void MainWindow::Unload()
+// Every step is attempted whatever the one before ran into; none of them
+// can fail in a way that stops the next.
+void MainWindow::unload()
 {
     if (m_unloaded)
         return;
     m_unloaded = true;
-    m_link->shutdown();
+    m_connection->shutdown();
 
-    attempt([&] { m_settings->SaveDefaultSettings(); });
-    attempt([&] { m_quitDialog.reset(); });
-    attempt([&] { m_colorScheme->CloseColorPalette(); });
-    attempt([&] { m_scans->Command5_Click(); });
-    attempt([&] { m_plotColors.ReleaseBrushes(); });
-    // Every timer stops, not only the display ones, so nothing reopens the
-    // port once it is closed below.
-    attempt([&] {
-        for (QTimer *timer : {m_timeTimer, m_tmrFlash, m_tmrFileSave, m_tmrRestoreFileCheck, m_tmrScanQuit,
-                              m_tmrConnect, m_tmrRSSI, m_tmrSettingsRestore})
-            timer->stop();
-    });
-    attempt([&] {
-        if (m_comm->PortOpen())
-            m_comm->setPortOpen(false);
-    });
+    m_settings->saveDefaultSettings();
+    m_quitDialog.reset();
+    m_colorScheme->closeColorPalette();
+    m_scans->resetScanButtons();
+    m_plotColors.releaseBrushes();
+    // Every timer stops, so nothing reopens the port once it is closed below.
+    m_scans->stopClock();
+    m_banner.setFlashing(false);
+    m_quitPoll->stop();
+    if (m_comm->portOpen())
+        m_comm->setPortOpen(false);
     m_time.abandonWaits();
 }
 
 void MainWindow::terminate()
 {
-    Unload();
+    unload();
     QCoreApplication::exit(0);
 }
 
-void MainWindow::cmdClose_Click()
+void MainWindow::requestQuit()
 {
-    if (!m_state.ScanActive) {
+    if (!m_scan.active()) {
         close();
         return;
     }
     setEnabled(false);
     m_quitDialog = std::make_unique<QuitDialog>(this);
-    connect(m_quitDialog.get(), &QuitDialog::answered, this,
-            [this](bool quit) { m_state.QuitConfirmed = quit; });
+    connect(m_quitDialog.get(), &QuitDialog::answered, this, [this](bool quit) { m_quitConfirmed = quit; });
     m_quitDialog->show();
-    m_quitDialog->centreOver(m_form.frDisplay);
-    m_tmrScanQuit->start();
+    m_quitDialog->centreOver(m_form.plot);
+    m_quitPoll->start();
 }
 
-void MainWindow::tmrScanQuit_Timer()
+void MainWindow::onQuitPollTimeout()
 {
     if (m_quitDialog && m_quitDialog->isVisible())
         return;
-    if (!m_state.ScanActive) {
+    if (!m_scan.active()) {
         close();
         return;
     }
@@ -273,13 +242,8 @@ void MainWindow::tmrScanQuit_Timer()
         raise();
         activateWindow();
     }
-    if (m_state.QuitConfirmed)
-        m_scans->cmdStopTest_Click();
+    if (m_quitConfirmed)
+        m_scans->stopAfterPass();
     else
-        m_tmrScanQuit->stop();
-}
-
-void MainWindow::showDisplayMenu(const QPoint &globalPosition)
-{
-    m_form.mnuDisplay->popup(globalPosition);
+        m_quitPoll->stop();
 }

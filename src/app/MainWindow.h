@@ -1,29 +1,36 @@
 #pragma once
 
-#include "AppState.h"
 #include "MainForm.h"
-#include "display/PlotGeometry.h"
-#include "display/SpectrumStore.h"
+#include "model/LinkStatus.h"
+#include "model/Options.h"
+#include "model/PlotColors.h"
+#include "model/PlotGeometry.h"
+#include "model/ScanStatus.h"
+#include "model/SpectrumStore.h"
+#include "model/StatusBanner.h"
 #include "platform/ProgramTime.h"
 #include "platform/Twips.h"
-#include "settings/PlotColors.h"
 #include "settings/Profile.h"
 
 #include <QWidget>
 #include <memory>
 
+class ChannelReadout;
 class ColorScheme;
 class DiagnosticTerminal;
 class FrequencyAxis;
+class Legend;
 class LevelScale;
 class MessageService;
+class OptionsBinder;
 class PortSelection;
+class QTimer;
 class QuitDialog;
 class RadioConnection;
-class QTimer;
 class ScanController;
 class SerialComm;
 class SettingsCatalogue;
+class StatusBannerView;
 class StatusStrip;
 
 // Where and how the window runs: its install directory (the profile and the
@@ -36,8 +43,9 @@ struct AppEnvironment {
     MessageService *messages = nullptr;
 };
 
-// The main window, which is the whole application: it owns the controls,
-// the shared state and the subsystems, and runs start-up and shutdown.
+// The main window, which is the whole application: it holds the shared
+// state, creates the subsystems and connects them in one place, and runs
+// start-up and shutdown.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -48,75 +56,80 @@ public:
     ~MainWindow() override;
 
     // The start-up sequence; runs once, before the window is shown.
-    void Load();
+    void load();
     // The shutdown sequence; runs once, however the program ends.
-    void Unload();
+    void unload();
     // A termination signal: shut down in order and leave the event loop.
     void terminate();
     // True once the shutdown sequence has run; a signal can end the program
     // before its event loop has started.
     bool hasShutDown() const { return m_unloaded; }
 
-    AppState &state() { return m_state; }
+    QString profilePath() const { return m_profile.path(); }
     const Profile &profile() const { return m_profile; }
     ProgramTime &time() { return m_time; }
-    SerialComm &comm() { return *m_comm; }
-    RadioConnection &link() { return *m_link; }
     MainForm &form() { return m_form; }
+    Options &options() { return m_options; }
+    LinkStatus &linkStatus() { return m_link; }
+    ScanStatus &scanStatus() { return m_scan; }
     SpectrumStore &spectrum() { return m_spectrum; }
     const PlotGeometry &plotGeometry() const { return m_plotGeometry; }
     const PlotColors &plotColors() const { return m_plotColors; }
+    SerialComm &comm() { return *m_comm; }
+    RadioConnection &connection() { return *m_connection; }
+    ScanController &scans() { return *m_scans; }
+    bool quitConfirmed() const { return m_quitConfirmed; }
     LevelScale &levelScale() { return *m_levelScale; }
 
     // The Exit button and the Quit menu entry.
-    void cmdClose_Click();
+    void requestQuit();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void createTimers();
-    void connectHandlers();
+    void createSubsystems();
+    void connectSubsystems();
     void ensureDataDirectory();
-    void tmrScanQuit_Timer();
-    void showDisplayMenu(const QPoint &globalPosition);
+    void onQuitPollTimeout();
 
     AppEnvironment m_environment;
     const TwipsLayout &m_twips;
     MessageService *m_messages;
     std::unique_ptr<MessageService> m_ownMessages;
     ProgramTime m_time;
-    AppState m_state;
     Profile m_profile;
-    MainForm m_form;
+    Options m_options;
+    LinkStatus m_link;
+    ScanStatus m_scan;
+    StatusBanner m_banner;
     SpectrumStore m_spectrum;
     PlotGeometry m_plotGeometry;
     PlotColors m_plotColors;
+    MainForm m_form;
 
-    QTimer *m_tmrConnect = nullptr;
-    QTimer *m_tmrRSSI = nullptr;
-    QTimer *m_timeTimer = nullptr;
-    QTimer *m_tmrScanQuit = nullptr;
-    QTimer *m_tmrSettingsRestore = nullptr;
-    QTimer *m_tmrFileSave = nullptr;
-    QTimer *m_tmrFlash = nullptr;
-    QTimer *m_tmrRestoreFileCheck = nullptr;
+    QTimer *m_quitPoll = nullptr;
+    bool m_quitConfirmed = false;
+    std::unique_ptr<QuitDialog> m_quitDialog;
 
     SerialComm *m_comm = nullptr;
     SettingsCatalogue *m_settings = nullptr;
+    OptionsBinder *m_binder = nullptr;
     PortSelection *m_ports = nullptr;
-    RadioConnection *m_link = nullptr;
+    RadioConnection *m_connection = nullptr;
     DiagnosticTerminal *m_terminal = nullptr;
     ScanController *m_scans = nullptr;
     LevelScale *m_levelScale = nullptr;
     StatusStrip *m_statusStrip = nullptr;
+    StatusBannerView *m_bannerView = nullptr;
     FrequencyAxis *m_frequencyAxis = nullptr;
+    ChannelReadout *m_readout = nullptr;
+    Legend *m_legend = nullptr;
     ColorScheme *m_colorScheme = nullptr;
-    std::unique_ptr<QuitDialog> m_quitDialog;
     bool m_loaded = false;
     bool m_unloaded = false;
 };
 
 // True when the path names an existing directory; false for a file, a
 // missing path or any error while asking.
-bool DirectoryExists(const QString &path);
+bool directoryExists(const QString &path);

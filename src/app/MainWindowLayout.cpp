@@ -1,7 +1,7 @@
 #include "MainWindowLayout.h"
 
 #include "MainForm.h"
-#include "display/PlotSurface.h"
+#include "display/PlotCanvas.h"
 #include "display/StatusStrip.h"
 #include "platform/AutoSizeLabel.h"
 #include "platform/LineShape.h"
@@ -42,102 +42,109 @@ private:
 
 }  // namespace
 
-void LayoutMainWindow(MainForm &f, StatusStrip &statusStrip, const TwipsLayout &twips)
+void layoutMainWindow(MainForm &f, StatusStrip &statusStrip, const TwipsLayout &twips)
 {
-    const QWidget *scrollTime = f.scrollTime;
+    const QWidget *scrollTime = f.replayBar;
     const Placer p(twips);
     const auto R = [&](const QWidget *w) { return p.r(w); };
 
     const int innerWidth = twips.twipsX(WindowWidthPixels);
     twips.resize(f.window, innerWidth, R(f.window).height);
 
-    p.at(f.frDisplay, R(f.lblOWName).width + 60, R(f.chkChGroup0).height + 120);
-    p.width(f.frDisplay, innerWidth - R(f.frDisplay).left - 180);
-    const TwipsRect plot = R(f.frDisplay);
+    p.at(f.plot, R(f.radioModelLabel).width + 60, R(f.groupBoxes.firstGroup).height + 120);
+    p.width(f.plot, innerWidth - R(f.plot).left - 180);
+    const TwipsRect plot = R(f.plot);
 
-    p.at(f.txtStatBox, plot.width - R(f.txtStatBox).width - 60, 60);
+    p.at(f.readout.box, plot.width - R(f.readout.box).width - 60, 60);
 
     // The strip, its frame and the replay bar follow the plot as the strip's
     // own layout puts them.
-    statusStrip.LayoutStatusStrip();
-    const TwipsRect strip = R(f.frTextDisplay);
+    statusStrip.layoutStatusStrip();
+    const TwipsRect strip = R(f.statusStrip.strip);
 
-    f.lineVertLevel->setPoints(plot.left - 90, f.lineVertLevel->y1(), plot.left, f.lineVertLevel->y2());
+    f.readout.levelMarker->setPoints(plot.left - 90, f.readout.levelMarker->y1(), plot.left,
+                                     f.readout.levelMarker->y2());
 
-    const TwipsRect border = R(f.scrollBarBorder);
+    const TwipsRect border = R(f.statusStrip.replayBarFrame);
 
-    p.at(f.txtRestoredScan, (plot.width - R(f.txtRestoredScan).width) / 2,
-         (plot.height - R(f.txtRestoredScan).height) / 3);
-    p.left(f.lblCount, plot.left);
-    p.at(f.picLegend, plot.width / 2 - R(f.lblLegend).width / 2, 60);
+    p.at(f.bannerBox, (plot.width - R(f.bannerBox).width) / 2, (plot.height - R(f.bannerBox).height) / 3);
+    p.left(f.statusStrip.passCount, plot.left);
+    p.at(f.legend.panel, plot.width / 2 - R(f.legend.caption).width / 2, 60);
 
     const int scrollTop = scrollTime ? R(scrollTime).top : strip.bottom();
-    p.at(f.txtLLimit, plot.left - R(f.txtLLimit).width - 60, plot.bottom() - R(f.txtLLimit).height / 2);
-    p.at(f.udLLimit, R(f.txtLLimit).left + p.px(), R(f.txtLLimit).top + p.py());
-    p.height(f.udLLimit, R(f.txtLLimit).height - 30);
-    p.at(f.txtULimit, plot.left - R(f.txtULimit).width - 60, plot.top - R(f.txtLLimit).height / 2);
-    p.at(f.udULimit, R(f.txtULimit).left + p.px(), R(f.txtULimit).top + p.py());
-    p.height(f.udULimit, R(f.txtULimit).height - 30);
-    p.at(f.txtAtten, plot.left - R(f.txtAtten).width - 60, scrollTop);
-    p.at(f.udAtten, R(f.txtAtten).left + p.px(), R(f.txtAtten).top + p.py());
-    p.height(f.udAtten, R(f.txtAtten).height - 30);
-    p.at(f.lblAtten, R(f.udAtten).left, R(f.txtAtten).bottom());
+    p.at(f.lowerLevelText, plot.left - R(f.lowerLevelText).width - 60,
+         plot.bottom() - R(f.lowerLevelText).height / 2);
+    p.at(f.lowerLevelSpin, R(f.lowerLevelText).left + p.px(), R(f.lowerLevelText).top + p.py());
+    p.height(f.lowerLevelSpin, R(f.lowerLevelText).height - 30);
+    p.at(f.upperLevelText, plot.left - R(f.upperLevelText).width - 60,
+         plot.top - R(f.lowerLevelText).height / 2);
+    p.at(f.upperLevelSpin, R(f.upperLevelText).left + p.px(), R(f.upperLevelText).top + p.py());
+    p.height(f.upperLevelSpin, R(f.upperLevelText).height - 30);
+    p.at(f.attenuationText, plot.left - R(f.attenuationText).width - 60, scrollTop);
+    p.at(f.attenuationSpin, R(f.attenuationText).left + p.px(), R(f.attenuationText).top + p.py());
+    p.height(f.attenuationSpin, R(f.attenuationText).height - 30);
+    p.at(f.attenuationLabel, R(f.attenuationSpin).left, R(f.attenuationText).bottom());
 
-    p.at(f.txtFLLimit, plot.left, border.bottom() + 120);
-    p.at(f.udFLLimit, R(f.txtFLLimit).right() - R(f.udFLLimit).width - p.px(), R(f.txtFLLimit).top + p.py());
-    p.height(f.udFLLimit, R(f.txtFLLimit).height - 30);
-    p.at(f.txtFULimit, plot.right() - R(f.txtFULimit).width, R(f.txtFLLimit).top);
-    p.at(f.udFULimit, R(f.txtFULimit).left + p.px(), R(f.txtFULimit).top + p.py());
-    p.height(f.udFULimit, R(f.txtFULimit).height - 30);
+    p.at(f.lowerFrequencyText, plot.left, border.bottom() + 120);
+    p.at(f.lowerFrequencySpin, R(f.lowerFrequencyText).right() - R(f.lowerFrequencySpin).width - p.px(),
+         R(f.lowerFrequencyText).top + p.py());
+    p.height(f.lowerFrequencySpin, R(f.lowerFrequencyText).height - 30);
+    p.at(f.upperFrequencyText, plot.right() - R(f.upperFrequencyText).width, R(f.lowerFrequencyText).top);
+    p.at(f.upperFrequencySpin, R(f.upperFrequencyText).left + p.px(), R(f.upperFrequencyText).top + p.py());
+    p.height(f.upperFrequencySpin, R(f.upperFrequencyText).height - 30);
 
     const int buttonTop = border.bottom() + 120 - p.py();
-    p.at(f.cmdClearAverages, R(f.udFULimit).left - R(f.cmdClearAverages).width - 60, buttonTop);
-    QWidget *previous = f.cmdClearAverages;
-    for (QWidget *button : {static_cast<QWidget *>(f.cmdClearPeaks), static_cast<QWidget *>(f.cmdGotoEnd),
-                            static_cast<QWidget *>(f.cmdStopTest), static_cast<QWidget *>(f.cmdPauseTest),
-                            static_cast<QWidget *>(f.cmdScan)}) {
+    p.at(f.resetAveragesButton, R(f.upperFrequencySpin).left - R(f.resetAveragesButton).width - 60,
+         buttonTop);
+    QWidget *previous = f.resetAveragesButton;
+    for (QWidget *button :
+         {static_cast<QWidget *>(f.resetPeaksButton), static_cast<QWidget *>(f.goToEndButton),
+          static_cast<QWidget *>(f.scanButtons.stop), static_cast<QWidget *>(f.scanButtons.pause),
+          static_cast<QWidget *>(f.scanButtons.scan)}) {
         p.at(button, R(previous).left - R(button).width - 60, buttonTop);
         previous = button;
     }
-    p.at(f.cmdConnect, plot.left + R(f.txtFLLimit).width + 120, buttonTop);
-    p.at(f.cmdSetup, R(f.cmdConnect).right() + 60, R(f.cmdConnect).top);
+    p.at(f.connectionButtons.start, plot.left + R(f.lowerFrequencyText).width + 120, buttonTop);
+    p.at(f.terminal.setupButton, R(f.connectionButtons.start).right() + 60, R(f.connectionButtons.start).top);
 
-    p.at(f.txtOWname, plot.left, R(f.cmdConnect).bottom() + 120);
-    p.at(f.lblOWName, plot.left - R(f.lblOWName).width - 60, R(f.txtOWname).top);
-    p.at(f.lblSerialNumber, R(f.txtOWname).right() + 60, R(f.lblOWName).top);
-    p.at(f.txtSerialNumber, R(f.lblSerialNumber).right() + 60, R(f.txtOWname).top);
-    p.at(f.txtOWmsg, plot.left, R(f.txtOWname).bottom() + 60);
-    p.at(f.lblOWmsg, plot.left - R(f.lblOWmsg).width - 60, R(f.txtOWmsg).top);
-    p.at(f.Command5, R(f.txtOWmsg).right() + 120, R(f.txtOWmsg).top);
+    p.at(f.radioModelText, plot.left, R(f.connectionButtons.start).bottom() + 120);
+    p.at(f.radioModelLabel, plot.left - R(f.radioModelLabel).width - 60, R(f.radioModelText).top);
+    p.at(f.serialNumberLabel, R(f.radioModelText).right() + 60, R(f.radioModelLabel).top);
+    p.at(f.serialNumberText, R(f.serialNumberLabel).right() + 60, R(f.radioModelText).top);
+    p.at(f.radioMessageText, plot.left, R(f.radioModelText).bottom() + 60);
+    p.at(f.radioMessageLabel, plot.left - R(f.radioMessageLabel).width - 60, R(f.radioMessageText).top);
+    p.at(f.scanButtons.exitMode, R(f.radioMessageText).right() + 120, R(f.radioMessageText).top);
 
-    const int optionsTop = R(f.txtSerialNumber).top;
-    p.at(f.chkShowPeaks, R(f.cmdClearPeaks).left, optionsTop);
-    p.at(f.chkShowAverages, R(f.cmdClearAverages).left, optionsTop);
-    p.at(f.chkLine, R(f.udFULimit).left, optionsTop);
-    p.at(f.chkRunForever, R(f.txtFLLimit).left, optionsTop);
-    p.at(f.txtForeverFileName, R(f.chkRunForever).right(), R(f.chkRunForever).top);
+    const int optionsTop = R(f.serialNumberText).top;
+    p.at(f.showPeaksBox, R(f.resetPeaksButton).left, optionsTop);
+    p.at(f.showAveragesBox, R(f.resetAveragesButton).left, optionsTop);
+    p.at(f.lineViewBox, R(f.upperFrequencySpin).left, optionsTop);
+    p.at(f.runForeverBox, R(f.lowerFrequencyText).left, optionsTop);
+    p.at(f.foreverFileNameText, R(f.runForeverBox).right(), R(f.runForeverBox).top);
     // The speed pair goes one row lower than the run-forever pair so that
     // neither covers the other.
-    p.at(f.lblSpeed, R(f.txtFLLimit).left, R(f.txtOWmsg).top);
-    p.at(f.scrlSpeed, R(f.lblSpeed).right() + 60, R(f.txtOWmsg).top);
+    p.at(f.speedLabel, R(f.lowerFrequencyText).left, R(f.radioMessageText).top);
+    p.at(f.speedBar, R(f.speedLabel).right() + 60, R(f.radioMessageText).top);
     // The port caption follows the Setup button, which stands where the
     // caption's own rule would put it.
-    p.at(f.lblCurrentComPort, R(f.cmdSetup).right() + 120,
-         R(f.cmdConnect).top + (R(f.cmdConnect).height - R(f.lblCurrentComPort).height) / 2);
-    p.at(f.chkSpectrum, R(f.chkShowPeaks).left, R(f.txtOWmsg).top);
-    p.at(f.chkChannel, R(f.chkShowAverages).left, R(f.chkSpectrum).top);
-    p.at(f.txtUDChanNum, R(f.chkChannel).right() + 120, R(f.chkChannel).top);
-    p.at(f.udChanNum, R(f.txtUDChanNum).right() - R(f.udChanNum).width, R(f.txtUDChanNum).top + p.py());
-    p.height(f.udChanNum, R(f.txtUDChanNum).height - 30);
-    p.at(f.cmdClose, plot.right() - R(f.cmdClose).width, R(f.txtOWmsg).top);
+    p.at(f.ports.portLabel, R(f.terminal.setupButton).right() + 120,
+         R(f.connectionButtons.start).top
+             + (R(f.connectionButtons.start).height - R(f.ports.portLabel).height) / 2);
+    p.at(f.spectrumModeBox, R(f.showPeaksBox).left, R(f.radioMessageText).top);
+    p.at(f.channelModeBox, R(f.showAveragesBox).left, R(f.spectrumModeBox).top);
+    p.at(f.channelNumberText, R(f.channelModeBox).right() + 120, R(f.channelModeBox).top);
+    p.at(f.channelNumberSpin, R(f.channelNumberText).right() - R(f.channelNumberSpin).width,
+         R(f.channelNumberText).top + p.py());
+    p.height(f.channelNumberSpin, R(f.channelNumberText).height - 30);
+    p.at(f.exitButton, plot.right() - R(f.exitButton).width, R(f.radioMessageText).top);
 
     // The hand-driven terminal row sits under everything else.
-    const int terminalTop = R(f.cmdClose).bottom() + 120;
-    p.at(f.txtTerm, plot.left, terminalTop);
-    p.at(f.txtTerm2, R(f.txtTerm).right() + 60, terminalTop);
-    p.at(f.Command8, R(f.txtTerm2).right() + 60,
-         terminalTop - (R(f.Command8).height - R(f.txtTerm).height) / 2);
-    p.at(f.cmdConnect1, R(f.Command8).right() + 60, R(f.Command8).top);
+    const int terminalTop = R(f.exitButton).bottom() + 120;
+    p.at(f.terminal.progressBox, plot.left, terminalTop);
+    p.at(f.terminal.keyboardBox, R(f.terminal.progressBox).right() + 60, terminalTop);
+    p.at(f.terminal.clearButton, R(f.terminal.keyboardBox).right() + 60,
+         terminalTop - (R(f.terminal.clearButton).height - R(f.terminal.progressBox).height) / 2);
+    p.at(f.connectionButtons.connect, R(f.terminal.clearButton).right() + 60, R(f.terminal.clearButton).top);
 
-    twips.resize(f.window, innerWidth, R(f.cmdConnect1).bottom() + 120);
+    twips.resize(f.window, innerWidth, R(f.connectionButtons.connect).bottom() + 120);
 }

@@ -9,39 +9,38 @@
 
 QuitDialog::QuitDialog(QWidget *mainWindow)
     : QWidget(nullptr, Qt::Dialog), m_mainWindow(mainWindow),
-      m_label1(new QLabel(QStringLiteral("ACTIVE SCAN !!"), this)),
-      m_title(new QLabel(QStringLiteral("A scan is active !! Are you sure you want to quit ?"), this)),
-      m_yes(new QPushButton(QStringLiteral("Yes"), this)),
-      m_cancel(new QPushButton(QStringLiteral("No"), this))
+      m_heading(new QLabel(QStringLiteral("ACTIVE SCAN !!"), this)),
+      m_question(new QLabel(QStringLiteral("A scan is active !! Are you sure you want to quit ?"), this)),
+      m_yes(new QPushButton(QStringLiteral("Yes"), this)), m_no(new QPushButton(QStringLiteral("No"), this))
 {
     setObjectName(QStringLiteral("frmScanQuit"));
     setWindowTitle(QStringLiteral("ACTIVE SCAN !!"));
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_title->setObjectName(QStringLiteral("lblTitle"));
+    m_heading->setObjectName(QStringLiteral("Label1"));
+    m_question->setObjectName(QStringLiteral("lblTitle"));
     m_yes->setObjectName(QStringLiteral("cmdYes"));
-    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_no->setObjectName(QStringLiteral("cmdCancel"));
 
-    QFont heading = m_label1->font();
+    QFont heading = m_heading->font();
     heading.setBold(true);
     heading.setPointSizeF(heading.pointSizeF() * 1.5);
-    m_label1->setFont(heading);
-    m_label1->setAlignment(Qt::AlignCenter);
-    m_title->setAlignment(Qt::AlignCenter);
+    m_heading->setFont(heading);
+    m_heading->setAlignment(Qt::AlignCenter);
+    m_question->setAlignment(Qt::AlignCenter);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_yes);
-    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_no);
     buttons->addStretch();
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_label1);
-    layout->addWidget(m_title);
+    layout->addWidget(m_heading);
+    layout->addWidget(m_question);
     layout->addLayout(buttons);
 
     connect(m_yes, &QPushButton::clicked, this, [this] { answer(true); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { answer(false); });
+    connect(m_no, &QPushButton::clicked, this, [this] { answer(false); });
     m_yes->installEventFilter(this);
-    m_cancel->installEventFilter(this);
+    m_no->installEventFilter(this);
     adjustSize();
 }
 

@@ -28,8 +28,8 @@ private:
     void answer(bool quit);
 
     QWidget *m_mainWindow;
-    QLabel *m_label1;
-    QLabel *m_title;
+    QLabel *m_heading;
+    QLabel *m_question;
     QPushButton *m_yes;
-    QPushButton *m_cancel;
+    QPushButton *m_no;
 };

@@ -7,7 +7,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(ApplicationTitle());
+    QApplication::setApplicationName(applicationTitle());
     QApplication::setApplicationVersion(QStringLiteral(SPECTRUMSCOPE_VERSION));
 
     AppEnvironment environment;
@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      &MainWindow::terminate);
-    window.Load();
+    window.load();
     if (window.hasShutDown())
         return 0;
     window.show();

@@ -12,30 +12,18 @@ constexpr int HighestOfHi1 = 9308;
 constexpr int LastGrpIndex = 7;
 }  // namespace
 
-LowerLimitChoice LowerLimitAt(int position)
-{
-    constexpr LowerLimitChoice choices[] = {{8958, 32}, {8990, 16}, {9022, 0}};
-    return choices[std::clamp(position, 1, 3) - 1];
-}
-
-int16_t UpperLimitAt(int position)
-{
-    constexpr int16_t limits[] = {9276, 9308, 9340};
-    return limits[std::clamp(position, 1, 3) - 1];
-}
-
-int ColumnCount(int lowTenths, int highTenths)
+int columnCount(int lowTenths, int highTenths)
 {
     const double spanMHz = (highTenths - lowTenths) / 10.0;
     return static_cast<int>(std::floor(spanMHz / 0.2)) + 2;
 }
 
-int StepWidthFor(int plotWidth, int columns)
+int stepWidthFor(int plotWidth, int columns)
 {
     return std::max(1, roundHalfEven(static_cast<double>(plotWidth) / columns - 1));
 }
 
-int LastGroupIndex(int highTenths)
+int lastGroupIndex(int highTenths)
 {
     if (highTenths <= HighestOfGroups)
         return LastGrpIndex;
@@ -44,16 +32,30 @@ int LastGroupIndex(int highTenths)
     return LastGrpIndex + 2;
 }
 
-QString GroupCaption(int index)
+QString groupCaption(int index)
 {
     if (index > LastGrpIndex)
         return QStringLiteral("Hi %1").arg(index - LastGrpIndex);
     return QStringLiteral("Grp %1").arg(index + 1);
 }
 
-QString GroupToolTip(int index)
+QString groupToolTip(int index)
 {
     const double first = 902.2 + 3.2 * index;
-    return FormatMHz(first) + QStringLiteral(" mHz - ") + FormatMHz(first + 3.2 - 0.2)
+    return formatMHz(first) + QStringLiteral(" mHz - ") + formatMHz(first + 3.2 - 0.2)
            + QStringLiteral(" mHz");
+}
+
+std::vector<TwipsRect> boundaryLineRects(int lowBandSteps, int groupWidth, int lastGroup, int plotHeight,
+                                         int onePixelX)
+{
+    std::vector<TwipsRect> lines;
+    const auto at = [&](int x) { lines.push_back({x, 0, onePixelX, plotHeight}); };
+    const int lowBands = lowBandSteps / 16;
+    for (int band = 1; band <= lowBands; ++band)
+        at(band * groupWidth - onePixelX);
+    const int offset = lowBands * groupWidth;
+    for (int group = 0; group < lastGroup; ++group)
+        at(offset + (group + 1) * groupWidth - onePixelX);
+    return lines;
 }

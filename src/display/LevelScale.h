@@ -1,61 +1,40 @@
 #pragma once
 
 #include <QObject>
-#include <functional>
 #include <vector>
 
-struct AppState;
-struct PlotGeometry;
-class LineShape;
-class PlotSurface;
+class Options;
+class PlotCanvas;
 class QLabel;
-class QLineEdit;
 class QWidget;
 class TwipsLayout;
-class UpDown;
+struct PlotGeometry;
 
-struct LevelScaleControls {
-    QWidget *window;
-    PlotSurface *frDisplay;
-    UpDown *udULimit;
-    QLineEdit *txtULimit;
-    UpDown *udLLimit;
-    QLineEdit *txtLLimit;
-    UpDown *udAtten;
-    QLineEdit *txtAtten;
-};
-
-// The level axis: the two level limits, the attenuation, and the dBm grid
-// lines and labels every 5 dB from the upper limit down, rebuilt whenever
-// a limit changes.
+// The level axis: a grid line every 5 dB from the upper limit down, drawn on
+// the plot, and its dBm labels beside it on the window, rebuilt whenever a
+// limit changes; and the scale factors that turn a level into a height.
 class LevelScale : public QObject {
     Q_OBJECT
 public:
-    LevelScale(const TwipsLayout &twips, const AppState &state, PlotGeometry &geometry,
-               const LevelScaleControls &controls, QObject *parent = nullptr);
+    LevelScale(const TwipsLayout &twips, const Options &options, PlotGeometry &geometry, PlotCanvas &plot,
+               QWidget *labelParent, QObject *parent = nullptr);
 
-    void BuildLevelScale();
+    void buildLevelScale();
 
-    // How a new upper limit reaches a replayed pass: the replay bar's
-    // maximum, and its position handler, which draws the pass again.
-    void setReplay(std::function<int()> replayMaximum, std::function<void()> replayPositionChanged);
+signals:
+    // The scale was rebuilt for a new upper limit; a replayed pass is drawn
+    // again with it.
+    void upperLimitApplied();
 
 private:
-    void ComputeLevelScale();
-    void udULimit_Change();
-    void udLLimit_Change();
-    void udAtten_Change();
+    void computeLevelScale();
 
     const TwipsLayout &m_twips;
-    const AppState &m_state;
+    const Options &m_options;
     PlotGeometry &m_geometry;
-    LevelScaleControls m_controls;
-    std::function<int()> m_replayMaximum;
-    std::function<void()> m_replayPositionChanged;
-
-    // Element 0 of each array: hidden templates the rebuilt elements copy.
-    LineShape *m_gridLineTemplate;
+    PlotCanvas &m_plot;
+    QWidget *m_labelParent;
+    // Element 0 of the labels: a hidden template the rebuilt ones copy.
     QLabel *m_labelTemplate;
-    std::vector<LineShape *> m_gridLineH;
     std::vector<QLabel *> m_lblDBM;
 };

@@ -1,6 +1,5 @@
 #include "StatusStrip.h"
 
-#include "PlotSurface.h"
 #include "platform/AutoSizeLabel.h"
 #include "platform/Twips.h"
 
@@ -10,10 +9,11 @@ constexpr int ScrollBarDesignHeight = 270;
 constexpr int StripMargin = 60;
 }  // namespace
 
-StatusStrip::StatusStrip(const TwipsLayout &twips, const StatusStripControls &controls, QObject *parent)
-    : QObject(parent), m_twips(twips),
-      m_controls(controls), m_labels{controls.lblCurrentTime, controls.lblStatus, controls.lblCount,
-                                     controls.lblElapsed, controls.lblDisplayTime}
+StatusStrip::StatusStrip(const TwipsLayout &twips, const QWidget *plot, const StatusStripControls &controls,
+                         QObject *parent)
+    : QObject(parent), m_twips(twips), m_plot(plot),
+      m_controls(controls), m_labels{controls.clock, controls.status, controls.passCount, controls.elapsed,
+                                     controls.shownPassTime}
 {
     for (int i = 0; i < static_cast<int>(m_labels.size()); ++i)
         connect(m_labels[i], &AutoSizeLabel::textChanged, this, [this, i] { labelTextChanged(i); });
@@ -23,36 +23,41 @@ void StatusStrip::labelTextChanged(int label)
 {
     const int width = TwipsLayout::rect(m_labels[label]).width;
     if (width != m_rememberedWidths[label])
-        LayoutStatusStrip();
+        layoutStatusStrip();
     m_rememberedWidths[label] = width;
 }
 
-void StatusStrip::LayoutStatusStrip()
+void StatusStrip::layoutStatusStrip()
 {
     const StatusStripControls &c = m_controls;
     const int onePixelX = m_twips.twipsX(1);
     const int onePixelY = m_twips.twipsY(1);
-    const TwipsRect plot = TwipsLayout::rect(c.frDisplay);
+    const TwipsRect plot = TwipsLayout::rect(m_plot);
 
     const TwipsRect strip{plot.left, plot.bottom() - onePixelY, plot.width,
-                          TwipsLayout::rect(c.lblCurrentTime).height + StripMargin};
-    m_twips.place(c.frTextDisplay, strip);
+                          TwipsLayout::rect(c.clock).height + StripMargin};
+    m_twips.place(c.strip, strip);
 
-    const int scrollHeight = c.scrollTime ? TwipsLayout::rect(c.scrollTime).height : ScrollBarDesignHeight;
-    m_twips.place(c.scrollBarBorder,
+    const int scrollHeight = c.replayBar ? TwipsLayout::rect(c.replayBar).height : ScrollBarDesignHeight;
+    m_twips.place(c.replayBarFrame,
                   {plot.left, strip.bottom() - onePixelY, plot.width, scrollHeight + 3 * onePixelY});
-    if (c.scrollTime)
-        m_twips.place(c.scrollTime,
+    if (c.replayBar)
+        m_twips.place(c.replayBar,
                       {strip.left + onePixelX, strip.bottom(), strip.width - 2 * onePixelX, scrollHeight});
 
-    const QFont font = c.window->font();
+    const QFont font = c.strip->font();
     const int fourSpaces = m_twips.textWidth(font, QStringLiteral("    "));
     const int threeSpaces = m_twips.textWidth(font, QStringLiteral("   "));
-    m_twips.move(c.lblCurrentTime, StripMargin, 1);
-    const int top = TwipsLayout::rect(c.lblCurrentTime).top;
-    m_twips.move(c.lblStatus, TwipsLayout::rect(c.lblCurrentTime).right() + fourSpaces, top);
-    m_twips.move(c.lblCount, TwipsLayout::rect(c.lblStatus).right() + fourSpaces, top);
-    m_twips.move(c.lblElapsed, TwipsLayout::rect(c.lblCount).right() + threeSpaces, top);
-    const TwipsRect shownPassTime = TwipsLayout::rect(c.lblDisplayTime);
-    m_twips.move(c.lblDisplayTime, strip.width - shownPassTime.width - StripMargin, shownPassTime.top);
+    m_twips.move(c.clock, StripMargin, 1);
+    const int top = TwipsLayout::rect(c.clock).top;
+    m_twips.move(c.status, TwipsLayout::rect(c.clock).right() + fourSpaces, top);
+    m_twips.move(c.passCount, TwipsLayout::rect(c.status).right() + fourSpaces, top);
+    m_twips.move(c.elapsed, TwipsLayout::rect(c.passCount).right() + threeSpaces, top);
+    const TwipsRect shownPassTime = TwipsLayout::rect(c.shownPassTime);
+    m_twips.move(c.shownPassTime, strip.width - shownPassTime.width - StripMargin, shownPassTime.top);
+}
+
+void StatusStrip::showClock(const QString &caption)
+{
+    m_controls.clock->setText(caption);
 }

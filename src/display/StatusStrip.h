@@ -4,22 +4,21 @@
 #include <array>
 
 class AutoSizeLabel;
-class PlotSurface;
 class QWidget;
 class TwipsLayout;
 
+// The strip's own controls: its frame, the five texts, and the frame of the
+// replay bar with the bar it places.
 struct StatusStripControls {
-    QWidget *window;
-    PlotSurface *frDisplay;
-    QWidget *frTextDisplay;
-    AutoSizeLabel *lblCurrentTime;
-    AutoSizeLabel *lblStatus;
-    AutoSizeLabel *lblCount;
-    AutoSizeLabel *lblElapsed;
-    AutoSizeLabel *lblDisplayTime;
-    QWidget *scrollBarBorder;
-    // The replay bar; may be absent, the frame then keeps room for one.
-    QWidget *scrollTime;
+    QWidget *strip = nullptr;
+    AutoSizeLabel *clock = nullptr;
+    AutoSizeLabel *status = nullptr;
+    AutoSizeLabel *passCount = nullptr;
+    AutoSizeLabel *elapsed = nullptr;
+    AutoSizeLabel *shownPassTime = nullptr;
+    QWidget *replayBarFrame = nullptr;
+    // May be absent; the frame then keeps room for one.
+    QWidget *replayBar = nullptr;
 };
 
 // The one-line strip under the plot: clock, status, pass count and elapsed
@@ -28,14 +27,17 @@ struct StatusStripControls {
 class StatusStrip : public QObject {
     Q_OBJECT
 public:
-    StatusStrip(const TwipsLayout &twips, const StatusStripControls &controls, QObject *parent = nullptr);
+    StatusStrip(const TwipsLayout &twips, const QWidget *plot, const StatusStripControls &controls,
+                QObject *parent = nullptr);
 
-    void LayoutStatusStrip();
+    void layoutStatusStrip();
+    void showClock(const QString &caption);
 
 private:
     void labelTextChanged(int label);
 
     const TwipsLayout &m_twips;
+    const QWidget *m_plot;
     StatusStripControls m_controls;
     std::array<AutoSizeLabel *, 5> m_labels;
     // Each label's width after its previous text change.

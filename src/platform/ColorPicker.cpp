@@ -19,12 +19,12 @@ void ColorPicker::setValue(ColorReference value)
 void ColorPicker::pickColor()
 {
     // Not modal for the program: the window behind keeps running meanwhile.
-    auto *dialog = new QColorDialog(ColorFromReference(m_value, palette()), this);
+    auto *dialog = new QColorDialog(colorFromReference(m_value, palette()), this);
     dialog->setObjectName(objectName() + QStringLiteral("_dialog"));
     dialog->setOption(QColorDialog::DontUseNativeDialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QColorDialog::colorSelected, this,
-            [this](const QColor &color) { setValue(ReferenceFromColor(color)); });
+            [this](const QColor &color) { setValue(referenceFromColor(color)); });
     dialog->open();
 }
 
@@ -34,7 +34,7 @@ void ColorPicker::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const int margin = 3;
     const QRect swatch = rect().adjusted(margin, margin, -margin, -margin);
-    painter.fillRect(swatch, ColorFromReference(m_value, palette()));
+    painter.fillRect(swatch, colorFromReference(m_value, palette()));
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(swatch.adjusted(0, 0, -1, -1));
 }

@@ -55,7 +55,7 @@ constexpr std::array<SystemColorRole, 31> SystemColors{{
 
 }  // namespace
 
-QColor ColorFromReference(ColorReference reference, const QPalette &palette)
+QColor colorFromReference(ColorReference reference, const QPalette &palette)
 {
     if (reference & SystemColorFlag) {
         const ColorReference index = reference & ~SystemColorFlag;
@@ -67,7 +67,7 @@ QColor ColorFromReference(ColorReference reference, const QPalette &palette)
                   static_cast<int>((reference >> 16) & 0xFF));
 }
 
-ColorReference ReferenceFromColor(const QColor &color)
+ColorReference referenceFromColor(const QColor &color)
 {
     const QColor rgb = color.toRgb();
     return static_cast<ColorReference>(rgb.red()) | static_cast<ColorReference>(rgb.green()) << 8

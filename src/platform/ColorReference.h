@@ -14,7 +14,7 @@ constexpr ColorReference SystemGrayText = SystemColorFlag + 17;
 
 // System colours map to the palette's nearest role; an index the system
 // does not know gives black.
-QColor ColorFromReference(ColorReference reference, const QPalette &palette);
+QColor colorFromReference(ColorReference reference, const QPalette &palette);
 
 // The plain colour reference of a colour (alpha is dropped).
-ColorReference ReferenceFromColor(const QColor &color);
+ColorReference referenceFromColor(const QColor &color);

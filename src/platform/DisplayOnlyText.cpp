@@ -31,7 +31,7 @@ private:
 
 }  // namespace
 
-void MakeDisplayOnly(QLineEdit *box, QWidget *focusTarget, std::function<QString()> shownText)
+void makeDisplayOnly(QLineEdit *box, QWidget *focusTarget, std::function<QString()> shownText)
 {
     box->installEventFilter(new DisplayOnlyFilter(box, focusTarget, std::move(shownText)));
 }

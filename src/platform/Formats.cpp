@@ -1,11 +1,18 @@
 #include "Formats.h"
 
-QString FormatMHz(double mhz)
+#include <QDateTime>
+
+QString formatMHz(double mhz)
 {
     return QString::asprintf("%05.1f", mhz);
 }
 
-QString FormatTenths(int tenths)
+QString formatTenths(int tenths)
 {
-    return FormatMHz(tenths / 10.0);
+    return formatMHz(tenths / 10.0);
+}
+
+QString formatCaptionTime(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("MM-dd-yyyy  HH:mm:ss"));
 }

@@ -4,7 +4,13 @@
 
 // A frequency in MHz with at least three whole digits and one decimal,
 // as every caption and radio request writes it: 902.2 -> "902.2".
-QString FormatMHz(double mhz);
+QString formatMHz(double mhz);
 
 // Tenths of a MHz in the same form: 9022 -> "902.2".
-QString FormatTenths(int tenths);
+QString formatTenths(int tenths);
+
+class QDateTime;
+
+// A date and time as captions and recordings write them, whatever the
+// locale: "10-30-2009  16:48:49" (month, day, year, two spaces, 24-hour time).
+QString formatCaptionTime(const QDateTime &time);

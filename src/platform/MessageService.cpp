@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-QString ApplicationTitle()
+QString applicationTitle()
 {
     return QStringLiteral("SpectrumScope");
 }

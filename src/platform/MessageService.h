@@ -5,7 +5,7 @@
 class QWidget;
 
 // The title of the program's own message boxes.
-QString ApplicationTitle();
+QString applicationTitle();
 
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };

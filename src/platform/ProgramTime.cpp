@@ -13,7 +13,7 @@ int ProgramTime::scaled(int milliseconds) const
     return static_cast<int>(std::lround(milliseconds * m_scale));
 }
 
-void ProgramTime::WaitMs(int milliseconds)
+void ProgramTime::waitMs(int milliseconds)
 {
     const int total = scaled(milliseconds);
     if (total <= 0 || m_abandoned)

@@ -16,7 +16,7 @@ public:
 
     // Processes events until at least the given time has passed, sleeping in
     // the event loop in between.
-    void WaitMs(int milliseconds);
+    void waitMs(int milliseconds);
 
     // After this, waits return at once so handlers caught in one unwind fast.
     void abandonWaits() { m_abandoned = true; }

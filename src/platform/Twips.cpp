@@ -30,17 +30,22 @@ TwipsLayout TwipsLayout::fromScreen()
                        TwipsPerInch / screen->logicalDotsPerInchY());
 }
 
+QRect TwipsLayout::pixelRect(const TwipsRect &rect) const
+{
+    const int left = pixelsX(rect.left);
+    const int top = pixelsY(rect.top);
+    return {left, top, pixelsX(rect.right()) - left, pixelsY(rect.bottom()) - top};
+}
+
 void TwipsLayout::place(QWidget *widget, const TwipsRect &rect) const
 {
     widget->setProperty(TwipsProperty, QRect(rect.left, rect.top, rect.width, rect.height));
-    const int left = pixelsX(rect.left);
-    const int top = pixelsY(rect.top);
-    const QSize size(pixelsX(rect.right()) - left, pixelsY(rect.bottom()) - top);
+    const QRect pixels = pixelRect(rect);
     // A window keeps the place the window manager gave it.
     if (widget->isWindow())
-        widget->resize(size);
+        widget->resize(pixels.size());
     else
-        widget->setGeometry(QRect(QPoint(left, top), size));
+        widget->setGeometry(pixels);
 }
 
 void TwipsLayout::move(QWidget *widget, int left, int top) const

@@ -35,6 +35,10 @@ public:
     int twipsX(double pixels) const { return roundHalfEven(pixels * m_tppx); }
     int twipsY(double pixels) const { return roundHalfEven(pixels * m_tppy); }
 
+    // The pixels a rectangle in twips covers: each edge rounded on its own,
+    // so rectangles that meet in twips meet in pixels.
+    QRect pixelRect(const TwipsRect &rect) const;
+
     void place(QWidget *widget, const TwipsRect &rect) const;
     void move(QWidget *widget, int left, int top) const;
     void resize(QWidget *widget, int width, int height) const;

@@ -35,7 +35,7 @@ void UpDown::setValue(int value)
     if (clamped == m_value)
         return;
     m_value = clamped;
-    emit Change();
+    emit valueChanged(m_value);
 }
 
 void UpDown::stepUp()

@@ -4,7 +4,7 @@
 
 class QToolButton;
 
-// A pair of arrow buttons that steps a value within a range. Change() is
+// A pair of arrow buttons that steps a value within a range. valueChanged() is
 // raised whenever the value changes, also when code sets it.
 class UpDown : public QWidget {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     void stepDown();
 
 signals:
-    void Change();
+    void valueChanged(int value);
 
 private:
     QToolButton *m_up;

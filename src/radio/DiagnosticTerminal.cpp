@@ -10,28 +10,43 @@
 DiagnosticTerminal::DiagnosticTerminal(SerialComm &comm, const TerminalControls &controls, QObject *parent)
     : QObject(parent), m_comm(comm), m_controls(controls)
 {
-    connect(m_controls.cmdSetup, &QPushButton::clicked, this, &DiagnosticTerminal::cmdSetup_Click);
-    connect(m_controls.Command8, &QPushButton::clicked, this, &DiagnosticTerminal::Command8_Click);
-    m_controls.txtTerm2->installEventFilter(this);
+    connect(m_controls.setupButton, &QPushButton::clicked, this, &DiagnosticTerminal::sendSetup);
+    connect(m_controls.clearButton, &QPushButton::clicked, this, &DiagnosticTerminal::clearProgress);
+    m_controls.keyboardBox->installEventFilter(this);
 }
 
-void DiagnosticTerminal::cmdSetup_Click()
+void DiagnosticTerminal::sendSetup()
 {
-    if (m_comm.PortOpen())
-        m_comm.Output("SETUP\r\n");
+    if (m_comm.portOpen())
+        m_comm.output("SETUP\r\n");
 }
 
-void DiagnosticTerminal::Command8_Click()
+void DiagnosticTerminal::clearProgress()
 {
-    m_controls.txtTerm->clear();
+    m_controls.progressBox->clear();
+}
+
+void DiagnosticTerminal::showConnecting()
+{
+    m_controls.progressBox->setText(QStringLiteral("Connecting"));
+}
+
+void DiagnosticTerminal::appendDots(int count)
+{
+    m_controls.progressBox->setText(m_controls.progressBox->text() + QString(count, QLatin1Char('.')));
+}
+
+void DiagnosticTerminal::enableSetup()
+{
+    m_controls.setupButton->setEnabled(true);
 }
 
 bool DiagnosticTerminal::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_controls.txtTerm2 && event->type() == QEvent::KeyPress && m_comm.PortOpen()) {
+    if (watched == m_controls.keyboardBox && event->type() == QEvent::KeyPress && m_comm.portOpen()) {
         const QString typed = static_cast<QKeyEvent *>(event)->text();
         if (!typed.isEmpty())
-            m_comm.Output(typed.toLatin1());
+            m_comm.output(typed.toLatin1());
     }
     return QObject::eventFilter(watched, event);
 }

@@ -6,11 +6,13 @@ class QLineEdit;
 class QPushButton;
 class SerialComm;
 
+// The terminal's own controls: the login's progress box, the keyboard box,
+// "Setup" and "cls".
 struct TerminalControls {
-    QLineEdit *txtTerm;
-    QLineEdit *txtTerm2;
-    QPushButton *cmdSetup;
-    QPushButton *Command8;
+    QLineEdit *progressBox = nullptr;
+    QLineEdit *keyboardBox = nullptr;
+    QPushButton *setupButton = nullptr;
+    QPushButton *clearButton = nullptr;
 };
 
 // Lets a technician talk to the radio by hand over the open port: every key
@@ -21,8 +23,12 @@ class DiagnosticTerminal : public QObject {
 public:
     DiagnosticTerminal(SerialComm &comm, const TerminalControls &controls, QObject *parent = nullptr);
 
-    void cmdSetup_Click();
-    void Command8_Click();
+    void sendSetup();
+    void clearProgress();
+    // The login's progress: "Connecting", then a growing row of dots.
+    void showConnecting();
+    void appendDots(int count);
+    void enableSetup();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,20 +1,21 @@
 #include "PortSelection.h"
 
 #include "SerialComm.h"
-#include "app/AppState.h"
+#include "model/LinkStatus.h"
+#include "model/Options.h"
+#include "model/ScanStatus.h"
 #include "platform/MessageService.h"
 #include "settings/Profile.h"
 
 #include <QAction>
 #include <QLabel>
-#include <QScrollBar>
+#include <QMenu>
 
 namespace {
 constexpr int HighestStoredPort = 14;
-constexpr int DefaultSpeed = 4;
-}  // namespace
+}
 
-QString LineFormatForSpeed(int speed)
+QString lineFormatForSpeed(int speed)
 {
     switch (speed) {
     case 1: return QStringLiteral("19200,n,8,1");
@@ -25,92 +26,98 @@ QString LineFormatForSpeed(int speed)
     }
 }
 
-PortSelection::PortSelection(SerialComm &comm, const Profile &profile, AppState &state,
-                             MessageService &messages, const PortControls &controls, QObject *parent)
-    : QObject(parent), m_comm(comm), m_profile(profile), m_state(state), m_messages(messages),
-      m_controls(controls)
+PortSelection::PortSelection(SerialComm &comm, const Profile &profile, LinkStatus &link,
+                             const ScanStatus &scan, Options &options, MessageService &messages,
+                             QWidget *messageParent, const PortControls &controls, QObject *parent)
+    : QObject(parent), m_comm(comm), m_profile(profile), m_link(link), m_scan(scan), m_options(options),
+      m_messages(messages), m_messageParent(messageParent), m_controls(controls)
 {
     for (int n = 1; n <= PortCount; ++n) {
-        QAction *entry = m_controls.mnuCom[n - 1];
+        QAction *entry = m_controls.portEntries[static_cast<size_t>(n - 1)];
         connect(entry, &QAction::triggered, this, [this, entry, n](bool checked) {
             // The menu flips the mark by itself; the marks are ours to set.
             entry->setChecked(!checked);
-            mnuCom_Click(n);
+            onPortChosen(n);
         });
     }
 }
 
-bool PortSelection::ProbeSerialPort(int port)
+bool PortSelection::probeSerialPort(int port)
 {
-    if (m_comm.PortOpen())
+    if (m_comm.portOpen())
         m_comm.setPortOpen(false);
     m_comm.setCommPort(port);
-    const bool ok = m_comm.setPortOpen(true) && m_comm.Output("TEST");
+    const bool ok = m_comm.setPortOpen(true) && m_comm.output("TEST");
     // A probe never leaves the port open, whichever step failed.
     m_comm.setPortOpen(false);
     return ok;
 }
 
-void PortSelection::DetectSerialPorts()
+void PortSelection::detectSerialPorts()
 {
     for (int n = 1; n <= PortCount; ++n)
-        if (ProbeSerialPort(n))
-            m_controls.mnuCom[n - 1]->setEnabled(true);
+        if (probeSerialPort(n))
+            m_controls.portEntries[static_cast<size_t>(n - 1)]->setEnabled(true);
 }
 
-void PortSelection::SelectSavedPort(int port)
+void PortSelection::selectSavedPort(int port)
 {
     int p = 0;
     if (port > 0) {
         p = port;
     } else {
-        const QString stored = m_profile.ReadProfileValue(QStringLiteral("Program"), QStringLiteral("Port"));
-        const double number = NumericValue(stored);
+        const QString stored = m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Port"));
+        const double number = numericValue(stored);
         if (stored != Profile::NotSet && number > 0 && number < HighestStoredPort + 1)
-            p = NumericInt(stored);
+            p = numericInt(stored);
     }
 
     if (p < 1) {
-        m_messages.show(m_controls.window, QStringLiteral("Serial Port Error"),
+        m_messages.show(m_messageParent, QStringLiteral("Serial Port Error"),
                         QStringLiteral("The Com Port number that was saved from the previous\r\n"
                                        "session (Com %1) is no longer valid.")
                             .arg(p),
                         MessageButtons::Ok);
-        m_controls.lblCurrentComPort->setText(QStringLiteral("Com ?"));
+        m_controls.portLabel->setText(QStringLiteral("Com ?"));
     } else {
-        CheckPortMenu();
-        if (p <= SelectablePorts && m_controls.mnuCom[p - 1]->isEnabled()) {
-            m_controls.mnuCom[p - 1]->setChecked(true);
+        checkPortMenu();
+        QAction *entry = p <= SelectablePorts ? m_controls.portEntries[static_cast<size_t>(p - 1)] : nullptr;
+        if (entry && entry->isEnabled()) {
+            entry->setChecked(true);
             m_comm.setCommPort(p);
-            m_state.ComPortNumber = static_cast<int16_t>(p);
+            m_link.setComPortNumber(static_cast<int16_t>(p));
         }
-        m_controls.lblCurrentComPort->setText(
-            QStringLiteral("Current Port: COM %1").arg(m_state.ComPortNumber));
+        m_controls.portLabel->setText(QStringLiteral("Current Port: COM %1").arg(m_link.comPortNumber()));
     }
 
     const int speed =
-        NumericInt(m_profile.ReadProfileValue(QStringLiteral("Program"), QStringLiteral("Speed")));
-    m_controls.scrlSpeed->setValue(speed > 0 && speed < 5 ? speed : DefaultSpeed);
+        numericInt(m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Speed")));
+    m_options.setSpeedChoice(speed > 0 && speed < 5 ? speed : Options::SpeedRange.initial);
 }
 
-void PortSelection::CheckPortMenu()
+void PortSelection::checkPortMenu()
 {
     for (int n = 1; n <= SelectablePorts; ++n)
-        m_controls.mnuCom[n - 1]->setChecked(false);
+        m_controls.portEntries[static_cast<size_t>(n - 1)]->setChecked(false);
 }
 
-void PortSelection::mnuCom_Click(int port)
+void PortSelection::setMenuEnabled(bool enabled)
 {
-    if (port < 1 || port > SelectablePorts || !ProbeSerialPort(port))
+    m_controls.serialPortMenu->menuAction()->setEnabled(enabled);
+}
+
+void PortSelection::onPortChosen(int port)
+{
+    if (port < 1 || port > SelectablePorts || !probeSerialPort(port))
         return;
-    m_state.ComPortNumber = static_cast<int16_t>(port);
-    SelectSavedPort(port);
-    CheckPortMenu();
-    m_controls.mnuCom[port - 1]->setChecked(true);
+    m_link.setComPortNumber(static_cast<int16_t>(port));
+    selectSavedPort(port);
+    checkPortMenu();
+    m_controls.portEntries[static_cast<size_t>(port - 1)]->setChecked(true);
 }
 
-void PortSelection::mnuSettings_Click()
+void PortSelection::onSettingsMenuAboutToShow()
 {
-    if (!m_state.ScanActive)
-        m_controls.mnuSerialPort->setEnabled(true);
+    if (!m_scan.active())
+        setMenuEnabled(true);
 }

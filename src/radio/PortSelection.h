@@ -1,22 +1,25 @@
 #pragma once
 
 #include <QObject>
+#include <array>
 
-struct AppState;
+class LinkStatus;
 class MessageService;
+class Options;
 class Profile;
 class QAction;
 class QLabel;
-class QScrollBar;
+class QMenu;
 class QWidget;
+class ScanStatus;
 class SerialComm;
 
+// The port selection's own controls: the "Serial Port" menu with its ten
+// entries, and the caption naming the chosen port.
 struct PortControls {
-    QWidget *window;
-    QAction *mnuCom[10];
-    QAction *mnuSerialPort;
-    QLabel *lblCurrentComPort;
-    QScrollBar *scrlSpeed;
+    QMenu *serialPortMenu = nullptr;
+    std::array<QAction *, 10> portEntries{};
+    QLabel *portLabel = nullptr;
 };
 
 // Finds the serial ports that open, restores the port and speed used last
@@ -27,27 +30,34 @@ public:
     static constexpr int PortCount = 10;
     static constexpr int SelectablePorts = 4;
 
-    PortSelection(SerialComm &comm, const Profile &profile, AppState &state, MessageService &messages,
+    PortSelection(SerialComm &comm, const Profile &profile, LinkStatus &link, const ScanStatus &scan,
+                  Options &options, MessageService &messages, QWidget *messageParent,
                   const PortControls &controls, QObject *parent = nullptr);
 
     // Opens the port, writes "TEST" and closes it again. Leaves the port
-    // closed and CommPort set to the port, whatever happened.
-    bool ProbeSerialPort(int port);
-    void DetectSerialPorts();
+    // closed and its number set to the port, whatever happened.
+    bool probeSerialPort(int port);
+    void detectSerialPorts();
     // Port 0 takes the number stored in the profile.
-    void SelectSavedPort(int port);
-    void CheckPortMenu();
+    void selectSavedPort(int port);
+    void checkPortMenu();
+    void setMenuEnabled(bool enabled);
 
-    void mnuCom_Click(int port);
-    void mnuSettings_Click();
+    // The "Setting's" menu is opening.
+    void onSettingsMenuAboutToShow();
 
 private:
+    void onPortChosen(int port);
+
     SerialComm &m_comm;
     const Profile &m_profile;
-    AppState &m_state;
+    LinkStatus &m_link;
+    const ScanStatus &m_scan;
+    Options &m_options;
     MessageService &m_messages;
+    QWidget *m_messageParent;
     PortControls m_controls;
 };
 
 // The line format of a speed choice 1-4, or an empty text for any other.
-QString LineFormatForSpeed(int speed);
+QString lineFormatForSpeed(int speed);

@@ -2,18 +2,16 @@
 
 #include "PortSelection.h"
 #include "SerialComm.h"
-#include "app/AppState.h"
+#include "model/LinkStatus.h"
+#include "model/Options.h"
+#include "model/StatusBanner.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramTime.h"
 #include "settings/Profile.h"
 
-#include <QAction>
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -25,6 +23,7 @@ constexpr int ProbeWaitMs = 300;
 constexpr int StepWaitMs = 250;
 constexpr int ReopenWaitMs = 200;
 constexpr int ForeverRetryMs = 5000;
+constexpr int WatchdogMs = 10000;
 const QString DefaultPassword = QStringLiteral("RJ36");
 
 const QString PortErrorText = QStringLiteral("A serial port that was detected at program starup failed\r\n"
@@ -54,42 +53,50 @@ int wakeUpPauseMs()
 }  // namespace
 
 RadioConnection::RadioConnection(SerialComm &comm, PortSelection &ports, const Profile &profile,
-                                 AppState &state, ProgramTime &time, MessageService &messages,
-                                 const ConnectionControls &controls, QObject *parent)
-    : QObject(parent), m_comm(comm), m_ports(ports), m_profile(profile), m_state(state), m_time(time),
-      m_messages(messages), m_controls(controls), m_retryTimer(new QTimer(this))
+                                 LinkStatus &link, const Options &options, StatusBanner &banner,
+                                 ProgramTime &time, MessageService &messages, QWidget *messageParent,
+                                 const ConnectionButtons &buttons, QObject *parent)
+    : QObject(parent), m_comm(comm), m_ports(ports), m_profile(profile), m_link(link), m_options(options),
+      m_banner(banner), m_time(time), m_messages(messages), m_messageParent(messageParent),
+      m_buttons(buttons),
+      m_connectionWatchdog(time.createTimer(this, QStringLiteral("tmrConnect"), WatchdogMs)),
+      m_retryTimer(new QTimer(this))
 {
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, [this] {
         m_retryPending = false;
-        cmdConnect_Click();
+        startConnection();
     });
-    connect(m_controls.tmrConnect, &QTimer::timeout, this, &RadioConnection::tmrConnect_Timer);
+    connect(m_connectionWatchdog, &QTimer::timeout, this, &RadioConnection::onConnectionWatchdogTimeout);
+    connect(m_buttons.start, &QPushButton::clicked, this, &RadioConnection::startConnection);
+    connect(m_buttons.connect, &QPushButton::clicked, this, &RadioConnection::armWatchdog);
 }
 
 QString RadioConnection::radioPassword() const
 {
     const QString stored =
-        m_profile.ReadProfileValue(QStringLiteral("Program"), QStringLiteral("RadioPassword"));
+        m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("RadioPassword"));
     return stored == Profile::NotSet ? DefaultPassword : stored;
 }
 
-void RadioConnection::cmdConnect_Click()
+void RadioConnection::startConnection()
 {
     if (m_shutDown || m_attemptRunning)
         return;
     m_attemptRunning = true;
+    m_link.setAttemptInProgress(true);
     m_retryTimer->stop();
     m_retryPending = false;
-    m_controls.tmrConnect->start();
+    m_connectionWatchdog->start();
 
-    if (m_ports.ProbeSerialPort(m_state.ComPortNumber))
-        m_comm.setCommPort(m_state.ComPortNumber);
+    const int port = m_link.comPortNumber();
+    if (m_ports.probeSerialPort(port))
+        m_comm.setCommPort(port);
 
     bool portReady = false;
-    if (m_comm.PortOpen()) {
+    if (m_comm.portOpen()) {
         m_comm.setPortOpen(false);
-        m_time.WaitMs(ReopenWaitMs);
+        m_time.waitMs(ReopenWaitMs);
         portReady = m_comm.setPortOpen(true);
     } else {
         portReady = m_comm.setPortOpen(true);
@@ -100,66 +107,66 @@ void RadioConnection::cmdConnect_Click()
         if (!m_shutDown)
             showPortError();
         m_attemptRunning = false;
+        m_link.setAttemptInProgress(m_retryPending);
         return;
     }
 
     m_comm.setRThreshold(1);
-    m_controls.txtRestoredScan->hide();
-    m_controls.cmdStopTest->setEnabled(false);
-    m_controls.cmdPauseTest->setEnabled(false);
-    m_controls.cmdConnect->setEnabled(false);
-    m_controls.cmdSetup->setEnabled(true);
-    m_state.PassCount = 0;
+    m_banner.hide();
+    m_buttons.start->setEnabled(false);
+    emit attemptStarted();
 
-    if (!ConnectRadio() && !m_shutDown) {
+    if (!connectRadio() && !m_shutDown) {
         showPortError();
         // The port gave out half way: leave nothing open or half set up.
         // The watchdog goes on trying.
         abandonAttempt();
     }
     m_attemptRunning = false;
+    m_link.setAttemptInProgress(m_retryPending);
 }
 
 void RadioConnection::showPortError()
 {
-    m_messages.show(m_controls.window, ApplicationTitle(), PortErrorText, MessageButtons::Ok);
-    m_ports.CheckPortMenu();
+    m_messages.show(m_messageParent, applicationTitle(), PortErrorText, MessageButtons::Ok);
+    m_ports.checkPortMenu();
 }
 
-bool RadioConnection::ConnectRadio()
+bool RadioConnection::connectRadio()
 {
-    m_state.LinkState = AppState::LinkConnecting;
-    m_controls.txtRestoredScan->setText(QStringLiteral("Connecting - Step 1....."));
-    m_controls.tmrFlash->start();
-    m_controls.cmdConnect->setEnabled(false);
+    m_link.setState(LinkState::Connecting);
+    m_banner.setText(QStringLiteral("Connecting - Step 1....."));
+    m_banner.setFlashing(true);
+    m_buttons.start->setEnabled(false);
 
-    const QString format = LineFormatForSpeed(m_controls.scrlSpeed->value());
+    const QString format = lineFormatForSpeed(m_options.speedChoice());
     if (!format.isEmpty() && !m_comm.setSettings(format))
         return false;
-    if (!m_comm.PortOpen() && !m_comm.setPortOpen(true))
+    if (!m_comm.portOpen() && !m_comm.setPortOpen(true))
         return false;
 
-    const LoginResult result = LoginRadio();
+    const LoginResult result = loginRadio();
     if (m_shutDown)
         return true;
     if (result == LoginResult::PortFailed)
         return false;
 
     if (result == LoginResult::LoggedIn) {
-        m_state.LinkState = AppState::LinkRunning;
-        m_controls.txtRestoredScan->setText(QStringLiteral("Test Running....."));
+        m_link.setState(LinkState::Running);
+        m_banner.setText(QStringLiteral("Test Running....."));
+        emit loggedIn();
         return true;
     }
 
-    if (m_controls.chkRunForever->isChecked()) {
-        m_controls.txtRestoredScan->setText(QStringLiteral("Connect Failed - Waiting....."));
+    if (m_options.runForever()) {
+        m_banner.setText(QStringLiteral("Connect Failed - Waiting....."));
         scheduleRetry(ForeverRetryMs);
         return true;
     }
 
     const MessageAnswer answer =
-        m_messages.show(m_controls.window, QStringLiteral("Failed to connect"),
-                        failedToConnectText(m_state.ComPortNumber), MessageButtons::YesNo);
+        m_messages.show(m_messageParent, QStringLiteral("Failed to connect"),
+                        failedToConnectText(m_link.comPortNumber()), MessageButtons::YesNo);
     if (m_shutDown)
         return true;
     if (answer == MessageAnswer::Yes)
@@ -177,73 +184,73 @@ void RadioConnection::scheduleRetry(int delayMs)
 
 void RadioConnection::abandonAttempt()
 {
-    m_controls.tmrFlash->stop();
-    m_controls.txtRestoredScan->hide();
+    m_banner.setFlashing(false);
+    m_banner.hide();
     m_comm.setPortOpen(false);
-    m_controls.cmdConnect->setEnabled(true);
-    m_state.LinkState = AppState::LinkIdle;
+    m_buttons.start->setEnabled(true);
+    m_link.setState(LinkState::Idle);
 }
 
 void RadioConnection::returnToIdle()
 {
-    m_controls.tmrFlash->stop();
-    m_controls.txtRestoredScan->hide();
-    m_comm.setPortOpen(false);
-    m_controls.mnuSerialPort->setEnabled(true);
-    m_controls.cmdConnect->setEnabled(true);
-    m_controls.tmrConnect->stop();
-    m_state.LinkState = AppState::LinkIdle;
+    abandonAttempt();
+    m_ports.setMenuEnabled(true);
+    m_connectionWatchdog->stop();
 }
 
-RadioConnection::LoginResult RadioConnection::LoginRadio()
+RadioConnection::LoginResult RadioConnection::loginRadio()
 {
     m_loginInProgress = true;
     for (int attempt = 0; attempt < LoginAttempts; ++attempt) {
-        m_comm.Input();
+        m_comm.input();
         QCoreApplication::processEvents();
-        if (!m_comm.Output(QByteArray(1, Esc)))
+        if (!m_comm.output(QByteArray(1, Esc)))
             return LoginResult::PortFailed;
-        m_time.WaitMs(wakeUpPauseMs());
+        m_time.waitMs(wakeUpPauseMs());
 
         for (int probe = 0; probe < ProbesPerAttempt; ++probe) {
-            if (m_shutDown || !m_comm.Output("\r\n"))
+            if (m_shutDown || !m_comm.output("\r\n"))
                 return LoginResult::PortFailed;
-            m_time.WaitMs(ProbeWaitMs);
-            m_controls.txtTerm->setText(QStringLiteral("Connecting"));
-            if (m_comm.InBufferCount() != 0) {
-                m_time.WaitMs(StepWaitMs);
-                const QByteArray answer = m_comm.Input();
-                m_time.WaitMs(StepWaitMs);
-                if (!answer.contains("SETUP") && !m_comm.Output("SETUP\r"))
+            m_time.waitMs(ProbeWaitMs);
+            emit probeAwaitingAnswer();
+            if (m_comm.inBufferCount() != 0) {
+                m_time.waitMs(StepWaitMs);
+                const QByteArray answer = m_comm.input();
+                m_time.waitMs(StepWaitMs);
+                if (!answer.contains("SETUP") && !m_comm.output("SETUP\r"))
                     return LoginResult::PortFailed;
-                m_time.WaitMs(StepWaitMs);
-                m_comm.Input();
-                if (!m_comm.Output("PASS " + radioPassword().toLatin1() + '\r'))
+                m_time.waitMs(StepWaitMs);
+                m_comm.input();
+                if (!m_comm.output("PASS " + radioPassword().toLatin1() + '\r'))
                     return LoginResult::PortFailed;
-                m_time.WaitMs(StepWaitMs);
-                m_comm.Input();
+                m_time.waitMs(StepWaitMs);
+                m_comm.input();
                 m_loginInProgress = false;
                 return LoginResult::LoggedIn;
             }
-            m_controls.txtTerm->setText(m_controls.txtTerm->text()
-                                        + QString(attempt + probe, QLatin1Char('.')));
+            emit probeUnanswered(attempt + probe);
         }
     }
     return LoginResult::NoAnswer;
 }
 
-void RadioConnection::tmrConnect_Timer()
+void RadioConnection::onConnectionWatchdogTimeout()
 {
     // A login that is still waiting, or a retry already due, takes this
     // tick's place: the watchdog never starts a second attempt on the port.
-    if (m_state.LinkState != AppState::LinkRunning && !attemptInProgress())
-        cmdConnect_Click();
+    if (m_link.state() != LinkState::Running && !m_attemptRunning && !m_retryPending)
+        startConnection();
 }
 
-void RadioConnection::cmdConnect1_Click()
+void RadioConnection::armWatchdog()
 {
     m_comm.setRThreshold(1);
-    m_controls.tmrConnect->start();
+    m_connectionWatchdog->start();
+}
+
+void RadioConnection::allowStart()
+{
+    m_buttons.start->setEnabled(true);
 }
 
 void RadioConnection::shutdown()
@@ -251,4 +258,5 @@ void RadioConnection::shutdown()
     m_shutDown = true;
     m_retryTimer->stop();
     m_retryPending = false;
+    m_connectionWatchdog->stop();
 }

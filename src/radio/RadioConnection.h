@@ -2,33 +2,23 @@
 
 #include <QObject>
 
-struct AppState;
+class LinkStatus;
 class MessageService;
+class Options;
 class PortSelection;
 class ProgramTime;
 class Profile;
-class QAction;
-class QCheckBox;
-class QLineEdit;
 class QPushButton;
-class QScrollBar;
 class QTimer;
 class QWidget;
 class SerialComm;
+class StatusBanner;
 
-struct ConnectionControls {
-    QWidget *window;
-    QPushButton *cmdConnect;
-    QPushButton *cmdSetup;
-    QPushButton *cmdStopTest;
-    QPushButton *cmdPauseTest;
-    QCheckBox *chkRunForever;
-    QScrollBar *scrlSpeed;
-    QLineEdit *txtRestoredScan;
-    QLineEdit *txtTerm;
-    QAction *mnuSerialPort;
-    QTimer *tmrConnect;
-    QTimer *tmrFlash;
+// The connection's own controls: "Start", which connects now, and
+// "Connect", which leaves it to the watchdog.
+struct ConnectionButtons {
+    QPushButton *start = nullptr;
+    QPushButton *connect = nullptr;
 };
 
 // Opens the port, wakes the radio and logs into its setup mode, and retries
@@ -37,30 +27,37 @@ struct ConnectionControls {
 class RadioConnection : public QObject {
     Q_OBJECT
 public:
-    RadioConnection(SerialComm &comm, PortSelection &ports, const Profile &profile, AppState &state,
-                    ProgramTime &time, MessageService &messages, const ConnectionControls &controls,
-                    QObject *parent = nullptr);
+    RadioConnection(SerialComm &comm, PortSelection &ports, const Profile &profile, LinkStatus &link,
+                    const Options &options, StatusBanner &banner, ProgramTime &time, MessageService &messages,
+                    QWidget *messageParent, const ConnectionButtons &buttons, QObject *parent = nullptr);
 
-    // "Start".
-    void cmdConnect_Click();
+    // "Start": one connection attempt now.
+    void startConnection();
     // "Connect": arms the watchdog, which starts the connection within 10 s.
-    void cmdConnect1_Click();
-    // The connection watchdog.
-    void tmrConnect_Timer();
+    void armWatchdog();
+    // "Start" may be pressed again.
+    void allowStart();
 
-    bool LoginInProgress() const { return m_loginInProgress; }
-    // True from the start of an attempt until it has fully ended, a pending
-    // retry included.
-    bool attemptInProgress() const { return m_attemptRunning || m_retryPending; }
+    bool loginInProgress() const { return m_loginInProgress; }
 
     // The program is going away: no further attempts, no more messages.
     void shutdown();
 
+signals:
+    // An attempt has begun: the scan buttons go idle, "Setup" may be used.
+    void attemptStarted();
+    // The login is waiting for the radio to answer a wake-up probe, and a
+    // probe went unanswered; the terminal shows the progress.
+    void probeAwaitingAnswer();
+    void probeUnanswered(int dots);
+    void loggedIn();
+
 private:
     enum class LoginResult { LoggedIn, NoAnswer, PortFailed };
 
-    bool ConnectRadio();
-    LoginResult LoginRadio();
+    bool connectRadio();
+    LoginResult loginRadio();
+    void onConnectionWatchdogTimeout();
     void showPortError();
     void scheduleRetry(int delayMs);
     void returnToIdle();
@@ -70,10 +67,14 @@ private:
     SerialComm &m_comm;
     PortSelection &m_ports;
     const Profile &m_profile;
-    AppState &m_state;
+    LinkStatus &m_link;
+    const Options &m_options;
+    StatusBanner &m_banner;
     ProgramTime &m_time;
     MessageService &m_messages;
-    ConnectionControls m_controls;
+    QWidget *m_messageParent;
+    ConnectionButtons m_buttons;
+    QTimer *m_connectionWatchdog;
     QTimer *m_retryTimer;
     bool m_loginInProgress = false;
     bool m_attemptRunning = false;

@@ -1,10 +1,7 @@
 #include "SerialComm.h"
 
 #include <QStringList>
-
-namespace {
-constexpr int WriteDrainMs = 100;
-}
+#include <QTimer>
 
 bool LineFormat::parse(const QString &text, LineFormat &format)
 {
@@ -58,10 +55,15 @@ bool LineFormat::parse(const QString &text, LineFormat &format)
     return true;
 }
 
-SerialComm::SerialComm(DeviceLookup lookup, QObject *parent) : QObject(parent), m_lookup(std::move(lookup))
+SerialComm::SerialComm(DeviceLookup lookup, QObject *parent)
+    : QObject(parent), m_lookup(std::move(lookup)), m_writeTimeout(new QTimer(this))
 {
+    m_writeTimeout->setSingleShot(true);
+    m_writeTimeout->setInterval(WriteTimeoutMs);
+    connect(m_writeTimeout, &QTimer::timeout, this, &SerialComm::loseDevice);
     connect(&m_port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialComm::onError);
+    connect(&m_port, &QSerialPort::bytesWritten, this, &SerialComm::onBytesWritten);
 }
 
 QString SerialComm::devicePath() const
@@ -72,8 +74,11 @@ QString SerialComm::devicePath() const
 bool SerialComm::setPortOpen(bool open)
 {
     if (!open) {
-        if (m_port.isOpen())
+        m_writeTimeout->stop();
+        if (m_port.isOpen()) {
+            m_port.flush();
             m_port.close();
+        }
         m_port.clearError();
         return true;
     }
@@ -120,26 +125,34 @@ bool SerialComm::applySettings()
            && m_port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
-bool SerialComm::Output(const QByteArray &bytes)
+bool SerialComm::output(const QByteArray &bytes)
 {
     if (!m_port.isOpen())
         return false;
     if (m_port.write(bytes) != bytes.size())
         return false;
-    // The caller may close the port right after writing; the bytes must be
-    // on the line by then, as they are with a driver-buffered port.
+    // Hand the bytes to the driver now, without waiting for the line: a
+    // reply may be on its way before the event loop runs again.
     m_port.flush();
-    if (m_port.isOpen() && m_port.bytesToWrite() > 0)
-        m_port.waitForBytesWritten(WriteDrainMs);
-    return m_port.isOpen();
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.bytesToWrite() > 0 && !m_writeTimeout->isActive())
+        m_writeTimeout->start();
+    return true;
 }
 
-QByteArray SerialComm::Input()
+void SerialComm::onBytesWritten()
+{
+    if (m_port.bytesToWrite() == 0)
+        m_writeTimeout->stop();
+}
+
+QByteArray SerialComm::input()
 {
     return m_port.isOpen() ? m_port.readAll() : QByteArray();
 }
 
-int SerialComm::InBufferCount() const
+int SerialComm::inBufferCount() const
 {
     return m_port.isOpen() ? static_cast<int>(m_port.bytesAvailable()) : 0;
 }
@@ -149,7 +162,7 @@ void SerialComm::onReadyRead()
     if (m_threshold <= 0 || m_port.bytesAvailable() < m_threshold)
         return;
     m_commEvent = ComEvReceive;
-    emit OnComm();
+    emit dataReceived();
 }
 
 void SerialComm::onError(QSerialPort::SerialPortError error)
@@ -159,7 +172,15 @@ void SerialComm::onError(QSerialPort::SerialPortError error)
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError
         && error != QSerialPort::WriteError)
         return;
+    loseDevice();
+}
+
+void SerialComm::loseDevice()
+{
+    m_writeTimeout->stop();
+    const bool wasOpen = m_port.isOpen();
     m_port.close();
     m_port.clearError();
-    emit deviceLost();
+    if (wasOpen)
+        emit deviceLost();
 }

@@ -6,53 +6,64 @@
 #include <QString>
 #include <functional>
 
+class QTimer;
+
 // The serial port as the radio link sees it: a port number, a line format
-// such as "115200,n,8,1", a receive threshold, and bytes in and out,
-// passed unchanged.
+// such as "115200,n,8,1", a receive threshold, and bytes in and out, passed
+// unchanged. Writes never block: bytes the driver has not taken yet go out
+// from the event loop, and a write that does not drain in time means the
+// device is gone.
 class SerialComm : public QObject {
     Q_OBJECT
 public:
     static constexpr int16_t ComEvReceive = 2;
+    static constexpr int WriteTimeoutMs = 2000;
 
     // Maps a port number to the device to open.
     using DeviceLookup = std::function<QString(int port)>;
 
     explicit SerialComm(DeviceLookup lookup, QObject *parent = nullptr);
 
-    int CommPort() const { return m_commPort; }
+    int commPort() const { return m_commPort; }
     void setCommPort(int port) { m_commPort = port; }
     QString devicePath() const;
 
-    bool PortOpen() const { return m_port.isOpen(); }
-    // Opens or closes the port; false when the device refused.
+    bool portOpen() const { return m_port.isOpen(); }
+    // Opens or closes the port; false when the device refused. Closing
+    // first hands the driver whatever is still waiting to be written.
     bool setPortOpen(bool open);
 
-    QString Settings() const { return m_settings; }
+    QString settings() const { return m_settings; }
     // False when the text is not a valid line format or the open port
     // refused it; the previous format then stays.
     bool setSettings(const QString &settings);
 
-    int RThreshold() const { return m_threshold; }
+    int rThreshold() const { return m_threshold; }
     void setRThreshold(int threshold) { m_threshold = threshold; }
 
-    bool Output(const QByteArray &bytes);
-    QByteArray Input();
-    int InBufferCount() const;
-    int16_t CommEvent() const { return m_commEvent; }
+    // False when the port is closed or refused the bytes.
+    bool output(const QByteArray &bytes);
+    QByteArray input();
+    int inBufferCount() const;
+    int16_t commEvent() const { return m_commEvent; }
 
 signals:
-    void OnComm();
-    // The device went away while open (an unplugged adapter); the port is
-    // closed by then.
+    // Characters have arrived, at least the receive threshold of them.
+    void dataReceived();
+    // The device went away while open (an unplugged adapter, a write that
+    // never drained); the port is closed by then.
     void deviceLost();
 
 private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
+    void onBytesWritten();
+    void loseDevice();
     bool applySettings();
 
     DeviceLookup m_lookup;
     QSerialPort m_port;
+    QTimer *m_writeTimeout;
     int m_commPort = 1;
     QString m_settings = QStringLiteral("9600,n,8,1");
     int m_threshold = 0;

@@ -2,12 +2,12 @@
 
 #include "settings/Profile.h"
 
-QString SerialDevicePath(const Profile &profile, int port)
+QString serialDevicePath(const Profile &profile, int port)
 {
     if (port < 1)
         return {};
     const QString configured =
-        profile.ReadProfileValue(QStringLiteral("SerialDevices"), QStringLiteral("Com%1").arg(port));
+        profile.readProfileValue(QStringLiteral("SerialDevices"), QStringLiteral("Com%1").arg(port));
     if (configured != Profile::NotSet)
         return configured;
     return QStringLiteral("/dev/ttyUSB%1").arg(port - 1);

@@ -6,4 +6,4 @@ class Profile;
 
 // The device behind port n: the profile's "SerialDevices" / "Com<n>" when it
 // names one, else the n-th USB serial adapter, "/dev/ttyUSB<n-1>".
-QString SerialDevicePath(const Profile &profile, int port);
+QString serialDevicePath(const Profile &profile, int port);

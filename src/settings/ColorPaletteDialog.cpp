@@ -34,23 +34,23 @@ ColorPaletteDialog::ColorPaletteDialog(const Profile &profile, const TwipsLayout
 
     placed(twips, new QLabel(QStringLiteral("Bar/Line Graph Colors"), this), QStringLiteral("lblBarGraph"),
            {240, 120, 3735, RowHeight});
-    m_optBar = placed(twips, new QRadioButton(QStringLiteral("Bar"), this), QStringLiteral("optBar"),
-                      {240, 480, 975, RowHeight});
-    m_optLine = placed(twips, new QRadioButton(QStringLiteral("Line"), this), QStringLiteral("optLine"),
-                       {1335, 480, 975, RowHeight});
+    m_barOption = placed(twips, new QRadioButton(QStringLiteral("Bar"), this), QStringLiteral("optBar"),
+                         {240, 480, 975, RowHeight});
+    m_lineOption = placed(twips, new QRadioButton(QStringLiteral("Line"), this), QStringLiteral("optLine"),
+                          {1335, 480, 975, RowHeight});
 
     // Until a key says otherwise the pickers show the colours a view without
     // stored colours gets, so "OK" on an empty profile keeps those colours.
-    m_colorPicker1 = new ColorPicker(QStringLiteral("ColorPicker1"), DefaultLastColor, this);
-    m_colorPicker2 = new ColorPicker(QStringLiteral("ColorPicker2"), DefaultAverageColor, this);
-    m_colorPicker3 = new ColorPicker(QStringLiteral("ColorPicker3"), DefaultPeakColor, this);
-    m_colorPicker4 = new ColorPicker(QStringLiteral("ColorPicker4"), DefaultBackgroundColor, this);
-    twips.place(m_colorPicker1, {240, 960, SmallPicker, SmallPicker});
-    twips.place(m_colorPicker2, {240, 1440, SmallPicker, SmallPicker});
-    twips.place(m_colorPicker3, {240, 1920, SmallPicker, SmallPicker});
-    twips.place(m_colorPicker4, {2160, 960, 1815, 1335});
+    m_lastPicker = new ColorPicker(QStringLiteral("ColorPicker1"), DefaultLastColor, this);
+    m_averagePicker = new ColorPicker(QStringLiteral("ColorPicker2"), DefaultAverageColor, this);
+    m_peakPicker = new ColorPicker(QStringLiteral("ColorPicker3"), DefaultPeakColor, this);
+    m_backgroundPicker = new ColorPicker(QStringLiteral("ColorPicker4"), DefaultBackgroundColor, this);
+    twips.place(m_lastPicker, {240, 960, SmallPicker, SmallPicker});
+    twips.place(m_averagePicker, {240, 1440, SmallPicker, SmallPicker});
+    twips.place(m_peakPicker, {240, 1920, SmallPicker, SmallPicker});
+    twips.place(m_backgroundPicker, {2160, 960, 1815, 1335});
     const std::pair<ColorPicker *, const char *> captions[] = {
-        {m_colorPicker1, " Last Level"}, {m_colorPicker2, " Average"}, {m_colorPicker3, " Peak"}};
+        {m_lastPicker, " Last Level"}, {m_averagePicker, " Average"}, {m_peakPicker, " Peak"}};
     for (const auto &[picker, caption] : captions) {
         const TwipsRect at = TwipsLayout::rect(picker);
         auto *label = new QLabel(QLatin1String(caption), this);
@@ -58,52 +58,52 @@ ColorPaletteDialog::ColorPaletteDialog(const Profile &profile, const TwipsLayout
         twips.place(label, {at.right() + 60, at.top + (SmallPicker - RowHeight) / 2, 1335, RowHeight});
     }
 
-    auto *cmdApplyColor = placed(twips, new QPushButton(QStringLiteral("OK"), this),
-                                 QStringLiteral("cmdApplyColor"), {240, 2640, 1215, 375});
-    auto *cmdCancelColor = placed(twips, new QPushButton(QStringLiteral("Cancel"), this),
-                                  QStringLiteral("cmdCancelColor"), {1575, 2640, 1215, 375});
+    auto *applyButton = placed(twips, new QPushButton(QStringLiteral("OK"), this),
+                               QStringLiteral("cmdApplyColor"), {240, 2640, 1215, 375});
+    auto *cancelButton = placed(twips, new QPushButton(QStringLiteral("Cancel"), this),
+                                QStringLiteral("cmdCancelColor"), {1575, 2640, 1215, 375});
 
-    (shownView == PlotView::Line ? m_optLine : m_optBar)->setChecked(true);
-    LoadPaletteColors();
+    (shownView == PlotView::Line ? m_lineOption : m_barOption)->setChecked(true);
+    loadPaletteColors();
 
-    connect(m_optBar, &QRadioButton::toggled, this, [this](bool on) {
+    connect(m_barOption, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            LoadPaletteColors();
+            loadPaletteColors();
     });
-    connect(m_optLine, &QRadioButton::toggled, this, [this](bool on) {
+    connect(m_lineOption, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            LoadPaletteColors();
+            loadPaletteColors();
     });
-    connect(cmdApplyColor, &QPushButton::clicked, this, &ColorPaletteDialog::cmdApplyColor_Click);
-    connect(cmdCancelColor, &QPushButton::clicked, this, &QWidget::close);
+    connect(applyButton, &QPushButton::clicked, this, &ColorPaletteDialog::applyColors);
+    connect(cancelButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 PlotView ColorPaletteDialog::selectedView() const
 {
-    return m_optBar->isChecked() ? PlotView::Bar : PlotView::Line;
+    return m_barOption->isChecked() ? PlotView::Bar : PlotView::Line;
 }
 
 std::array<std::pair<QString, ColorPicker *>, 4> ColorPaletteDialog::pickerKeys() const
 {
-    const DisplayColorKeys &keys = ColorKeysOf(selectedView());
-    return {{{keys.last, m_colorPicker1},
-             {keys.average, m_colorPicker2},
-             {keys.peak, m_colorPicker3},
-             {keys.background, m_colorPicker4}}};
+    const DisplayColorKeys &keys = colorKeysOf(selectedView());
+    return {{{keys.last, m_lastPicker},
+             {keys.average, m_averagePicker},
+             {keys.peak, m_peakPicker},
+             {keys.background, m_backgroundPicker}}};
 }
 
-void ColorPaletteDialog::LoadPaletteColors()
+void ColorPaletteDialog::loadPaletteColors()
 {
     for (const auto &[key, picker] : pickerKeys())
-        if (const auto stored = StoredColor(m_profile, key))
+        if (const auto stored = storedColor(m_profile, key))
             picker->setValue(*stored);
     m_applyDisplayColors();
 }
 
-void ColorPaletteDialog::cmdApplyColor_Click()
+void ColorPaletteDialog::applyColors()
 {
     for (const auto &[key, picker] : pickerKeys())
-        m_profile.WriteProfileValue(DisplayColorsSection, key, ColorReferenceText(picker->value()));
+        m_profile.writeProfileValue(DisplayColorsSection, key, colorReferenceText(picker->value()));
     m_applyDisplayColors();
     close();
 }

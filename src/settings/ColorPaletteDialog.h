@@ -33,16 +33,16 @@ private:
     PlotView selectedView() const;
     // The four pickers, each with its key of the selected view.
     std::array<std::pair<QString, ColorPicker *>, 4> pickerKeys() const;
-    void LoadPaletteColors();
-    void cmdApplyColor_Click();
+    void loadPaletteColors();
+    void applyColors();
 
     const Profile &m_profile;
     std::function<void()> m_applyDisplayColors;
 
-    QRadioButton *m_optBar;
-    QRadioButton *m_optLine;
-    ColorPicker *m_colorPicker1;
-    ColorPicker *m_colorPicker2;
-    ColorPicker *m_colorPicker3;
-    ColorPicker *m_colorPicker4;
+    QRadioButton *m_barOption;
+    QRadioButton *m_lineOption;
+    ColorPicker *m_lastPicker;
+    ColorPicker *m_averagePicker;
+    ColorPicker *m_peakPicker;
+    ColorPicker *m_backgroundPicker;
 };

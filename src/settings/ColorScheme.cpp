@@ -2,91 +2,65 @@
 
 #include "ColorPaletteDialog.h"
 #include "DisplayColors.h"
-#include "PlotColors.h"
-#include "display/PlotSurface.h"
+#include "model/Options.h"
+#include "model/PlotColors.h"
 #include "platform/Twips.h"
 
-#include <QAction>
-#include <QCheckBox>
+#include <QApplication>
 #include <QTimer>
 
-namespace {
-
-void paintSwatch(QWidget *swatch, const QColor &color)
+ColorScheme::ColorScheme(const Profile &profile, const TwipsLayout &twips, const Options &options,
+                         PlotColors &colors, QObject *parent)
+    : QObject(parent), m_profile(profile), m_twips(twips), m_options(options), m_colors(colors)
 {
-    QPalette palette = swatch->palette();
-    palette.setColor(QPalette::Window, color);
-    swatch->setPalette(palette);
-}
-
-}  // namespace
-
-ColorScheme::ColorScheme(const Profile &profile, const TwipsLayout &twips, PlotColors &colors,
-                         const ColorSchemeControls &controls, QObject *parent)
-    : QObject(parent), m_profile(profile), m_twips(twips), m_colors(colors), m_controls(controls)
-{
-    connect(m_controls.chkLine, &QCheckBox::toggled, this, &ColorScheme::chkLine_Click);
-    connect(m_controls.mnuDisplayColor, &QAction::triggered, this, &ColorScheme::ShowColorPalette);
+    connect(&m_options, &Options::lineViewChanged, this, &ColorScheme::applyDisplayColors);
 }
 
 ColorScheme::~ColorScheme() = default;
 
-void ColorScheme::ApplyDisplayColors()
+void ColorScheme::applyDisplayColors()
 {
-    const PlotView view = m_controls.chkLine->isChecked() ? PlotView::Line : PlotView::Bar;
-    const DisplayColorKeys &keys = ColorKeysOf(view);
-    const QPalette &palette = m_controls.window->palette();
+    const PlotView view = m_options.lineView() ? PlotView::Line : PlotView::Bar;
+    const DisplayColorKeys &keys = colorKeysOf(view);
+    const QPalette palette = QApplication::palette();
     const auto colorOf = [&](const QString &key, ColorReference fallback) {
-        return ColorFromReference(StoredColor(m_profile, key).value_or(fallback), palette);
+        return colorFromReference(storedColor(m_profile, key).value_or(fallback), palette);
     };
     m_colors.BackgroundColor = colorOf(keys.background, DefaultBackgroundColor);
     m_colors.LastColor = colorOf(keys.last, DefaultLastColor);
     m_colors.PeakColor = colorOf(keys.peak, DefaultPeakColor);
     m_colors.AverageColor = colorOf(keys.average, DefaultAverageColor);
-    m_colors.MakeBrushes();
-
-    m_controls.frDisplay->setBackgroundColor(m_colors.BackgroundColor);
-    paintSwatch(m_controls.clrPickerBackBox, m_colors.BackgroundColor);
-    paintSwatch(m_controls.clrPickerLast, m_colors.LastColor);
-    paintSwatch(m_controls.clrPickerPeak, m_colors.PeakColor);
-    paintSwatch(m_controls.clrPickerAverage, m_colors.AverageColor);
+    m_colors.makeBrushes();
+    emit colorsApplied(m_colors);
 }
 
-void ColorScheme::chkLine_Click()
+void ColorScheme::showColorPalette(const QRect &windowFrame, int plotTop)
 {
-    m_controls.frDisplay->clear();
-    ApplyDisplayColors();
-}
-
-void ColorScheme::ShowColorPalette()
-{
-    QWidget *window = m_controls.window;
-    window->setEnabled(false);
-    const PlotView shown = m_controls.chkLine->isChecked() ? PlotView::Line : PlotView::Bar;
+    const PlotView shown = m_options.lineView() ? PlotView::Line : PlotView::Bar;
     m_frmColorPalette =
-        std::make_unique<ColorPaletteDialog>(m_profile, m_twips, shown, [this] { ApplyDisplayColors(); });
-    connect(m_frmColorPalette.get(), &ColorPaletteDialog::unloaded, this,
-            &ColorScheme::frmColorPalette_Unload);
+        std::make_unique<ColorPaletteDialog>(m_profile, m_twips, shown, [this] { applyDisplayColors(); });
+    connect(m_frmColorPalette.get(), &ColorPaletteDialog::unloaded, this, &ColorScheme::onPaletteUnloaded);
+    emit paletteOpened();
 
-    const QRect frame = window->frameGeometry();
     const int dialogWidth = TwipsLayout::rect(m_frmColorPalette.get()).width;
-    const int left = m_twips.twipsX(frame.x()) + m_twips.twipsX(frame.width()) / 2 - dialogWidth / 2;
-    const int top = m_twips.twipsY(frame.y()) + 2 * TwipsLayout::rect(m_controls.frDisplay).top + 120;
+    const int left =
+        m_twips.twipsX(windowFrame.x()) + m_twips.twipsX(windowFrame.width()) / 2 - dialogWidth / 2;
+    const int top = m_twips.twipsY(windowFrame.y()) + 2 * plotTop + 120;
     m_frmColorPalette->move(m_twips.pixelsX(left), m_twips.pixelsY(top));
     m_frmColorPalette->show();
 }
 
-void ColorScheme::CloseColorPalette()
+void ColorScheme::closeColorPalette()
 {
     if (!m_frmColorPalette)
         return;
     m_frmColorPalette.reset();
-    m_controls.window->setEnabled(true);
+    emit paletteClosed();
 }
 
-void ColorScheme::frmColorPalette_Unload()
+void ColorScheme::onPaletteUnloaded()
 {
-    m_controls.window->setEnabled(true);
+    emit paletteClosed();
     // The dialog is still inside its own close handling; let it finish first.
     QTimer::singleShot(0, this, [this] {
         if (m_frmColorPalette && m_frmColorPalette->isHidden())

@@ -5,47 +5,39 @@
 
 struct PlotColors;
 class ColorPaletteDialog;
-class PlotSurface;
+class Options;
 class Profile;
-class QAction;
-class QCheckBox;
-class QWidget;
+class QRect;
 class TwipsLayout;
-
-struct ColorSchemeControls {
-    QWidget *window;
-    QCheckBox *chkLine;
-    PlotSurface *frDisplay;
-    QWidget *clrPickerLast;
-    QWidget *clrPickerPeak;
-    QWidget *clrPickerAverage;
-    QWidget *clrPickerBackBox;
-    QAction *mnuDisplayColor;
-};
 
 // The colours of the plot: the bar view and the line view each have four,
 // kept in the profile; the shown view's colours go to the shared colour set,
-// the plot's background and the legend swatches.
+// which the plot and the legend then take.
 class ColorScheme : public QObject {
     Q_OBJECT
 public:
-    ColorScheme(const Profile &profile, const TwipsLayout &twips, PlotColors &colors,
-                const ColorSchemeControls &controls, QObject *parent = nullptr);
+    ColorScheme(const Profile &profile, const TwipsLayout &twips, const Options &options, PlotColors &colors,
+                QObject *parent = nullptr);
     ~ColorScheme() override;
 
-    void ApplyDisplayColors();
-    // Opens the colour dialog; the main window takes no input until it closes.
-    void ShowColorPalette();
+    void applyDisplayColors();
+    // Opens the colour dialog centred on the window, below the plot's top.
+    void showColorPalette(const QRect &windowFrame, int plotTop);
     // Closes the dialog, if open, without saving.
-    void CloseColorPalette();
+    void closeColorPalette();
+
+signals:
+    void colorsApplied(const PlotColors &colors);
+    // The main window takes no input while the dialog is up.
+    void paletteOpened();
+    void paletteClosed();
 
 private:
-    void chkLine_Click();
-    void frmColorPalette_Unload();
+    void onPaletteUnloaded();
 
     const Profile &m_profile;
     const TwipsLayout &m_twips;
+    const Options &m_options;
     PlotColors &m_colors;
-    ColorSchemeControls m_controls;
     std::unique_ptr<ColorPaletteDialog> m_frmColorPalette;
 };

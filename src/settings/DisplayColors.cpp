@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-const DisplayColorKeys &ColorKeysOf(PlotView view)
+const DisplayColorKeys &colorKeysOf(PlotView view)
 {
     static const DisplayColorKeys bar{QStringLiteral("BBack"), QStringLiteral("BLast"),
                                       QStringLiteral("BPeak"), QStringLiteral("BAverage")};
@@ -13,15 +13,15 @@ const DisplayColorKeys &ColorKeysOf(PlotView view)
     return view == PlotView::Line ? line : bar;
 }
 
-std::optional<ColorReference> StoredColor(const Profile &profile, const QString &key)
+std::optional<ColorReference> storedColor(const Profile &profile, const QString &key)
 {
-    const QString text = profile.ReadProfileValue(DisplayColorsSection, key);
+    const QString text = profile.readProfileValue(DisplayColorsSection, key);
     if (text == Profile::NotSet || text.isEmpty())
         return std::nullopt;
-    return static_cast<ColorReference>(static_cast<int32_t>(NumericInt(text)));
+    return static_cast<ColorReference>(static_cast<int32_t>(numericInt(text)));
 }
 
-QString ColorReferenceText(ColorReference reference)
+QString colorReferenceText(ColorReference reference)
 {
     return QString::number(static_cast<int32_t>(reference));
 }

@@ -19,7 +19,7 @@ struct DisplayColorKeys {
     QString average;
 };
 
-const DisplayColorKeys &ColorKeysOf(PlotView view);
+const DisplayColorKeys &colorKeysOf(PlotView view);
 
 // The colours of a view whose keys hold nothing.
 constexpr ColorReference DefaultBackgroundColor = SystemGrayText;
@@ -29,7 +29,7 @@ constexpr ColorReference DefaultAverageColor = 0xFF0000;
 
 // The colour a key holds, or nothing when it is missing or empty. A value
 // that does not start with a number reads as 0, black.
-std::optional<ColorReference> StoredColor(const Profile &profile, const QString &key);
+std::optional<ColorReference> storedColor(const Profile &profile, const QString &key);
 
 // A colour reference as the profile keeps it: signed 32-bit decimal text.
-QString ColorReferenceText(ColorReference reference);
+QString colorReferenceText(ColorReference reference);

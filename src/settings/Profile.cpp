@@ -129,7 +129,7 @@ QByteArray preferredEnding(const QVector<Line> &lines)
 
 }  // namespace
 
-QString Profile::ReadProfileValue(const QString &section, const QString &key) const
+QString Profile::readProfileValue(const QString &section, const QString &key) const
 {
     QVector<Line> lines;
     if (m_path.isEmpty() || !readLines(m_path, lines))
@@ -147,7 +147,7 @@ QString Profile::ReadProfileValue(const QString &section, const QString &key) co
     return value.isEmpty() ? NotSet : value;
 }
 
-bool Profile::WriteProfileValue(const QString &section, const QString &key, const QString &value) const
+bool Profile::writeProfileValue(const QString &section, const QString &key, const QString &value) const
 {
     // A line break, a closing bracket in a section or an equals sign in a
     // key would let one value rewrite other lines of the file.
@@ -193,7 +193,7 @@ bool Profile::WriteProfileValue(const QString &section, const QString &key, cons
     return file.commit();
 }
 
-double NumericValue(const QString &text)
+double numericValue(const QString &text)
 {
     qsizetype i = 0;
     while (i < text.size() && text.at(i) == QLatin1Char(' '))
@@ -221,9 +221,9 @@ double NumericValue(const QString &text)
     return std::isfinite(value) ? value : 0.0;
 }
 
-int NumericInt(const QString &text)
+int numericInt(const QString &text)
 {
-    const double rounded = std::nearbyint(NumericValue(text));
+    const double rounded = std::nearbyint(numericValue(text));
     constexpr double low = std::numeric_limits<int>::min();
     constexpr double high = std::numeric_limits<int>::max();
     return static_cast<int>(std::clamp(rounded, low, high));

@@ -19,12 +19,12 @@ public:
 
     // The value cut to its first 99 characters and stripped of spaces, or
     // NotSet when the key is missing or empty or the file cannot be read.
-    QString ReadProfileValue(const QString &section, const QString &key) const;
+    QString readProfileValue(const QString &section, const QString &key) const;
 
     // Replaces the key in place, or adds it (and its section) at the end of
     // the section. Lines it does not touch stay byte for byte. The file is
     // readable by its owner only. Returns false when nothing was stored.
-    bool WriteProfileValue(const QString &section, const QString &key, const QString &value) const;
+    bool writeProfileValue(const QString &section, const QString &key, const QString &value) const;
 
 private:
     QString m_path;
@@ -32,8 +32,8 @@ private:
 
 // The leading number of a text (sign, digits, decimal point); 0 when the
 // text does not begin with one. "NOT SET" -> 0, "-40" -> -40, "3abc" -> 3.
-double NumericValue(const QString &text);
+double numericValue(const QString &text);
 
-// NumericValue rounded to the nearest integer (halves to even) and held to
+// numericValue rounded to the nearest integer (halves to even) and held to
 // the 32-bit range.
-int NumericInt(const QString &text);
+int numericInt(const QString &text);

@@ -1,14 +1,8 @@
 #include "SettingsCatalogue.h"
 
 #include "Profile.h"
-#include "app/AppState.h"
-#include "platform/Formats.h"
-#include "platform/UpDown.h"
-
-#include <QAction>
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QScrollBar>
+#include "model/LinkStatus.h"
+#include "model/Options.h"
 
 namespace {
 
@@ -23,129 +17,105 @@ QString flag(bool on)
 
 bool isExactlyOne(const QString &text)
 {
-    return NumericValue(text) == 1.0;
+    return numericValue(text) == 1.0;
 }
 
 }  // namespace
 
-SettingsCatalogue::SettingsCatalogue(const Profile &profile, AppState &state,
-                                     const SettingsControls &controls, std::function<bool()> portIsOpen,
+SettingsCatalogue::SettingsCatalogue(const Profile &profile, Options &options, const LinkStatus &link,
                                      QObject *parent)
-    : QObject(parent), m_profile(profile), m_state(state), m_controls(controls),
-      m_portIsOpen(std::move(portIsOpen))
+    : QObject(parent), m_profile(profile), m_options(options), m_link(link)
 {
-    connect(m_controls.chkRunForever, &QCheckBox::toggled, this, &SettingsCatalogue::chkRunForever_Click);
-    connect(m_controls.mnuAutoSave, &QAction::triggered, this, &SettingsCatalogue::mnuAutoSave_Click);
-    connect(m_controls.mnuAutoStart, &QAction::triggered, this, &SettingsCatalogue::mnuAutoStart_Click);
-    connect(m_controls.scrlSpeed, &QScrollBar::valueChanged, this, &SettingsCatalogue::scrlSpeed_Change);
+    connect(&m_options, &Options::runForeverChanged, this, [this](bool on) {
+        m_profile.writeProfileValue(DefaultSection, QStringLiteral("Forever"), flag(on));
+    });
+    connect(&m_options, &Options::autoSaveScansChanged, this, [this](bool on) {
+        m_profile.writeProfileValue(DefaultSection, QStringLiteral("AutoSaveScan"), flag(on));
+    });
+    connect(&m_options, &Options::speedChoiceChanged, this, [this](int choice) {
+        m_profile.writeProfileValue(ProgramSection, QStringLiteral("Speed"), QString::number(choice));
+    });
 }
 
-QString SettingsCatalogue::chooseSection(const QString &setName)
+QString SettingsCatalogue::chooseSection(const QString &setName) const
 {
     if (setName.isEmpty())
         return DefaultSection;
-    const QString wanted = setName;
-    m_state.SettingsSetName.clear();
     for (int i = 1; i <= SavedSetCount; ++i) {
         const QString section = QStringLiteral("SavedSettings%1").arg(i);
-        if (m_profile.ReadProfileValue(section, QStringLiteral("Name")) == wanted)
+        if (m_profile.readProfileValue(section, QStringLiteral("Name")) == setName)
             return section;
     }
     return DefaultSection;
 }
 
-void SettingsCatalogue::LoadSettings(const QString &setName)
+void SettingsCatalogue::loadSettings(const QString &setName)
 {
     const QString section = chooseSection(setName);
     const auto read = [&](const char *key) {
-        return m_profile.ReadProfileValue(section, QLatin1String(key));
+        return m_profile.readProfileValue(section, QLatin1String(key));
     };
-    const SettingsControls &c = m_controls;
+    Options &o = m_options;
 
-    if (const int upper = NumericInt(read("LUL")); upper != 0)
-        c.udULimit->setValue(upper);
-    if (const int lower = NumericInt(read("LLL")); lower != 0)
-        c.udLLimit->setValue(lower);
+    if (const int upper = numericInt(read("LUL")); upper != 0)
+        o.setUpperLevelLimit(upper);
+    if (const int lower = numericInt(read("LLL")); lower != 0)
+        o.setLowerLevelLimit(lower);
+    const int high = numericInt(read("FUL"));
+    o.setUpperFrequencyChoice(high != 0 ? high : Options::UpperFrequencyRange.initial);
+    const int low = numericInt(read("FLL"));
+    o.setLowerFrequencyChoice(low != 0 ? low : Options::LowerFrequencyRange.initial);
 
-    const int high = NumericInt(read("FUL"));
-    c.udFULimit->setValue(high != 0 ? high : 1);
-    c.txtFULimit->setText(FormatTenths(m_state.FreqHighTenths));
-    const int low = NumericInt(read("FLL"));
-    c.udFLLimit->setValue(low != 0 ? low : 3);
-    c.txtFLLimit->setText(FormatTenths(m_state.FreqLowTenths));
-
-    const std::pair<const char *, QCheckBox *> switches[] = {
-        {"Mode", c.chkLine},      {"Channel", c.chkChannel},      {"Spectrum", c.chkSpectrum},
-        {"Peak", c.chkShowPeaks}, {"Average", c.chkShowAverages},
-    };
-    for (const auto &[key, box] : switches)
-        if (isExactlyOne(read(key)))
-            box->setChecked(true);
-
+    // In this order: a set holding both mode switches ends in spectrum mode.
+    if (isExactlyOne(read("Mode")))
+        o.setLineView(true);
+    if (isExactlyOne(read("Channel")))
+        o.setChannelMode(true);
+    if (isExactlyOne(read("Spectrum")))
+        o.setSpectrumMode(true);
+    if (isExactlyOne(read("Peak")))
+        o.setShowPeaks(true);
+    if (isExactlyOne(read("Average")))
+        o.setShowAverages(true);
     if (isExactlyOne(read("AutoSaveScan")))
-        m_state.AutoSaveScans = true;
-
-    const bool legend = isExactlyOne(read("Legend"));
-    c.mnuShowLegend->setChecked(legend);
-    c.picLegend->setHidden(!legend);
-
+        o.setAutoSaveScans(true);
+    o.setLegendShown(isExactlyOne(read("Legend")));
     if (isExactlyOne(read("Forever")))
-        c.chkRunForever->setChecked(true);
+        o.setRunForever(true);
 }
 
-void SettingsCatalogue::SaveDefaultSettings()
+void SettingsCatalogue::saveDefaultSettings()
 {
-    const SettingsControls &c = m_controls;
+    const Options &o = m_options;
     const auto write = [&](const char *key, const QString &value) {
-        m_profile.WriteProfileValue(DefaultSection, QLatin1String(key), value);
+        m_profile.writeProfileValue(DefaultSection, QLatin1String(key), value);
     };
-    write("LUL", QString::number(c.udULimit->value()));
-    write("LLL", QString::number(c.udLLimit->value()));
-    write("FUL", QString::number(c.udFULimit->value()));
-    write("FLL", QString::number(c.udFLLimit->value()));
-    write("Mode", flag(c.chkLine->isChecked()));
-    write("Peak", flag(c.chkShowPeaks->isChecked()));
-    write("Average", flag(c.chkShowAverages->isChecked()));
-    write("Spectrum", flag(c.chkSpectrum->isChecked()));
-    write("Channel", flag(c.chkChannel->isChecked()));
-    write("AutoSaveScan", flag(m_state.AutoSaveScans));
-    write("Legend", flag(!c.picLegend->isHidden()));
-    m_profile.WriteProfileValue(ProgramSection, QStringLiteral("Port"),
-                                QString::number(m_state.ComPortNumber));
+    write("LUL", QString::number(o.upperLevelLimit()));
+    write("LLL", QString::number(o.lowerLevelLimit()));
+    write("FUL", QString::number(o.upperFrequencyChoice()));
+    write("FLL", QString::number(o.lowerFrequencyChoice()));
+    write("Mode", flag(o.lineView()));
+    write("Peak", flag(o.showPeaks()));
+    write("Average", flag(o.showAverages()));
+    write("Spectrum", flag(o.spectrumMode()));
+    write("Channel", flag(o.channelMode()));
+    write("AutoSaveScan", flag(o.autoSaveScans()));
+    write("Legend", flag(o.legendShown()));
+    m_profile.writeProfileValue(ProgramSection, QStringLiteral("Port"),
+                                QString::number(m_link.comPortNumber()));
 }
 
-void SettingsCatalogue::chkRunForever_Click()
+bool SettingsCatalogue::storedAutoSave() const
 {
-    m_profile.WriteProfileValue(DefaultSection, QStringLiteral("Forever"),
-                                flag(m_controls.chkRunForever->isChecked()));
+    return numericValue(m_profile.readProfileValue(DefaultSection, QStringLiteral("AutoSaveScan"))) > 0;
 }
 
-void SettingsCatalogue::mnuAutoSave_Click()
+bool SettingsCatalogue::storedAutoStart() const
 {
-    m_state.AutoSaveScans = m_controls.mnuAutoSave->isChecked();
-    m_profile.WriteProfileValue(DefaultSection, QStringLiteral("AutoSaveScan"), flag(m_state.AutoSaveScans));
+    return numericValue(m_profile.readProfileValue(DefaultSection, QStringLiteral("AutoStartScan"))) > 0;
 }
 
-void SettingsCatalogue::mnuAutoStart_Click()
+void SettingsCatalogue::storeAutoStart(bool on)
 {
-    m_profile.WriteProfileValue(DefaultSection, QStringLiteral("AutoStartScan"),
-                                flag(m_controls.mnuAutoStart->isChecked()));
-}
-
-void SettingsCatalogue::mnuDisplay_Click()
-{
-    const SettingsControls &c = m_controls;
-    c.mnuAutoSave->setChecked(
-        NumericValue(m_profile.ReadProfileValue(DefaultSection, QStringLiteral("AutoSaveScan"))) > 0);
-    c.mnuAutoStart->setChecked(
-        NumericValue(m_profile.ReadProfileValue(DefaultSection, QStringLiteral("AutoStartScan"))) > 0);
-    for (QAction *entry : {c.mnuOpenSavedScan, c.mnuDisplayColor, c.mnuSaveSettings, c.mnuRestoreSettings})
-        entry->setEnabled(!m_state.ScanActive);
-    c.mnuSerialPort->setEnabled(!m_portIsOpen());
-}
-
-void SettingsCatalogue::scrlSpeed_Change()
-{
-    m_profile.WriteProfileValue(ProgramSection, QStringLiteral("Speed"),
-                                QString::number(m_controls.scrlSpeed->value()));
+    m_profile.writeProfileValue(DefaultSection, QStringLiteral("AutoStartScan"), flag(on));
 }

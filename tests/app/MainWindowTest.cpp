@@ -1,7 +1,8 @@
 #include "TestWindow.h"
 
-#include "display/PlotSurface.h"
+#include "display/PlotCanvas.h"
 #include "platform/UpDown.h"
+#include "scans/ScanController.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -41,14 +42,14 @@ private slots:
     {
         TestWindow t;
         QVERIFY(!QDir(t.installDir.filePath(QStringLiteral("Data"))).exists());
-        t.window->Load();
+        t.window->load();
 
         QVERIFY(QDir(t.installDir.filePath(QStringLiteral("Data"))).exists());
-        QCOMPARE(t.messages.countWithTitle(ApplicationTitle()), 0);
+        QCOMPARE(t.messages.countWithTitle(applicationTitle()), 0);
         QCOMPARE(t.window->windowTitle(),
                  QStringLiteral("ARDENO Corporation Carrylink SS Spectrum Analyzer v%1")
                      .arg(SPECTRUMSCOPE_VERSION));
-        QCOMPARE(t.window->state().ProfilePath, t.profilePath());
+        QCOMPARE(t.window->profilePath(), t.profilePath());
 
         QCOMPARE(t.find<UpDown>("udULimit")->value(), -40);
         QCOMPARE(t.find<UpDown>("udLLimit")->value(), -120);
@@ -61,7 +62,7 @@ private slots:
         for (const char *clear : {"chkLine", "chkChannel", "chkRunForever"})
             QVERIFY2(!t.find<QCheckBox>(clear)->isChecked(), clear);
         QVERIFY(t.find<QWidget>("picLegend")->isHidden());
-        QVERIFY(!t.window->state().AutoSaveScans);
+        QVERIFY(!t.window->options().autoSaveScans());
         QVERIFY(!t.find<QTimer>("tmrConnect")->isActive());
         QVERIFY(t.find<QTimer>("timeTimer")->isActive());
     }
@@ -96,7 +97,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QVariant, expected);
         TestWindow t("[DefaultSettings]\r\n" + section + "\r\n");
-        t.window->Load();
+        t.window->load();
         QWidget *widget = t.find<QWidget>(control);
         QVERIFY(widget);
         if (auto *upDown = qobject_cast<UpDown *>(widget))
@@ -110,10 +111,10 @@ private slots:
     void foreverStartsTheWatchdogAndAutoSaveSetsTheFlag()
     {
         TestWindow t("[DefaultSettings]\nForever=1\nAutoSaveScan=1\nLegend=1\n");
-        t.window->Load();
+        t.window->load();
         QVERIFY(t.find<QTimer>("tmrConnect")->isActive());
-        QVERIFY(t.window->state().AutoSaveScans);
-        QVERIFY(t.window->form().mnuShowLegend->isChecked());
+        QVERIFY(t.window->options().autoSaveScans());
+        QVERIFY(t.window->form().showLegendAction->isChecked());
     }
 
     void dataDirectoryThatCannotBeCreatedIsReported()
@@ -123,14 +124,14 @@ private slots:
         QFile blocker(t.installDir.filePath(QStringLiteral("Data")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        t.window->Load();
-        QCOMPARE(t.messages.countWithTitle(ApplicationTitle()), 1);
+        t.window->load();
+        QCOMPARE(t.messages.countWithTitle(applicationTitle()), 1);
         QCOMPARE(t.messages.shown.first().text, DataDirectoryError);
         QCOMPARE(t.messages.shown.first().buttons, MessageButtons::Ok);
-        QVERIFY(!DirectoryExists(blocker.fileName()));
+        QVERIFY(!directoryExists(blocker.fileName()));
     }
 
-    void directoryExists_data()
+    void directoryExistsOnlyForADirectory_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("exists");
@@ -140,11 +141,11 @@ private slots:
         QTest::newRow("empty") << QString() << false;
     }
 
-    void directoryExists()
+    void directoryExistsOnlyForADirectory()
     {
         QFETCH(QString, path);
         QFETCH(bool, exists);
-        QCOMPARE(DirectoryExists(path), exists);
+        QCOMPARE(directoryExists(path), exists);
     }
 
     void closeGuardRefusesDuringScanOrConnection_data()
@@ -161,32 +162,32 @@ private slots:
         QFETCH(bool, scanActive);
         QFETCH(int, linkState);
         TestWindow t;
-        t.window->Load();
+        t.window->load();
         t.window->show();
-        t.window->state().ScanActive = scanActive;
-        t.window->state().LinkState = linkState;
+        t.window->scanStatus().setActive(scanActive);
+        t.window->linkStatus().setState(static_cast<LinkState>(linkState));
         QVERIFY(!t.window->close());
         QVERIFY(t.window->isVisible());
         QVERIFY(t.profileBytes().isEmpty());
         QVERIFY(!quitDialog() || !quitDialog()->isVisible());
 
-        t.window->state().ScanActive = false;
-        t.window->state().LinkState = 0;
+        t.window->scanStatus().setActive(false);
+        t.window->linkStatus().setState(LinkState::Idle);
         QVERIFY(t.window->close());
     }
 
     void shutdownStoresSettingsAndPort()
     {
         TestWindow t("[DefaultSettings]\nLUL=-55\nMode=1\n; keep me\n[Program]\nPort=2\nSpeed=3\n");
-        t.window->Load();
+        t.window->load();
         t.window->show();
-        t.window->state().ComPortNumber = 3;
+        t.window->linkStatus().setComPortNumber(3);
         t.find<UpDown>("udLLimit")->setValue(-110);
         QVERIFY(t.window->close());
 
         const Profile profile(t.profilePath());
         const auto value = [&](const char *section, const char *key) {
-            return profile.ReadProfileValue(QLatin1String(section), QLatin1String(key));
+            return profile.readProfileValue(QLatin1String(section), QLatin1String(key));
         };
         QCOMPARE(value("DefaultSettings", "LUL"), QStringLiteral("-55"));
         QCOMPARE(value("DefaultSettings", "LLL"), QStringLiteral("-110"));
@@ -208,10 +209,10 @@ private slots:
     void handlersWriteTheirKeysAtOnce()
     {
         TestWindow t;
-        t.window->Load();
+        t.window->load();
         const Profile profile(t.profilePath());
         const auto value = [&](const char *section, const char *key) {
-            return profile.ReadProfileValue(QLatin1String(section), QLatin1String(key));
+            return profile.readProfileValue(QLatin1String(section), QLatin1String(key));
         };
 
         t.find<QCheckBox>("chkRunForever")->setChecked(true);
@@ -219,14 +220,14 @@ private slots:
         t.find<QCheckBox>("chkRunForever")->setChecked(false);
         QCOMPARE(value("DefaultSettings", "Forever"), QStringLiteral("0"));
 
-        t.window->form().mnuAutoSave->trigger();
-        QVERIFY(t.window->state().AutoSaveScans);
+        t.window->form().autoSaveAction->trigger();
+        QVERIFY(t.window->options().autoSaveScans());
         QCOMPARE(value("DefaultSettings", "AutoSaveScan"), QStringLiteral("1"));
-        t.window->form().mnuAutoSave->trigger();
-        QVERIFY(!t.window->state().AutoSaveScans);
+        t.window->form().autoSaveAction->trigger();
+        QVERIFY(!t.window->options().autoSaveScans());
         QCOMPARE(value("DefaultSettings", "AutoSaveScan"), QStringLiteral("0"));
 
-        t.window->form().mnuAutoStart->trigger();
+        t.window->form().autoStartAction->trigger();
         QCOMPARE(value("DefaultSettings", "AutoStartScan"), QStringLiteral("1"));
 
         t.find<QScrollBar>("scrlSpeed")->setValue(2);
@@ -236,28 +237,28 @@ private slots:
     void displayMenuFollowsTheScanAndTheProfile()
     {
         TestWindow t("[DefaultSettings]\nAutoSaveScan=1\nAutoStartScan=3\n");
-        t.window->Load();
+        t.window->load();
         t.window->show();
         const MainForm &f = t.window->form();
-        const QList<QAction *> lockedDuringScan{f.mnuOpenSavedScan, f.mnuDisplayColor, f.mnuSaveSettings,
-                                                f.mnuRestoreSettings};
+        const QList<QAction *> lockedDuringScan{f.openSavedScanAction, f.displayColorsAction,
+                                                f.saveSettingsAction, f.restoreSettingsAction};
 
-        t.window->state().ScanActive = true;
-        QTest::mouseClick(f.frDisplay, Qt::RightButton, {}, QPoint(20, 20));
-        QTRY_VERIFY(f.mnuDisplay->isVisible());
+        t.window->scanStatus().setActive(true);
+        QTest::mouseClick(f.plot, Qt::RightButton, {}, QPoint(20, 20));
+        QTRY_VERIFY(f.displayMenu->isVisible());
         for (QAction *entry : lockedDuringScan)
             QVERIFY2(!entry->isEnabled(), qPrintable(entry->objectName()));
-        QVERIFY(f.mnuAutoSave->isChecked());
-        QVERIFY(f.mnuAutoStart->isChecked());
-        QVERIFY(f.mnuSerialPort->menuAction()->isEnabled());
-        f.mnuDisplay->hide();
+        QVERIFY(f.autoSaveAction->isChecked());
+        QVERIFY(f.autoStartAction->isChecked());
+        QVERIFY(f.ports.serialPortMenu->menuAction()->isEnabled());
+        f.displayMenu->hide();
 
-        t.window->state().ScanActive = false;
-        QTest::mouseClick(f.frDisplay, Qt::RightButton, {}, QPoint(20, 20));
-        QTRY_VERIFY(f.mnuDisplay->isVisible());
+        t.window->scanStatus().setActive(false);
+        QTest::mouseClick(f.plot, Qt::RightButton, {}, QPoint(20, 20));
+        QTRY_VERIFY(f.displayMenu->isVisible());
         for (QAction *entry : lockedDuringScan)
             QVERIFY2(entry->isEnabled(), qPrintable(entry->objectName()));
-        f.mnuDisplay->hide();
+        f.displayMenu->hide();
     }
 
     void quitDuringScanAsksAndNoOrEscCarriesOn_data()
@@ -271,9 +272,9 @@ private slots:
     {
         QFETCH(bool, useEscape);
         TestWindow t;
-        t.window->Load();
+        t.window->load();
         t.window->show();
-        t.window->state().ScanActive = true;
+        t.window->scanStatus().setActive(true);
 
         t.find<QPushButton>("cmdClose")->click();
         QVERIFY(!t.window->isEnabled());
@@ -281,8 +282,7 @@ private slots:
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(dialog->isEnabled());
         QVERIFY(t.find<QTimer>("tmrScanQuit")->isActive());
-        const QPoint plotCentre =
-            t.window->form().frDisplay->mapToGlobal(t.window->form().frDisplay->rect().center());
+        const QPoint plotCentre = t.window->form().plot->mapToGlobal(t.window->form().plot->rect().center());
         QVERIFY(qAbs(dialog->frameGeometry().center().x() - plotCentre.x()) <= 1);
         QVERIFY(qAbs(dialog->frameGeometry().center().y() - plotCentre.y()) <= 1);
 
@@ -293,27 +293,27 @@ private slots:
             dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
 
         QVERIFY(t.window->isEnabled());
-        QVERIFY(!t.window->state().QuitConfirmed);
+        QVERIFY(!t.window->quitConfirmed());
         QTRY_VERIFY(!t.find<QTimer>("tmrScanQuit")->isActive());
         QVERIFY(!quitDialog());
         QVERIFY(t.window->isVisible());
-        QVERIFY(!t.window->state().StopAfterPass);
+        QVERIFY(!t.window->scans().stopRequested());
     }
 
     void quitYesStopsAfterThePassThenCloses()
     {
         TestWindow t;
-        t.window->Load();
+        t.window->load();
         t.window->show();
-        t.window->state().ScanActive = true;
-        t.window->state().LinkState = 4;
+        t.window->scanStatus().setActive(true);
+        t.window->linkStatus().setState(LinkState::Running);
 
         t.find<QPushButton>("cmdClose")->click();
         quitDialog()->findChild<QPushButton *>(QStringLiteral("cmdYes"))->click();
-        QVERIFY(t.window->state().QuitConfirmed);
+        QVERIFY(t.window->quitConfirmed());
         QVERIFY(t.window->isEnabled());
 
-        QTRY_VERIFY(t.window->state().StopAfterPass);
+        QTRY_VERIFY(t.window->scans().stopRequested());
         QCOMPARE(t.find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Quitting After Loop"));
         QVERIFY(!quitDialog());
         QVERIFY(t.find<QTimer>("tmrScanQuit")->isActive());
@@ -322,8 +322,8 @@ private slots:
         QVERIFY(t.profileBytes().isEmpty());
 
         // The pass completes: the scan ends and the link goes idle.
-        t.window->state().ScanActive = false;
-        t.window->state().LinkState = 0;
+        t.window->scanStatus().setActive(false);
+        t.window->linkStatus().setState(LinkState::Idle);
         QTRY_VERIFY(!t.window->isVisible());
         QVERIFY(t.profileBytes().contains("[DefaultSettings]"));
         QVERIFY(!t.find<QTimer>("tmrScanQuit")->isActive());
@@ -332,12 +332,12 @@ private slots:
     void shutdownClosesTheColourDialog()
     {
         TestWindow t;
-        t.window->Load();
+        t.window->load();
         t.window->show();
-        t.window->form().mnuDisplayColor->trigger();
+        t.window->form().displayColorsAction->trigger();
         QVERIFY(topLevel("frmColorPalette"));
         QVERIFY(!t.window->isEnabled());
-        t.window->Unload();
+        t.window->unload();
         QVERIFY(!topLevel("frmColorPalette"));
         QVERIFY(t.window->isEnabled());
     }
@@ -345,9 +345,9 @@ private slots:
     void quitWithoutScanClosesAtOnce()
     {
         TestWindow t;
-        t.window->Load();
+        t.window->load();
         t.window->show();
-        t.window->form().mnuQuit->trigger();
+        t.window->form().quitAction->trigger();
         QVERIFY(!t.window->isVisible());
         QVERIFY(!quitDialog());
         QVERIFY(t.profileBytes().contains("Port=0"));

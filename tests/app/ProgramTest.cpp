@@ -54,9 +54,9 @@ private slots:
             {"Channel", "0"}, {"AutoSaveScan", "0"}, {"Legend", "0"},
         };
         for (const auto &[key, value] : defaults)
-            QCOMPARE(profile.ReadProfileValue(QStringLiteral("DefaultSettings"), QLatin1String(key)),
+            QCOMPARE(profile.readProfileValue(QStringLiteral("DefaultSettings"), QLatin1String(key)),
                      QLatin1String(value));
-        QCOMPARE(profile.ReadProfileValue(QStringLiteral("Program"), QStringLiteral("Port")),
+        QCOMPARE(profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Port")),
                  QStringLiteral("0"));
     }
 };

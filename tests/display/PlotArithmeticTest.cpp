@@ -1,5 +1,6 @@
 #include "display/FrequencyAxisMath.h"
 #include "display/LevelScaleMath.h"
+#include "model/Bands.h"
 
 #include <QtTest>
 
@@ -14,7 +15,7 @@ private slots:
         const int table[3][3] = {{161, 177, 193}, {145, 161, 177}, {128, 145, 161}};
         for (int low = 1; low <= 3; ++low)
             for (int high = 1; high <= 3; ++high)
-                QTest::addRow("%d-%d", LowerLimitAt(low).tenths, UpperLimitAt(high))
+                QTest::addRow("%d-%d", lowerLimitAt(low).tenths, upperLimitAt(high))
                     << low << high << table[low - 1][high - 1];
     }
     void columnsForEveryLimitPair()
@@ -22,7 +23,7 @@ private slots:
         QFETCH(int, lowPosition);
         QFETCH(int, highPosition);
         QFETCH(int, columns);
-        QCOMPARE(ColumnCount(LowerLimitAt(lowPosition).tenths, UpperLimitAt(highPosition)), columns);
+        QCOMPARE(columnCount(lowerLimitAt(lowPosition).tenths, upperLimitAt(highPosition)), columns);
     }
 
     void limitPositions_data()
@@ -41,9 +42,9 @@ private slots:
         QFETCH(int, lowTenths);
         QFETCH(int, lowBandSteps);
         QFETCH(int, highTenths);
-        QCOMPARE(LowerLimitAt(position).tenths, lowTenths);
-        QCOMPARE(LowerLimitAt(position).lowBandSteps, lowBandSteps);
-        QCOMPARE(UpperLimitAt(position), highTenths);
+        QCOMPARE(lowerLimitAt(position).tenths, lowTenths);
+        QCOMPARE(lowerLimitAt(position).lowBandSteps, lowBandSteps);
+        QCOMPARE(upperLimitAt(position), highTenths);
     }
 
     void stepWidth_data()
@@ -66,7 +67,7 @@ private slots:
         QFETCH(int, plotWidth);
         QFETCH(int, columns);
         QFETCH(int, stepWidth);
-        QCOMPARE(StepWidthFor(plotWidth, columns), stepWidth);
+        QCOMPARE(stepWidthFor(plotWidth, columns), stepWidth);
     }
 
     void groups_data()
@@ -90,8 +91,8 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, caption);
         QFETCH(QString, toolTip);
-        QCOMPARE(GroupCaption(index), caption);
-        QCOMPARE(GroupToolTip(index), toolTip);
+        QCOMPARE(groupCaption(index), caption);
+        QCOMPARE(groupToolTip(index), toolTip);
     }
 
     void lastGroup_data()
@@ -106,7 +107,7 @@ private slots:
     {
         QFETCH(int, highTenths);
         QFETCH(int, last);
-        QCOMPARE(LastGroupIndex(highTenths), last);
+        QCOMPARE(lastGroupIndex(highTenths), last);
     }
 
     void levelScale_data()
@@ -131,9 +132,9 @@ private slots:
         QFETCH(int, divisions);
         QFETCH(int, step);
         QFETCH(float, twipsPerDb);
-        QCOMPARE(LevelDivisions(upper, lower), divisions);
-        QCOMPARE(LevelGridStep(plotHeight, divisions), step);
-        QCOMPARE(TwipsPerDbFor(plotHeight, upper, lower), twipsPerDb);
+        QCOMPARE(levelDivisions(upper, lower), divisions);
+        QCOMPARE(levelGridStep(plotHeight, divisions), step);
+        QCOMPARE(twipsPerDbFor(plotHeight, upper, lower), twipsPerDb);
     }
 
     void levelLabels_data()
@@ -151,7 +152,7 @@ private slots:
         QFETCH(int, upper);
         QFETCH(int, line);
         QFETCH(QString, text);
-        QCOMPARE(LevelLabelText(upper, line), text);
+        QCOMPARE(levelLabelText(upper, line), text);
     }
 
     void labelSitsLeftOfPlotCentredOnItsLine_data()
@@ -167,14 +168,55 @@ private slots:
         QFETCH(int, top);
         const int plotLeft = 1035;
         const int labelWidth = 330;
-        QCOMPARE(LevelLabelLeft(plotLeft, labelWidth) + labelWidth, plotLeft - 90);
-        QCOMPARE(LevelLabelTop(375, 300, 1, labelHeight), top);
+        QCOMPARE(levelLabelLeft(plotLeft, labelWidth) + labelWidth, plotLeft - 90);
+        QCOMPARE(levelLabelTop(375, 300, 1, labelHeight), top);
+    }
+
+    void boundaryLinesStandOnePixelLeftOfEachGroupEdge_data()
+    {
+        QTest::addColumn<int>("lowBandSteps");
+        QTest::addColumn<int>("lastGroup");
+        QTest::addColumn<QList<int>>("groupEdges");
+        QTest::newRow("defaults: after Grp 1 ... Grp 7") << 0 << 7 << QList<int>{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("899.0-930.8: after Lo 2, Grp 1 ... Grp 8")
+            << 16 << 8 << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9};
+        QTest::newRow("whole band: after Lo 1, Lo 2, Grp 1 ... Hi 1")
+            << 32 << 9 << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    }
+    void boundaryLinesStandOnePixelLeftOfEachGroupEdge()
+    {
+        QFETCH(int, lowBandSteps);
+        QFETCH(int, lastGroup);
+        QFETCH(QList<int>, groupEdges);
+        const int groupWidth = 16 * 84;
+        const std::vector<TwipsRect> lines = boundaryLineRects(lowBandSteps, groupWidth, lastGroup, 4800, 15);
+        QCOMPARE(static_cast<qsizetype>(lines.size()), groupEdges.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            QCOMPARE(lines[i],
+                     (TwipsRect{groupEdges[static_cast<qsizetype>(i)] * groupWidth - 15, 0, 15, 4800}));
+    }
+
+    void levelLinesRunAcrossThePlot_data()
+    {
+        QTest::addColumn<int>("divisions");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("defaults") << 16 << 15;
+        QTest::newRow("span of one division") << 1 << 0;
+    }
+    void levelLinesRunAcrossThePlot()
+    {
+        QFETCH(int, divisions);
+        QFETCH(int, lines);
+        const std::vector<TwipsRect> rects = levelLineRects(10752, 300, divisions, 15, 15);
+        QCOMPARE(static_cast<int>(rects.size()), lines);
+        for (size_t i = 0; i < rects.size(); ++i)
+            QCOMPARE(rects[i], (TwipsRect{1, 300 * static_cast<int>(i + 1), 10750, 15}));
     }
 
     void pixelsPerDb()
     {
-        QCOMPARE(PixelsPerDbFor(60.0F, 15.0), 4.0F);
-        QCOMPARE(PixelsPerDbFor(60.0F, 12.0), 5.0F);
+        QCOMPARE(pixelsPerDbFor(60.0F, 15.0), 4.0F);
+        QCOMPARE(pixelsPerDbFor(60.0F, 12.0), 5.0F);
     }
 };
 

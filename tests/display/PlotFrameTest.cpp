@@ -3,10 +3,10 @@
 #include "display/FrequencyAxisMath.h"
 #include "display/LevelScale.h"
 #include "display/LevelScaleMath.h"
-#include "display/PlotSurface.h"
+#include "display/PlotCanvas.h"
+#include "model/Options.h"
 #include "platform/AutoSizeLabel.h"
 #include "platform/ColorReference.h"
-#include "platform/LineShape.h"
 #include "platform/UpDown.h"
 
 #include <QCheckBox>
@@ -61,24 +61,24 @@ private slots:
         QFETCH(int, divisions);
         LoadedWindow window(twipsPerPixel);
         const MainForm &f = window->form();
-        f.udLLimit->setValue(lower);
-        f.udULimit->setValue(upper);
+        f.lowerLevelSpin->setValue(lower);
+        f.upperLevelSpin->setValue(upper);
 
-        const TwipsRect plot = R(f.frDisplay);
-        const int step = LevelGridStep(plot.height, divisions);
+        const TwipsRect plot = R(f.plot);
+        const int step = levelGridStep(plot.height, divisions);
         const int labelHeight = TwipsLayout(twipsPerPixel, twipsPerPixel).textHeight(window->font());
-        const QColor grayText = ColorFromReference(SystemGrayText, window->palette());
+        const QColor grayText = colorFromReference(SystemGrayText, window->palette());
+        const std::vector<GridLine> &lines = f.plot->gridLines(PlotCanvas::GridLayer::LevelLines);
+        QCOMPARE(static_cast<int>(lines.size()), divisions - 1);
         for (int i = 1; i < divisions; ++i) {
-            const auto *line = window.find<LineShape>(QStringLiteral("gridLineH_%1").arg(i));
-            QVERIFY(line);
-            QVERIFY(!line->isHidden());
-            QCOMPARE(line->y1(), step * i);
-            QCOMPARE(line->y2(), step * i);
-            QCOMPARE(line->x1(), 1);
+            const GridLine &line = lines[static_cast<size_t>(i - 1)];
+            QCOMPARE(line.rect.top, step * i);
+            QCOMPARE(line.rect.height, roundHalfEven(twipsPerPixel));
+            QCOMPARE(line.rect.left, 1);
             // Start-up builds the scale before the axis narrows the plot, so
-            // the lines may run on under the plot's clipped right edge.
-            QVERIFY(line->x2() >= plot.width - 1);
-            QCOMPARE(line->borderColor(), i == 5 ? QColor(Qt::black) : grayText);
+            // the lines may run on past the plot's clipped right edge.
+            QVERIFY(line.rect.right() >= plot.width - 1);
+            QCOMPARE(line.color, i == 5 ? QColor(Qt::black) : grayText);
 
             const auto *label = window.find<QLabel>(QStringLiteral("lblDBM_%1").arg(i));
             QVERIFY(label);
@@ -88,9 +88,7 @@ private slots:
             QCOMPARE(R(label).height, labelHeight);
             QVERIFY(std::abs(2 * R(label).top + labelHeight - 2 * (plot.top + step * i)) <= 1);
         }
-        QVERIFY(!window.find<LineShape>(QStringLiteral("gridLineH_%1").arg(divisions)));
         QVERIFY(!window.find<QLabel>(QStringLiteral("lblDBM_%1").arg(divisions)));
-        QVERIFY(window.find<LineShape>(QStringLiteral("gridLineH_0"))->isHidden());
         QVERIFY(window.find<QLabel>(QStringLiteral("lblDBM_0"))->isHidden());
         QCOMPARE(R(window.find<QLabel>(QStringLiteral("lblDBM_0"))).height, labelHeight);
 
@@ -99,30 +97,22 @@ private slots:
         QCOMPARE(window->plotGeometry().PixelsPerDb, static_cast<float>(twipsPerDb / twipsPerPixel));
     }
 
-    void upperLimitRedrawsTheReplayedPass_data()
+    void onlyTheUpperLimitAsksForAReplayRedraw_data()
     {
         QTest::addColumn<bool>("upperSpinner");
-        QTest::addColumn<int>("replayMaximum");
-        QTest::addColumn<bool>("scanning");
         QTest::addColumn<int>("redraws");
-        QTest::newRow("upper, two passes") << true << 2 << false << 1;
-        QTest::newRow("upper, one pass") << true << 1 << false << 0;
-        QTest::newRow("upper while scanning") << true << 2 << true << 0;
-        QTest::newRow("lower, two passes") << false << 2 << false << 0;
+        QTest::newRow("upper") << true << 1;
+        QTest::newRow("lower") << false << 0;
     }
-    void upperLimitRedrawsTheReplayedPass()
+    void onlyTheUpperLimitAsksForAReplayRedraw()
     {
         QFETCH(bool, upperSpinner);
-        QFETCH(int, replayMaximum);
-        QFETCH(bool, scanning);
         QFETCH(int, redraws);
         LoadedWindow window(15);
-        int drawn = 0;
-        window->levelScale().setReplay([replayMaximum] { return replayMaximum; }, [&drawn] { ++drawn; });
-        window->state().ScanActive = scanning;
-        UpDown *spinner = upperSpinner ? window->form().udULimit : window->form().udLLimit;
+        QSignalSpy applied(&window->levelScale(), &LevelScale::upperLimitApplied);
+        UpDown *spinner = upperSpinner ? window->form().upperLevelSpin : window->form().lowerLevelSpin;
         spinner->stepUp();
-        QCOMPARE(drawn, redraws);
+        QCOMPARE(applied.count(), redraws);
         QVERIFY(window.find<QLabel>(QStringLiteral("lblDBM_1")));
     }
 
@@ -178,7 +168,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         auto *edit = window.find<QLineEdit>(box);
         edit->setFocus(Qt::MouseFocusReason);
-        QCOMPARE(QApplication::focusWidget(), window->form().frDisplay);
+        QCOMPARE(QApplication::focusWidget(), window->form().plot);
         QTest::keyClicks(edit, QStringLiteral("7x"));
         QCOMPARE(edit->text(), shown);
     }
@@ -198,46 +188,46 @@ private slots:
         const int fourSpaces = twips.textWidth(window->font(), QStringLiteral("    "));
         const int threeSpaces = twips.textWidth(window->font(), QStringLiteral("   "));
 
-        f.lblDisplayTime->setText(QStringLiteral("10:15:00"));
-        f.lblCount->setText(QStringLiteral("Count: 9"));
-        const TwipsRect status = R(f.lblStatus);
-        const TwipsRect shownPassTime = R(f.lblDisplayTime);
-        const int countWidth = R(f.lblCount).width;
-        const int elapsedLeft = R(f.lblElapsed).left;
+        f.statusStrip.shownPassTime->setText(QStringLiteral("10:15:00"));
+        f.statusStrip.passCount->setText(QStringLiteral("Count: 9"));
+        const TwipsRect status = R(f.statusStrip.status);
+        const TwipsRect shownPassTime = R(f.statusStrip.shownPassTime);
+        const int countWidth = R(f.statusStrip.passCount).width;
+        const int elapsedLeft = R(f.statusStrip.elapsed).left;
 
-        f.lblCount->setText(QStringLiteral("Count: 10"));
-        const int growth = R(f.lblCount).width - countWidth;
+        f.statusStrip.passCount->setText(QStringLiteral("Count: 10"));
+        const int growth = R(f.statusStrip.passCount).width - countWidth;
         QVERIFY(growth > 0);
-        QCOMPARE(R(f.lblElapsed).left, elapsedLeft + growth);
-        QCOMPARE(R(f.lblStatus), status);
-        QCOMPARE(R(f.lblDisplayTime), shownPassTime);
+        QCOMPARE(R(f.statusStrip.elapsed).left, elapsedLeft + growth);
+        QCOMPARE(R(f.statusStrip.status), status);
+        QCOMPARE(R(f.statusStrip.shownPassTime), shownPassTime);
 
-        QCOMPARE(R(f.lblCurrentTime).left, 60);
-        QCOMPARE(R(f.lblCurrentTime).top, 1);
-        QCOMPARE(R(f.lblStatus).left, R(f.lblCurrentTime).right() + fourSpaces);
-        QCOMPARE(R(f.lblCount).left, R(f.lblStatus).right() + fourSpaces);
-        QCOMPARE(R(f.lblElapsed).left, R(f.lblCount).right() + threeSpaces);
-        for (const QWidget *label : {f.lblStatus, f.lblCount, f.lblElapsed})
+        QCOMPARE(R(f.statusStrip.clock).left, 60);
+        QCOMPARE(R(f.statusStrip.clock).top, 1);
+        QCOMPARE(R(f.statusStrip.status).left, R(f.statusStrip.clock).right() + fourSpaces);
+        QCOMPARE(R(f.statusStrip.passCount).left, R(f.statusStrip.status).right() + fourSpaces);
+        QCOMPARE(R(f.statusStrip.elapsed).left, R(f.statusStrip.passCount).right() + threeSpaces);
+        for (const QWidget *label : {f.statusStrip.status, f.statusStrip.passCount, f.statusStrip.elapsed})
             QCOMPARE(R(label).top, 1);
-        QCOMPARE(R(f.lblDisplayTime).right(), R(f.frTextDisplay).width - 60);
-        QCOMPARE(R(f.lblDisplayTime).top, 0);
+        QCOMPARE(R(f.statusStrip.shownPassTime).right(), R(f.statusStrip.strip).width - 60);
+        QCOMPARE(R(f.statusStrip.shownPassTime).top, 0);
     }
 
     void stripStaysPutWhileWidthsStay()
     {
         LoadedWindow window(15);
         const MainForm &f = window->form();
-        f.lblCount->setText(QStringLiteral("Count: 10"));
-        const int width = R(f.lblCount).width;
+        f.statusStrip.passCount->setText(QStringLiteral("Count: 10"));
+        const int width = R(f.statusStrip.passCount).width;
         const int movedAside = 5000;
-        TwipsLayout(15, 15).move(f.lblElapsed, movedAside, 1);
+        TwipsLayout(15, 15).move(f.statusStrip.elapsed, movedAside, 1);
 
-        f.lblCount->setText(QStringLiteral("Count: 12"));
-        QCOMPARE(R(f.lblCount).width, width);
-        QCOMPARE(R(f.lblElapsed).left, movedAside);
+        f.statusStrip.passCount->setText(QStringLiteral("Count: 12"));
+        QCOMPARE(R(f.statusStrip.passCount).width, width);
+        QCOMPARE(R(f.statusStrip.elapsed).left, movedAside);
 
-        f.lblCount->setText(QStringLiteral("Count: 100"));
-        QVERIFY(R(f.lblElapsed).left < movedAside);
+        f.statusStrip.passCount->setText(QStringLiteral("Count: 100"));
+        QVERIFY(R(f.statusStrip.elapsed).left < movedAside);
     }
 
     void stripAndScrollFrameFollowThePlot_data()
@@ -254,16 +244,17 @@ private slots:
         QFETCH(int, upperPosition);
         LoadedWindow window(twipsPerPixel);
         const MainForm &f = window->form();
-        f.lblDisplayTime->setText(QStringLiteral("10:15:00"));
-        f.udFULimit->setValue(upperPosition);
+        f.statusStrip.shownPassTime->setText(QStringLiteral("10:15:00"));
+        f.upperFrequencySpin->setValue(upperPosition);
         const int px = roundHalfEven(twipsPerPixel);
 
-        const TwipsRect plot = R(f.frDisplay);
-        const TwipsRect strip = R(f.frTextDisplay);
+        const TwipsRect plot = R(f.plot);
+        const TwipsRect strip = R(f.statusStrip.strip);
         QCOMPARE(strip,
-                 (TwipsRect{plot.left, plot.bottom() - px, plot.width, R(f.lblCurrentTime).height + 60}));
-        QCOMPARE(R(f.scrollBarBorder), (TwipsRect{plot.left, strip.bottom() - px, plot.width, 270 + 3 * px}));
-        QCOMPARE(R(f.lblDisplayTime).right(), plot.width - 60);
+                 (TwipsRect{plot.left, plot.bottom() - px, plot.width, R(f.statusStrip.clock).height + 60}));
+        QCOMPARE(R(f.statusStrip.replayBarFrame),
+                 (TwipsRect{plot.left, strip.bottom() - px, plot.width, 270 + 3 * px}));
+        QCOMPARE(R(f.statusStrip.shownPassTime).right(), plot.width - 60);
     }
 
     void channelGroups_data()
@@ -274,27 +265,19 @@ private slots:
         QTest::addColumn<int>("columns");
         QTest::addColumn<int>("stepWidth");
         QTest::addColumn<QStringList>("boxes");
-        QTest::addColumn<QStringList>("boundaries");
+        QTest::addColumn<int>("boundaries");
 
         const QStringList groups{"Grp 1", "Grp 2", "Grp 3", "Grp 4", "Grp 5", "Grp 6", "Grp 7", "Grp 8"};
-        const auto lines = [](int count) {
-            QStringList names;
-            for (int i = 0; i < count; ++i)
-                names << QStringLiteral("gridLineV_%1").arg(i);
-            return names;
-        };
-        const QStringList lowBoth{"gridlineLow1", "gridLineLow2"};
-        QTest::newRow("defaults at 15") << 15.0 << 3 << 1 << 128 << 84 << groups << lines(7);
-        QTest::newRow("defaults at 12") << 12.0 << 3 << 1 << 128 << 65 << groups << lines(7);
+        QTest::newRow("defaults at 15") << 15.0 << 3 << 1 << 128 << 84 << groups << 7;
+        QTest::newRow("defaults at 12") << 12.0 << 3 << 1 << 128 << 65 << groups << 7;
         QTest::newRow("whole band at 15")
             << 15.0 << 1 << 3 << 193 << 55
-            << QStringList{"Lo 1", "Lo 2"} + groups + QStringList{"Hi 1", "Hi 2"} << lowBoth + lines(9);
+            << QStringList{"Lo 1", "Lo 2"} + groups + QStringList{"Hi 1", "Hi 2"} << 11;
         QTest::newRow("whole band at 12")
             << 12.0 << 1 << 3 << 193 << 43
-            << QStringList{"Lo 1", "Lo 2"} + groups + QStringList{"Hi 1", "Hi 2"} << lowBoth + lines(9);
+            << QStringList{"Lo 1", "Lo 2"} + groups + QStringList{"Hi 1", "Hi 2"} << 11;
         QTest::newRow("899.0-930.8 at 15")
-            << 15.0 << 2 << 2 << 161 << 66 << QStringList{"Lo 2"} + groups + QStringList{"Hi 1"}
-            << QStringList{"gridLineLow2"} + lines(8);
+            << 15.0 << 2 << 2 << 161 << 66 << QStringList{"Lo 2"} + groups + QStringList{"Hi 1"} << 9;
     }
     void channelGroups()
     {
@@ -304,16 +287,16 @@ private slots:
         QFETCH(int, columns);
         QFETCH(int, stepWidth);
         QFETCH(QStringList, boxes);
-        QFETCH(QStringList, boundaries);
+        QFETCH(int, boundaries);
         LoadedWindow window(twipsPerPixel);
         const MainForm &f = window->form();
-        f.udFLLimit->setValue(lowerPosition);
-        f.udFULimit->setValue(upperPosition);
+        f.lowerFrequencySpin->setValue(lowerPosition);
+        f.upperFrequencySpin->setValue(upperPosition);
         const int px = roundHalfEven(twipsPerPixel);
 
         const PlotGeometry &geometry = window->plotGeometry();
-        const TwipsRect plot = R(f.frDisplay);
-        QCOMPARE(ColumnCount(window->state().FreqLowTenths, window->state().FreqHighTenths), columns);
+        const TwipsRect plot = R(f.plot);
+        QCOMPARE(columnCount(window->options().freqLowTenths(), window->options().freqHighTenths()), columns);
         QCOMPARE(geometry.StepWidth, stepWidth);
         QCOMPARE(geometry.GroupWidth, 16 * stepWidth);
         QCOMPARE(geometry.BarGap, int16_t{2});
@@ -331,27 +314,17 @@ private slots:
             QCOMPARE(R(box).top, 60);
         }
         QCOMPARE(captions, boxes);
-        for (int i = 0; i <= LastGroupIndex(window->state().FreqHighTenths); ++i)
+        for (int i = 0; i <= lastGroupIndex(window->options().freqHighTenths()); ++i)
             QCOMPARE(window.find<QCheckBox>(QStringLiteral("chkChGroup_%1").arg(i))->toolTip(),
-                     GroupToolTip(i));
+                     groupToolTip(i));
 
-        const QList<LineShape *> shownLines =
-            shownInRow<LineShape>(f.frDisplay, {QStringLiteral("gridLineV"), QStringLiteral("gridlineLow"),
-                                                QStringLiteral("gridLineLow")});
-        QStringList lineNames;
-        for (int k = 0; k < shownLines.size(); ++k) {
-            const LineShape *line = shownLines[k];
-            lineNames << line->objectName();
-            QCOMPARE(line->x1(), (k + 1) * geometry.GroupWidth - px);
-            QCOMPARE(line->x2(), line->x1());
-            QCOMPARE(line->y1(), 0);
-            QCOMPARE(line->y2(), plot.height);
-        }
-        QCOMPARE(lineNames, boundaries);
+        const std::vector<GridLine> &lines = f.plot->gridLines(PlotCanvas::GridLayer::GroupBoundaries);
+        QCOMPARE(static_cast<int>(lines.size()), boundaries);
+        for (int k = 0; k < boundaries; ++k)
+            QCOMPARE(lines[static_cast<size_t>(k)].rect,
+                     (TwipsRect{(k + 1) * geometry.GroupWidth - px, 0, px, plot.height}));
 
-        QCOMPARE(R(f.txtStatBox).right(), plot.width - 60);
-        QCOMPARE(R(f.frScan).left, 0);
-        QCOMPARE(R(f.frScan).width, stepWidth);
+        QCOMPARE(R(f.readout.box).right(), plot.width - 60);
     }
 
     void lowBandsFollowTheLowerLimit()
@@ -362,24 +335,24 @@ private slots:
             int position;
             bool lo1Shown, lo1Checked, lo2Shown, lo2Checked;
         };
-        f.udFLLimit->setValue(1);
-        QVERIFY(!f.chkLB1->isHidden() && f.chkLB1->isChecked());
-        QVERIFY(!f.chkLB2->isHidden() && f.chkLB2->isChecked());
-        f.chkLB2->setChecked(false);
+        f.lowerFrequencySpin->setValue(1);
+        QVERIFY(!f.groupBoxes.lowBand1->isHidden() && f.groupBoxes.lowBand1->isChecked());
+        QVERIFY(!f.groupBoxes.lowBand2->isHidden() && f.groupBoxes.lowBand2->isChecked());
+        f.groupBoxes.lowBand2->setChecked(false);
         const Expected steps[] = {
             {2, false, false, true, false},
             {3, false, false, false, false},
             {1, true, true, true, true},
         };
         for (const Expected &step : steps) {
-            f.udFLLimit->setValue(step.position);
-            QCOMPARE(!f.chkLB1->isHidden(), step.lo1Shown);
-            QCOMPARE(f.chkLB1->isChecked(), step.lo1Checked);
-            QCOMPARE(!f.chkLB2->isHidden(), step.lo2Shown);
-            QCOMPARE(f.chkLB2->isChecked(), step.lo2Checked);
+            f.lowerFrequencySpin->setValue(step.position);
+            QCOMPARE(!f.groupBoxes.lowBand1->isHidden(), step.lo1Shown);
+            QCOMPARE(f.groupBoxes.lowBand1->isChecked(), step.lo1Checked);
+            QCOMPARE(!f.groupBoxes.lowBand2->isHidden(), step.lo2Shown);
+            QCOMPARE(f.groupBoxes.lowBand2->isChecked(), step.lo2Checked);
         }
-        f.udFLLimit->setValue(2);
-        QCOMPARE(R(f.chkLB2).left, R(f.frDisplay).left);
+        f.lowerFrequencySpin->setValue(2);
+        QCOMPARE(R(f.groupBoxes.lowBand2).left, R(f.plot).left);
     }
 
     void oneGroupStaysChecked_data()
@@ -408,11 +381,11 @@ private slots:
     {
         LoadedWindow window(15);
         const MainForm &f = window->form();
-        window->spectrum()[40] = {85, 71, 852, 10};
-        f.chkChGroup0->setChecked(false);
-        QVERIFY(!f.chkChGroup0->isChecked());
-        f.udFULimit->setValue(3);
-        const SpectrumEntry entry = window->spectrum()[40];
+        *window->spectrum().entry(40) = {85, 71, 852, 10};
+        f.groupBoxes.firstGroup->setChecked(false);
+        QVERIFY(!f.groupBoxes.firstGroup->isChecked());
+        f.upperFrequencySpin->setValue(3);
+        const SpectrumEntry entry = *window->spectrum().entry(40);
         QCOMPARE(entry.Last, int16_t{0});
         QCOMPARE(entry.Peak, int16_t{0});
         QCOMPARE(entry.Sum, 0);
@@ -441,20 +414,31 @@ private slots:
         const MainForm &f = window->form();
         for (const QString &click : clicks)
             window.find<QCheckBox>(click.chopped(1))->setChecked(click.endsWith(QLatin1Char('+')));
-        QCOMPARE(f.chkSpectrum->isChecked(), spectrum);
-        QCOMPARE(f.chkChannel->isChecked(), channel);
-        QCOMPARE(f.udChanNum->isEnabled(), channel);
-        QCOMPARE(f.txtUDChanNum->isEnabled(), channel);
+        QCOMPARE(f.spectrumModeBox->isChecked(), spectrum);
+        QCOMPARE(f.channelModeBox->isChecked(), channel);
+        QCOMPARE(f.channelNumberSpin->isEnabled(), channel);
+        QCOMPARE(f.channelNumberText->isEnabled(), channel);
     }
 
+    void fifthGridLineIsABlackRowAcrossThePlot_data()
+    {
+        QTest::addColumn<int>("upperLimitSteps");
+        QTest::newRow("as started") << 0;
+        QTest::newRow("after an upper limit change") << -2;
+    }
     void fifthGridLineIsABlackRowAcrossThePlot()
     {
+        QFETCH(int, upperLimitSteps);
         LoadedWindow window(15);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        PlotSurface *plot = window->form().frDisplay;
+        for (int i = 0; i > upperLimitSteps; --i)
+            window->form().upperLevelSpin->stepDown();
+        PlotCanvas *plot = window->form().plot;
         const QImage picture = plot->grab().toImage();
-        const int row = window.find<LineShape>(QStringLiteral("gridLineH_5"))->geometry().top();
+        const GridLine &fifth = plot->gridLines(PlotCanvas::GridLayer::LevelLines).at(4);
+        QCOMPARE(fifth.color, QColor(Qt::black));
+        const int row = TwipsLayout(15, 15).pixelRect(fifth.rect).top();
 
         // Unbroken where the group boundary lines cross it, too.
         for (int x = 1; x < picture.width() - 1; ++x) {

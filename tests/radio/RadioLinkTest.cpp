@@ -44,7 +44,7 @@ struct RadioWindow {
             profileWithDevices(QDir::tempPath() + QStringLiteral("/spectrumscope-absent"),
                                {{1, radio.devicePath()}}, extra),
             TwipsLayout(15, 15), timeScale);
-        t->window->Load();
+        t->window->load();
     }
 
     MainWindow &window() { return *t->window; }
@@ -79,15 +79,15 @@ private slots:
         QVERIFY(r.t);
         r.button("cmdConnect")->click();
 
-        QCOMPARE(r.window().state().LinkState, AppState::LinkRunning);
-        QVERIFY(!r.window().link().LoginInProgress());
+        QCOMPARE(r.window().linkStatus().state(), LinkState::Running);
+        QVERIFY(!r.window().connection().loginInProgress());
         QVERIFY(r.radio.waitForReceived("PASS RJ36\r"));
         QCOMPARE(r.radio.receivedBytes(), expected);
         QCOMPARE(r.t->find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Test Running....."));
         QCOMPARE(r.t->find<QLineEdit>("txtTerm")->text(), QStringLiteral("Connecting"));
         QVERIFY(r.button("cmdSetup")->isEnabled());
         QVERIFY(!r.button("cmdConnect")->isEnabled());
-        QVERIFY(r.window().comm().PortOpen());
+        QVERIFY(r.window().comm().portOpen());
         QCOMPARE(r.t->messages.shown.size(), 0);
     }
 
@@ -98,7 +98,7 @@ private slots:
         QVERIFY(r.t);
         r.button("cmdConnect")->click();
         QVERIFY(r.radio.waitForReceived("PASS Zx 9\r"));
-        r.window().Unload();
+        r.window().unload();
         QVERIFY(r.t->profileBytes().contains("[DefaultSettings]"));
         QCOMPARE(count(r.t->profileBytes(), "Zx 9"), 1);
         QVERIFY(!r.t->find<QLineEdit>("txtTerm")->text().contains(QLatin1String("Zx")));
@@ -124,8 +124,8 @@ private slots:
         QCOMPARE(r.t->find<QLineEdit>("txtTerm")->text(), QStringLiteral("Connecting........"));
 
         // "No" leaves everything idle, so the window may close.
-        QCOMPARE(r.window().state().LinkState, AppState::LinkIdle);
-        QVERIFY(!r.window().comm().PortOpen());
+        QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
+        QVERIFY(!r.window().comm().portOpen());
         QVERIFY(r.button("cmdConnect")->isEnabled());
         QVERIFY(!r.t->find<QTimer>("tmrConnect")->isActive());
         QVERIFY(r.t->find<QLineEdit>("txtRestoredScan")->isHidden());
@@ -139,7 +139,7 @@ private slots:
         r.t->messages.answers = QList<MessageAnswer>(5, MessageAnswer::Yes) << MessageAnswer::No;
         r.button("cmdConnect")->click();
         QTRY_COMPARE_WITH_TIMEOUT(r.t->messages.countWithTitle(FailedToConnect), 6, 30000);
-        QCOMPARE(r.window().state().LinkState, AppState::LinkIdle);
+        QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QCOMPARE(count(r.radio.receivedBytes(), Esc), 36);
         QVERIFY(r.window().time().deepestWait() <= 1);
     }
@@ -154,7 +154,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(count(r.radio.receivedBytes(), Esc) >= 6 * 20, 60000);
 
         QCOMPARE(r.t->messages.countWithTitle(FailedToConnect), 0);
-        QCOMPARE(r.window().state().LinkState, AppState::LinkConnecting);
+        QCOMPARE(r.window().linkStatus().state(), LinkState::Connecting);
         QVERIFY(r.window().time().deepestWait() <= 1);
         // Every attempt begins with its port probe and sends exactly six
         // wake-ups: no watchdog tick ever started a second login.
@@ -193,7 +193,7 @@ private slots:
         RadioWindow r({}, "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n", 0.01);
         QVERIFY(r.t);
         QVERIFY(r.t->find<QTimer>("tmrConnect")->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(r.window().state().LinkState, AppState::LinkRunning, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.window().linkStatus().state(), LinkState::Running, 20000);
         const QByteArray received = r.radio.receivedBytes();
         QVERIFY(received.endsWith("\x1b\r\nSETUP\rPASS RJ36\r"));
     }
@@ -204,7 +204,7 @@ private slots:
         QVERIFY(r.t);
         QCOMPARE(r.t->find<QScrollBar>("scrlSpeed")->value(), 2);
         r.button("cmdConnect")->click();
-        QCOMPARE(r.window().comm().Settings(), QStringLiteral("38400,n,8,1"));
+        QCOMPARE(r.window().comm().settings(), QStringLiteral("38400,n,8,1"));
         const QStringList trace = r.radio.traceLines();
         const auto first = std::find_if(trace.begin(), trace.end(), [](const QString &line) {
             return line.contains(QLatin1String("\\x1b"));
@@ -216,13 +216,13 @@ private slots:
     void firstStartReportsThePort()
     {
         TestWindow t(profileWithDevices(QDir::tempPath() + QStringLiteral("/spectrumscope-absent"), {}));
-        t.window->Load();
+        t.window->load();
         QCOMPARE(t.messages.countWithTitle(QStringLiteral("Serial Port Error")), 1);
         QCOMPARE(t.messages.shown.first().text,
                  QStringLiteral("The Com Port number that was saved from the previous\r\nsession (Com 0) is "
                                 "no longer valid."));
         QCOMPARE(t.find<QLabel>("lblCurrentComPort")->text(), QStringLiteral("Com ?"));
-        QCOMPARE(t.window->state().ComPortNumber, 0);
+        QCOMPARE(t.window->linkStatus().comPortNumber(), 0);
         QVERIFY(!t.find<QTimer>("tmrConnect")->isActive());
     }
 
@@ -249,13 +249,13 @@ private slots:
         QVERIFY(radio.start());
         TestWindow t(profileWithDevices(QDir::tempPath() + QStringLiteral("/spectrumscope-absent"),
                                         {{simPort, radio.devicePath()}}, "[Program]\nPort=" + stored + "\n"));
-        t.window->Load();
+        t.window->load();
         const MainForm &f = t.window->form();
-        QCOMPARE(t.window->state().ComPortNumber, selected);
+        QCOMPARE(t.window->linkStatus().comPortNumber(), selected);
         QCOMPARE(t.find<QLabel>("lblCurrentComPort")->text(), caption);
         for (int n = 1; n <= 10; ++n) {
-            QCOMPARE(f.mnuCom[n - 1]->isEnabled(), n == simPort);
-            QCOMPARE(f.mnuCom[n - 1]->isChecked(), n == selected);
+            QCOMPARE(f.ports.portEntries[n - 1]->isEnabled(), n == simPort);
+            QCOMPARE(f.ports.portEntries[n - 1]->isChecked(), n == selected);
         }
         QCOMPARE(t.messages.countWithTitle(QStringLiteral("Serial Port Error")), caption == "Com ?" ? 1 : 0);
         QVERIFY(radio.receivedBytes().startsWith("TEST"));
@@ -277,7 +277,7 @@ private slots:
         QFETCH(QByteArray, program);
         QFETCH(int, speed);
         TestWindow t(profileWithDevices(QDir::tempPath(), {}, "[Program]\nPort=1\n" + program));
-        t.window->Load();
+        t.window->load();
         QCOMPARE(t.find<QScrollBar>("scrlSpeed")->value(), speed);
     }
 
@@ -289,24 +289,24 @@ private slots:
         QVERIFY(second.start());
         TestWindow t(profileWithDevices(QDir::tempPath(), {{1, first.devicePath()}, {2, second.devicePath()}},
                                         "[Program]\nPort=1\n"));
-        t.window->Load();
+        t.window->load();
         const MainForm &f = t.window->form();
-        QVERIFY(f.mnuCom[1]->isEnabled());
+        QVERIFY(f.ports.portEntries[1]->isEnabled());
 
         second.stop();
-        f.mnuCom[1]->trigger();
-        QCOMPARE(t.window->state().ComPortNumber, 1);
-        QVERIFY(f.mnuCom[0]->isChecked());
-        QVERIFY(!f.mnuCom[1]->isChecked());
+        f.ports.portEntries[1]->trigger();
+        QCOMPARE(t.window->linkStatus().comPortNumber(), 1);
+        QVERIFY(f.ports.portEntries[0]->isChecked());
+        QVERIFY(!f.ports.portEntries[1]->isChecked());
         QCOMPARE(t.messages.shown.size(), 0);
 
         // A port that answers the probe is taken.
-        f.mnuCom[0]->trigger();
-        QVERIFY(f.mnuCom[0]->isChecked());
+        f.ports.portEntries[0]->trigger();
+        QVERIFY(f.ports.portEntries[0]->isChecked());
         QCOMPARE(t.find<QLabel>("lblCurrentComPort")->text(), QStringLiteral("Current Port: COM 1"));
-        f.mnuCom[4]->trigger();
-        QVERIFY(!f.mnuCom[4]->isChecked());
-        QCOMPARE(t.window->state().ComPortNumber, 1);
+        f.ports.portEntries[4]->trigger();
+        QVERIFY(!f.ports.portEntries[4]->isChecked());
+        QCOMPARE(t.window->linkStatus().comPortNumber(), 1);
     }
 
     void portThatVanishesDuringLoginTakesTheErrorPath()
@@ -323,11 +323,11 @@ private slots:
         });
         unplug.start(1);
         r.button("cmdConnect")->click();
-        QCOMPARE(r.t->messages.countWithTitle(ApplicationTitle()), 1);
+        QCOMPARE(r.t->messages.countWithTitle(applicationTitle()), 1);
         QVERIFY(r.t->messages.shown.last().text.startsWith(
             QStringLiteral("A serial port that was detected at program starup failed\r\n")));
-        QVERIFY(!r.window().comm().PortOpen());
-        QCOMPARE(r.window().state().LinkState, AppState::LinkIdle);
+        QVERIFY(!r.window().comm().portOpen());
+        QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QVERIFY(r.button("cmdConnect")->isEnabled());
         QVERIFY(!r.t->find<QAction>("mnuCom1")->isChecked());
         QVERIFY(r.t->find<QTimer>("tmrConnect")->isActive());
@@ -341,13 +341,13 @@ private slots:
         connect(&shutdown, &QTimer::timeout, &shutdown, [&] {
             if (r.radio.receivedBytes().contains(Esc)) {
                 shutdown.stop();
-                r.window().Unload();
+                r.window().unload();
             }
         });
         shutdown.start(1);
         r.button("cmdConnect")->click();
         QCOMPARE(r.t->messages.shown.size(), 0);
-        QVERIFY(!r.window().comm().PortOpen());
+        QVERIFY(!r.window().comm().portOpen());
         QVERIFY(!r.t->find<QTimer>("tmrConnect")->isActive());
         QCOMPARE(count(r.radio.receivedBytes(), Esc), 1);
         QVERIFY(r.t->profileBytes().contains("[DefaultSettings]"));
@@ -356,15 +356,15 @@ private slots:
     void startWithoutAWorkingPortReportsIt()
     {
         TestWindow t(profileWithDevices(QDir::tempPath(), {}));
-        t.window->Load();
+        t.window->load();
         t.messages.shown.clear();
         t.find<QPushButton>("cmdConnect")->click();
-        QCOMPARE(t.messages.countWithTitle(ApplicationTitle()), 1);
+        QCOMPARE(t.messages.countWithTitle(applicationTitle()), 1);
         QCOMPARE(t.messages.shown.first().text,
                  QStringLiteral("A serial port that was detected at program starup failed\r\n"
                                 "to initialze properly. The port will be removed from the\r\n"
                                 "selection box.\r\n\r\nPlease select another port."));
-        QCOMPARE(t.window->state().LinkState, AppState::LinkIdle);
+        QCOMPARE(t.window->linkStatus().state(), LinkState::Idle);
         QVERIFY(t.find<QTimer>("tmrConnect")->isActive());
     }
 
@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(r.radio.receivedBytes(), QByteArray("TEST"));
 
         r.button("cmdConnect")->click();
-        QVERIFY(r.window().comm().PortOpen());
+        QVERIFY(r.window().comm().portOpen());
         QTest::keyClicks(keyboard, QStringLiteral("x"));
         QTest::keyClick(keyboard, Qt::Key_Return);
         QTest::keyClick(keyboard, Qt::Key_Backspace);
@@ -395,11 +395,11 @@ private slots:
     void connectButtonArmsTheWatchdog()
     {
         TestWindow t(profileWithDevices(QDir::tempPath(), {}));
-        t.window->Load();
+        t.window->load();
         QVERIFY(!t.find<QTimer>("tmrConnect")->isActive());
         t.find<QPushButton>("cmdConnect1")->click();
         QVERIFY(t.find<QTimer>("tmrConnect")->isActive());
-        QCOMPARE(t.window->comm().RThreshold(), 1);
+        QCOMPARE(t.window->comm().rThreshold(), 1);
     }
 };
 

@@ -33,7 +33,7 @@ private slots:
     {
         QFETCH(uint, reference);
         QFETCH(QColor, color);
-        QCOMPARE(ColorFromReference(reference, m_palette), color);
+        QCOMPARE(colorFromReference(reference, m_palette), color);
     }
 
     void colorToReference_data()
@@ -49,10 +49,10 @@ private slots:
     {
         QFETCH(QColor, color);
         QFETCH(uint, reference);
-        QCOMPARE(ReferenceFromColor(color), reference);
+        QCOMPARE(referenceFromColor(color), reference);
     }
 
-    void storedColor_data()
+    void storedColorReadsTheKey_data()
     {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<bool>("holdsValue");
@@ -65,7 +65,7 @@ private slots:
         QTest::newRow("empty") << QByteArray("BPeak=") << false << 0U;
         QTest::newRow("missing") << QByteArray("BLast=1") << false << 0U;
     }
-    void storedColor()
+    void storedColorReadsTheKey()
     {
         QFETCH(QByteArray, line);
         QFETCH(bool, holdsValue);
@@ -76,7 +76,7 @@ private slots:
         file.write("[DisplayColors]\r\n" + line + "\r\n");
         file.close();
         const Profile profile(file.fileName());
-        const auto stored = StoredColor(profile, QStringLiteral("BPeak"));
+        const auto stored = storedColor(profile, QStringLiteral("BPeak"));
         QCOMPARE(stored.has_value(), holdsValue);
         if (holdsValue)
             QCOMPARE(*stored, reference);
@@ -93,7 +93,7 @@ private slots:
     {
         QFETCH(uint, reference);
         QFETCH(QString, text);
-        QCOMPARE(ColorReferenceText(reference), text);
+        QCOMPARE(colorReferenceText(reference), text);
     }
 
 private:

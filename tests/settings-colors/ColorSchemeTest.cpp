@@ -1,6 +1,6 @@
 #include "TestWindow.h"
 
-#include "display/PlotSurface.h"
+#include "display/PlotCanvas.h"
 #include "platform/ColorPicker.h"
 #include "platform/ColorReference.h"
 #include "settings/Profile.h"
@@ -21,7 +21,7 @@ const QByteArray BothViews = "[DisplayColors]\r\n"
 
 QColor grayText(const QWidget *window)
 {
-    return ColorFromReference(SystemGrayText, window->palette());
+    return colorFromReference(SystemGrayText, window->palette());
 }
 
 QWidget *colorDialog()
@@ -77,8 +77,8 @@ private slots:
         QFETCH(QColor, peak);
         QFETCH(QColor, average);
         LoadedWindow window(15, profile);
-        const MainForm &f = window->form();
-        f.chkLine->setChecked(lineView);
+        MainForm &f = window->form();
+        f.lineViewBox->setChecked(lineView);
         const auto resolved = [&](const QColor &c) { return c.isValid() ? c : grayText(window.get()); };
 
         const PlotColors &colors = window->plotColors();
@@ -96,12 +96,13 @@ private slots:
             QCOMPARE(brush.color(), color);
         }
 
-        QCOMPARE(f.frDisplay->backgroundColor(), colors.BackgroundColor);
-        QCOMPARE(f.frDisplay->image().pixelColor(0, 0), colors.BackgroundColor);
-        const std::pair<QFrame *, const QColor &> swatches[] = {{f.clrPickerBackBox, colors.BackgroundColor},
-                                                                {f.clrPickerLast, colors.LastColor},
-                                                                {f.clrPickerPeak, colors.PeakColor},
-                                                                {f.clrPickerAverage, colors.AverageColor}};
+        QCOMPARE(f.plot->backgroundColor(), colors.BackgroundColor);
+        QCOMPARE(f.plot->readings().pixelColor(0, 0), colors.BackgroundColor);
+        const std::pair<QWidget *, const QColor &> swatches[] = {
+            {f.legend.backgroundSwatch, colors.BackgroundColor},
+            {f.legend.lastSwatch, colors.LastColor},
+            {f.legend.peakSwatch, colors.PeakColor},
+            {f.legend.averageSwatch, colors.AverageColor}};
         for (const auto &[swatch, color] : swatches)
             QCOMPARE(swatch->palette().color(QPalette::Window), color);
     }
@@ -109,7 +110,7 @@ private slots:
     void brushesAreReleasedAtShutdown()
     {
         LoadedWindow window(15);
-        window->Unload();
+        window->unload();
         const PlotColors &colors = window->plotColors();
         for (const QBrush *brush :
              {&colors.BackgroundBrush, &colors.LastBrush, &colors.PeakBrush, &colors.AverageBrush})
@@ -119,23 +120,23 @@ private slots:
     void dialogSwitchesViewsAndSavesTheSelectedOne()
     {
         LoadedWindow window(15, BothViews);
-        window->form().chkLine->setChecked(true);
+        window->form().lineViewBox->setChecked(true);
         window->show();
-        window->form().mnuDisplayColor->trigger();
+        window->form().displayColorsAction->trigger();
 
         QWidget *dialog = colorDialog();
         QVERIFY(dialog);
         QVERIFY(!dialog->parentWidget());
         QVERIFY(!window->isEnabled());
         QVERIFY(dialog->isEnabled());
-        auto *optBar = dialog->findChild<QRadioButton *>(QStringLiteral("optBar"));
-        auto *optLine = dialog->findChild<QRadioButton *>(QStringLiteral("optLine"));
-        QVERIFY(optLine->isChecked());
+        auto *barOption = dialog->findChild<QRadioButton *>(QStringLiteral("optBar"));
+        auto *lineOption = dialog->findChild<QRadioButton *>(QStringLiteral("optLine"));
+        QVERIFY(lineOption->isChecked());
         QCOMPARE((QList<ColorReference>{picker(1), picker(2), picker(3), picker(4)}),
                  (QList<ColorReference>{11, 13, 65280, 0}));
 
-        QTest::mouseClick(optBar, Qt::LeftButton);
-        QVERIFY(optBar->isChecked());
+        QTest::mouseClick(barOption, Qt::LeftButton);
+        QVERIFY(barOption->isChecked());
         QCOMPARE((QList<ColorReference>{picker(1), picker(2), picker(3), picker(4)}),
                  (QList<ColorReference>{1, 3, 2, 16777215}));
 
@@ -147,7 +148,7 @@ private slots:
         QVERIFY(window->isEnabled());
         const Profile &profile = window->profile();
         const auto read = [&](const char *key) {
-            return profile.ReadProfileValue(QStringLiteral("DisplayColors"), QLatin1String(key));
+            return profile.readProfileValue(QStringLiteral("DisplayColors"), QLatin1String(key));
         };
         QCOMPARE(read("BBack"), QStringLiteral("-2147483631"));
         QCOMPARE(read("BPeak"), QStringLiteral("255"));
@@ -157,11 +158,11 @@ private slots:
         QCOMPARE(read("LPeak"), QStringLiteral("65280"));
         QCOMPARE(window->plotColors().PeakColor, QColor(Qt::green));
 
-        window->form().chkLine->setChecked(false);
+        window->form().lineViewBox->setChecked(false);
         QCOMPARE(window->plotColors().BackgroundColor, grayText(window.get()));
         QCOMPARE(window->plotColors().PeakColor, QColor(Qt::red));
 
-        window->form().mnuDisplayColor->trigger();
+        window->form().displayColorsAction->trigger();
         QVERIFY(colorDialog()->findChild<QRadioButton *>(QStringLiteral("optBar"))->isChecked());
         QCOMPARE(picker(4), SystemGrayText);
         colorDialog()->close();
@@ -179,7 +180,7 @@ private slots:
         LoadedWindow window(15, BothViews);
         window->show();
         const QByteArray before = window.profileBytes();
-        window->form().mnuDisplayColor->trigger();
+        window->form().displayColorsAction->trigger();
         QWidget *dialog = colorDialog();
         QVERIFY(dialog);
         dialog->findChild<ColorPicker *>(QStringLiteral("ColorPicker1"))->setValue(255);
@@ -201,7 +202,7 @@ private slots:
         QTest::mouseClick(&colorPicker, Qt::LeftButton);
         auto *chooser = colorPicker.findChild<QColorDialog *>();
         QVERIFY(chooser);
-        QCOMPARE(chooser->currentColor(), ColorFromReference(SystemGrayText, colorPicker.palette()));
+        QCOMPARE(chooser->currentColor(), colorFromReference(SystemGrayText, colorPicker.palette()));
         chooser->setCurrentColor(QColor(0x12, 0x34, 0x56));
         chooser->accept();
         QCOMPARE(colorPicker.value(), ColorReference{0x563412});

@@ -95,13 +95,13 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, expected);
         writeFile(file);
-        QCOMPARE(Profile(m_path).ReadProfileValue(section, key), expected);
+        QCOMPARE(Profile(m_path).readProfileValue(section, key), expected);
     }
 
     void missingFileReadsNotSet()
     {
-        QCOMPARE(Profile(m_path).ReadProfileValue(QStringLiteral("A"), QStringLiteral("K")), Profile::NotSet);
-        QCOMPARE(Profile().ReadProfileValue(QStringLiteral("A"), QStringLiteral("K")), Profile::NotSet);
+        QCOMPARE(Profile(m_path).readProfileValue(QStringLiteral("A"), QStringLiteral("K")), Profile::NotSet);
+        QCOMPARE(Profile().readProfileValue(QStringLiteral("A"), QStringLiteral("K")), Profile::NotSet);
     }
 
     void writesInPlace_data()
@@ -156,7 +156,7 @@ private slots:
         QFETCH(QByteArray, after);
         if (!before.isEmpty())
             writeFile(before);
-        QVERIFY(Profile(m_path).WriteProfileValue(section, key, value));
+        QVERIFY(Profile(m_path).writeProfileValue(section, key, value));
         QCOMPARE(fileBytes(), after);
     }
 
@@ -165,7 +165,7 @@ private slots:
         writeFile("[A]\nk=1\n");
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
         QVERIFY(
-            Profile(m_path).WriteProfileValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")));
+            Profile(m_path).writeProfileValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")));
         QCOMPARE(QFile::permissions(m_path) & ~(QFile::ReadUser | QFile::WriteUser),
                  QFile::ReadOwner | QFile::WriteOwner);
     }
@@ -196,7 +196,7 @@ private slots:
         QFETCH(QString, value);
         const QByteArray before = "[A]\nk=1\n";
         writeFile(before);
-        QVERIFY(!Profile(m_path).WriteProfileValue(section, key, value));
+        QVERIFY(!Profile(m_path).writeProfileValue(section, key, value));
         QCOMPARE(fileBytes(), before);
     }
 
@@ -206,14 +206,14 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         const Profile underFile(blocker.fileName() + QStringLiteral("/ArdenoRevoRe.ini"));
-        QVERIFY(!underFile.WriteProfileValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1")));
-        QCOMPARE(underFile.ReadProfileValue(QStringLiteral("A"), QStringLiteral("k")), Profile::NotSet);
+        QVERIFY(!underFile.writeProfileValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1")));
+        QCOMPARE(underFile.readProfileValue(QStringLiteral("A"), QStringLiteral("k")), Profile::NotSet);
 
         const Profile inProc(QStringLiteral("/proc/ArdenoRevoRe.ini"));
-        QVERIFY(!inProc.WriteProfileValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1")));
+        QVERIFY(!inProc.writeProfileValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1")));
     }
 
-    void numericValue_data()
+    void numericValueIsTheLeadingNumber_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value");
@@ -234,13 +234,13 @@ private slots:
         QTest::newRow("beyond 32 bits") << "99999999999" << 99999999999.0 << 2147483647;
     }
 
-    void numericValue()
+    void numericValueIsTheLeadingNumber()
     {
         QFETCH(QString, text);
         QFETCH(double, value);
         QFETCH(int, rounded);
-        QCOMPARE(NumericValue(text), value);
-        QCOMPARE(NumericInt(text), rounded);
+        QCOMPARE(numericValue(text), value);
+        QCOMPARE(numericInt(text), rounded);
     }
 };
 

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-// How the plot maps steps to columns and levels to heights. The level scale
-// and the frequency axis write it on every rebuild; whatever draws on the
-// plot or maps the pointer back to a step reads it.
+// How the plot maps steps to columns and levels to heights. The frequency
+// axis writes the column part and the level scale the level part on every
+// rebuild; whatever draws on the plot or maps the pointer back to a step
+// reads it.
 struct PlotGeometry {
     // Steps shown left of 902.2 MHz: 0, 16 or 32.
     int16_t LowBandSteps = 0;

@@ -18,7 +18,7 @@ struct PlotColors {
     QBrush AverageBrush;
 
     // Replaces the four brushes by new ones of the current colours.
-    void MakeBrushes()
+    void makeBrushes()
     {
         BackgroundBrush = QBrush(BackgroundColor);
         LastBrush = QBrush(LastColor);
@@ -26,5 +26,5 @@ struct PlotColors {
         AverageBrush = QBrush(AverageColor);
     }
 
-    void ReleaseBrushes() { BackgroundBrush = LastBrush = PeakBrush = AverageBrush = QBrush(); }
+    void releaseBrushes() { BackgroundBrush = LastBrush = PeakBrush = AverageBrush = QBrush(); }
 };

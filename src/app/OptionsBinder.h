@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+struct MainForm;
+class Options;
+class ScanStatus;
+class SettingsCatalogue;
+
+// Keeps the window's controls and the options in step both ways: a control
+// the user changes writes its option, and an option changed by the program
+// shows in its control. Display-only boxes show their option and take no
+// typing.
+class OptionsBinder : public QObject {
+    Q_OBJECT
+public:
+    OptionsBinder(const MainForm &form, Options &options, SettingsCatalogue &settings, const ScanStatus &scan,
+                  std::function<bool()> portIsOpen, QObject *parent = nullptr);
+
+private:
+    void bindLevels();
+    void bindFrequencies();
+    void bindSwitches();
+    void bindMenus();
+    void onDisplayMenuAboutToShow();
+
+    const MainForm &m_form;
+    Options &m_options;
+    SettingsCatalogue &m_settings;
+    const ScanStatus &m_scan;
+    std::function<bool()> m_portIsOpen;
+};

@@ -1,0 +1,124 @@
+#include "PlotCanvas.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+PlotCanvas::PlotCanvas(const TwipsLayout &twips, QWidget *parent) : QWidget(parent), m_twips(twips)
+{
+    setObjectName(QStringLiteral("frDisplay"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PlotCanvas::setBackgroundColor(const QColor &color)
+{
+    m_background = color;
+    clear();
+}
+
+void PlotCanvas::clear()
+{
+    fitImagesToSize();
+    m_readings.fill(m_background);
+    update();
+}
+
+QImage &PlotCanvas::readings()
+{
+    fitImagesToSize();
+    return m_readings;
+}
+
+void PlotCanvas::readingsChanged(const QRect &pixels)
+{
+    if (!pixels.isEmpty())
+        update(pixels);
+}
+
+void PlotCanvas::setGridLines(GridLayer layer, std::vector<GridLine> lines)
+{
+    std::vector<GridLine> &kept = layer == GridLayer::LevelLines ? m_levelLines : m_boundaryLines;
+    if (kept == lines)
+        return;
+    kept = std::move(lines);
+    m_gridDirty = true;
+    update();
+}
+
+const std::vector<GridLine> &PlotCanvas::gridLines(GridLayer layer) const
+{
+    return layer == GridLayer::LevelLines ? m_levelLines : m_boundaryLines;
+}
+
+QSize PlotCanvas::pixelSize() const
+{
+    return size().expandedTo(QSize(1, 1));
+}
+
+void PlotCanvas::resizeEvent(QResizeEvent *)
+{
+    fitImagesToSize();
+}
+
+// A hidden widget gets its resize event only when shown, so every use of
+// the images brings them to the current size first. Readings survive a
+// resize where the two sizes overlap.
+void PlotCanvas::fitImagesToSize()
+{
+    const QSize wanted = pixelSize();
+    if (m_readings.size() == wanted)
+        return;
+    QImage resized(wanted, QImage::Format_RGB32);
+    resized.fill(m_background);
+    if (!m_readings.isNull())
+        QPainter(&resized).drawImage(QPoint(0, 0), m_readings);
+    m_readings = resized;
+    m_gridDirty = true;
+}
+
+const QImage &PlotCanvas::gridImage() const
+{
+    if (!m_gridDirty && m_grid.size() == m_readings.size())
+        return m_grid;
+    m_grid = QImage(m_readings.size(), QImage::Format_ARGB32_Premultiplied);
+    m_grid.fill(Qt::transparent);
+    QPainter painter(&m_grid);
+    for (const std::vector<GridLine> *layer : {&m_boundaryLines, &m_levelLines})
+        for (const GridLine &line : *layer)
+            painter.fillRect(m_twips.pixelRect(line.rect), line.color);
+    m_gridDirty = false;
+    return m_grid;
+}
+
+QImage PlotCanvas::composed() const
+{
+    QImage image = m_readings.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter(&image).drawImage(QPoint(0, 0), gridImage());
+    return image;
+}
+
+void PlotCanvas::paintEvent(QPaintEvent *event)
+{
+    fitImagesToSize();
+    const QRect area = event->rect();
+    QPainter painter(this);
+    painter.drawImage(area, m_readings, area);
+    painter.drawImage(area, gridImage(), area);
+}
+
+QPoint PlotCanvas::toTwips(QPointF pixels) const
+{
+    return {m_twips.twipsX(pixels.x()), m_twips.twipsY(pixels.y())};
+}
+
+void PlotCanvas::mouseMoveEvent(QMouseEvent *event)
+{
+    emit mouseMoved(toTwips(event->position()));
+}
+
+void PlotCanvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    emit mouseReleased(event->button(), toTwips(event->position()), event->globalPosition().toPoint());
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+
+// The band the radio steps through: 895.8 to 934.0 MHz in 0.2 MHz steps.
+// Frequencies are whole tenths of a MHz (8958 is 895.8 MHz); a step's index
+// counts from 0 at 895.8 MHz to 191 at 934.0 MHz.
+namespace Band {
+constexpr int FirstTenths = 8958;
+constexpr int LastTenths = 9340;
+constexpr int StepTenths = 2;
+constexpr int StepCount = 192;
+constexpr int StepsPerGroup = 16;
+// Where "Grp 1" begins: 902.2 MHz, step 32.
+constexpr int GroupsStartTenths = 9022;
+constexpr int GroupsStartIndex = 32;
+constexpr int HighestGroupTenths = 9276;
+constexpr int HighestHi1Tenths = 9308;
+}  // namespace Band
+
+constexpr int channelIndexOf(int tenths)
+{
+    return (tenths - Band::FirstTenths) / Band::StepTenths;
+}
+
+constexpr int tenthsOf(int channelIndex)
+{
+    return Band::FirstTenths + Band::StepTenths * channelIndex;
+}
+
+constexpr bool isStepIndex(int channelIndex)
+{
+    return channelIndex >= 0 && channelIndex < Band::StepCount;
+}
+
+// What each of the three positions of the limit spinners selects.
+struct LowerLimitChoice {
+    int16_t tenths;
+    int16_t lowBandSteps;
+};
+LowerLimitChoice lowerLimitAt(int position);
+int16_t upperLimitAt(int position);
+
+// The check box a step belongs to: "Lo 1"/"Lo 2" (low band 0/1) or one of
+// "Grp 1" ... "Hi 2" (group 0-9).
+struct StepBand {
+    enum Kind { LowBand, Group } kind;
+    int index;
+};
+StepBand bandOfStep(int tenths);
+
+// Whether a step's band lies within the frequency limits at all.
+bool bandReachable(StepBand band, int lowTenths, int highTenths);
