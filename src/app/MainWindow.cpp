@@ -165,7 +165,8 @@ void MainWindow::Load()
         return;
     m_loaded = true;
 
-    m_state.ProfilePath = QDir(m_environment.installDir).filePath(ProfileFileName);
+    m_state.ProfilePath =
+        m_environment.profilePath.value_or(QDir(m_environment.installDir).filePath(ProfileFileName));
     m_profile.setPath(m_state.ProfilePath);
     setWindowTitle(Caption + QStringLiteral(SPECTRUMSCOPE_VERSION));
     ensureDataDirectory();
@@ -194,7 +195,8 @@ void MainWindow::Load()
 
 void MainWindow::ensureDataDirectory()
 {
-    const QString data = QDir(m_environment.installDir).filePath(DataDirectoryName);
+    const QString data =
+        m_environment.dataDir.value_or(QDir(m_environment.installDir).filePath(DataDirectoryName));
     if (DirectoryExists(data))
         return;
     if (!QDir().mkdir(data))
