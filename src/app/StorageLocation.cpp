@@ -46,7 +46,6 @@ StorageDirectory planDirectory(const StorageFacts &facts, const QString &anchor,
         case PathKind::Missing: directory.missing.append(path); break;
         case PathKind::Other:
             directory.problem = QStringLiteral("%1 is not a directory").arg(path);
-            directory.missing.clear();
             return directory;
         }
     }
@@ -94,7 +93,8 @@ void createDirectory(StorageDirectory &directory)
         return;
     for (const QString &path : std::as_const(directory.missing)) {
         const QByteArray name = QFile::encodeName(path);
-        // The umask must not make the directory unusable nor widen it.
+        // Owner-only whatever the umask; one that takes the owner's bits
+        // would leave the directory unusable.
         if (::mkdir(name.constData(), S_IRWXU) == 0) {
             ::chmod(name.constData(), S_IRWXU);
             continue;

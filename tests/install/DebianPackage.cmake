@@ -1,8 +1,8 @@
 # Makes the Debian package of the build in WORK_DIR and checks its name,
 # control fields and contents.
-# cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -DLIBDIR=... -P DebianPackage.cmake
+# cmake -DCPACK=... -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -DLIBDIR=... -P DebianPackage.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
-execute_process(COMMAND cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}
+execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}
   OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "cpack failed:\n${output}")
