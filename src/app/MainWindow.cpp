@@ -142,7 +142,8 @@ void MainWindow::load()
         return;
     m_loaded = true;
 
-    m_profile.setPath(QDir(m_environment.installDir).filePath(ProfileFileName));
+    m_profile.setPath(
+        m_environment.profilePath.value_or(QDir(m_environment.installDir).filePath(ProfileFileName)));
     setWindowTitle(Caption + QStringLiteral(SPECTRUMSCOPE_VERSION));
     ensureDataDirectory();
 
@@ -167,7 +168,8 @@ void MainWindow::load()
 
 void MainWindow::ensureDataDirectory()
 {
-    const QString data = QDir(m_environment.installDir).filePath(DataDirectoryName);
+    const QString data =
+        m_environment.dataDir.value_or(QDir(m_environment.installDir).filePath(DataDirectoryName));
     if (directoryExists(data))
         return;
     if (!QDir().mkdir(data))

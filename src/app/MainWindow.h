@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainForm.h"
+#include "StorageLocation.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"
 #include "model/PlotColors.h"
@@ -14,6 +15,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class ChannelReadout;
 class ColorScheme;
@@ -33,11 +35,15 @@ class SettingsCatalogue;
 class StatusBannerView;
 class StatusStrip;
 
-// Where and how the window runs: its install directory (the profile and the
-// data directory live there), the screen's twips per pixel, the scale of
-// every wait and timer, and the service that shows message boxes.
+// Where and how the window runs: its install directory, where the profile
+// and the data directory are kept, the screen's twips per pixel, the scale
+// of every wait and timer, and the service that shows message boxes.
 struct AppEnvironment {
     QString installDir;
+    // Unset: beside the program in installDir. Empty: nowhere, settings are
+    // not kept and the data directory cannot be had.
+    std::optional<QString> profilePath;
+    std::optional<QString> dataDir;
     TwipsLayout twips;
     double timeScale = 1.0;
     MessageService *messages = nullptr;
@@ -49,8 +55,8 @@ struct AppEnvironment {
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString ProfileFileName = QStringLiteral("ArdenoRevoRe.ini");
-    static inline const QString DataDirectoryName = QStringLiteral("Data");
+    static inline const QString &ProfileFileName = ::ProfileFileName;
+    static inline const QString &DataDirectoryName = ::DataDirectoryName;
 
     explicit MainWindow(const AppEnvironment &environment);
     ~MainWindow() override;

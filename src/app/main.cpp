@@ -1,23 +1,36 @@
 #include "MainWindow.h"
+#include "StorageLocation.h"
 #include "platform/MessageService.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(applicationTitle());
     QApplication::setApplicationVersion(QStringLiteral(SPECTRUMSCOPE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("spectrumscope"));
+    // First, so that a signal arriving while the window is being made waits
+    // for the event loop instead of killing the program.
+    TerminationSignals termination;
+
+    const QString programDir = QCoreApplication::applicationDirPath();
+    StorageLocation storage = chooseStorageLocation(StorageFacts::ofThisProcess(programDir));
+    createStorageDirectories(storage);
 
     AppEnvironment environment;
-    environment.installDir = QCoreApplication::applicationDirPath();
+    environment.installDir = programDir;
+    environment.profilePath = storage.profilePath;
+    environment.dataDir = storage.dataDir;
     environment.twips = TwipsLayout::fromScreen();
 
     MainWindow window(environment);
-    TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      &MainWindow::terminate);
+    for (const QString &line : storageProblems(storage))
+        std::fprintf(stderr, "%s\n", qPrintable(line));
     window.load();
     if (window.hasShutDown())
         return 0;

@@ -1,0 +1,70 @@
+# Installs the build into an empty PREFIX and checks that the tree is the
+# conventional one a package and other programs rely on.
+# cmake -DBUILD_DIR=... -DPREFIX=... -DLIBDIR=... -DWITH_REPORT=0|1 -P InstallTree.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+
+set(expected
+  bin/spectrumscope
+  bin/radio-sim
+  ${LIBDIR}/libspanbar.so.1.0.0
+  ${LIBDIR}/libspanbar.so.1
+  ${LIBDIR}/libspanbar.so
+  include/spanbar/Factory.h
+  include/spanbar/ScrollLong.h
+  include/spanbar/spanbar_export.h
+  ${LIBDIR}/cmake/SpanBar/SpanBarConfig.cmake
+  ${LIBDIR}/cmake/SpanBar/SpanBarConfigVersion.cmake
+  ${LIBDIR}/cmake/SpanBar/SpanBarTargets.cmake
+  ${LIBDIR}/pkgconfig/spanbar.pc
+  share/applications/spectrumscope.desktop
+  share/icons/hicolor/scalable/apps/spectrumscope.svg
+  share/doc/spectrumscope/README.md)
+if(WITH_REPORT)
+  list(APPEND expected bin/spectrumscope-report)
+endif()
+foreach(path IN LISTS expected)
+  if(NOT EXISTS ${PREFIX}/${path})
+    message(SEND_ERROR "missing from the installed tree: ${path}")
+  endif()
+endforeach()
+
+foreach(link libspanbar.so.1 libspanbar.so)
+  if(NOT IS_SYMLINK ${PREFIX}/${LIBDIR}/${link})
+    message(SEND_ERROR "${LIBDIR}/${link} is not a link")
+  endif()
+endforeach()
+
+# Nothing of the build tree and no test comes along.
+file(GLOB_RECURSE installed RELATIVE ${PREFIX} LIST_DIRECTORIES false ${PREFIX}/*)
+foreach(path IN LISTS installed)
+  if(path MATCHES "Test$|\\.a$|/lastScan\\.dat$|ArdenoRevoRe\\.ini$")
+    message(SEND_ERROR "does not belong in the installed tree: ${path}")
+  endif()
+endforeach()
+
+execute_process(COMMAND readelf -d ${PREFIX}/bin/spectrumscope OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
+file(RELATIVE_PATH fromBin ${PREFIX}/bin ${PREFIX}/${LIBDIR})
+if(NOT dynamic MATCHES "\\(RUNPATH\\)[^\n]*\\[\\$ORIGIN:\\$ORIGIN/${fromBin}\\]")
+  message(SEND_ERROR "the program's run path is not $ORIGIN:$ORIGIN/${fromBin}:\n${dynamic}")
+endif()
+execute_process(COMMAND readelf -d ${PREFIX}/${LIBDIR}/libspanbar.so.1.0.0 OUTPUT_VARIABLE dynamic
+  COMMAND_ERROR_IS_FATAL ANY)
+if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[libspanbar\\.so\\.1\\]")
+  message(SEND_ERROR "libspanbar has not the SONAME libspanbar.so.1:\n${dynamic}")
+endif()
+if(dynamic MATCHES "\\((RPATH|RUNPATH)\\)")
+  message(SEND_ERROR "libspanbar carries a run path:\n${dynamic}")
+endif()
+
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+if(DESKTOP_FILE_VALIDATE)
+  execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${PREFIX}/share/applications/spectrumscope.desktop
+    RESULT_VARIABLE invalid)
+  if(invalid)
+    message(SEND_ERROR "desktop-file-validate rejects the desktop entry")
+  endif()
+else()
+  message(SEND_ERROR "desktop-file-validate is missing: run scripts/setup.sh")
+endif()
