@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -13,12 +14,13 @@ namespace SpanBar {
 
 namespace {
 
+constexpr qint64 Highest = std::numeric_limits<qint32>::max();
+
 // Range ends and steps are 32-bit; sums of them must not wrap.
 qint32 Saturate(qint64 value)
 {
     constexpr qint64 lowest = std::numeric_limits<qint32>::min();
-    constexpr qint64 highest = std::numeric_limits<qint32>::max();
-    return static_cast<qint32>(value < lowest ? lowest : value > highest ? highest : value);
+    return static_cast<qint32>(value < lowest ? lowest : value > Highest ? Highest : value);
 }
 
 // Below min gives min, above max gives max, in that order.
@@ -89,8 +91,8 @@ void CLongScrollEx::SetMin(qint32 min)
     } else {
         m_Min = min;
     }
-    if (m_Value < m_Min)
-        SetValue(m_Min);
+    // Also when Min comes back below a Max that Value was held above.
+    SetValue(m_Value);
 }
 
 qint32 CLongScrollEx::Max() const
@@ -105,18 +107,23 @@ qint32 CLongScrollEx::Max() const
 
 void CLongScrollEx::SetMax(qint32 max)
 {
-    m_RangeExtension = Saturate(qint64(m_LargeChange) - 1);
+    // The extension never passes the top of the 32-bit range: there the page
+    // shrinks instead, so the thumb still reaches max and Max reads back as
+    // written. A LargeChange below 1 extends nothing.
+    m_RangeExtension = static_cast<qint32>(std::clamp<qint64>(qint64(m_LargeChange) - 1, 0, Highest - max));
+    const qint32 rangeMax = max + m_RangeExtension;
     if (m_hWnd) {
-        m_hWnd->SetScrollRange(m_Min, Saturate(qint64(max) + m_RangeExtension));
+        m_hWnd->SetScrollRange(m_Min, rangeMax);
         m_hWnd->GetScrollRange(m_Min, m_RangeMax);
+        if (m_ProportionalThumb)
+            SetPageSize(m_hWnd, PageSize());
         ApplyEnabled();
     } else {
-        m_RangeMax = Saturate(qint64(max) + m_RangeExtension);
+        m_RangeMax = rangeMax;
     }
-    // Equals max unless the extension ran into the end of the 32-bit range.
     m_Max = Saturate(qint64(m_RangeMax) - m_RangeExtension);
-    if (m_Max < m_Value)
-        SetValue(m_Max);
+    // Also puts back a thumb the range change has moved under the old page.
+    SetValue(m_Value);
 }
 
 void CLongScrollEx::SetSmallChange(qint32 smallChange)
@@ -130,13 +137,6 @@ void CLongScrollEx::SetLargeChange(qint32 largeChange)
 {
     m_LargeChange = largeChange;
     SetMax(Max());
-    if (m_hWnd) {
-        if (m_ProportionalThumb)
-            SetPageSize(m_hWnd, largeChange);
-        // The range went in with the old page, which may have pushed the
-        // thumb below Value.
-        SetValue(m_Value);
-    }
 }
 
 qint32 CLongScrollEx::Value() const
@@ -146,7 +146,7 @@ qint32 CLongScrollEx::Value() const
 
 void CLongScrollEx::SetValue(qint32 value)
 {
-    m_Value = ClampToRange(value, m_Min, m_Max);
+    m_Value = ClampToRange(value, m_Min, TopOfRange());
     if (m_hWnd) {
         m_hWnd->SetScrollPos(m_Value);
         m_Value = m_hWnd->GetScrollPos();
@@ -166,6 +166,16 @@ void CLongScrollEx::SetProportionalThumb(qint32 proportionalThumb)
     m_ProportionalThumb = proportionalThumb;
     if (m_hWnd)
         CreateScrollWindow();
+}
+
+qint32 CLongScrollEx::TopOfRange() const
+{
+    return std::max(m_Min, m_Max);
+}
+
+qint32 CLongScrollEx::PageSize() const
+{
+    return m_RangeExtension + 1;
 }
 
 void CLongScrollEx::FitToParent()
@@ -211,7 +221,7 @@ void CLongScrollEx::CreateScrollWindow()
     bar->SetScrollRange(m_Min, m_RangeMax);
     bar->SetScrollPos(m_Value);
     if (m_ProportionalThumb)
-        SetPageSize(bar, m_LargeChange);
+        SetPageSize(bar, PageSize());
     ApplyEnabled();
 }
 
@@ -289,6 +299,7 @@ void CLongScrollEx::OnScrollNotification(qint32 wParam)
     const qint16 code = LoWord(wParam);
     state.ScrollCode = code;
     state.NewValue = m_Value;
+    const auto toRange = [this](qint64 value) { return ClampToRange(value, m_Min, TopOfRange()); };
 
     const auto raiseChangePending = [&]() {
         state.Cancel = false;
@@ -306,7 +317,7 @@ void CLongScrollEx::OnScrollNotification(qint32 wParam)
             state.Tracking = true;
         }
         m_hWnd->GetScrollInfo(state.TrackInfo);
-        const qint32 track = ClampToRange(state.TrackInfo.nTrackPos, m_Min, m_Max);
+        const qint32 track = toRange(state.TrackInfo.nTrackPos);
         if (track == m_Value)
             return;
         m_Value = track;
@@ -328,13 +339,13 @@ void CLongScrollEx::OnScrollNotification(qint32 wParam)
         m_hWnd->SetScrollPos(m_Value);
         emit Change();
         return;
-    case SB_LINEUP: state.NewValue = ClampToRange(qint64(m_Value) - m_SmallChange, m_Min, m_Max); break;
-    case SB_LINEDOWN: state.NewValue = ClampToRange(qint64(m_Value) + m_SmallChange, m_Min, m_Max); break;
-    case SB_PAGEUP: state.NewValue = ClampToRange(qint64(m_Value) - m_LargeChange, m_Min, m_Max); break;
-    case SB_PAGEDOWN: state.NewValue = ClampToRange(qint64(m_Value) + m_LargeChange, m_Min, m_Max); break;
-    case SB_TOP: state.NewValue = ClampToRange(m_Min, m_Min, m_Max); break;
-    case SB_BOTTOM: state.NewValue = ClampToRange(m_Max, m_Min, m_Max); break;
-    default: state.NewValue = ClampToRange(state.NewValue, m_Min, m_Max); break;
+    case SB_LINEUP: state.NewValue = toRange(qint64(m_Value) - m_SmallChange); break;
+    case SB_LINEDOWN: state.NewValue = toRange(qint64(m_Value) + m_SmallChange); break;
+    case SB_PAGEUP: state.NewValue = toRange(qint64(m_Value) - m_LargeChange); break;
+    case SB_PAGEDOWN: state.NewValue = toRange(qint64(m_Value) + m_LargeChange); break;
+    case SB_TOP: state.NewValue = toRange(m_Min); break;
+    case SB_BOTTOM: state.NewValue = toRange(m_Max); break;
+    default: state.NewValue = toRange(state.NewValue); break;
     }
 
     if (state.NewValue != m_Value) {

@@ -13,6 +13,11 @@ namespace SpanBar {
 
 namespace {
 
+// Slider positions plus page that the style's thumb arithmetic takes without wrapping.
+constexpr qint64 LargestSliderExtent = std::numeric_limits<int>::max();
+// What a scaled slider works in: far more positions than a screen has pixels.
+constexpr qint64 ScaledSliderExtent = qint64(1) << 30;
+
 std::optional<ScrollRequest> RequestForAction(int action)
 {
     switch (action) {
@@ -67,9 +72,10 @@ SystemScrollBar::~SystemScrollBar()
 
 void SystemScrollBar::SetScrollRange(qint32 minPos, qint32 maxPos)
 {
+    const qint32 pos = GetScrollPos();
     m_nMin = minPos;
     m_nMax = maxPos;
-    ApplyRange();
+    ApplyRange(pos);
 }
 
 void SystemScrollBar::GetScrollRange(qint32 &minPos, qint32 &maxPos) const
@@ -80,14 +86,17 @@ void SystemScrollBar::GetScrollRange(qint32 &minPos, qint32 &maxPos) const
 
 qint32 SystemScrollBar::SetScrollPos(qint32 pos)
 {
-    const qint32 previous = value();
-    setValue(pos);
+    const qint32 previous = GetScrollPos();
+    m_nPos = static_cast<qint32>(std::clamp<qint64>(pos, m_nMin, m_nMin + m_thumbTravel));
+    setValue(ToSlider(m_nPos));
     return previous;
 }
 
 qint32 SystemScrollBar::GetScrollPos() const
 {
-    return value();
+    // A slider moved other than through SetScrollPos reports where it went.
+    const int sliderPos = value();
+    return sliderPos == ToSlider(m_nPos) ? m_nPos : FromSlider(sliderPos);
 }
 
 bool SystemScrollBar::GetScrollInfo(ScrollInfo &info) const
@@ -97,9 +106,9 @@ bool SystemScrollBar::GetScrollInfo(ScrollInfo &info) const
         info.nMax = m_nMax;
     }
     if (info.fMask & SIF_PAGE)
-        info.nPage = static_cast<quint32>(pageStep());
+        info.nPage = static_cast<quint32>(m_effectivePage);
     if (info.fMask & SIF_POS)
-        info.nPos = value();
+        info.nPos = GetScrollPos();
     if (info.fMask & SIF_TRACKPOS)
         info.nTrackPos = m_nTrackPos;
     return true;
@@ -107,6 +116,7 @@ bool SystemScrollBar::GetScrollInfo(ScrollInfo &info) const
 
 qint32 SystemScrollBar::SetScrollInfo(const ScrollInfo &info)
 {
+    const qint32 pos = GetScrollPos();
     if (info.fMask & SIF_RANGE) {
         m_nMin = info.nMin;
         m_nMax = info.nMax;
@@ -114,10 +124,10 @@ qint32 SystemScrollBar::SetScrollInfo(const ScrollInfo &info)
     if (info.fMask & SIF_PAGE)
         m_nPage = info.nPage;
     if (info.fMask & (SIF_RANGE | SIF_PAGE))
-        ApplyRange();
+        ApplyRange(pos);
     if (info.fMask & SIF_POS)
-        setValue(info.nPos);
-    return value();
+        SetScrollPos(info.nPos);
+    return GetScrollPos();
 }
 
 bool SystemScrollBar::EnableScrollBar(quint32 arrows)
@@ -126,14 +136,50 @@ bool SystemScrollBar::EnableScrollBar(quint32 arrows)
     return true;
 }
 
-void SystemScrollBar::ApplyRange()
+void SystemScrollBar::ApplyRange(qint32 pos)
 {
     // A page never exceeds the range; the thumb then reaches nMax - nPage + 1.
     const qint64 span = std::max<qint64>(qint64(m_nMax) - m_nMin + 1, 0);
-    const qint64 page = std::min<qint64>({qint64(m_nPage), span, std::numeric_limits<int>::max()});
-    const qint64 last = std::max<qint64>(qint64(m_nMax) - std::max<qint64>(page, 1) + 1, m_nMin);
-    setPageStep(static_cast<int>(page));
-    setRange(m_nMin, static_cast<int>(last));
+    m_effectivePage = std::min<qint64>(m_nPage, span);
+    m_thumbTravel = std::max<qint64>(qint64(m_nMax) - std::max<qint64>(m_effectivePage, 1) + 1 - m_nMin, 0);
+    const qint64 extent = m_thumbTravel + m_effectivePage;
+    m_scaled = extent > LargestSliderExtent;
+    if (m_scaled) {
+        // At least two slider steps whenever the thumb has positions between
+        // its ends, so those never land on an end.
+        m_sliderMax = static_cast<int>(
+            std::max(m_thumbTravel * ScaledSliderExtent / extent, std::min<qint64>(m_thumbTravel, 2)));
+        const qint64 page =
+            m_effectivePage > 0 ? std::max<qint64>(m_effectivePage * ScaledSliderExtent / extent, 1) : 0;
+        setPageStep(static_cast<int>(page));
+        setRange(0, m_sliderMax);
+    } else {
+        setPageStep(static_cast<int>(m_effectivePage));
+        setRange(m_nMin, static_cast<int>(m_nMin + m_thumbTravel));
+    }
+    SetScrollPos(pos);
+}
+
+int SystemScrollBar::ToSlider(qint32 pos) const
+{
+    const qint64 offset = std::clamp<qint64>(qint64(pos) - m_nMin, 0, m_thumbTravel);
+    if (!m_scaled)
+        return static_cast<int>(m_nMin + offset);
+    if (offset == 0)
+        return 0;
+    if (offset == m_thumbTravel)
+        return m_sliderMax;
+    const qint64 sliderPos = (offset * m_sliderMax + m_thumbTravel / 2) / m_thumbTravel;
+    return static_cast<int>(std::clamp<qint64>(sliderPos, 1, m_sliderMax - 1));
+}
+
+qint32 SystemScrollBar::FromSlider(int sliderPos) const
+{
+    if (!m_scaled)
+        return sliderPos;
+    const qint64 step = std::clamp<qint64>(sliderPos, 0, m_sliderMax);
+    const qint64 offset = m_sliderMax > 0 ? (step * m_thumbTravel + m_sliderMax / 2) / m_sliderMax : 0;
+    return static_cast<qint32>(m_nMin + offset);
 }
 
 void SystemScrollBar::keyPressEvent(QKeyEvent *event)
@@ -189,12 +235,12 @@ void SystemScrollBar::OnActionTriggered(int action)
 
 void SystemScrollBar::OnSliderPressed()
 {
-    m_nTrackPos = sliderPosition();
+    m_nTrackPos = GetScrollPos();
 }
 
 void SystemScrollBar::OnSliderMoved(int position)
 {
-    m_nTrackPos = position;
+    m_nTrackPos = FromSlider(position);
     Notify(SB_THUMBTRACK);
 }
 

@@ -27,14 +27,6 @@ SystemRange RangeOf(const SystemScrollBar *bar)
     return {info.nMin, info.nMax, info.nPage};
 }
 
-void SetUp(ScrollLong *control, qint32 min, qint32 max, qint32 largeChange, qint32 value)
-{
-    control->SetMax(max);
-    control->SetMin(min);
-    control->SetLargeChange(largeChange);
-    control->SetValue(value);
-}
-
 // Moves focus away as soon as an arrow key arrives, as a host with arrow-key
 // navigation does, before the bar sees the key.
 class MoveFocusOnArrows : public QObject {
@@ -150,7 +142,7 @@ void LongScrollTest::valueWritesAreClamped()
     host.control->SetValue(written);
 
     QCOMPARE(host.control->Value(), expected);
-    QCOMPARE(host.Bar()->value(), expected);
+    QCOMPARE(host.Bar()->GetScrollPos(), expected);
     QCOMPARE(log.Joined(), QString());
 }
 
@@ -171,7 +163,7 @@ void LongScrollTest::movingTheRangeMovesValue_data()
     QTest::newRow("Min lowered keeps Value") << 1 << 20 << "Min" << -40 << 20 << -40 << 100;
     QTest::newRow("LargeChange grows at Max") << 1 << 100 << "LargeChange" << 10 << 100 << 0 << 100;
     QTest::newRow("LargeChange shrinks at Max") << 10 << 100 << "LargeChange" << 1 << 100 << 0 << 100;
-    QTest::newRow("Max at the end of 32 bits") << 10 << 0 << "Max" << Highest << 0 << 0 << Highest - 9;
+    QTest::newRow("Max at the end of 32 bits") << 10 << 0 << "Max" << Highest << 0 << 0 << Highest;
 }
 
 void LongScrollTest::movingTheRangeMovesValue()
@@ -191,7 +183,7 @@ void LongScrollTest::movingTheRangeMovesValue()
     QVERIFY(host.control->setProperty(qPrintable(property), written));
 
     QCOMPARE(host.control->Value(), expectedValue);
-    QCOMPARE(host.Bar()->value(), expectedValue);
+    QCOMPARE(host.Bar()->GetScrollPos(), expectedValue);
     QCOMPARE(host.control->Min(), expectedMin);
     QCOMPARE(host.control->Max(), expectedMax);
     QCOMPARE(log.Joined(), QString());

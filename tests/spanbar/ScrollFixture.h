@@ -68,6 +68,15 @@ public:
     SpanBar::ScrollLong *control = nullptr;
 };
 
+// In the order a saved control reads them back.
+inline void SetUp(SpanBar::ScrollLong *control, qint32 min, qint32 max, qint32 largeChange, qint32 value)
+{
+    control->SetMax(max);
+    control->SetMin(min);
+    control->SetLargeChange(largeChange);
+    control->SetValue(value);
+}
+
 // Delivers the scroll notifications the bar has posted.
 inline void Settle()
 {

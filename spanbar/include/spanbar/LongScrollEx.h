@@ -4,6 +4,10 @@
 // a child of its parent window, keeps the logical 32-bit properties, and
 // turns the scroll notifications the bar sends to the parent into the Scroll,
 // ChangePending and Change events.
+//
+// Min above Max is an empty range at Min: Value stays at Min and no request
+// moves it, while Min and Max keep what was written. Near the top of the
+// 32-bit range the thumb's page shrinks so that the thumb still reaches Max.
 
 #include <spanbar/MessageHook.h>
 #include <spanbar/SystemScrollBar.h>
@@ -68,6 +72,10 @@ private:
     bool ParentWindowProc(QEvent *message);
     bool ScrollBarWindowProc(QEvent *message);
     void OnScrollNotification(qint32 wParam);
+    // Value's upper limit: Max, or Min while Max lies below it.
+    qint32 TopOfRange() const;
+    // The thumb's page: RangeExtension + 1, LargeChange where the range has room.
+    qint32 PageSize() const;
     void ApplyEnabled();
     static void SetPageSize(SystemScrollBar *hWnd, qint32 size);
     void CreateScrollWindow();

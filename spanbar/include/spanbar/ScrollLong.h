@@ -5,6 +5,12 @@
 // event; user input raises Scroll while the thumb is dragged, ChangePending
 // (cancellable) before every change and Change when a change is complete.
 //
+// Every value of the 32-bit range works, the whole range included, and a
+// property write never alters another property, except that Value is kept
+// within the range. Min above Max is an empty range at Min: Value stays at
+// Min, no user input moves it or raises an event, and Min and Max read back
+// as written.
+//
 // A host that is being designed says so with the dynamic property
 // "UserMode" = false on the control's parent or an ancestor; without that
 // property the control runs.

@@ -5,6 +5,12 @@
 // all 32-bit. It never moves itself: every arrow, track, key and thumb request
 // is posted to the parent as a scroll notification, and the position changes
 // only when the owner sets it.
+//
+// The slider underneath counts in int, and the style sizes the thumb by
+// dividing by its positions plus its page, so a range that does not fit there
+// (the whole 32-bit range does not) is scaled down for the slider alone. The
+// 32-bit range, page and positions stay exact, and only the two ends sit at
+// the slider's ends, so a drag to either end reaches it exactly.
 
 #include <spanbar/spanbar_export.h>
 
@@ -92,12 +98,22 @@ private:
     void OnSliderMoved(int position);
     void OnSliderReleased();
     void Notify(ScrollRequest code);
-    void ApplyRange();
+    // Fits the slider to the range and page, keeping pos as near as they allow.
+    void ApplyRange(qint32 pos);
+    int ToSlider(qint32 pos) const;
+    qint32 FromSlider(int sliderPos) const;
 
     qint32 m_nMin = 0;
     qint32 m_nMax = 0;
     quint32 m_nPage = 0;
+    qint32 m_nPos = 0;
     qint32 m_nTrackPos = 0;
+    // The page as it applies to the range, and how far the thumb travels.
+    qint64 m_effectivePage = 0;
+    qint64 m_thumbTravel = 0;
+    // When scaled the slider runs 0..m_sliderMax; otherwise it holds the range as it is.
+    bool m_scaled = false;
+    int m_sliderMax = 0;
     bool m_mouseStepping = false;
 };
 
