@@ -81,6 +81,9 @@ SplashScreen::SplashScreen(const ProgramTime &time)
     inner->addLayout(footer);
     inner->addWidget(m_bar);
 
+    // Wide enough for the name to stand out, at any font size.
+    frame->setMinimumWidth(fontMetrics().averageCharWidth() * 64);
+
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
