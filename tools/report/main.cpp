@@ -72,13 +72,25 @@ int runReport(const ReportOptions &options)
             printError(QStringLiteral("%1: the output would replace the recording").arg(options.output));
             return ReportExit::BadArguments;
         }
-        auto file = std::make_unique<QSaveFile>(options.output);
-        if (!file->open(QIODevice::WriteOnly)) {
-            printError(QStringLiteral("%1: %2").arg(options.output, file->errorString()));
-            return ReportExit::OutputFailed;
+        const QFileInfo target(options.output);
+        if (target.exists() && !target.isFile() && !target.isDir()) {
+            // A device or a FIFO takes the output as it comes: there is no file to replace,
+            // and a temporary file renamed over it would replace the device itself.
+            auto device = std::make_unique<QFile>(options.output);
+            if (!device->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+                printError(QStringLiteral("%1: %2").arg(options.output, device->errorString()));
+                return ReportExit::OutputFailed;
+            }
+            output = std::move(device);
+        } else {
+            auto file = std::make_unique<QSaveFile>(options.output);
+            if (!file->open(QIODevice::WriteOnly)) {
+                printError(QStringLiteral("%1: %2").arg(options.output, file->errorString()));
+                return ReportExit::OutputFailed;
+            }
+            saveFile = file.get();
+            output = std::move(file);
         }
-        saveFile = file.get();
-        output = std::move(file);
     }
     const QString outputName = options.output.isEmpty() ? QStringLiteral("standard output") : options.output;
 
