@@ -38,3 +38,9 @@ bool bandReachable(StepBand band, int lowTenths, int highTenths)
         return highTenths > Band::HighestHi1Tenths;
     return true;
 }
+
+QByteArray Band::stepMHzText(int step)
+{
+    const int tenths = FirstTenths + StepTenths * step;
+    return QByteArray::number(tenths / 10) + '.' + char('0' + tenths % 10);
+}

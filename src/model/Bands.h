@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <array>
 #include <cstdint>
 
 // The band the radio steps through: 895.8 to 934.0 MHz in 0.2 MHz steps.
@@ -16,6 +18,43 @@ constexpr int GroupsStartTenths = 9022;
 constexpr int GroupsStartIndex = 32;
 constexpr int HighestGroupTenths = 9276;
 constexpr int HighestHi1Tenths = 9308;
+constexpr int64_t StepHz = 200'000;
+
+// The twelve channel groups, "Lo 1" to "Hi 2", 16 steps each.
+struct ChannelGroup {
+    const char *name;
+    int firstStep;
+    int lastStep() const { return firstStep + StepsPerGroup - 1; }
+};
+
+constexpr std::array<ChannelGroup, StepCount / StepsPerGroup> ChannelGroups{{
+    {"Lo 1", 0},
+    {"Lo 2", 16},
+    {"Grp 1", 32},
+    {"Grp 2", 48},
+    {"Grp 3", 64},
+    {"Grp 4", 80},
+    {"Grp 5", 96},
+    {"Grp 6", 112},
+    {"Grp 7", 128},
+    {"Grp 8", 144},
+    {"Hi 1", 160},
+    {"Hi 2", 176},
+}};
+
+// Which of the twelve groups a step belongs to.
+constexpr int groupOfStep(int step)
+{
+    return step / StepsPerGroup;
+}
+
+constexpr int64_t stepHz(int step)
+{
+    return int64_t(FirstTenths + StepTenths * step) * 100'000;
+}
+
+// The step's frequency in MHz with one decimal, in the C locale: "902.2".
+QByteArray stepMHzText(int step);
 }  // namespace Band
 
 constexpr int channelIndexOf(int tenths)

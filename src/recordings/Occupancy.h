@@ -1,0 +1,64 @@
+#pragma once
+
+#include "model/Bands.h"
+#include "recordings/RecordingRun.h"
+#include "recordings/ReportText.h"
+
+#include <array>
+#include <optional>
+
+// The figures of one step or one channel group over the passes of a recording, from the last
+// levels. A group counts as one channel whose level in a pass is its strongest measured step.
+struct OccupancyFigures {
+    qint64 passesMeasured = 0;
+    qint64 passesAtOrAbove = 0;  // level at or above the threshold
+    std::optional<int> maxDbm, medianDbm, percentile90Dbm;
+    QByteArray strongestTime;  // the time of the first pass that reached maxDbm
+
+    double percentAtOrAbove() const;
+};
+
+struct OccupancyReport {
+    double thresholdDbm = -90;
+    qint64 passes = 0;
+    std::array<OccupancyFigures, Band::StepCount> steps;
+    std::array<OccupancyFigures, Band::ChannelGroups.size()> groups;
+};
+
+class OccupancyExport : public RecordSink {
+public:
+    enum class Format { Table, Csv };
+    static constexpr double DefaultThresholdDbm = -90;
+    static constexpr const char *CsvHeader =
+        "kind,channel,low_mhz,high_mhz,passes_measured,threshold_dbm,"
+        "percent_at_or_above,max_dbm,median_dbm,p90_dbm,strongest_time\r\n";
+
+    // With no device, only report() is made.
+    OccupancyExport(QIODevice *device, double thresholdDbm, Format format);
+    bool add(const ScanRecord &record, const PassContext &pass) override;
+    bool finish() override;
+    QString errorString() const override { return m_errorString; }
+
+    OccupancyReport report() const;
+
+private:
+    // Readings counted by level magnitude, 1-199.
+    struct Tally {
+        std::array<qint64, 200> counts{};
+        int strongest = 0;
+        QByteArray strongestTime;
+        void add(int magnitude, const ScanRecord &record, const PassContext &pass);
+        OccupancyFigures figures(double thresholdDbm) const;
+    };
+
+    QIODevice *m_device;
+    double m_thresholdDbm;
+    Format m_format;
+    qint64 m_passes = 0;
+    std::array<Tally, Band::StepCount> m_steps;
+    std::array<Tally, Band::ChannelGroups.size()> m_groups;
+    QString m_errorString;
+};
+
+QByteArray formatOccupancyCsv(const OccupancyReport &report);
+QByteArray formatOccupancyTable(const OccupancyReport &report);

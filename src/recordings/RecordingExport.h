@@ -1,0 +1,62 @@
+#pragma once
+
+#include "recordings/RecordingRun.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+// The three files an export of a recording writes into a directory, named after the recording:
+// "NAME.csv", "NAME-waterfall.png", "NAME-occupancy.csv".
+struct RecordingExportPaths {
+    QString csv, waterfall, occupancy;
+};
+RecordingExportPaths recordingExportPaths(const QString &recordingPath, const QString &outputDirectory);
+
+struct RecordingExportResult {
+    enum class Status { Done, Cancelled, InputFailed, OutputFailed };
+    Status status = Status::Done;
+    QString error;         // for the user: what failed and where
+    QStringList warnings;  // about the recording; the export was made all the same
+    QStringList files;     // the files written, only when Done
+    qint64 records = 0;
+};
+Q_DECLARE_METATYPE(RecordingExportResult)
+
+// Writes the CSV, the waterfall PNG and the occupancy CSV of a recording in one reading of it.
+// Each file goes to a temporary file that is renamed into place only once all three are
+// complete, so a failure or a cancel leaves no partial file. Runs on the calling thread.
+RecordingExportResult exportRecording(const QString &recordingPath, const QString &outputDirectory,
+                                      const RunControl &control = {});
+
+// Runs exportRecording on a thread of its own, so the window stays responsive, and reports
+// progress and the result as signals on the thread that owns the job.
+class RecordingExportJob : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RecordingExportJob(QObject *parent = nullptr);
+    // Cancels a running export and waits for its thread.
+    ~RecordingExportJob() override;
+
+    // False when an export is already running.
+    bool start(const QString &recordingPath, const QString &outputDirectory);
+    void cancel();
+    bool isRunning() const { return m_thread != nullptr; }
+
+signals:
+    void progressChanged(qint64 done, qint64 total);
+    void finished(const RecordingExportResult &result);
+
+private:
+    void onThreadDone(const RecordingExportResult &result);
+
+    std::unique_ptr<QThread> m_thread;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+};

@@ -1,0 +1,183 @@
+#include "RecordingFixture.h"
+
+#include "recordings/RecordingExport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace RecordingFixture;
+
+class RecordingExportJobTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString recordingOf(const QString &name, int passes)
+    {
+        QByteArray bytes;
+        for (int n = 1; n <= passes; ++n)
+            bytes += encodeScanRecord(pass(n, timeAfter(n), uint8_t(60 + n % 50)));
+        const QString file = m_dir.filePath(name);
+        return writeFile(file, bytes) ? file : QString();
+    }
+
+    static QStringList filesIn(const QString &directory)
+    {
+        return QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    static RecordingExportResult resultOf(const QSignalSpy &finished)
+    {
+        return finished.back().front().value<RecordingExportResult>();
+    }
+
+private slots:
+    void init()
+    {
+        // Drawing text off the user-interface thread must be sound, or Qt says so.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("font|paint|thread"),
+                                                QRegularExpression::CaseInsensitiveOption));
+    }
+
+    void namesTheFilesAfterTheRecording()
+    {
+        const RecordingExportPaths paths = recordingExportPaths(
+            QStringLiteral("/x/Data/2009-10-30_16-48-49_-10dB.dat"), QStringLiteral("/x/Data"));
+        QCOMPARE(paths.csv, QStringLiteral("/x/Data/2009-10-30_16-48-49_-10dB.csv"));
+        QCOMPARE(paths.waterfall, QStringLiteral("/x/Data/2009-10-30_16-48-49_-10dB-waterfall.png"));
+        QCOMPARE(paths.occupancy, QStringLiteral("/x/Data/2009-10-30_16-48-49_-10dB-occupancy.csv"));
+    }
+
+    void writesItsThreeFilesOffTheUserInterfaceThread()
+    {
+        const QString recording = recordingOf(QStringLiteral("lastScan.dat"), 10000);
+        QTemporaryDir outputs;
+        RecordingExportJob job;
+        QSignalSpy progress(&job, &RecordingExportJob::progressChanged);
+        QSignalSpy finished(&job, &RecordingExportJob::finished);
+        QVERIFY(job.start(recording, outputs.path()));
+        QVERIFY(job.isRunning());
+        QVERIFY(!job.start(recording, outputs.path()));
+        QVERIFY(finished.wait(60000));
+        QVERIFY(!job.isRunning());
+
+        const RecordingExportResult result = resultOf(finished);
+        QCOMPARE(result.status, RecordingExportResult::Status::Done);
+        QCOMPARE(result.records, 10000);
+        QVERIFY(result.warnings.isEmpty());
+        const RecordingExportPaths paths = recordingExportPaths(recording, outputs.path());
+        QCOMPARE(result.files, (QStringList{paths.csv, paths.waterfall, paths.occupancy}));
+        QCOMPARE(filesIn(outputs.path()),
+                 (QStringList{"lastScan-occupancy.csv", "lastScan-waterfall.png", "lastScan.csv"}));
+        QCOMPARE(readFile(paths.csv).count('\n'), 1 + 10000 * 192);
+        QVERIFY(readFile(paths.occupancy).startsWith("kind,channel,low_mhz,"));
+        QCOMPARE(readFile(paths.occupancy).count('\n'), 1 + 12 + 192);
+        const QImage waterfall(paths.waterfall);
+        QVERIFY(!waterfall.isNull());
+
+        QVERIFY(progress.size() >= 2);
+        qint64 last = -1;
+        for (const QList<QVariant> &report : progress) {
+            QVERIFY(report[0].toLongLong() >= last);
+            last = report[0].toLongLong();
+            QCOMPARE(report[1].toLongLong(), 10000);
+        }
+        QCOMPARE(last, 10000);
+    }
+
+    void cancelLeavesNoFiles()
+    {
+        const QString recording = recordingOf(QStringLiteral("long.dat"), 40000);
+        QTemporaryDir outputs;
+        RecordingExportJob job;
+        QSignalSpy finished(&job, &RecordingExportJob::finished);
+        QVERIFY(job.start(recording, outputs.path()));
+        job.cancel();
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(resultOf(finished).status, RecordingExportResult::Status::Cancelled);
+        QVERIFY(resultOf(finished).files.isEmpty());
+        QCOMPARE(filesIn(outputs.path()), QStringList());
+    }
+
+    void jobDestroyedWhileRunningStopsAndLeavesNoFiles()
+    {
+        const QString recording = recordingOf(QStringLiteral("long.dat"), 40000);
+        QTemporaryDir outputs;
+        {
+            RecordingExportJob job;
+            QVERIFY(job.start(recording, outputs.path()));
+        }
+        QCOMPARE(filesIn(outputs.path()), QStringList());
+    }
+
+    void reportsFailures_data()
+    {
+        QTest::addColumn<QString>("recording");
+        QTest::addColumn<QString>("outputs");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing recording")
+            << "missing.dat"
+            << "" << int(RecordingExportResult::Status::InputFailed) << "no such file";
+        QTest::newRow("recording is a directory")
+            << "folder"
+            << "" << int(RecordingExportResult::Status::InputFailed) << "is a directory";
+        QTest::newRow("missing output directory")
+            << "small.dat"
+            << "no/such/dir" << int(RecordingExportResult::Status::OutputFailed) << "small.csv";
+        QTest::newRow("output directory is a file")
+            << "small.dat"
+            << "small.dat" << int(RecordingExportResult::Status::OutputFailed) << "small.csv";
+        QTest::newRow("output would replace the recording")
+            << "small.csv"
+            << "" << int(RecordingExportResult::Status::OutputFailed) << "would replace the recording";
+    }
+
+    void reportsFailures()
+    {
+        QFETCH(QString, recording);
+        QFETCH(QString, outputs);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        recordingOf(QStringLiteral("small.dat"), 3);
+        recordingOf(QStringLiteral("small.csv"), 3);
+        QDir(m_dir.path()).mkdir(QStringLiteral("folder"));
+        const QStringList before = filesIn(m_dir.path());
+        const QByteArray kept = readFile(m_dir.filePath(QStringLiteral("small.csv")));
+
+        RecordingExportJob job;
+        QSignalSpy finished(&job, &RecordingExportJob::finished);
+        QVERIFY(job.start(m_dir.filePath(recording), m_dir.filePath(outputs)));
+        QVERIFY(finished.wait(60000));
+        const RecordingExportResult result = resultOf(finished);
+        QCOMPARE(int(result.status), status);
+        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+        QVERIFY(result.files.isEmpty());
+        QCOMPARE(filesIn(m_dir.path()), before);
+        QCOMPARE(readFile(m_dir.filePath(QStringLiteral("small.csv"))), kept);
+    }
+
+    void damagedRecordingExportsWithWarnings()
+    {
+        const QString recording = recordingOf(QStringLiteral("damaged.dat"), 5);
+        {
+            QFile file(recording);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("half a record");
+        }
+        QTemporaryDir outputs;
+        const RecordingExportResult result = exportRecording(recording, outputs.path());
+        QCOMPARE(result.status, RecordingExportResult::Status::Done);
+        QCOMPARE(result.records, 5);
+        QCOMPARE(result.warnings.size(), 1);
+        QVERIFY(result.warnings.front().contains(QLatin1String("damaged tail")));
+        QCOMPARE(filesIn(outputs.path()).size(), 3);
+    }
+};
+
+QTEST_MAIN(RecordingExportJobTest)
+#include "RecordingExportJobTest.moc"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "recordings/ScanRecord.h"
+#include "recordings/Waterfall.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the command line of spectrumscope-report asks for.
+struct ReportOptions {
+    enum class Command { Help, Csv, RtlPower, Waterfall, Occupancy };
+    Command command = Command::Help;
+    QString input;
+    QString output;  // empty: standard output
+    LevelField level = LevelField::Last;
+    std::optional<WallClock> from, to;
+    double thresholdDbm = -90;
+    bool occupancyCsv = false;
+};
+
+struct ParsedArguments {
+    std::optional<ReportOptions> options;  // nullopt: bad arguments, see error
+    QString error;
+};
+
+namespace ReportExit {
+constexpr int Done = 0, InputFailed = 1, BadArguments = 2, OutputFailed = 3;
+}
+
+// The arguments after the program's name.
+ParsedArguments parseReportArguments(const QStringList &arguments);
+
+// "YYYY-MM-DD", "YYYY-MM-DDTHH:MM" or "YYYY-MM-DDTHH:MM:SS" (a space may stand for the T).
+// A date alone stands for its whole day: its first second, or its last one at the end of a range.
+std::optional<WallClock> parseTimeArgument(const QString &text, bool endOfRange);
+
+QString reportUsage();
+
+// "[#####     ]  50%" with `width` marks between the brackets.
+QString progressBarText(qint64 done, qint64 total, int width);

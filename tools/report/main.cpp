@@ -1,0 +1,193 @@
+#include "ReportOptions.h"
+
+#include "recordings/Occupancy.h"
+#include "recordings/RecordingReader.h"
+#include "recordings/RecordingRun.h"
+#include "recordings/TextExports.h"
+#include "recordings/Waterfall.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Only inputs this long get a progress bar; shorter ones are done before it would be read.
+constexpr qint64 ProgressFromRecords = 20000;
+constexpr int ProgressBarWidth = 40;
+
+std::atomic<bool> interrupted{false};
+
+void onTerminationSignal(int)
+{
+    interrupted.store(true);
+}
+
+// Standard error carries the report's own messages; Qt's notes about the session it runs in
+// (no runtime directory, no display) are no concern of the user's.
+void keepSeriousMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fputs(qUtf8Printable(message + QLatin1Char('\n')), stderr);
+}
+
+void printError(const QString &text)
+{
+    std::fputs(qUtf8Printable(QStringLiteral("spectrumscope-report: %1\n").arg(text)), stderr);
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+int runReport(const ReportOptions &options)
+{
+    RecordingReader reader;
+    if (reader.open(options.input) != RecordingReader::OpenError::None) {
+        printError(QStringLiteral("%1: %2").arg(options.input, reader.errorString()));
+        return ReportExit::InputFailed;
+    }
+
+    std::unique_ptr<QFileDevice> output;
+    QSaveFile *saveFile = nullptr;
+    if (options.output.isEmpty()) {
+        auto standardOutput = std::make_unique<QFile>();
+        if (!standardOutput->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                                  QFileDevice::DontCloseHandle)) {
+            printError(QStringLiteral("standard output: %1").arg(standardOutput->errorString()));
+            return ReportExit::OutputFailed;
+        }
+        output = std::move(standardOutput);
+    } else {
+        if (sameFile(options.output, options.input)) {
+            printError(QStringLiteral("%1: the output would replace the recording").arg(options.output));
+            return ReportExit::BadArguments;
+        }
+        const QFileInfo target(options.output);
+        if (target.exists() && !target.isFile() && !target.isDir()) {
+            // A device or a FIFO takes the output as it comes: there is no file to replace,
+            // and a temporary file renamed over it would replace the device itself.
+            auto device = std::make_unique<QFile>(options.output);
+            if (!device->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+                printError(QStringLiteral("%1: %2").arg(options.output, device->errorString()));
+                return ReportExit::OutputFailed;
+            }
+            output = std::move(device);
+        } else {
+            auto file = std::make_unique<QSaveFile>(options.output);
+            if (!file->open(QIODevice::WriteOnly)) {
+                printError(QStringLiteral("%1: %2").arg(options.output, file->errorString()));
+                return ReportExit::OutputFailed;
+            }
+            saveFile = file.get();
+            output = std::move(file);
+        }
+    }
+    const QString outputName = options.output.isEmpty() ? QStringLiteral("standard output") : options.output;
+
+    std::unique_ptr<RecordSink> sink;
+    switch (options.command) {
+    case ReportOptions::Command::Csv: sink = std::make_unique<CsvExport>(output.get()); break;
+    case ReportOptions::Command::RtlPower: sink = std::make_unique<RtlPowerExport>(output.get()); break;
+    case ReportOptions::Command::Waterfall: {
+        WaterfallOptions waterfall;
+        waterfall.field = options.level;
+        waterfall.from = options.from;
+        waterfall.to = options.to;
+        waterfall.title = QFileInfo(options.input).fileName();
+        sink = std::make_unique<Waterfall>(output.get(), waterfall);
+        break;
+    }
+    case ReportOptions::Command::Occupancy:
+        sink = std::make_unique<OccupancyExport>(output.get(), options.thresholdDbm,
+                                                 options.occupancyCsv ? OccupancyExport::Format::Csv
+                                                                      : OccupancyExport::Format::Table);
+        break;
+    case ReportOptions::Command::Help: return ReportExit::Done;
+    }
+
+    RunControl control;
+    control.cancel = &interrupted;
+    const bool showProgress = isatty(STDERR_FILENO) && reader.recordCount() >= ProgressFromRecords;
+    int shownPercent = -1;
+    if (showProgress) {
+        control.progress = [&shownPercent](qint64 done, qint64 total) {
+            const int percent = total > 0 ? int(done * 100 / total) : 100;
+            if (percent == shownPercent)
+                return;
+            shownPercent = percent;
+            std::fputs(qUtf8Printable(QLatin1Char('\r') + progressBarText(done, total, ProgressBarWidth)),
+                       stderr);
+        };
+    }
+    const RunResult run = runRecording(reader, {sink.get()}, control);
+    if (showProgress)
+        std::fputs(qUtf8Printable(QLatin1Char('\r') + QString(ProgressBarWidth + 8, QLatin1Char(' '))
+                                  + QLatin1Char('\r')),
+                   stderr);
+
+    for (const QString &warning : run.warnings)
+        printError(QStringLiteral("warning: %1: %2").arg(options.input, warning));
+    switch (run.status) {
+    case RunResult::Status::Done: break;
+    case RunResult::Status::ReadFailed:
+        printError(QStringLiteral("%1: %2").arg(options.input, run.error));
+        return ReportExit::InputFailed;
+    case RunResult::Status::WriteFailed:
+        printError(QStringLiteral("%1: %2").arg(outputName, run.error));
+        return ReportExit::OutputFailed;
+    case RunResult::Status::Cancelled:
+        printError(QStringLiteral("interrupted; %1 not written").arg(outputName));
+        return ReportExit::OutputFailed;
+    }
+    if (saveFile && !saveFile->commit()) {
+        printError(QStringLiteral("%1: %2").arg(outputName, saveFile->errorString()));
+        return ReportExit::OutputFailed;
+    }
+    return ReportExit::Done;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const ParsedArguments parsed = parseReportArguments(arguments);
+    if (!parsed.options) {
+        printError(parsed.error);
+        std::fputs("Try 'spectrumscope-report --help'.\n", stderr);
+        return ReportExit::BadArguments;
+    }
+    if (parsed.options->command == ReportOptions::Command::Help) {
+        std::fputs(qUtf8Printable(reportUsage()), stdout);
+        return std::fflush(stdout) == 0 ? ReportExit::Done : ReportExit::OutputFailed;
+    }
+
+    // An interrupted report discards its temporary file instead of leaving it behind.
+    std::signal(SIGINT, onTerminationSignal);
+    std::signal(SIGTERM, onTerminationSignal);
+    std::signal(SIGHUP, onTerminationSignal);
+
+    qInstallMessageHandler(keepSeriousMessages);
+    // Only the waterfall draws text, and it needs no display for that.
+    std::unique_ptr<QCoreApplication> application;
+    if (parsed.options->command == ReportOptions::Command::Waterfall) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    return runReport(*parsed.options);
+}
