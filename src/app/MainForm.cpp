@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace {
 
@@ -46,11 +47,12 @@ public:
         return sized(new QPushButton(caption, parent ? parent : m_window), name, width, ButtonHeight);
     }
 
+    // At least as wide as its caption needs.
     QCheckBox *check(const QString &name, const QString &caption, int width, bool checked) const
     {
-        auto *box = sized(new QCheckBox(caption, m_window), name, width, CheckHeight);
+        auto *box = new QCheckBox(caption, m_window);
         box->setChecked(checked);
-        return box;
+        return sized(box, name, std::max(width, m_twips.twipsX(box->sizeHint().width())), CheckHeight);
     }
 
     QLineEdit *text(const QString &name, const QString &content, int width, QWidget *parent = nullptr) const
@@ -185,6 +187,8 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     statusStrip.shownPassTime = make.statusLabel(QStringLiteral("lblDisplayTime"), QString(), strip);
 
     readout.levelMarker = new LineShape(twips, QStringLiteral("lineVertLevel"), window);
+    // Shown once the pointer gives it a place.
+    readout.levelMarker->hide();
     auto *replayBarFrame = make.frame(QStringLiteral("scrollBarBorder"), window, 10000, 300);
     replayBarFrame->setFrameShape(QFrame::Box);
     statusStrip.replayBarFrame = replayBarFrame;

@@ -86,7 +86,7 @@ void MainWindow::createSubsystems()
 
     m_levelScale = new LevelScale(m_twips, m_options, m_plotGeometry, *f.plot, this, this);
     m_statusStrip = new StatusStrip(m_twips, f.plot, f.statusStrip, this);
-    m_bannerView = new StatusBannerView(m_banner, f.bannerBox, m_time, this);
+    m_bannerView = new StatusBannerView(m_banner, f.bannerBox, f.plot, m_time, this);
     m_frequencyAxis =
         new FrequencyAxis(m_twips, m_options, m_plotGeometry, m_spectrum, *f.plot, f.groupBoxes, this, this);
     m_readout = new ChannelReadout(m_twips, f.readout, this);
@@ -145,7 +145,11 @@ void MainWindow::load()
     m_profile.setPath(
         m_environment.profilePath.value_or(QDir(m_environment.installDir).filePath(ProfileFileName)));
     setWindowTitle(Caption + QStringLiteral(SPECTRUMSCOPE_VERSION));
+    // A message box runs its own event loop, in which a termination signal
+    // may shut the window down; nothing of the start-up goes on after that.
     ensureDataDirectory();
+    if (m_unloaded)
+        return;
 
     m_form.plot->setBackgroundColor(QColor(240, 240, 240));
     QPalette fileNamePalette = m_form.foreverFileNameText->palette();
@@ -154,7 +158,10 @@ void MainWindow::load()
 
     m_ports->detectSerialPorts();
     m_settings->loadSettings(QString());
+    m_settingsApplied = true;
     m_ports->selectSavedPort(0);
+    if (m_unloaded)
+        return;
     layoutMainWindow(m_form, *m_statusStrip, m_twips);
     m_levelScale->buildLevelScale();
     m_statusStrip->layoutStatusStrip();
@@ -195,7 +202,10 @@ void MainWindow::unload()
     m_unloaded = true;
     m_connection->shutdown();
 
-    m_settings->saveDefaultSettings();
+    // Only a window that holds the stored settings may store its own: one
+    // shut down before it applied them would overwrite them with defaults.
+    if (m_settingsApplied)
+        m_settings->saveDefaultSettings();
     m_quitDialog.reset();
     m_colorScheme->closeColorPalette();
     m_scans->resetScanButtons();
@@ -222,6 +232,7 @@ void MainWindow::requestQuit()
         return;
     }
     setEnabled(false);
+    m_quitConfirmed = false;
     m_quitDialog = std::make_unique<QuitDialog>(this);
     connect(m_quitDialog.get(), &QuitDialog::answered, this, [this](bool quit) { m_quitConfirmed = quit; });
     m_quitDialog->show();
@@ -233,10 +244,6 @@ void MainWindow::onQuitPollTimeout()
 {
     if (m_quitDialog && m_quitDialog->isVisible())
         return;
-    if (!m_scan.active()) {
-        close();
-        return;
-    }
     // Brought to the front once, when the dialog goes, not on every tick
     // while the pass runs to its end.
     if (m_quitDialog) {
@@ -244,8 +251,14 @@ void MainWindow::onQuitPollTimeout()
         raise();
         activateWindow();
     }
-    if (m_quitConfirmed)
-        m_scans->stopAfterPass();
-    else
+    // "No" means stay, also when the scan ended while the question was up.
+    if (!m_quitConfirmed) {
         m_quitPoll->stop();
+        return;
+    }
+    if (!m_scan.active()) {
+        close();
+        return;
+    }
+    m_scans->stopAfterPass();
 }

@@ -133,6 +133,7 @@ private:
     Legend *m_legend = nullptr;
     ColorScheme *m_colorScheme = nullptr;
     bool m_loaded = false;
+    bool m_settingsApplied = false;
     bool m_unloaded = false;
 };
 

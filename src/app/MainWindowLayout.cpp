@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -119,6 +121,11 @@ void layoutMainWindow(MainForm &f, StatusStrip &statusStrip, const TwipsLayout &
     p.at(f.showPeaksBox, R(f.resetPeaksButton).left, optionsTop);
     p.at(f.showAveragesBox, R(f.resetAveragesButton).left, optionsTop);
     p.at(f.lineViewBox, R(f.upperFrequencySpin).left, optionsTop);
+    // The captions are wider than the buttons the boxes line up with: a box
+    // that would run into its right neighbour moves left, clear of it.
+    for (const auto &[box, neighbour] :
+         {std::pair{f.showAveragesBox, f.lineViewBox}, std::pair{f.showPeaksBox, f.showAveragesBox}})
+        p.left(box, std::min(R(box).left, R(neighbour).left - R(box).width - p.px()));
     p.at(f.runForeverBox, R(f.lowerFrequencyText).left, optionsTop);
     p.at(f.foreverFileNameText, R(f.runForeverBox).right(), R(f.runForeverBox).top);
     // The speed pair goes one row lower than the run-forever pair so that

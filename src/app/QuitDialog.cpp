@@ -1,5 +1,6 @@
 #include "QuitDialog.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -60,6 +61,14 @@ bool QuitDialog::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Closed by its frame: the user did not ask to quit.
+void QuitDialog::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (isVisible())
+        answer(false);
 }
 
 void QuitDialog::answer(bool quit)

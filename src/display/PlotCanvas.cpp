@@ -106,6 +106,9 @@ void PlotCanvas::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.drawImage(area, m_readings, area);
     painter.drawImage(area, gridImage(), area);
+    // The border, which the status strip below overlaps by a pixel.
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 QPoint PlotCanvas::toTwips(QPointF pixels) const

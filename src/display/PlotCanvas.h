@@ -19,8 +19,9 @@ struct GridLine {
 // image in device pixels; the grid (level lines, group boundary lines) is a
 // layer of its own over it, redrawn only when the scale or the axis changes,
 // so a column never has to repaint a grid line and a new scale never touches
-// the readings. Painting only composes the layers. Both are kept in the
-// pixels the geometry is worked out in.
+// the readings. Painting only composes the layers, and draws the plot's
+// border over them. Both layers are kept in the pixels the geometry is
+// worked out in.
 class PlotCanvas : public QWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "StatusBannerView.h"
 
 #include "model/StatusBanner.h"
+#include "platform/DisplayOnlyText.h"
 #include "platform/ProgramTime.h"
 
 #include <QLineEdit>
@@ -10,10 +11,11 @@ namespace {
 constexpr int FlashMs = 750;
 }
 
-StatusBannerView::StatusBannerView(const StatusBanner &banner, QLineEdit *box, const ProgramTime &time,
-                                   QObject *parent)
+StatusBannerView::StatusBannerView(const StatusBanner &banner, QLineEdit *box, QWidget *focusTarget,
+                                   const ProgramTime &time, QObject *parent)
     : QObject(parent), m_box(box), m_flash(time.createTimer(this, QStringLiteral("tmrFlash"), FlashMs))
 {
+    makeDisplayOnly(m_box, focusTarget, {});
     connect(m_flash, &QTimer::timeout, this, [this] { m_box->setHidden(!m_box->isHidden()); });
     connect(&banner, &StatusBanner::textChanged, m_box, &QLineEdit::setText);
     connect(&banner, &StatusBanner::visibilityRequested, m_box, &QWidget::setVisible);

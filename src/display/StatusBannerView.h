@@ -5,6 +5,7 @@
 class ProgramTime;
 class QLineEdit;
 class QTimer;
+class QWidget;
 class StatusBanner;
 
 // Shows the status banner in its box over the plot, and makes it blink
@@ -12,7 +13,8 @@ class StatusBanner;
 class StatusBannerView : public QObject {
     Q_OBJECT
 public:
-    StatusBannerView(const StatusBanner &banner, QLineEdit *box, const ProgramTime &time,
+    // The box hands the focus on to the given widget; it never keeps it.
+    StatusBannerView(const StatusBanner &banner, QLineEdit *box, QWidget *focusTarget, const ProgramTime &time,
                      QObject *parent = nullptr);
 
 private:

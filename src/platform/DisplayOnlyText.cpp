@@ -14,11 +14,20 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_box) {
-            if (event->type() == QEvent::FocusIn && m_focusTarget)
+        if (watched != m_box)
+            return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::MouseButtonRelease:
+            if (m_focusTarget)
                 m_focusTarget->setFocus(Qt::OtherFocusReason);
-            else if (event->type() == QEvent::KeyRelease)
+            break;
+        case QEvent::KeyRelease:
+            if (m_shownText)
                 m_box->setText(m_shownText());
+            break;
+        default:
+            break;
         }
         return false;
     }
@@ -33,5 +42,8 @@ private:
 
 void makeDisplayOnly(QLineEdit *box, QWidget *focusTarget, std::function<QString()> shownText)
 {
+    // Read-only also shuts out a paste with the middle button, which comes
+    // without focus or key.
+    box->setReadOnly(true);
     box->installEventFilter(new DisplayOnlyFilter(box, focusTarget, std::move(shownText)));
 }

@@ -106,9 +106,15 @@ void PortSelection::setMenuEnabled(bool enabled)
     m_controls.serialPortMenu->menuAction()->setEnabled(enabled);
 }
 
+// Probing closes the port, so no port is chosen while the link uses it.
+bool PortSelection::portMayChange() const
+{
+    return !m_scan.active() && m_link.isIdle() && !m_link.attemptInProgress();
+}
+
 void PortSelection::onPortChosen(int port)
 {
-    if (port < 1 || port > SelectablePorts || !probeSerialPort(port))
+    if (!portMayChange() || port < 1 || port > SelectablePorts || !probeSerialPort(port))
         return;
     m_link.setComPortNumber(static_cast<int16_t>(port));
     selectSavedPort(port);
@@ -118,6 +124,5 @@ void PortSelection::onPortChosen(int port)
 
 void PortSelection::onSettingsMenuAboutToShow()
 {
-    if (!m_scan.active())
-        setMenuEnabled(true);
+    setMenuEnabled(portMayChange());
 }

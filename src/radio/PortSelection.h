@@ -47,6 +47,7 @@ public:
     void onSettingsMenuAboutToShow();
 
 private:
+    bool portMayChange() const;
     void onPortChosen(int port);
 
     SerialComm &m_comm;

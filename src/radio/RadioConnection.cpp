@@ -68,7 +68,8 @@ RadioConnection::RadioConnection(SerialComm &comm, PortSelection &ports, const P
         startConnection();
     });
     connect(m_connectionWatchdog, &QTimer::timeout, this, &RadioConnection::onConnectionWatchdogTimeout);
-    connect(m_buttons.start, &QPushButton::clicked, this, &RadioConnection::startConnection);
+    connect(m_buttons.start, &QPushButton::clicked, this, &RadioConnection::onStartClicked);
+    connect(&m_comm, &SerialComm::deviceLost, this, &RadioConnection::onDeviceLost);
     connect(m_buttons.connect, &QPushButton::clicked, this, &RadioConnection::armWatchdog);
 }
 
@@ -105,31 +106,57 @@ void RadioConnection::startConnection()
 
     if (!portReady || m_shutDown) {
         if (!m_shutDown)
-            showPortError();
+            reportPortFailure();
         m_attemptRunning = false;
-        m_link.setAttemptInProgress(m_retryPending);
+        m_link.setAttemptInProgress(false);
         return;
     }
+    m_portFailureReported = false;
 
     m_comm.setRThreshold(1);
     m_banner.hide();
     m_buttons.start->setEnabled(false);
     emit attemptStarted();
 
-    if (!connectRadio() && !m_shutDown) {
-        showPortError();
-        // The port gave out half way: leave nothing open or half set up.
-        // The watchdog goes on trying.
-        abandonAttempt();
-    }
+    if (!connectRadio() && !m_shutDown)
+        reportPortFailure();
     m_attemptRunning = false;
     m_link.setAttemptInProgress(m_retryPending);
 }
 
-void RadioConnection::showPortError()
+void RadioConnection::onStartClicked()
 {
-    m_messages.show(m_messageParent, applicationTitle(), PortErrorText, MessageButtons::Ok);
+    m_portFailureReported = false;
+    startConnection();
+}
+
+// The port gave out: leave nothing open or half set up, so the window can
+// be closed and "Start" pressed again. Only "Run Forever" goes on trying.
+void RadioConnection::reportPortFailure()
+{
+    m_retryTimer->stop();
+    m_retryPending = false;
+    abandonAttempt();
+    if (!m_options.runForever())
+        m_connectionWatchdog->stop();
+    if (!m_portFailureReported) {
+        m_portFailureReported = true;
+        m_messages.show(m_messageParent, applicationTitle(), PortErrorText, MessageButtons::Ok);
+    }
     m_ports.checkPortMenu();
+}
+
+// A device that vanishes during an attempt makes the attempt's next step
+// fail, which reports it; one that vanishes while linked or waiting for a
+// retry is reported here.
+void RadioConnection::onDeviceLost()
+{
+    if (m_shutDown || m_attemptRunning || m_link.isIdle())
+        return;
+    const bool wasLinked = m_link.state() == LinkState::Running;
+    reportPortFailure();
+    if (wasLinked)
+        emit linkLost();
 }
 
 bool RadioConnection::connectRadio()

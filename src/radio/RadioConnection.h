@@ -51,14 +51,18 @@ signals:
     void probeAwaitingAnswer();
     void probeUnanswered(int dots);
     void loggedIn();
+    // The device went away while linked; the link is idle again.
+    void linkLost();
 
 private:
     enum class LoginResult { LoggedIn, NoAnswer, PortFailed };
 
     bool connectRadio();
     LoginResult loginRadio();
+    void onStartClicked();
     void onConnectionWatchdogTimeout();
-    void showPortError();
+    void onDeviceLost();
+    void reportPortFailure();
     void scheduleRetry(int delayMs);
     void returnToIdle();
     void abandonAttempt();
@@ -79,5 +83,8 @@ private:
     bool m_loginInProgress = false;
     bool m_attemptRunning = false;
     bool m_retryPending = false;
+    // One message per outage: retries that meet the same dead port are
+    // silent until a port opens again or the user presses "Start".
+    bool m_portFailureReported = false;
     bool m_shutDown = false;
 };

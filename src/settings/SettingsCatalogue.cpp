@@ -101,8 +101,11 @@ void SettingsCatalogue::saveDefaultSettings()
     write("Channel", flag(o.channelMode()));
     write("AutoSaveScan", flag(o.autoSaveScans()));
     write("Legend", flag(o.legendShown()));
-    m_profile.writeProfileValue(ProgramSection, QStringLiteral("Port"),
-                                QString::number(m_link.comPortNumber()));
+    // A stored port whose adapter is unplugged just now stays stored: it is
+    // replaced only by a port that was selected or picked.
+    if (m_link.comPortNumber() > 0)
+        m_profile.writeProfileValue(ProgramSection, QStringLiteral("Port"),
+                                    QString::number(m_link.comPortNumber()));
 }
 
 bool SettingsCatalogue::storedAutoSave() const

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -263,14 +264,18 @@ private slots:
 
     void quitDuringScanAsksAndNoOrEscCarriesOn_data()
     {
-        QTest::addColumn<bool>("useEscape");
-        QTest::newRow("No") << false;
-        QTest::newRow("Esc") << true;
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("scanEndsFirst");
+        QTest::newRow("No") << "No" << false;
+        QTest::newRow("Esc") << "Esc" << false;
+        QTest::newRow("closed by its frame") << "frame" << false;
+        QTest::newRow("No after the scan ended meanwhile") << "No" << true;
     }
 
     void quitDuringScanAsksAndNoOrEscCarriesOn()
     {
-        QFETCH(bool, useEscape);
+        QFETCH(QString, answer);
+        QFETCH(bool, scanEndsFirst);
         TestWindow t;
         t.window->load();
         t.window->show();
@@ -286,9 +291,13 @@ private slots:
         QVERIFY(qAbs(dialog->frameGeometry().center().x() - plotCentre.x()) <= 1);
         QVERIFY(qAbs(dialog->frameGeometry().center().y() - plotCentre.y()) <= 1);
 
+        if (scanEndsFirst)
+            t.window->scanStatus().setActive(false);
         auto *yes = dialog->findChild<QPushButton *>(QStringLiteral("cmdYes"));
-        if (useEscape)
+        if (answer == QLatin1String("Esc"))
             QTest::keyRelease(yes, Qt::Key_Escape);
+        else if (answer == QLatin1String("frame"))
+            dialog->close();
         else
             dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
 
@@ -350,7 +359,58 @@ private slots:
         t.window->form().quitAction->trigger();
         QVERIFY(!t.window->isVisible());
         QVERIFY(!quitDialog());
-        QVERIFY(t.profileBytes().contains("Port=0"));
+        // No port was selected, so none is stored.
+        QVERIFY(t.profileBytes().contains("[DefaultSettings]"));
+        QVERIFY(!t.profileBytes().contains("Port="));
+    }
+
+    void storedPortOfAnAbsentAdapterIsKept()
+    {
+        TestWindow t("[Program]\nPort=2\n[SerialDevices]\nCom2=/dev/spectrumscope-absent-adapter\n");
+        t.window->load();
+        QCOMPARE(t.find<QLabel>("lblCurrentComPort")->text(), QStringLiteral("Current Port: COM 0"));
+        t.window->unload();
+        QVERIFY(t.profileBytes().contains("Port=2"));
+        QVERIFY(t.profileBytes().contains("[DefaultSettings]"));
+    }
+
+    void displayOnlyBoxesTakeNoInput()
+    {
+        LoadedWindow window(15);
+        for (const char *name : {"txtULimit", "txtLLimit", "txtAtten", "txtFLLimit", "txtFULimit", "txtRestoredScan"}) {
+            auto *box = window.find<QLineEdit>(QLatin1String(name));
+            QVERIFY2(box->isReadOnly(), name);
+            QVERIFY2(box->focusPolicy() == Qt::NoFocus || box->isReadOnly(), name);
+        }
+    }
+
+    void checkBoxCaptionsFit()
+    {
+        LoadedWindow window(15);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const MainForm &f = window->form();
+        for (QCheckBox *box : {f.showPeaksBox, f.showAveragesBox, f.lineViewBox, f.runForeverBox})
+            QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
+        const QList<QWidget *> row{f.runForeverBox, f.foreverFileNameText, f.showPeaksBox, f.showAveragesBox,
+                                   f.lineViewBox};
+        for (qsizetype i = 1; i < row.size(); ++i)
+            QVERIFY2(row[i - 1]->geometry().right() < row[i]->geometry().left(),
+                     qPrintable(row[i]->objectName()));
+    }
+
+    void plotHasItsFrameAndNoStrayMarker()
+    {
+        LoadedWindow window(15);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(window.find<QWidget>("lineVertLevel")->isHidden());
+        const QImage plot = window->form().plot->grab().toImage();
+        const QColor frame = plot.pixelColor(0, plot.height() / 2);
+        QVERIFY(frame != window->plotColors().BackgroundColor);
+        QCOMPARE(plot.pixelColor(plot.width() / 2, 0), frame);
+        QCOMPARE(plot.pixelColor(plot.width() - 1, plot.height() / 2), frame);
+        QCOMPARE(plot.pixelColor(plot.width() / 2, plot.height() - 1), frame);
     }
 };
 

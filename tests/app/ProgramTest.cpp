@@ -8,6 +8,38 @@
 #include <QtTest>
 #include <csignal>
 
+namespace {
+
+// Copies the built program with its libraries into the directory.
+bool installInto(const QTemporaryDir &dir, QString &program)
+{
+    const QFileInfo built(QStringLiteral(SPECTRUMSCOPE_PATH));
+    program = dir.filePath(built.fileName());
+    if (!QFile::copy(built.filePath(), program))
+        return false;
+    for (const QFileInfo &library : QDir(built.path()).entryInfoList({QStringLiteral("lib*.so*")}))
+        if (!QFile::copy(library.filePath(), dir.filePath(library.fileName())))
+            return false;
+    return true;
+}
+
+void startOffscreen(QProcess &process, const QString &program)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QDir::tempPath());
+    process.start(program, {});
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
 // The built program, copied with its libraries into an empty directory and
 // run there as a user would run it.
 class ProgramTest : public QObject {
@@ -26,18 +58,11 @@ private slots:
     {
         QFETCH(int, signalNumber);
         QTemporaryDir dir;
-        const QFileInfo built(QStringLiteral(SPECTRUMSCOPE_PATH));
-        const QString program = dir.filePath(built.fileName());
-        QVERIFY(QFile::copy(built.filePath(), program));
-        for (const QFileInfo &library : QDir(built.path()).entryInfoList({QStringLiteral("lib*.so*")}))
-            QVERIFY(QFile::copy(library.filePath(), dir.filePath(library.fileName())));
+        QString program;
+        QVERIFY(installInto(dir, program));
 
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(QDir::tempPath());
-        process.start(program, {});
+        startOffscreen(process, program);
         QVERIFY(process.waitForStarted());
 
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(QStringLiteral("Data"))).isDir(), 20000);
@@ -56,8 +81,46 @@ private slots:
         for (const auto &[key, value] : defaults)
             QCOMPARE(profile.readProfileValue(QStringLiteral("DefaultSettings"), QLatin1String(key)),
                      QLatin1String(value));
-        QCOMPARE(profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Port")),
-                 QStringLiteral("0"));
+        // No port was chosen, so none is stored.
+        QCOMPARE(profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Port")), Profile::NotSet);
+    }
+
+    // The data directory is blocked by a file, so the start-up stops at its
+    // message; a signal then ends the program before the stored settings
+    // were applied, and they must stay as they were.
+    void terminationDuringAStartUpMessageKeepsTheSettings_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    void terminationDuringAStartUpMessageKeepsTheSettings()
+    {
+        QFETCH(int, signalNumber);
+        QTemporaryDir dir;
+        QString program;
+        QVERIFY(installInto(dir, program));
+        QFile blocker(dir.filePath(QStringLiteral("Data")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString profilePath = dir.filePath(QStringLiteral("ArdenoRevoRe.ini"));
+        const QByteArray stored = "[DefaultSettings]\nLUL=-60\nMode=1\nLegend=1\n[Program]\nPort=1\n";
+        QFile profile(profilePath);
+        QVERIFY(profile.open(QIODevice::WriteOnly));
+        profile.write(stored);
+        profile.close();
+
+        QProcess process;
+        startOffscreen(process, program);
+        QVERIFY(process.waitForStarted());
+        // However early it comes, the signal is taken in the first event
+        // loop, the message's.
+        QTest::qWait(300);
+        ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(contents(profilePath), stored);
     }
 };
 

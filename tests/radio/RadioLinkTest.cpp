@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -330,7 +331,9 @@ private slots:
         QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QVERIFY(r.button("cmdConnect")->isEnabled());
         QVERIFY(!r.t->find<QAction>("mnuCom1")->isChecked());
-        QVERIFY(r.t->find<QTimer>("tmrConnect")->isActive());
+        // Without "Run Forever" nothing tries again until "Start".
+        QVERIFY(!r.t->find<QTimer>("tmrConnect")->isActive());
+        QVERIFY(r.window().close());
     }
 
     void shutdownDuringALoginEndsItQuietly()
@@ -365,7 +368,63 @@ private slots:
                                 "to initialze properly. The port will be removed from the\r\n"
                                 "selection box.\r\n\r\nPlease select another port."));
         QCOMPARE(t.window->linkStatus().state(), LinkState::Idle);
-        QVERIFY(t.find<QTimer>("tmrConnect")->isActive());
+        QVERIFY(!t.find<QTimer>("tmrConnect")->isActive());
+        QVERIFY(t.find<QPushButton>("cmdConnect")->isEnabled());
+    }
+
+    // An adapter unplugged while the link waits, is linked, or after "Yes":
+    // one message, the link back at idle, the window free to close, and
+    // only "Run Forever" trying again, silently.
+    void unpluggedAdapterWindsTheLinkBack_data()
+    {
+        QTest::addColumn<QStringList>("radioOptions");
+        QTest::addColumn<bool>("runForever");
+        QTest::addColumn<bool>("answerYes");
+        QTest::newRow("while linked") << QStringList() << false << false;
+        QTest::newRow("while linked, Run Forever") << QStringList() << true << false;
+        QTest::newRow("in a Run Forever wait") << QStringList{QStringLiteral("--mute")} << true << false;
+        QTest::newRow("after Yes") << QStringList{QStringLiteral("--mute")} << false << true;
+    }
+    void unpluggedAdapterWindsTheLinkBack()
+    {
+        QFETCH(QStringList, radioOptions);
+        QFETCH(bool, runForever);
+        QFETCH(bool, answerYes);
+        RadioWindow r(radioOptions,
+                      runForever ? "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n" : "[Program]\nPort=1\n",
+                      0.005);
+        QVERIFY(r.t);
+        if (answerYes)
+            r.t->messages.answers = {MessageAnswer::Yes};
+        r.button("cmdConnect")->click();
+        QVERIFY(!r.window().linkStatus().isIdle());
+        r.radio.stop();
+
+        QTRY_COMPARE_WITH_TIMEOUT(r.t->messages.countWithTitle(applicationTitle()), 1, 20000);
+        QTRY_COMPARE(r.window().linkStatus().state(), LinkState::Idle);
+        QVERIFY(!r.window().comm().portOpen());
+        QVERIFY(r.button("cmdConnect")->isEnabled());
+        QVERIFY(r.t->find<QLineEdit>("txtRestoredScan")->isHidden());
+        QCOMPARE(r.t->find<QTimer>("tmrConnect")->isActive(), runForever);
+        // Watchdog ticks meet the same dead port without a second message.
+        QTest::qWait(r.window().time().scaled(25000));
+        QCOMPARE(r.t->messages.countWithTitle(applicationTitle()), 1);
+        QVERIFY(r.window().close());
+    }
+
+    void serialPortMenuIsLockedWhileTheLinkIsUp()
+    {
+        RadioWindow r({});
+        QVERIFY(r.t);
+        r.button("cmdConnect")->click();
+        QCOMPARE(r.window().linkStatus().state(), LinkState::Running);
+        auto *settingsMenu = r.t->find<QMenu>("mnuSettings");
+        emit settingsMenu->aboutToShow();
+        QVERIFY(!r.t->find<QMenu>("mnuSerialPort")->menuAction()->isEnabled());
+        r.t->find<QAction>("mnuCom1")->trigger();
+        QVERIFY(r.window().comm().portOpen());
+        QCOMPARE(r.window().linkStatus().state(), LinkState::Running);
+        QCOMPARE(r.t->messages.shown.size(), 0);
     }
 
     void terminalSendsOnlyWhileThePortIsOpen()
