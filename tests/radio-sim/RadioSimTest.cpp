@@ -63,7 +63,7 @@ QByteArray readUntil(QSerialPort &port, QByteArrayView ending)
     QByteArray received;
     const QDeadlineTimer deadline(TimeoutMs);
     while (!received.endsWith(ending) && !deadline.hasExpired()) {
-        if (port.bytesAvailable() > 0 || port.waitForReadyRead(int(deadline.remainingTime())))
+        if (port.bytesAvailable() > 0 || port.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
             received += port.readAll();
     }
     return received;
@@ -544,7 +544,7 @@ void RadioSimTest::terminationSignalsEndTheSimCleanly()
     RadioSimProcess sim;
     QVERIFY(sim.start({"--link", link}));
 
-    QCOMPARE(::kill(pid_t(sim.processId()), signal), 0);
+    QCOMPARE(::kill(static_cast<pid_t>(sim.processId()), signal), 0);
     QVERIFY(sim.waitForExit());
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 0);
