@@ -1,9 +1,13 @@
-#include "LevelModel.h"
 #include "RadioProtocol.h"
+#include "LevelModel.h"
 #include "SimOptions.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <set>
 
 using namespace radiosim;
@@ -31,6 +35,24 @@ RadioProtocol protocolFrom(const QStringList &arguments)
     return RadioProtocol(options.behaviour, LevelModel(options.levels));
 }
 
+QByteArrayList texts(const std::vector<Reply> &replies)
+{
+    QByteArrayList texts;
+    for (const Reply &reply : replies)
+        texts.append(reply.bytes);
+    return texts;
+}
+
+QByteArray request(const char *mhz)
+{
+    return QByteArray("RX ") + mhz + "\rRSSI!\r";
+}
+
+QByteArray reading(const char *mhz, int level = -110)
+{
+    return QByteArray("RX ") + mhz + " \r\n" + QByteArray::number(level) + " dBm\r\nSETUP>";
+}
+
 }  // namespace
 
 class RadioProtocolTest : public QObject {
@@ -42,6 +64,14 @@ private slots:
     void inputSplitAnywhereGivesTheSameAnswers();
     void garbledReadingsStillEndLikeReadings_data();
     void garbledReadingsStillEndLikeReadings();
+    void recurringFaults_data();
+    void recurringFaults();
+    void truncatedReadingsStopBeforeTheirEnd();
+    void reappearedRadioStartsOver_data();
+    void reappearedRadioStartsOver();
+    void repliesKnowTheirRequestsLength_data();
+    void repliesKnowTheirRequestsLength();
+    void levelsDependOnTheFrequencyAlone();
     void levelModel_data();
     void levelModel();
     void jitterIsBoundedAndSeeded();
@@ -149,7 +179,7 @@ void RadioProtocolTest::answersTheWire()
 
     RadioProtocol protocol = protocolFrom(options);
     const RadioOutput output = protocol.receive(input);
-    QCOMPARE(output.replies, replies);
+    QCOMPARE(texts(output.replies), replies);
     QCOMPARE(protocol.inSetupMode(), setupMode);
     QCOMPARE(output.vanish, vanish);
 }
@@ -160,12 +190,12 @@ void RadioProtocolTest::inputSplitAnywhereGivesTheSameAnswers()
     const QStringList options{"--signal", "915.0:-60", "--jitter", "5", "--seed", "3"};
 
     RadioProtocol whole = protocolFrom(options);
-    const QByteArrayList expected = whole.receive(input).replies;
+    const QByteArrayList expected = texts(whole.receive(input).replies);
 
     RadioProtocol byteByByte = protocolFrom(options);
     QByteArrayList replies;
     for (char byte : input)
-        replies += byteByByte.receive(QByteArrayView(&byte, 1)).replies;
+        replies += texts(byteByByte.receive(QByteArrayView(&byte, 1)).replies);
     QCOMPARE(replies, expected);
 }
 
@@ -181,7 +211,7 @@ void RadioProtocolTest::garbledReadingsStillEndLikeReadings()
 {
     QFETCH(QString, kind);
     RadioProtocol protocol = protocolFrom({"--already-setup", "--garble-every", "1", "--garble-kind", kind});
-    const QByteArrayList replies = protocol.receive(QByteArray(Request).repeated(3)).replies;
+    const QByteArrayList replies = texts(protocol.receive(QByteArray(Request).repeated(3)).replies);
     QCOMPARE(replies.size(), 3);
     for (const QByteArray &reply : replies) {
         QVERIFY2(reply.endsWith("dBm\r\nSETUP>"), reply.constData());
@@ -191,6 +221,206 @@ void RadioProtocolTest::garbledReadingsStillEndLikeReadings()
         QVERIFY2(!(levelReadable && frequencyReadable), reply.constData());
         QVERIFY2(!reply.contains("CLOSED"), reply.constData());
     }
+}
+
+void RadioProtocolTest::recurringFaults_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArrayList>("replies");
+    QTest::addColumn<QByteArrayList>("faults");
+
+    const QByteArray login = Login;
+    const QByteArray r1 = request("902.2");
+    const QByteArray r2 = request("902.4");
+    const QByteArray r3 = request("902.6");
+    const QByteArray wakeUp = "\x1b\r\n";
+    const QByteArrayList loginReplies{Banner, PasswordPrompt, Prompt};
+    const QByteArray closed = "\r\nCLOSED\r\n";
+
+    QTest::newRow("CLOSED after every reading, again after a new login")
+        << QStringList{"--already-setup", "--closed-every", "1"} << r1 + r2 + r3 + login + r1 + r2
+        << QByteArrayList{reading("902.2"), closed} + loginReplies + QByteArrayList{reading("902.2"), closed}
+        << QByteArrayList{"closed", "closed"};
+    QTest::newRow("silent for 2 after every reading")
+        << QStringList{"--already-setup", "--silent-for", "1:2"} << r1 + r2 + r3 + r1 + r2 + r3
+        << QByteArrayList{reading("902.2"), reading("902.2")}
+        << QByteArrayList{"silent", "silent", "silent", "silent"};
+    QTest::newRow("silent for 1 after none: every request")
+        << QStringList{"--already-setup", "--silent-for", "0:1"} << r1 + r2 << QByteArrayList{}
+        << QByteArrayList{"silent", "silent"};
+    QTest::newRow("silence takes a request that would close")
+        << QStringList{"--already-setup", "--silent-for", "1:1", "--closed-every", "1"} << r1 + r2 + r3
+        << QByteArrayList{reading("902.2"), reading("902.6")} << QByteArrayList{"silent"};
+    QTest::newRow("one-shot faults are announced too")
+        << QStringList{"--already-setup", "--silent-after", "2", "--closed-after", "1"} << r1 + r2 + r3
+        << QByteArrayList{reading("902.2"), closed} << QByteArrayList{"closed"};
+    QTest::newRow("garble kinds from a list in turn")
+        << QStringList{"--already-setup", "--garble-every", "1", "--garble-kind", "no-minus,bad-freq"}
+        << r1 + r2 + r3 << QByteArrayList{reading("902.2", 110), reading("???.?"), reading("902.6", 110)}
+        << QByteArrayList{"garble no-minus", "garble bad-freq", "garble no-minus"};
+    QTest::newRow("stale reply for the step before, ahead of the real one")
+        << QStringList{"--already-setup", "--stale-every", "2", "--stale-place", "before"} << r1 + r2
+        << QByteArrayList{reading("902.2"), reading("902.2") + reading("902.4")}
+        << QByteArrayList{"stale before"};
+    QTest::newRow("stale reply left over after the real one")
+        << QStringList{"--already-setup", "--stale-every", "2", "--stale-place", "after"} << r1 + r2
+        << QByteArrayList{reading("902.2"), reading("902.4") + reading("902.2")}
+        << QByteArrayList{"stale after"};
+    QTest::newRow("stale places alternate; the first has a neighbour's step")
+        << QStringList{"--already-setup", "--stale-every", "1", "--signal", "902.0:-70"} << r1 + r2 + r3
+        << QByteArrayList{reading("902.0", -70) + reading("902.2"), reading("902.4") + reading("902.2"),
+                          reading("902.4") + reading("902.6")}
+        << QByteArrayList{"stale before", "stale after", "stale before"};
+    QTest::newRow("stale reply for the same step asked again comes from a neighbour")
+        << QStringList{"--already-setup", "--stale-every", "2", "--stale-place", "before"}
+        << request("895.8").repeated(2)
+        << QByteArrayList{reading("895.8"), reading("896.0") + reading("895.8")}
+        << QByteArrayList{"stale before"};
+    QTest::newRow("a stale reply beside a garbled one")
+        << QStringList{"--already-setup", "--stale-every",  "1", "--stale-place",
+                       "after",           "--garble-every", "2", "--garble-kind",
+                       "no-minus"}
+        << r1 + r2
+        << QByteArrayList{reading("902.2") + reading("902.0"), reading("902.4", 110) + reading("902.2")}
+        << QByteArrayList{"stale after", "garble no-minus", "stale after"};
+    QTest::newRow("every 2nd reading split into bytes")
+        << QStringList{"--already-setup", "--split-every", "2"} << r1 + r2 + r3
+        << QByteArrayList{reading("902.2"), reading("902.4"), reading("902.6")} << QByteArrayList{"split"};
+    QTest::newRow("muted login attempts, then a login")
+        << QStringList{"--mute-logins", "2"} << wakeUp + "SETUP\r" + wakeUp + "PASS RJ36\r" + login + r1
+        << loginReplies + QByteArrayList{reading("902.2")} << QByteArrayList{"muted-login", "muted-login"};
+    QTest::newRow("logins muted again after every 2nd reading")
+        << QStringList{"--already-setup", "--mute-logins", "1", "--mute-logins-every", "2"}
+        << wakeUp + wakeUp + r1 + r2 + r3 + wakeUp + wakeUp
+        << QByteArrayList{Prompt, reading("902.2"), reading("902.4"), reading("902.6"), Prompt}
+        << QByteArrayList{"muted-login", "muted-login"};
+    QTest::newRow("a mute radio injects nothing")
+        << QStringList{"--already-setup", "--mute", "--closed-every", "1", "--garble-every", "1"} << r1 + r2
+        << QByteArrayList{} << QByteArrayList{};
+}
+
+void RadioProtocolTest::recurringFaults()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArrayList, replies);
+    QFETCH(QByteArrayList, faults);
+
+    RadioProtocol protocol = protocolFrom(options);
+    const RadioOutput output = protocol.receive(input);
+    QCOMPARE(texts(output.replies), replies);
+    QCOMPARE(output.faults, faults);
+    const auto split = std::count_if(output.replies.begin(), output.replies.end(),
+                                     [](const Reply &reply) { return reply.split; });
+    QCOMPARE(split, faults.count("split"));
+}
+
+void RadioProtocolTest::truncatedReadingsStopBeforeTheirEnd()
+{
+    const QStringList options{
+        "--already-setup", "--garble-every", "1", "--garble-kind", "truncate", "--stale-every", "1",
+        "--stale-place",   "after"};
+    RadioProtocol protocol = protocolFrom(options);
+    RadioProtocol again = protocolFrom(options);
+    std::set<qsizetype> cuts;
+    for (int step = 0; step < 100; ++step) {
+        const QByteArray mhz = QByteArray::number(902.2 + 0.2 * (step % 50), 'f', 1);
+        const QByteArray input = request(mhz.constData());
+        const RadioOutput output = protocol.receive(input);
+        QCOMPARE(output.faults, QByteArrayList{"garble truncate"});
+        QCOMPARE(output.replies.size(), std::size_t(1));
+        const QByteArray &cut = output.replies.front().bytes;
+        const QByteArray whole = reading(mhz.constData());
+        QVERIFY2(!cut.isEmpty() && cut.size() < whole.size() && whole.startsWith(cut), cut.constData());
+        QCOMPARE(texts(again.receive(input).replies), QByteArrayList{cut});
+        cuts.insert(cut.size());
+    }
+    // Cut at many points, inside the terminator too.
+    QVERIFY(cuts.size() > 10);
+    QVERIFY(*cuts.rbegin() > reading("902.2").size() - 11);
+}
+
+void RadioProtocolTest::reappearedRadioStartsOver_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("vanishesAgain");
+    QTest::newRow("vanish every 1") << QStringList{"--vanish-every", "1"} << true;
+    QTest::newRow("vanish after 1, once") << QStringList{"--vanish-after", "1"} << false;
+}
+
+void RadioProtocolTest::reappearedRadioStartsOver()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, vanishesAgain);
+    const QByteArray login = Login;
+    const QByteArray r1 = request("902.2");
+
+    RadioProtocol protocol = protocolFrom(options);
+    RadioOutput output = protocol.receive(login + r1 + r1 + login);
+    QCOMPARE(texts(output.replies), (QByteArrayList{Banner, PasswordPrompt, Prompt, reading("902.2")}));
+    QVERIFY(output.vanish);
+    QVERIFY(protocol.receive(login).replies.empty());
+
+    protocol.reappear();
+    QVERIFY(!protocol.inSetupMode());
+    output = protocol.receive(r1 + login + r1 + r1);
+    QCOMPARE(texts(output.replies),
+             (QByteArrayList{Banner, PasswordPrompt, Prompt, reading("902.2")}
+              + (vanishesAgain ? QByteArrayList{} : QByteArrayList{reading("902.2")})));
+    QCOMPARE(output.vanish, vanishesAgain);
+}
+
+void RadioProtocolTest::repliesKnowTheirRequestsLength_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<qsizetype>("requestBytes");
+    QTest::newRow("reading") << request("902.2") << qsizetype(15);
+    QTest::newRow("short frequency") << request("9") << qsizetype(11);
+    QTest::newRow("wake-up") << QByteArray("\r") << qsizetype(1);
+    QTest::newRow("password") << QByteArray("PASS RJ36\r") << qsizetype(10);
+}
+
+void RadioProtocolTest::repliesKnowTheirRequestsLength()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(qsizetype, requestBytes);
+    RadioProtocol protocol = protocolFrom({"--already-setup"});
+    const RadioOutput output = protocol.receive(input);
+    QCOMPARE(output.replies.size(), std::size_t(1));
+    QCOMPARE(output.replies.front().requestBytes, requestBytes);
+}
+
+void RadioProtocolTest::levelsDependOnTheFrequencyAlone()
+{
+    const QStringList options{
+        "--already-setup", "--signal", "915.0:-60:0.4",  "--signal", "903.0:-75",     "--noise-floor", "-105",
+        "--stale-every",   "3",        "--garble-every", "5",        "--garble-kind", "no-minus"};
+    const LevelModel model(optionsFrom(options).levels);
+    RadioProtocol protocol = protocolFrom(options);
+
+    std::vector<int> steps(StepCount);
+    std::iota(steps.begin(), steps.end(), 0);
+    std::shuffle(steps.begin(), steps.end(), std::mt19937(5));
+    QByteArray input;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int step : steps)
+            input += request(QByteArray::number(LowestStepMhz + StepMhz * step, 'f', 1).constData());
+        std::reverse(steps.begin(), steps.end());
+    }
+    const QByteArray replies = texts(protocol.receive(input).replies).join();
+
+    static const QRegularExpression readingPattern(QStringLiteral("RX (\\d+\\.\\d) \\r\\n-?(\\d+) dBm"));
+    int readings = 0;
+    for (const QRegularExpressionMatch &match : readingPattern.globalMatch(QString::fromLatin1(replies))) {
+        const double mhz = match.captured(1).toDouble();
+        QCOMPARE(-match.captured(2).toInt(), model.steadyLevelAt(mhz));
+        ++readings;
+    }
+    QCOMPARE(readings, 2 * StepCount + 2 * StepCount / 3);
+    QCOMPARE(model.steadyLevelAt(914.8), -60);
+    QCOMPARE(model.steadyLevelAt(903.0), -75);
+    QCOMPARE(model.steadyLevelAt(903.2), -105);
 }
 
 void RadioProtocolTest::levelModel_data()
@@ -235,6 +465,9 @@ void RadioProtocolTest::jitterIsBoundedAndSeeded()
     const std::set<int> distinct(first.begin(), first.end());
     QCOMPARE(distinct, (std::set<int>{-103, -102, -101, -100, -99, -98, -97}));
 
+    const LevelModel jittered(optionsFrom({"--noise-floor", "-100", "--jitter", "3"}).levels);
+    QCOMPARE(jittered.steadyLevelAt(902.2), -100);
+
     for (int level : samples({"--noise-floor", "-2", "--jitter", "5"}))
         QVERIFY(level <= StrongestLevelDbm);
     for (int level : samples({"--noise-floor", "-198", "--jitter", "5"}))
@@ -258,6 +491,23 @@ void RadioProtocolTest::badOptionsAreRejected_data()
     QTest::newRow("unknown garble kind") << QStringList{"--garble-kind", "loud"};
     QTest::newRow("count that is not a number") << QStringList{"--closed-after", "few"};
     QTest::newRow("empty password") << QStringList{"--password", ""};
+    QTest::newRow("silence without its length") << QStringList{"--silent-for", "3"};
+    QTest::newRow("silence of no requests") << QStringList{"--silent-for", "3:0"};
+    QTest::newRow("silence in words") << QStringList{"--silent-for", "a:b"};
+    QTest::newRow("silence past the count") << QStringList{"--silent-for", "2147483647:1"};
+    QTest::newRow("CLOSED every 0") << QStringList{"--closed-every", "0"};
+    QTest::newRow("vanish every 0") << QStringList{"--vanish-every", "0"};
+    QTest::newRow("unknown kind in a garble list") << QStringList{"--garble-kind", "no-minus,loud"};
+    QTest::newRow("empty garble list") << QStringList{"--garble-kind", ""};
+    QTest::newRow("stale every 0") << QStringList{"--stale-every", "0"};
+    QTest::newRow("unknown stale place") << QStringList{"--stale-place", "middle"};
+    QTest::newRow("split every 0") << QStringList{"--split-every", "0"};
+    QTest::newRow("line rate 0") << QStringList{"--line-rate", "0"};
+    QTest::newRow("line rate in words") << QStringList{"--line-rate", "fast"};
+    QTest::newRow("negative reappearance") << QStringList{"--reappear-after", "-1"};
+    QTest::newRow("negative muted logins") << QStringList{"--mute-logins", "-1"};
+    QTest::newRow("muted logins every 0") << QStringList{"--mute-logins-every", "0"};
+    QTest::newRow("events without a file") << QStringList{"--events", ""};
 }
 
 void RadioProtocolTest::badOptionsAreRejected()

@@ -3,11 +3,16 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <numeric>
+#include <random>
 
 namespace {
 
@@ -18,6 +23,39 @@ constexpr char Prompt[] = "\r\nSETUP>";
 constexpr char PasswordPrompt[] = "\r\nPassword: ";
 constexpr char Request[] = "RX 902.2\rRSSI!\r";
 constexpr char ReadingEnd[] = "dBm\r\nSETUP>";
+constexpr char WakeUp[] = "\x1b\r\n";
+constexpr char Closed[] = "\r\nCLOSED\r\n";
+constexpr int StepCount = 192;
+
+using Clock = std::chrono::steady_clock;
+
+QByteArray request(QByteArrayView mhz)
+{
+    return "RX " + mhz.toByteArray() + "\rRSSI!\r";
+}
+
+QByteArray reading(QByteArrayView mhz, int level = -110)
+{
+    return "RX " + mhz.toByteArray() + " \r\n" + QByteArray::number(level) + " dBm\r\nSETUP>";
+}
+
+// What the client sends, step by step, and what it then receives; an empty
+// reply is none, which the next step's reply proves.
+struct Conversation {
+    QByteArrayList sends;
+    QByteArrayList replies;
+
+    Conversation &then(const QByteArray &send, const QByteArray &reply)
+    {
+        sends.append(send);
+        replies.append(reply);
+        return *this;
+    }
+    Conversation &login()
+    {
+        return then(WakeUp, Banner).then("SETUP\r", PasswordPrompt).then("PASS RJ36\r", Prompt);
+    }
+};
 
 // The deadline only keeps a broken sim from hanging the test.
 QByteArray readUntil(QSerialPort &port, QByteArrayView ending)
@@ -25,7 +63,7 @@ QByteArray readUntil(QSerialPort &port, QByteArrayView ending)
     QByteArray received;
     const QDeadlineTimer deadline(TimeoutMs);
     while (!received.endsWith(ending) && !deadline.hasExpired()) {
-        if (port.bytesAvailable() > 0 || port.waitForReadyRead(int(deadline.remainingTime())))
+        if (port.bytesAvailable() > 0 || port.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
             received += port.readAll();
     }
     return received;
@@ -50,6 +88,24 @@ bool openPort(QSerialPort &port, const QString &path, qint32 baudRate = QSerialP
     return port.open(QIODevice::ReadWrite);
 }
 
+bool logIn(QSerialPort &port)
+{
+    return exchange(port, WakeUp, "radio\r\n") == Banner
+           && exchange(port, "SETUP\r", "Password: ") == PasswordPrompt
+           && exchange(port, "PASS RJ36\r", "SETUP>") == Prompt;
+}
+
+// The port reports the device gone at its next read.
+bool deviceGone(QSerialPort &port)
+{
+    const QDeadlineTimer deadline(TimeoutMs);
+    while (port.error() == QSerialPort::NoError && !deadline.hasExpired()) {
+        if (port.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            port.readAll();
+    }
+    return port.error() != QSerialPort::NoError;
+}
+
 }  // namespace
 
 class RadioSimTest : public QObject {
@@ -59,7 +115,17 @@ private slots:
     void readingOverSerialPort_data();
     void readingOverSerialPort();
     void portProbesLeaveTheSimRunning();
+    void vanishRemovesDeviceLinkAndExits_data();
     void vanishRemovesDeviceLinkAndExits();
+    void faultsOverTheDevice_data();
+    void faultsOverTheDevice();
+    void truncatedReplyIsNeverFinished();
+    void vanishAndReappearAtTheLink_data();
+    void vanishAndReappearAtTheLink();
+    void signalsMakeTheDeviceVanishAndReappear();
+    void lineRateHoldsEachReply_data();
+    void lineRateHoldsEachReply();
+    void levelsAtEveryStepComeFromTheFrequencyAlone();
     void terminationSignalsEndTheSimCleanly_data();
     void terminationSignalsEndTheSimCleanly();
     void linkOnlyReplacesAnEarlierLink_data();
@@ -141,12 +207,20 @@ void RadioSimTest::portProbesLeaveTheSimRunning()
     QCOMPARE(sim.receivedBytes(), QByteArray("TESTTESTTEST\x1b\r\nSETUP\rPASS RJ36\r") + Request);
 }
 
+void RadioSimTest::vanishRemovesDeviceLinkAndExits_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("vanish after 1") << "--vanish-after";
+    QTest::newRow("vanish every 1, nothing to come back") << "--vanish-every";
+}
+
 void RadioSimTest::vanishRemovesDeviceLinkAndExits()
 {
+    QFETCH(QString, option);
     QTemporaryDir directory;
     const QString link = directory.filePath(QStringLiteral("radio"));
     RadioSimProcess sim;
-    QVERIFY(sim.start({"--already-setup", "--vanish-after", "1", "--link", link}));
+    QVERIFY(sim.start({"--already-setup", option, "1", "--link", link}));
     QVERIFY(QFileInfo(link).isSymLink());
 
     QSerialPort port;
@@ -158,6 +232,300 @@ void RadioSimTest::vanishRemovesDeviceLinkAndExits()
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void RadioSimTest::faultsOverTheDevice_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArrayList>("sends");
+    QTest::addColumn<QByteArrayList>("replies");
+    QTest::addColumn<QStringList>("events");
+
+    const auto row = [](const char *name, const QStringList &options, const Conversation &conversation,
+                        const QStringList &events) {
+        QTest::newRow(name) << options << conversation.sends << conversation.replies << events;
+    };
+    row("CLOSED after every 2 readings, again after a new login", {"--closed-every", "2"},
+        Conversation()
+            .login()
+            .then(request("902.2"), reading("902.2"))
+            .then(request("902.4"), reading("902.4"))
+            .then(request("902.6"), Closed)
+            .then(request("902.6"), {})
+            .login()
+            .then(request("902.2"), reading("902.2"))
+            .then(request("902.4"), reading("902.4"))
+            .then(request("902.6"), Closed)
+            .login(),
+        {"closed", "closed"});
+    row("silent for 1 after every 2 readings", {"--already-setup", "--silent-for", "2:1"},
+        Conversation()
+            .then(request("902.2"), reading("902.2"))
+            .then(request("902.4"), reading("902.4"))
+            .then(request("902.6"), {})
+            .then(request("902.2"), reading("902.2"))
+            .then(request("902.4"), reading("902.4"))
+            .then(request("902.6"), {})
+            .then(request("902.8"), reading("902.8")),
+        {"silent", "silent"});
+    row("every reading one byte at a time", {"--already-setup", "--split-every", "1"},
+        Conversation()
+            .then(request("902.2"), reading("902.2"))
+            .then(request("902.4"), reading("902.4"))
+            .then(request("902.6"), reading("902.6")),
+        {"split", "split", "split"});
+    row("stale reply ahead of the real one",
+        {"--already-setup", "--stale-every", "2", "--stale-place", "before"},
+        Conversation()
+            .then(request("902.2"), reading("902.2"))
+            .then(request("902.4"), reading("902.2") + reading("902.4")),
+        {"stale before"});
+    row("stale reply left over for the next request",
+        {"--already-setup", "--stale-every", "2", "--stale-place", "after", "--chunk", "4"},
+        Conversation()
+            .then(request("902.2"), reading("902.2"))
+            .then(request("902.4"), reading("902.4") + reading("902.2"))
+            .then(request("902.6"), reading("902.6")),
+        {"stale after"});
+    row("garbled readings of two kinds in turn",
+        {"--already-setup", "--garble-every", "2", "--garble-kind", "no-minus,bad-freq"},
+        Conversation()
+            .then(request("902.2"), reading("902.2"))
+            .then(request("902.4"), reading("902.4", 110))
+            .then(request("902.6"), reading("902.6"))
+            .then(request("902.8"), reading("???.?")),
+        {"garble no-minus", "garble bad-freq"});
+    row("login attempts muted, then answered", {"--mute-logins", "2"},
+        Conversation()
+            .then(WakeUp, {})
+            .then("SETUP\r", {})
+            .then(WakeUp, {})
+            .login()
+            .then(request("902.2"), reading("902.2")),
+        {"muted-login", "muted-login"});
+    row("logins muted again after every 2nd reading",
+        {"--already-setup", "--mute-logins", "1", "--mute-logins-every", "2"},
+        Conversation()
+            .then(WakeUp, {})
+            .then(WakeUp, Prompt)
+            .then(request("902.2"), reading("902.2"))
+            .then(request("902.4"), reading("902.4"))
+            .then(WakeUp, {})
+            .then(WakeUp, Prompt)
+            .then(request("902.6"), reading("902.6")),
+        {"muted-login", "muted-login"});
+}
+
+void RadioSimTest::faultsOverTheDevice()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArrayList, sends);
+    QFETCH(QByteArrayList, replies);
+    QFETCH(QStringList, events);
+
+    const qint64 startMicro =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+    RadioSimProcess sim;
+    QVERIFY(sim.start(options));
+    QSerialPort port;
+    QVERIFY2(openPort(port, sim.devicePath()), qPrintable(port.errorString()));
+    for (qsizetype i = 0; i < sends.size(); ++i) {
+        send(port, sends[i]);
+        if (!replies[i].isEmpty())
+            QCOMPARE(readUntil(port, replies[i]), replies[i]);
+    }
+    const qint64 endMicro =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+
+    QCOMPARE(sim.eventKinds(), events);
+    qint64 previous = startMicro;
+    for (const RadioSimEvent &event : sim.events()) {
+        QVERIFY(event.microseconds >= previous);
+        previous = event.microseconds;
+    }
+    QVERIFY(previous <= endMicro);
+}
+
+void RadioSimTest::truncatedReplyIsNeverFinished()
+{
+    RadioSimProcess sim;
+    QVERIFY(sim.start({"--already-setup", "--garble-every", "2", "--garble-kind", "truncate"}));
+    QSerialPort port;
+    QVERIFY2(openPort(port, sim.devicePath()), qPrintable(port.errorString()));
+    QCOMPARE(exchange(port, request("902.2"), ReadingEnd), reading("902.2"));
+    send(port, request("902.4"));
+    QVERIFY(sim.waitForEvent(QStringLiteral("garble truncate")));
+    const QByteArray received = exchange(port, request("902.6"), reading("902.6"));
+
+    QVERIFY(received.endsWith(reading("902.6")));
+    const QByteArray cut = received.chopped(reading("902.6").size());
+    const QByteArray whole = reading("902.4");
+    QVERIFY2(!cut.isEmpty() && cut.size() < whole.size() && whole.startsWith(cut), cut.constData());
+    QCOMPARE(sim.eventKinds(), QStringList{"garble truncate"});
+}
+
+void RadioSimTest::vanishAndReappearAtTheLink_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("readings");
+    QTest::addColumn<bool>("vanishesAgain");
+    QTest::newRow("every 2 readings, back after 20 ms")
+        << QStringList{"--vanish-every", "2", "--reappear-after", "20"} << 2 << true;
+    QTest::newRow("after 1 reading, back after 0 ms, once")
+        << QStringList{"--vanish-after", "1", "--reappear-after", "0"} << 1 << false;
+}
+
+void RadioSimTest::vanishAndReappearAtTheLink()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, readings);
+    QFETCH(bool, vanishesAgain);
+    QTemporaryDir directory;
+    const QString link = directory.filePath(QStringLiteral("radio"));
+    RadioSimProcess sim;
+    QVERIFY(sim.start(options + QStringList{"--link", link}));
+
+    for (int round = 1; round <= 2; ++round) {
+        QSerialPort port;
+        QVERIFY2(openPort(port, link), qPrintable(port.errorString()));
+        QVERIFY(logIn(port));
+        for (int i = 0; i < readings; ++i)
+            QCOMPARE(exchange(port, request("902.2"), ReadingEnd), reading("902.2"));
+        if (round == 2 && !vanishesAgain) {
+            QCOMPARE(exchange(port, request("902.4"), ReadingEnd), reading("902.4"));
+            break;
+        }
+        send(port, request("902.4"));
+        QVERIFY(deviceGone(port));
+        QVERIFY(sim.waitForDevices(round + 1));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), sim.devicePath());
+    }
+    QVERIFY(sim.isRunning());
+    const QStringList cycle{"vanish", "reappear"};
+    QCOMPARE(sim.eventKinds(), vanishesAgain ? cycle + cycle : cycle);
+}
+
+void RadioSimTest::signalsMakeTheDeviceVanishAndReappear()
+{
+    QTemporaryDir directory;
+    const QString link = directory.filePath(QStringLiteral("radio"));
+    RadioSimProcess sim;
+    QVERIFY(sim.start({"--link", link, "--already-setup"}));
+    QSerialPort port;
+    QVERIFY2(openPort(port, link), qPrintable(port.errorString()));
+    QCOMPARE(exchange(port, request("902.2"), ReadingEnd), reading("902.2"));
+
+    QVERIFY(sim.vanish());
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(deviceGone(port));
+    port.close();
+    QVERIFY(!openPort(port, link));
+    QVERIFY(sim.isRunning());
+
+    QVERIFY(sim.reappear());
+    QCOMPARE(sim.devicesAnnounced(), 2);
+    QCOMPARE(QFileInfo(link).symLinkTarget(), sim.devicePath());
+    QVERIFY2(openPort(port, link), qPrintable(port.errorString()));
+    // The radio starts over in its start state, here the setup mode.
+    QCOMPARE(exchange(port, WakeUp, "SETUP>"), Prompt);
+    QCOMPARE(exchange(port, request("902.4"), ReadingEnd), reading("902.4"));
+    QCOMPARE(sim.eventKinds(), (QStringList{"vanish", "reappear"}));
+}
+
+void RadioSimTest::lineRateHoldsEachReply_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<qint32>("baudRate");
+    QTest::addColumn<int>("holdMicroseconds");
+
+    // A 15-byte request and a 27-byte reply, 10 bits a byte.
+    QTest::newRow("2400 bit/s asked for") << QStringList{"--line-rate", "2400"} << qint32(115200) << 175000;
+    QTest::newRow("the device's own 2400 bit/s")
+        << QStringList{"--line-rate", "auto"} << qint32(2400) << 175000;
+    QTest::newRow("2400 bit/s and a latency")
+        << QStringList{"--line-rate", "2400", "--latency", "50"} << qint32(115200) << 225000;
+}
+
+void RadioSimTest::lineRateHoldsEachReply()
+{
+    QFETCH(QStringList, options);
+    QFETCH(qint32, baudRate);
+    QFETCH(int, holdMicroseconds);
+    RadioSimProcess sim;
+    QVERIFY(sim.start(options + QStringList{"--already-setup"}));
+    QSerialPort port;
+    QVERIFY2(openPort(port, sim.devicePath(), baudRate), qPrintable(port.errorString()));
+
+    for (const char *mhz : {"902.2", "915.0"}) {
+        const Clock::time_point sent = Clock::now();
+        QCOMPARE(exchange(port, request(mhz), ReadingEnd), reading(mhz));
+        // Only the lower bound is the sim's promise; how late it is depends on the machine.
+        const auto held = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent);
+        QVERIFY2(held.count() >= holdMicroseconds, qPrintable(QString::number(held.count())));
+    }
+}
+
+void RadioSimTest::levelsAtEveryStepComeFromTheFrequencyAlone()
+{
+    const QStringList options{"--signal",      "915.0:-60:0.4", "--signal", "903.0:-75",      "--noise-floor",
+                              "-105",          "--stale-every", "3",        "--garble-every", "5",
+                              "--garble-kind", "no-minus"};
+    const QList<int> levels = RadioSimProcess::stepLevels(options);
+    QCOMPARE(levels.size(), StepCount);
+    QCOMPARE(levels[0], -105);
+    QCOMPARE(levels[(9030 - 8958) / 2], -75);
+    for (int tenths : {9148, 9150, 9152})
+        QCOMPARE(levels[(tenths - 8958) / 2], -60);
+    QCOMPARE(levels[(9154 - 8958) / 2], -105);
+
+    RadioSimProcess sim;
+    QVERIFY(sim.start(options + QStringList{"--already-setup"}));
+    QSerialPort port;
+    QVERIFY2(openPort(port, sim.devicePath()), qPrintable(port.errorString()));
+    std::vector<int> steps(StepCount);
+    std::iota(steps.begin(), steps.end(), 0);
+    std::shuffle(steps.begin(), steps.end(), std::mt19937(11));
+
+    // Each request brings its reading, and some a stale one besides.
+    QByteArray received;
+    qsizetype searchFrom = 0;
+    const auto receiveUntil = [&](auto done) {
+        const QDeadlineTimer deadline(TimeoutMs);
+        while (!done() && !deadline.hasExpired()) {
+            if (port.bytesAvailable() > 0
+                || port.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+                received += port.readAll();
+        }
+    };
+    int requests = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int step : steps) {
+            const QByteArray mhz = QByteArray::number((8958 + 2 * step) / 10.0, 'f', 1);
+            send(port, request(mhz));
+            ++requests;
+            receiveUntil([&] {
+                const qsizetype echo = received.indexOf("RX " + mhz + " \r\n", searchFrom);
+                const qsizetype end = echo < 0 ? -1 : received.indexOf(ReadingEnd, echo);
+                if (end >= 0)
+                    searchFrom = end;
+                return end >= 0;
+            });
+        }
+        std::reverse(steps.begin(), steps.end());
+    }
+    const int stale = sim.eventCount(QStringLiteral("stale"));
+    QCOMPARE(stale, 2 * StepCount / 3);
+    receiveUntil([&] { return received.count(ReadingEnd) >= requests + stale; });
+
+    static const QRegularExpression readingPattern(QStringLiteral("RX (\\d+\\.\\d) \\r\\n-?(\\d+) dBm"));
+    int checked = 0;
+    for (const QRegularExpressionMatch &match : readingPattern.globalMatch(QString::fromLatin1(received))) {
+        const int index = qRound((match.captured(1).toDouble() - 895.8) / 0.2);
+        QVERIFY(index >= 0 && index < StepCount);
+        QCOMPARE(-match.captured(2).toInt(), levels[index]);
+        ++checked;
+    }
+    QCOMPARE(checked, requests + stale);
 }
 
 void RadioSimTest::terminationSignalsEndTheSimCleanly_data()
@@ -176,7 +544,7 @@ void RadioSimTest::terminationSignalsEndTheSimCleanly()
     RadioSimProcess sim;
     QVERIFY(sim.start({"--link", link}));
 
-    QCOMPARE(::kill(pid_t(sim.processId()), signal), 0);
+    QCOMPARE(::kill(static_cast<pid_t>(sim.processId()), signal), 0);
     QVERIFY(sim.waitForExit());
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 0);
@@ -224,6 +592,11 @@ void RadioSimTest::commandLine_data()
     QTest::addColumn<QByteArray>("output");
 
     QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("--vanish-after <N>");
+    QTest::newRow("help of the recurring faults")
+        << QStringList{"--help"} << 0 << QByteArray("--silent-for <N:M>");
+    QTest::newRow("levels at the steps")
+        << QStringList{"--print-levels", "--signal", "902.2:-85", "--jitter", "4"} << 0
+        << QByteArray("902.0 -110\n902.2 -85\n902.4 -110\n");
     QTest::newRow("bad value") << QStringList{"--chunk", "0"} << 2 << QByteArray();
     QTest::newRow("unknown option") << QStringList{"--volume", "11"} << 2 << QByteArray();
 }

@@ -1,12 +1,12 @@
 #include "PseudoTerminal.h"
 
+#include "SystemError.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -15,12 +15,6 @@
 namespace radiosim {
 
 namespace {
-
-QString systemError(const char *what)
-{
-    return QStringLiteral("%1: %2").arg(QString::fromLatin1(what),
-                                        QString::fromLocal8Bit(std::strerror(errno)));
-}
 
 int bitsPerSecond(speed_t speed)
 {
@@ -48,12 +42,12 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::open(const QString &linkPath, QS
     terminal->m_masterFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal->m_masterFd < 0 || ::grantpt(terminal->m_masterFd) != 0
         || ::unlockpt(terminal->m_masterFd) != 0) {
-        *error = systemError("cannot create a pseudo-terminal");
+        *error = systemError(QStringLiteral("cannot create a pseudo-terminal"));
         return nullptr;
     }
     std::array<char, 128> name{};
     if (::ptsname_r(terminal->m_masterFd, name.data(), name.size()) != 0) {
-        *error = systemError("cannot name the pseudo-terminal");
+        *error = systemError(QStringLiteral("cannot name the pseudo-terminal"));
         return nullptr;
     }
     terminal->m_devicePath = QString::fromLocal8Bit(name.data());
@@ -61,13 +55,13 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::open(const QString &linkPath, QS
     terminal->m_slaveFd = ::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios raw{};
     if (terminal->m_slaveFd < 0 || ::tcgetattr(terminal->m_slaveFd, &raw) != 0) {
-        *error = systemError("cannot open the pseudo-terminal's device");
+        *error = systemError(QStringLiteral("cannot open the pseudo-terminal's device"));
         return nullptr;
     }
     ::cfmakeraw(&raw);
     if (::tcsetattr(terminal->m_slaveFd, TCSANOW, &raw) != 0
         || ::fcntl(terminal->m_masterFd, F_SETFL, ::fcntl(terminal->m_masterFd, F_GETFL) | O_NONBLOCK) != 0) {
-        *error = systemError("cannot set up the pseudo-terminal");
+        *error = systemError(QStringLiteral("cannot set up the pseudo-terminal"));
         return nullptr;
     }
 
@@ -79,7 +73,7 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::open(const QString &linkPath, QS
             return nullptr;
         }
         if (::symlink(name.data(), QFile::encodeName(linkPath).constData()) != 0) {
-            *error = systemError("cannot create the link");
+            *error = systemError(QStringLiteral("cannot create the link"));
             return nullptr;
         }
         terminal->m_linkPath = linkPath;

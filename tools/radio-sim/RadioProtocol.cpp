@@ -1,6 +1,6 @@
 #include "RadioProtocol.h"
 
-#include <array>
+#include <cmath>
 
 namespace radiosim {
 
@@ -29,13 +29,26 @@ constexpr QByteArrayView LevelCommand = "RSSI!";
 constexpr QByteArrayView NoiseCharacters = "#%&*@!~^+=?";
 constexpr int NoiseLength = 8;
 
-constexpr std::array GarbleCycle = {GarbleKind::NoMinus, GarbleKind::BadFrequency, GarbleKind::Noise};
+// Two frequency texts name the same step when they are this close.
+constexpr double SameStepMhz = 0.01;
+constexpr char FallbackStaleFrequency[] = "902.2";
+
+QByteArray garbleName(GarbleKind kind)
+{
+    switch (kind) {
+    case GarbleKind::NoMinus: return "no-minus";
+    case GarbleKind::BadFrequency: return "bad-freq";
+    case GarbleKind::Noise: return "noise";
+    case GarbleKind::Truncate: return "truncate";
+    }
+    return {};
+}
 
 }  // namespace
 
 RadioProtocol::RadioProtocol(RadioBehaviour behaviour, LevelModel levels)
     : m_behaviour(std::move(behaviour)), m_levels(std::move(levels)), m_noise(m_behaviour.seed),
-      m_setupMode(m_behaviour.alreadySetup)
+      m_setupMode(m_behaviour.alreadySetup), m_mutedAttemptsLeft(m_behaviour.muteLogins)
 {}
 
 RadioOutput RadioProtocol::receive(QByteArrayView bytes)
@@ -50,7 +63,10 @@ RadioOutput RadioProtocol::receive(QByteArrayView bytes)
             m_line.clear();
             break;
         case LineFeed: break;
-        case Escape: m_line.clear(); break;
+        case Escape:
+            m_line.clear();
+            startLoginAttempt(output);
+            break;
         default:
             if (m_line.size() >= MaxLineLength)
                 m_line.clear();
@@ -58,66 +74,163 @@ RadioOutput RadioProtocol::receive(QByteArrayView bytes)
         }
     }
     output.vanish = m_vanished;
+    // A mute radio sends nothing, so it injects nothing either.
+    if (m_behaviour.mute) {
+        output.replies.clear();
+        output.faults.clear();
+    }
     return output;
+}
+
+void RadioProtocol::reappear()
+{
+    m_vanished = false;
+    m_setupMode = m_behaviour.alreadySetup;
+    m_muted = false;
+    m_line.clear();
+    m_tunedFrequency.clear();
+}
+
+void RadioProtocol::startLoginAttempt(RadioOutput &output)
+{
+    m_muted = m_mutedAttemptsLeft > 0;
+    if (m_muted) {
+        --m_mutedAttemptsLeft;
+        output.faults.append("muted-login");
+    }
 }
 
 void RadioProtocol::handleLine(RadioOutput &output)
 {
+    if (m_muted)
+        return;
+    const qsizetype lineBytes = m_line.size() + 1;
     if (m_line.isEmpty()) {
-        answer(output, m_setupMode ? SetupPrompt : WakeUpReply);
+        answer(output, m_setupMode ? SetupPrompt : WakeUpReply, lineBytes);
     } else if (m_line == SetupCommand) {
-        answer(output, m_setupMode ? SetupPrompt : PasswordPrompt);
+        answer(output, m_setupMode ? SetupPrompt : PasswordPrompt, lineBytes);
     } else if (m_line.startsWith(PassCommand)) {
         if (m_setupMode || m_line.sliced(PassCommand.size()) == m_behaviour.password) {
             m_setupMode = true;
-            answer(output, SetupPrompt);
+            answer(output, SetupPrompt, lineBytes);
         } else {
-            answer(output, Denied);
+            answer(output, Denied, lineBytes);
         }
     } else if (m_setupMode && m_line.startsWith(TuneCommand)) {
         m_tunedFrequency = m_line.sliced(TuneCommand.size()).trimmed();
+        m_tuneLineBytes = lineBytes;
     } else if (m_setupMode && m_line == LevelCommand && !m_tunedFrequency.isEmpty()) {
-        handleReadingRequest(output);
+        handleReadingRequest(output, m_tuneLineBytes + lineBytes);
     }
 }
 
-void RadioProtocol::handleReadingRequest(RadioOutput &output)
+bool RadioProtocol::vanishes(int request) const
+{
+    return (m_behaviour.vanishAfter && request == *m_behaviour.vanishAfter + 1)
+           || (m_behaviour.vanishEvery > 0 && request % (m_behaviour.vanishEvery + 1) == 0);
+}
+
+bool RadioProtocol::silent(int request) const
+{
+    return (m_behaviour.silentAfter && request > *m_behaviour.silentAfter)
+           || (m_behaviour.silentCount > 0
+               && (request - 1) % (m_behaviour.silentEvery + m_behaviour.silentCount)
+                      >= m_behaviour.silentEvery);
+}
+
+bool RadioProtocol::closes(int request) const
+{
+    return (m_behaviour.closedAfter && request > *m_behaviour.closedAfter && !m_closedSent)
+           || (m_behaviour.closedEvery > 0 && request % (m_behaviour.closedEvery + 1) == 0);
+}
+
+void RadioProtocol::handleReadingRequest(RadioOutput &output, qsizetype requestBytes)
 {
     const int request = ++m_readingRequests;
-    if (m_behaviour.vanishAfter && request > *m_behaviour.vanishAfter) {
+    if (m_behaviour.muteLoginsEvery > 0 && request % m_behaviour.muteLoginsEvery == 0)
+        m_mutedAttemptsLeft = m_behaviour.muteLogins;
+
+    if (vanishes(request)) {
         m_vanished = true;
-    } else if (m_behaviour.silentAfter && request > *m_behaviour.silentAfter) {
         return;
-    } else if (m_behaviour.closedAfter && request > *m_behaviour.closedAfter && !m_closedSent) {
+    }
+    if (silent(request)) {
+        output.faults.append("silent");
+        return;
+    }
+    if (closes(request)) {
         m_closedSent = true;
         m_setupMode = false;
         m_tunedFrequency.clear();
-        answer(output, Closed);
-    } else {
-        const int level = m_levels.levelAt(m_tunedFrequency.toDouble());
-        const bool garbled = m_behaviour.garbleEvery > 0 && request % m_behaviour.garbleEvery == 0;
-        answer(output, garbled ? garbledReading(level) : reading(level));
+        output.faults.append("closed");
+        answer(output, Closed, requestBytes);
+        return;
     }
+
+    const int level = m_levels.levelAt(m_tunedFrequency.toDouble());
+    QByteArray bytes;
+    bool truncated = false;
+    if (m_behaviour.garbleEvery > 0 && request % m_behaviour.garbleEvery == 0) {
+        const GarbleKind kind = m_behaviour.garbleKinds[m_garbledReplies++ % m_behaviour.garbleKinds.size()];
+        output.faults.append("garble " + garbleName(kind));
+        bytes = garbledReading(kind, level);
+        truncated = kind == GarbleKind::Truncate;
+    } else {
+        bytes = reading(m_tunedFrequency, level);
+    }
+    // A truncated reply is the last thing the radio sends for its request.
+    if (m_behaviour.staleEvery > 0 && request % m_behaviour.staleEvery == 0 && !truncated)
+        addStaleReply(output, bytes);
+    const bool split = m_behaviour.splitEvery > 0 && request % m_behaviour.splitEvery == 0;
+    if (split)
+        output.faults.append("split");
+    m_previousFrequency = m_tunedFrequency;
+    output.replies.push_back(Reply{std::move(bytes), requestBytes, split});
 }
 
-QByteArray RadioProtocol::reading(int level) const
+void RadioProtocol::addStaleReply(RadioOutput &output, QByteArray &bytes)
 {
-    return "RX " + m_tunedFrequency + " \r\n" + QByteArray::number(level) + ReadingEnd;
+    const QByteArray frequency = staleFrequency();
+    const QByteArray stale = reading(frequency, m_levels.levelAt(frequency.toDouble()));
+    bool before = m_behaviour.stalePlace == StalePlace::Before;
+    if (m_behaviour.stalePlace == StalePlace::Alternate)
+        before = m_staleReplies % 2 == 0;
+    ++m_staleReplies;
+    output.faults.append(before ? "stale before" : "stale after");
+    bytes = before ? stale + bytes : bytes + stale;
 }
 
-QByteArray RadioProtocol::garbledReading(int level)
+// The step asked for before this one, or a neighbour when that is the same step.
+QByteArray RadioProtocol::staleFrequency() const
 {
-    GarbleKind kind = m_behaviour.garbleKind;
-    if (kind == GarbleKind::Cycle)
-        kind = GarbleCycle[m_garbledReplies % GarbleCycle.size()];
-    ++m_garbledReplies;
+    bool ok = false;
+    const double tuned = m_tunedFrequency.toDouble(&ok);
+    if (!ok)
+        return FallbackStaleFrequency;
+    bool previousOk = false;
+    const double previous = m_previousFrequency.toDouble(&previousOk);
+    if (previousOk && std::abs(previous - tuned) > SameStepMhz)
+        return m_previousFrequency;
+    const double neighbour =
+        tuned - StepMhz >= LowestStepMhz - SameStepMhz ? tuned - StepMhz : tuned + StepMhz;
+    return QByteArray::number(neighbour, 'f', 1);
+}
+
+QByteArray RadioProtocol::reading(const QByteArray &frequency, int level) const
+{
+    return "RX " + frequency + " \r\n" + QByteArray::number(level) + ReadingEnd;
+}
+
+QByteArray RadioProtocol::garbledReading(GarbleKind kind, int level)
+{
     switch (kind) {
-    case GarbleKind::NoMinus:
-        return "RX " + m_tunedFrequency + " \r\n" + QByteArray::number(-level) + ReadingEnd;
-    case GarbleKind::BadFrequency:
-        return QByteArray("RX ???.? \r\n") + QByteArray::number(level) + ReadingEnd;
-    case GarbleKind::Noise:
-    case GarbleKind::Cycle: break;
+    case GarbleKind::NoMinus: return reading(m_tunedFrequency, -level);
+    case GarbleKind::BadFrequency: return reading("???.?", level);
+    case GarbleKind::Truncate: {
+        const QByteArray whole = reading(m_tunedFrequency, level);
+        return whole.first(std::uniform_int_distribution<qsizetype>(1, whole.size() - 1)(m_noise));
+    }
+    case GarbleKind::Noise: break;
     }
     QByteArray noise;
     std::uniform_int_distribution<qsizetype> pick(0, NoiseCharacters.size() - 1);
@@ -126,10 +239,9 @@ QByteArray RadioProtocol::garbledReading(int level)
     return noise + ReadingEnd;
 }
 
-void RadioProtocol::answer(RadioOutput &output, QByteArray reply) const
+void RadioProtocol::answer(RadioOutput &output, QByteArray reply, qsizetype requestBytes)
 {
-    if (!m_behaviour.mute)
-        output.replies.append(std::move(reply));
+    output.replies.push_back(Reply{std::move(reply), requestBytes, false});
 }
 
 }  // namespace radiosim

@@ -1,8 +1,9 @@
 #include "RadioSim.h"
 
+#include "SystemError.h"
+
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -11,11 +12,9 @@ namespace radiosim {
 namespace {
 
 constexpr std::size_t ReadSize = 4096;
-
-QString systemError(const QString &what)
-{
-    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-}
+// A start bit, eight data bits and a stop bit.
+constexpr qint64 BitsPerByte = 10;
+constexpr std::chrono::microseconds AwakeWait(400);
 
 // Printable ASCII as it is, the rest escaped, so a trace line stays one line.
 QByteArray escapedForTrace(QByteArrayView bytes)
@@ -37,25 +36,42 @@ QByteArray escapedForTrace(QByteArrayView bytes)
     return text;
 }
 
+// How long a line of bitsPerSecond takes to carry bytes; nothing when its speed is unknown.
+Clock::duration wireTime(qsizetype bytes, int bitsPerSecond)
+{
+    if (bitsPerSecond <= 0)
+        return Clock::duration::zero();
+    return std::chrono::nanoseconds(bytes * BitsPerByte * 1'000'000'000 / bitsPerSecond);
+}
+
+// A notifier may be the one whose signal is running; it goes once that is over.
+void retire(std::unique_ptr<QSocketNotifier> &notifier)
+{
+    if (!notifier)
+        return;
+    notifier->setEnabled(false);
+    notifier.release()->deleteLater();
+}
+
 }  // namespace
 
 RadioSim::RadioSim(const SimOptions &options, std::unique_ptr<PseudoTerminal> terminal)
-    : m_options(options), m_terminal(std::move(terminal)),
-      m_protocol(options.behaviour, LevelModel(options.levels)),
-      m_readNotifier(m_terminal->masterFd(), QSocketNotifier::Read),
-      m_writeNotifier(m_terminal->masterFd(), QSocketNotifier::Write)
+    : m_options(options), m_protocol(options.behaviour, LevelModel(options.levels))
 {
-    m_writeNotifier.setEnabled(false);
-    m_pieceTimer.setSingleShot(true);
-    connect(&m_readNotifier, &QSocketNotifier::activated, this, &RadioSim::readAvailable);
-    connect(&m_writeNotifier, &QSocketNotifier::activated, this, &RadioSim::flushWrites);
-    connect(&m_pieceTimer, &QTimer::timeout, this, &RadioSim::sendNextPiece);
+    m_reappearTimer.setSingleShot(true);
+    connect(&m_sendTimer, &MonotonicTimer::timeout, this, &RadioSim::sendDue);
+    connect(&m_reappearTimer, &QTimer::timeout, this, &RadioSim::reappear);
+    attach(std::move(terminal));
 }
 
 bool RadioSim::openRecordFiles(QString *error)
 {
-    for (auto [file, path] :
-         {std::pair{&m_log, m_options.logPath}, std::pair{&m_trace, m_options.tracePath}}) {
+    if (!m_sendTimer.isValid()) {
+        *error = systemError(QStringLiteral("cannot create a timer"));
+        return false;
+    }
+    for (auto [file, path] : {std::pair{&m_log, m_options.logPath}, std::pair{&m_trace, m_options.tracePath},
+                              std::pair{&m_events, m_options.eventsPath}}) {
         if (path.isEmpty())
             continue;
         file->setFileName(path);
@@ -67,17 +83,65 @@ bool RadioSim::openRecordFiles(QString *error)
     return true;
 }
 
+void RadioSim::attach(std::unique_ptr<PseudoTerminal> terminal)
+{
+    m_terminal = std::move(terminal);
+    m_readNotifier = std::make_unique<QSocketNotifier>(m_terminal->masterFd(), QSocketNotifier::Read);
+    m_writeNotifier = std::make_unique<QSocketNotifier>(m_terminal->masterFd(), QSocketNotifier::Write);
+    m_writeNotifier->setEnabled(false);
+    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &RadioSim::readAvailable);
+    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &RadioSim::flushWrites);
+}
+
+void RadioSim::detach()
+{
+    retire(m_readNotifier);
+    retire(m_writeNotifier);
+    m_sendTimer.stop();
+    m_outgoing.clear();
+    m_unwritten.clear();
+    m_vanishQueued = false;
+    m_lineFreeAt = {};
+    m_terminal.reset();
+}
+
+void RadioSim::vanish()
+{
+    if (!m_terminal)
+        return;
+    detach();
+    logEvent("vanish");
+    if (m_options.reappearAfterMs)
+        m_reappearTimer.start(*m_options.reappearAfterMs);
+}
+
+void RadioSim::reappear()
+{
+    if (m_terminal || m_failed)
+        return;
+    m_reappearTimer.stop();
+    QString error;
+    std::unique_ptr<PseudoTerminal> terminal = PseudoTerminal::open(m_options.linkPath, &error);
+    if (!terminal) {
+        fail(error);
+        return;
+    }
+    attach(std::move(terminal));
+    m_protocol.reappear();
+    logEvent("reappear");
+    emit deviceReady(m_terminal->devicePath());
+}
+
 void RadioSim::readAvailable()
 {
     std::array<char, ReadSize> buffer;
-    for (;;) {
+    while (m_terminal && !m_failed) {
         const ssize_t count = ::read(m_terminal->masterFd(), buffer.data(), buffer.size());
         if (count > 0) {
+            const Clock::time_point arrival = Clock::now();
             const QByteArrayView bytes(buffer.data(), count);
             record(bytes);
-            queue(m_protocol.receive(bytes));
-            if (m_terminal->masterFd() < 0)
-                return;
+            queue(m_protocol.receive(bytes), arrival);
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -101,46 +165,92 @@ void RadioSim::record(QByteArrayView bytes)
     }
 }
 
-void RadioSim::queue(RadioOutput output)
+void RadioSim::logEvent(QByteArrayView kind)
 {
-    for (QByteArray &reply : output.replies)
-        m_replies.push_back(std::move(reply));
+    if (!m_events.isOpen())
+        return;
+    using namespace std::chrono;
+    const qint64 micro = duration_cast<microseconds>(Clock::now().time_since_epoch()).count();
+    m_events.write(QByteArray::number(micro / 1'000'000) + '.'
+                   + QByteArray::number(micro % 1'000'000).rightJustified(6, '0') + ' ' + kind.toByteArray()
+                   + '\n');
+    m_events.flush();
+}
+
+// A reply leaves once the radio has heard its request, waited its latency and,
+// on a paced line, once the line would have carried request and reply; replies
+// follow one another as on one wire.
+void RadioSim::queue(RadioOutput output, Clock::time_point arrival)
+{
+    for (const QByteArray &fault : output.faults)
+        logEvent(fault);
+    const int rate =
+        m_options.lineRate ? (*m_options.lineRate > 0 ? *m_options.lineRate : m_terminal->lineSpeed()) : 0;
+    const std::chrono::milliseconds latency(m_options.latencyMs);
+    const std::chrono::milliseconds chunkDelay(m_options.chunkDelayMs);
+    for (Reply &reply : output.replies) {
+        const qsizetype pieceBytes = reply.split ? 1 : m_options.chunkBytes;
+        const qsizetype pieces = pieceBytes > 0 ? (reply.bytes.size() + pieceBytes - 1) / pieceBytes : 1;
+        const Clock::time_point start =
+            std::max(arrival + wireTime(reply.requestBytes, rate), m_lineFreeAt) + latency;
+        const Clock::time_point due = start + wireTime(reply.bytes.size(), rate);
+        m_lineFreeAt = due + chunkDelay * (pieces - 1);
+        m_outgoing.push_back(Outgoing{std::move(reply.bytes), due, pieceBytes});
+    }
     m_vanishQueued = m_vanishQueued || output.vanish;
-    if (!m_replyInProgress)
-        startNextReply();
+    sendDue();
 }
 
-void RadioSim::startNextReply()
+void RadioSim::sendDue()
 {
-    if (m_replies.empty()) {
-        if (m_vanishQueued) {
-            m_readNotifier.setEnabled(false);
-            m_writeNotifier.setEnabled(false);
-            m_pieceTimer.stop();
-            m_terminal->close();
-            emit vanished();
+    while (!m_outgoing.empty()) {
+        Outgoing &next = m_outgoing.front();
+        if (!waitUntilDue(next.due))
+            return;
+        const qsizetype size =
+            next.pieceBytes > 0 ? std::min(next.pieceBytes, next.bytes.size()) : next.bytes.size();
+        const QByteArray piece = next.bytes.first(size);
+        next.bytes.remove(0, size);
+        const bool more = !next.bytes.isEmpty();
+        if (more)
+            next.due += std::chrono::milliseconds(m_options.chunkDelayMs);
+        else
+            m_outgoing.pop_front();
+        write(piece);
+        if (m_failed)
+            return;
+        if (more) {
+            // Back to the event loop between pieces, so each can arrive on its own.
+            armSendTimer(m_outgoing.front().due);
+            return;
         }
-        return;
     }
-    m_replyInProgress = true;
-    m_currentReply = std::move(m_replies.front());
-    m_replies.pop_front();
-    m_pieceTimer.start(m_options.latencyMs);
+    if (m_vanishQueued) {
+        vanish();
+        if (!m_options.reappearAfterMs)
+            emit vanished();
+    }
 }
 
-void RadioSim::sendNextPiece()
+// Whether due has come; otherwise the timer is set. A paced line waits out the
+// last stretch awake, because waking from the event loop takes longer than
+// the accuracy its timing needs.
+bool RadioSim::waitUntilDue(Clock::time_point due)
 {
-    const qsizetype size = m_options.chunkBytes > 0
-                               ? std::min<qsizetype>(m_options.chunkBytes, m_currentReply.size())
-                               : m_currentReply.size();
-    write(QByteArrayView(m_currentReply).first(size));
-    m_currentReply.remove(0, size);
-    if (!m_currentReply.isEmpty()) {
-        m_pieceTimer.start(m_options.chunkDelayMs);
-        return;
+    Clock::time_point now = Clock::now();
+    if (m_options.lineRate && due > now && due - now <= AwakeWait) {
+        while (now < due)
+            now = Clock::now();
     }
-    m_replyInProgress = false;
-    startNextReply();
+    if (due <= now)
+        return true;
+    armSendTimer(due);
+    return false;
+}
+
+void RadioSim::armSendTimer(Clock::time_point due)
+{
+    m_sendTimer.startAt(m_options.lineRate ? due - AwakeWait : due);
 }
 
 void RadioSim::write(QByteArrayView bytes)
@@ -159,21 +269,24 @@ void RadioSim::flushWrites()
             continue;
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // Nobody reads the device just now; go on once it has room again.
-            m_writeNotifier.setEnabled(true);
+            m_writeNotifier->setEnabled(true);
             return;
         } else {
             fail(systemError(QStringLiteral("writing the pseudo-terminal failed")));
             return;
         }
     }
-    m_writeNotifier.setEnabled(false);
+    m_writeNotifier->setEnabled(false);
 }
 
 void RadioSim::fail(const QString &message)
 {
-    m_readNotifier.setEnabled(false);
-    m_writeNotifier.setEnabled(false);
-    m_pieceTimer.stop();
+    m_failed = true;
+    retire(m_readNotifier);
+    retire(m_writeNotifier);
+    m_sendTimer.stop();
+    m_reappearTimer.stop();
+    m_outgoing.clear();
     emit failed(message);
 }
 

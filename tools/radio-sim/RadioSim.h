@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MonotonicTimer.h"
 #include "PseudoTerminal.h"
 #include "RadioProtocol.h"
 #include "SimOptions.h"
@@ -15,26 +16,45 @@
 namespace radiosim {
 
 // Runs the radio on the pseudo-terminal: records what arrives, feeds it to the
-// protocol and sends the replies with the configured latency and chunking.
+// protocol, sends the replies with the configured pace and chunking, and lets
+// the device vanish and come back.
 class RadioSim : public QObject {
     Q_OBJECT
 
 public:
     RadioSim(const SimOptions &options, std::unique_ptr<PseudoTerminal> terminal);
 
-    // Opens the log and trace files asked for; false with a message otherwise.
+    // Opens the log, trace and events files asked for; false with a message otherwise.
     bool openRecordFiles(QString *error);
 
+    // The device goes away now; it comes back after --reappear-after when given.
+    void vanish();
+    // A new device at the link, when the old one has vanished.
+    void reappear();
+
 signals:
+    // A new device is there, after a vanish.
+    void deviceReady(const QString &devicePath);
+    // Gone for good: a vanish the options ask for, with no reappearance.
     void vanished();
     void failed(const QString &message);
 
 private:
+    struct Outgoing {
+        QByteArray bytes;
+        Clock::time_point due;
+        qsizetype pieceBytes = 0;  // 0: whole
+    };
+
+    void attach(std::unique_ptr<PseudoTerminal> terminal);
+    void detach();
     void readAvailable();
     void record(QByteArrayView bytes);
-    void queue(RadioOutput output);
-    void startNextReply();
-    void sendNextPiece();
+    void logEvent(QByteArrayView kind);
+    void queue(RadioOutput output, Clock::time_point arrival);
+    void sendDue();
+    bool waitUntilDue(Clock::time_point due);
+    void armSendTimer(Clock::time_point due);
     void write(QByteArrayView bytes);
     void flushWrites();
     void fail(const QString &message);
@@ -42,15 +62,18 @@ private:
     SimOptions m_options;
     std::unique_ptr<PseudoTerminal> m_terminal;
     RadioProtocol m_protocol;
-    QSocketNotifier m_readNotifier;
-    QSocketNotifier m_writeNotifier;
-    QTimer m_pieceTimer;
+    std::unique_ptr<QSocketNotifier> m_readNotifier;
+    std::unique_ptr<QSocketNotifier> m_writeNotifier;
+    MonotonicTimer m_sendTimer;
+    QTimer m_reappearTimer;
     QFile m_log;
     QFile m_trace;
-    std::deque<QByteArray> m_replies;
-    QByteArray m_currentReply;
-    bool m_replyInProgress = false;
+    QFile m_events;
+    std::deque<Outgoing> m_outgoing;
+    // When the reply queued last will have left the radio.
+    Clock::time_point m_lineFreeAt;
     bool m_vanishQueued = false;
+    bool m_failed = false;
     QByteArray m_unwritten;
 };
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace radiosim {
 
 struct SimOptions {
@@ -14,8 +16,13 @@ struct SimOptions {
     int latencyMs = 0;
     int chunkBytes = 0;  // 0: each reply in one piece
     int chunkDelayMs = 0;
+    // Speed in bit/s of the line whose pace the replies keep; 0: the device's own.
+    std::optional<int> lineRate;
+    std::optional<int> reappearAfterMs;
+    bool printLevels = false;
     QString logPath;
     QString tracePath;
+    QString eventsPath;
     QString linkPath;
 };
 
