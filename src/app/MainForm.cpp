@@ -78,11 +78,7 @@ public:
 
     AutoSizeLabel *statusLabel(const QString &name, const QString &caption, QWidget *strip) const
     {
-        auto *label = new AutoSizeLabel(m_twips, name, caption, strip);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Qt::blue);
-        label->setPalette(palette);
-        return label;
+        return new AutoSizeLabel(m_twips, name, caption, strip);
     }
 
 private:

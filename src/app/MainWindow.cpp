@@ -8,14 +8,17 @@
 #include "display/Legend.h"
 #include "display/LevelScale.h"
 #include "display/PlotCanvas.h"
+#include "display/SpectrumRenderer.h"
 #include "display/StatusBannerView.h"
 #include "display/StatusStrip.h"
 #include "platform/MessageService.h"
 #include "radio/DiagnosticTerminal.h"
 #include "radio/PortSelection.h"
 #include "radio/RadioConnection.h"
+#include "radio/ReadingCycle.h"
 #include "radio/SerialComm.h"
 #include "radio/SerialDevices.h"
+#include "scans/ReplayBar.h"
 #include "scans/ScanController.h"
 #include "settings/ColorScheme.h"
 #include "settings/SettingsCatalogue.h"
@@ -51,8 +54,10 @@ bool directoryExists(const QString &path)
 }
 
 MainWindow::MainWindow(const AppEnvironment &environment)
-    : m_environment(environment), m_twips(m_environment.twips), m_messages(environment.messages),
-      m_time(environment.timeScale), m_form(this, m_twips)
+    : m_environment(environment),
+      m_dataDirectory(environment.dataDir.value_or(QDir(environment.installDir).filePath(DataDirectoryName))),
+      m_twips(m_environment.twips), m_messages(environment.messages), m_time(environment.timeScale),
+      m_form(this, m_twips)
 {
     setObjectName(QStringLiteral("frmRevoRe"));
     if (!m_messages) {
@@ -82,10 +87,17 @@ void MainWindow::createSubsystems()
     m_connection = new RadioConnection(*m_comm, *m_ports, m_profile, m_link, m_options, m_banner, m_time,
                                        *m_messages, this, f.connectionButtons, this);
     m_terminal = new DiagnosticTerminal(*m_comm, f.terminal, this);
-    m_scans = new ScanController(m_scan, m_options, m_banner, m_time, f.scanButtons, this);
+    m_readingCycle = new ReadingCycle(
+        *m_comm, [this] { return m_connection->loginInProgress(); }, m_link, m_options, m_time, this);
+    m_replayBar = new ReplayBar(f.replayBar, m_scan, this);
+    m_scans = new ScanController(m_scan, m_options, m_banner, m_captions, m_pass, *m_replayBar,
+                                 m_dataDirectory, m_time, *m_messages, this, f.scanButtons, this);
+    m_renderer =
+        new SpectrumRenderer(m_twips, m_options, m_scan, m_spectrum, m_pass, m_plotGeometry, m_plotColors,
+                             *f.plot, {f.resetPeaksButton, f.resetAveragesButton}, this);
 
     m_levelScale = new LevelScale(m_twips, m_options, m_plotGeometry, *f.plot, this, this);
-    m_statusStrip = new StatusStrip(m_twips, f.plot, f.statusStrip, this);
+    m_statusStrip = new StatusStrip(m_twips, f.plot, m_captions, f.statusStrip, this);
     m_bannerView = new StatusBannerView(m_banner, f.bannerBox, f.plot, m_time, this);
     m_frequencyAxis =
         new FrequencyAxis(m_twips, m_options, m_plotGeometry, m_spectrum, *f.plot, f.groupBoxes, this, this);
@@ -108,11 +120,36 @@ void MainWindow::connectSubsystems()
     connect(m_connection, &RadioConnection::probeAwaitingAnswer, m_terminal,
             &DiagnosticTerminal::showConnecting);
     connect(m_connection, &RadioConnection::probeUnanswered, m_terminal, &DiagnosticTerminal::appendDots);
-    connect(m_scans, &ScanController::connectionAllowed, m_connection, &RadioConnection::allowStart);
+    connect(m_connection, &RadioConnection::loggedIn, this, [this] {
+        m_scans->startScan();
+        m_settings->saveDefaultSettings();
+    });
+    connect(m_connection, &RadioConnection::linkLost, m_scans, &ScanController::onLinkLost);
     connect(f.settingsMenu, &QMenu::aboutToShow, m_ports, &PortSelection::onSettingsMenuAboutToShow);
 
-    connect(m_scans, &ScanController::clockTicked, m_statusStrip, &StatusStrip::showClock);
+    // The reading cycle's steps reach the plot, its pass ends the scans.
+    connect(m_readingCycle, &ReadingCycle::firstRequest, f.plot, &PlotCanvas::keepAsBackground);
+    connect(m_readingCycle, &ReadingCycle::readingArrived, m_renderer,
+            [this](int step, int levelDbm) { m_renderer->plotReading(step, levelDbm, 0, 0, false); });
+    connect(m_readingCycle, &ReadingCycle::readingUnusable, m_renderer, &SpectrumRenderer::plotNoReading);
+    connect(m_readingCycle, &ReadingCycle::stepSkipped, m_renderer, &SpectrumRenderer::plotSkippedStep);
+    connect(m_readingCycle, &ReadingCycle::passWrapped, m_scans, &ScanController::completePass);
+    connect(m_readingCycle, &ReadingCycle::replyMissing, m_scans, &ScanController::onReplyMissing);
+    connect(m_readingCycle, &ReadingCycle::radioClosed, m_scans, &ScanController::onRadioClosed);
+    connect(m_readingCycle, &ReadingCycle::nothingMeasurable, m_scans, &ScanController::onNothingMeasurable);
+    connect(m_readingCycle, &ReadingCycle::linkAnswered, m_connection, &RadioConnection::stopWatchdog);
+
+    connect(m_scans, &ScanController::cycleStartRequested, m_readingCycle, &ReadingCycle::start);
+    connect(m_scans, &ScanController::cycleStopRequested, m_readingCycle, &ReadingCycle::stop);
+    connect(m_scans, &ScanController::linkReleased, m_connection, &RadioConnection::releaseLink);
+    connect(m_scans, &ScanController::connectionAllowed, m_connection, &RadioConnection::allowStart);
+    connect(m_scans, &ScanController::reconnectRequested, m_connection, &RadioConnection::startConnection);
+    connect(m_scans, &ScanController::resetForScanRequested, m_renderer, &SpectrumRenderer::resetForScan);
+    connect(m_scans, &ScanController::passBoundary, m_renderer, &SpectrumRenderer::passCompleted);
+    connect(m_scans, &ScanController::plotClearRequested, m_renderer, &SpectrumRenderer::clearDisplay);
     connect(m_scans, &ScanController::attenuationReminder, f.attenuationText, &QWidget::setEnabled);
+    connect(m_renderer, &SpectrumRenderer::elapsedDue, m_scans, &ScanController::showElapsed);
+    connect(f.clearDisplayAction, &QAction::triggered, m_renderer, &SpectrumRenderer::clearDisplay);
 
     connect(m_frequencyAxis, &FrequencyAxis::plotWidthChanged, m_readout, &ChannelReadout::park);
     connect(m_frequencyAxis, &FrequencyAxis::plotWidthChanged, m_statusStrip,
@@ -175,11 +212,9 @@ void MainWindow::load()
 
 void MainWindow::ensureDataDirectory()
 {
-    const QString data =
-        m_environment.dataDir.value_or(QDir(m_environment.installDir).filePath(DataDirectoryName));
-    if (directoryExists(data))
+    if (directoryExists(m_dataDirectory))
         return;
-    if (!QDir().mkdir(data))
+    if (m_dataDirectory.isEmpty() || !QDir().mkdir(m_dataDirectory))
         m_messages->show(this, applicationTitle(), DataDirectoryError, MessageButtons::Ok);
 }
 
@@ -210,8 +245,10 @@ void MainWindow::unload()
     m_colorScheme->closeColorPalette();
     m_scans->resetScanButtons();
     m_plotColors.releaseBrushes();
-    // Every timer stops, so nothing reopens the port once it is closed below.
-    m_scans->stopClock();
+    // Every timer stops, so nothing reopens the port once it is closed below;
+    // the recording closes with every completed pass on disk.
+    m_scans->shutdown();
+    m_readingCycle->stop();
     m_banner.setFlashing(false);
     m_quitPoll->stop();
     if (m_comm->portOpen())

@@ -4,11 +4,13 @@
 #include "StorageLocation.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"
+#include "model/PassLevels.h"
 #include "model/PlotColors.h"
 #include "model/PlotGeometry.h"
 #include "model/ScanStatus.h"
 #include "model/SpectrumStore.h"
 #include "model/StatusBanner.h"
+#include "model/StatusCaptions.h"
 #include "platform/ProgramTime.h"
 #include "platform/Twips.h"
 #include "settings/Profile.h"
@@ -29,9 +31,12 @@ class PortSelection;
 class QTimer;
 class QuitDialog;
 class RadioConnection;
+class ReadingCycle;
+class ReplayBar;
 class ScanController;
 class SerialComm;
 class SettingsCatalogue;
+class SpectrumRenderer;
 class StatusBannerView;
 class StatusStrip;
 
@@ -79,10 +84,13 @@ public:
     LinkStatus &linkStatus() { return m_link; }
     ScanStatus &scanStatus() { return m_scan; }
     SpectrumStore &spectrum() { return m_spectrum; }
+    const StatusCaptions &captions() const { return m_captions; }
+    QString dataDirectory() const { return m_dataDirectory; }
     const PlotGeometry &plotGeometry() const { return m_plotGeometry; }
     const PlotColors &plotColors() const { return m_plotColors; }
     SerialComm &comm() { return *m_comm; }
     RadioConnection &connection() { return *m_connection; }
+    ReadingCycle &readingCycle() { return *m_readingCycle; }
     ScanController &scans() { return *m_scans; }
     bool quitConfirmed() const { return m_quitConfirmed; }
     LevelScale &levelScale() { return *m_levelScale; }
@@ -100,6 +108,7 @@ private:
     void onQuitPollTimeout();
 
     AppEnvironment m_environment;
+    QString m_dataDirectory;
     const TwipsLayout &m_twips;
     MessageService *m_messages;
     std::unique_ptr<MessageService> m_ownMessages;
@@ -109,7 +118,9 @@ private:
     LinkStatus m_link;
     ScanStatus m_scan;
     StatusBanner m_banner;
+    StatusCaptions m_captions;
     SpectrumStore m_spectrum;
+    PassLevels m_pass;
     PlotGeometry m_plotGeometry;
     PlotColors m_plotColors;
     MainForm m_form;
@@ -123,8 +134,11 @@ private:
     OptionsBinder *m_binder = nullptr;
     PortSelection *m_ports = nullptr;
     RadioConnection *m_connection = nullptr;
+    ReadingCycle *m_readingCycle = nullptr;
     DiagnosticTerminal *m_terminal = nullptr;
+    ReplayBar *m_replayBar = nullptr;
     ScanController *m_scans = nullptr;
+    SpectrumRenderer *m_renderer = nullptr;
     LevelScale *m_levelScale = nullptr;
     StatusStrip *m_statusStrip = nullptr;
     StatusBannerView *m_bannerView = nullptr;

@@ -15,14 +15,24 @@ PlotCanvas::PlotCanvas(const TwipsLayout &twips, QWidget *parent) : QWidget(pare
 void PlotCanvas::setBackgroundColor(const QColor &color)
 {
     m_background = color;
+    m_backgroundPicture = QImage();
     clear();
 }
 
 void PlotCanvas::clear()
 {
     fitImagesToSize();
-    m_readings.fill(m_background);
+    if (m_backgroundPicture.size() == m_readings.size())
+        m_readings = m_backgroundPicture.copy();
+    else
+        m_readings.fill(m_background);
     update();
+}
+
+void PlotCanvas::keepAsBackground()
+{
+    fitImagesToSize();
+    m_backgroundPicture = m_readings.copy();
 }
 
 QImage &PlotCanvas::readings()

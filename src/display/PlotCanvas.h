@@ -32,8 +32,12 @@ public:
     QColor backgroundColor() const { return m_background; }
     // Erases the readings to the new colour.
     void setBackgroundColor(const QColor &color);
-    // Erases the readings to the background colour.
+    // Erases the readings to the background picture, or to the background
+    // colour when there is none.
     void clear();
+    // What the readings show now becomes the background picture; a new
+    // background colour drops it.
+    void keepAsBackground();
 
     // What columns are painted into; tell the plot which pixels changed.
     QImage &readings();
@@ -67,6 +71,7 @@ private:
     const TwipsLayout &m_twips;
     QColor m_background = Qt::white;
     QImage m_readings;
+    QImage m_backgroundPicture;
     std::vector<GridLine> m_boundaryLines;
     std::vector<GridLine> m_levelLines;
     mutable QImage m_grid;

@@ -14,8 +14,8 @@ class StatusBannerView : public QObject {
     Q_OBJECT
 public:
     // The box hands the focus on to the given widget; it never keeps it.
-    StatusBannerView(const StatusBanner &banner, QLineEdit *box, QWidget *focusTarget, const ProgramTime &time,
-                     QObject *parent = nullptr);
+    StatusBannerView(const StatusBanner &banner, QLineEdit *box, QWidget *focusTarget,
+                     const ProgramTime &time, QObject *parent = nullptr);
 
 private:
     QLineEdit *m_box;

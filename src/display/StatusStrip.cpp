@@ -1,22 +1,44 @@
 #include "StatusStrip.h"
 
+#include "model/StatusCaptions.h"
 #include "platform/AutoSizeLabel.h"
 #include "platform/Twips.h"
 
 namespace {
+
+void paintLabel(AutoSizeLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
 // The long scroll bar's designed height, while no bar is placed yet.
 constexpr int ScrollBarDesignHeight = 270;
 constexpr int StripMargin = 60;
 }  // namespace
 
-StatusStrip::StatusStrip(const TwipsLayout &twips, const QWidget *plot, const StatusStripControls &controls,
-                         QObject *parent)
+StatusStrip::StatusStrip(const TwipsLayout &twips, const QWidget *plot, const StatusCaptions &captions,
+                         const StatusStripControls &controls, QObject *parent)
     : QObject(parent), m_twips(twips), m_plot(plot),
       m_controls(controls), m_labels{controls.clock, controls.status, controls.passCount, controls.elapsed,
                                      controls.shownPassTime}
 {
-    for (int i = 0; i < static_cast<int>(m_labels.size()); ++i)
-        connect(m_labels[i], &AutoSizeLabel::textChanged, this, [this, i] { labelTextChanged(i); });
+    for (int i = 0; i < static_cast<int>(m_labels.size()); ++i) {
+        AutoSizeLabel *label = m_labels[static_cast<size_t>(i)];
+        const auto line = static_cast<StatusCaptions::Line>(i);
+        label->setText(captions.text(line));
+        paintLabel(label, captions.color(line));
+        connect(label, &AutoSizeLabel::textChanged, this, [this, i] { labelTextChanged(i); });
+    }
+    connect(&captions, &StatusCaptions::textChanged, this,
+            [this](StatusCaptions::Line line, const QString &text) {
+                m_labels[static_cast<size_t>(line)]->setText(text);
+            });
+    connect(&captions, &StatusCaptions::colorChanged, this,
+            [this](StatusCaptions::Line line, const QColor &color) {
+                paintLabel(m_labels[static_cast<size_t>(line)], color);
+            });
 }
 
 void StatusStrip::labelTextChanged(int label)
@@ -55,9 +77,4 @@ void StatusStrip::layoutStatusStrip()
     m_twips.move(c.elapsed, TwipsLayout::rect(c.passCount).right() + threeSpaces, top);
     const TwipsRect shownPassTime = TwipsLayout::rect(c.shownPassTime);
     m_twips.move(c.shownPassTime, strip.width - shownPassTime.width - StripMargin, shownPassTime.top);
-}
-
-void StatusStrip::showClock(const QString &caption)
-{
-    m_controls.clock->setText(caption);
 }

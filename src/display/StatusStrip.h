@@ -5,6 +5,7 @@
 
 class AutoSizeLabel;
 class QWidget;
+class StatusCaptions;
 class TwipsLayout;
 
 // The strip's own controls: its frame, the five texts, and the frame of the
@@ -27,11 +28,10 @@ struct StatusStripControls {
 class StatusStrip : public QObject {
     Q_OBJECT
 public:
-    StatusStrip(const TwipsLayout &twips, const QWidget *plot, const StatusStripControls &controls,
-                QObject *parent = nullptr);
+    StatusStrip(const TwipsLayout &twips, const QWidget *plot, const StatusCaptions &captions,
+                const StatusStripControls &controls, QObject *parent = nullptr);
 
     void layoutStatusStrip();
-    void showClock(const QString &caption);
 
 private:
     void labelTextChanged(int label);

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 
-// The scan as the rest of the program sees it. Only the scan controller
-// writes it.
+// The scan and the recording as the rest of the program sees them. Only the
+// scans subsystem writes it.
 class ScanStatus : public QObject {
     Q_OBJECT
 public:
@@ -19,9 +20,31 @@ public:
         emit activeChanged(on);
     }
 
+    // The pass being collected: 1 during the first pass of a scan.
+    int32_t passCount() const { return m_passCount; }
+    void setPassCount(int32_t count) { m_passCount = count; }
+
+    // Where the replay bar stands: its value is the pass shown, its maximum
+    // the passes recorded.
+    int32_t replayValue() const { return m_replayValue; }
+    int32_t replayMaximum() const { return m_replayMaximum; }
+    bool showingNewestPass() const { return m_replayValue >= m_replayMaximum; }
+    void setReplayPosition(int32_t value, int32_t maximum)
+    {
+        m_replayValue = value;
+        m_replayMaximum = maximum;
+    }
+
+    bool recordingOpen() const { return m_recordingOpen; }
+    void setRecordingOpen(bool open) { m_recordingOpen = open; }
+
 signals:
     void activeChanged(bool on);
 
 private:
     bool m_active = false;
+    int32_t m_passCount = 0;
+    int32_t m_replayValue = 1;
+    int32_t m_replayMaximum = 1;
+    bool m_recordingOpen = false;
 };

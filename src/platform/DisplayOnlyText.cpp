@@ -26,8 +26,7 @@ public:
             if (m_shownText)
                 m_box->setText(m_shownText());
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }

@@ -1,6 +1,8 @@
 #include "Formats.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <cmath>
 
 QString formatMHz(double mhz)
 {
@@ -15,4 +17,31 @@ QString formatTenths(int tenths)
 QString formatCaptionTime(const QDateTime &time)
 {
     return time.toString(QStringLiteral("MM-dd-yyyy  HH:mm:ss"));
+}
+
+QString formatElapsed(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return QStringLiteral("0s");
+    const auto total = static_cast<long long>(std::min(seconds, 1e15));
+    const long long days = total / 86400;
+    const long long hours = (total - 86400 * days) / 3600;
+    const long long minutes = (total - 86400 * days - 3600 * hours) / 60;
+    const long long rest = total - 86400 * days - 3600 * hours - 60 * minutes;
+    QString text;
+    if (days > 0)
+        text += QStringLiteral("%1d ").arg(days);
+    if (hours > 0)
+        text += QStringLiteral("%1h ").arg(hours);
+    if (minutes > 0)
+        text += QStringLiteral("%1m ").arg(minutes);
+    if (rest > 0)
+        text += QStringLiteral("%1s").arg(rest);
+    return text;
+}
+
+std::optional<QDateTime> parseCaptionTime(const QString &text)
+{
+    const QDateTime time = QDateTime::fromString(text.trimmed(), QStringLiteral("MM-dd-yyyy  HH:mm:ss"));
+    return time.isValid() ? std::optional<QDateTime>(time) : std::nullopt;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <optional>
 
 // A frequency in MHz with at least three whole digits and one decimal,
 // as every caption and radio request writes it: 902.2 -> "902.2".
@@ -9,8 +11,15 @@ QString formatMHz(double mhz);
 // Tenths of a MHz in the same form: 9022 -> "902.2".
 QString formatTenths(int tenths);
 
-class QDateTime;
-
 // A date and time as captions and recordings write them, whatever the
 // locale: "10-30-2009  16:48:49" (month, day, year, two spaces, 24-hour time).
 QString formatCaptionTime(const QDateTime &time);
+
+// Whole seconds as captions show an elapsed time: "1m 30s", "1h " (the
+// trailing space stays), "1d 1m 1s"; "0s" for no time or less; parts that
+// are 0 are left out, so a fraction of a second alone gives "".
+QString formatElapsed(double seconds);
+
+// A caption's date and time read back with the captions' own format, never
+// a locale's; nothing when the text is no date.
+std::optional<QDateTime> parseCaptionTime(const QString &text);

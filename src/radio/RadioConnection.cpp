@@ -280,6 +280,16 @@ void RadioConnection::allowStart()
     m_buttons.start->setEnabled(true);
 }
 
+void RadioConnection::stopWatchdog()
+{
+    m_connectionWatchdog->stop();
+}
+
+void RadioConnection::releaseLink()
+{
+    m_link.setState(LinkState::Idle);
+}
+
 void RadioConnection::shutdown()
 {
     m_shutDown = true;

@@ -37,6 +37,10 @@ public:
     void armWatchdog();
     // "Start" may be pressed again.
     void allowStart();
+    // The link answers while it runs; the watchdog may rest.
+    void stopWatchdog();
+    // The scan has ended: the link is idle, its port stays open.
+    void releaseLink();
 
     bool loginInProgress() const { return m_loginInProgress; }
 

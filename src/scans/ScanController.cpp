@@ -1,31 +1,121 @@
 #include "ScanController.h"
 
+#include "RecordingFiles.h"
+#include "ReplayBar.h"
 #include "model/Options.h"
+#include "model/PassLevels.h"
 #include "model/ScanStatus.h"
 #include "model/StatusBanner.h"
+#include "model/StatusCaptions.h"
 #include "platform/Formats.h"
+#include "platform/MessageService.h"
 #include "platform/ProgramTime.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <climits>
 
 namespace {
+
 const QString PauseCaption = QStringLiteral("Pause");
 const QString ResumeCaption = QStringLiteral("Resume");
+const QString StartedPrefix = QStringLiteral("Started: ");
+const QString FileErrorTitle = QStringLiteral("Filesystem Error");
+const QString NothingMeasurableText =
+    QStringLiteral("No step of the band can be measured: every channel group within\r\n"
+                   "the frequency limits is switched off.\r\n"
+                   "\r\n"
+                   "The scan has ended. Check a group box and start again.");
 constexpr int ClockMs = 500;
 constexpr int ReminderTicks = 10;
+// The first 8 characters of the status caption come before its time.
+constexpr int StatusTimeStart = 8;
+
 }  // namespace
 
 ScanController::ScanController(ScanStatus &scan, Options &options, StatusBanner &banner,
-                               const ProgramTime &time, const ScanButtons &buttons, QObject *parent)
-    : QObject(parent), m_scan(scan), m_options(options), m_banner(banner), m_buttons(buttons),
-      m_clockTimer(time.createTimer(this, QStringLiteral("timeTimer"), ClockMs))
+                               StatusCaptions &captions, PassLevels &pass, ReplayBar &replayBar,
+                               const QString &dataDirectory, const ProgramTime &time,
+                               MessageService &messages, QWidget *messageParent, const ScanButtons &buttons,
+                               QObject *parent)
+    : QObject(parent), m_scan(scan), m_options(options), m_banner(banner), m_captions(captions), m_pass(pass),
+      m_replayBar(replayBar), m_time(time), m_messages(messages), m_messageParent(messageParent),
+      m_buttons(buttons), m_recording(dataDirectory),
+      m_clockTimer(time.createTimer(this, QStringLiteral("timeTimer"), ClockMs)),
+      m_endTimer(time.createTimer(this, QStringLiteral("scanEndWait"), EndWaitMs)),
+      m_reconnectTimer(time.createTimer(this, QStringLiteral("reconnectWait"), ReconnectWaitMs))
 {
+    m_endTimer->setSingleShot(true);
+    m_reconnectTimer->setSingleShot(true);
     connect(m_clockTimer, &QTimer::timeout, this, &ScanController::onClockTick);
+    connect(m_endTimer, &QTimer::timeout, this, &ScanController::finishLinkFaultEnd);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &ScanController::reconnectRequested);
+    connect(m_buttons.scan, &QPushButton::clicked, this, &ScanController::startScan);
     connect(m_buttons.stop, &QPushButton::clicked, this, &ScanController::stopAfterPass);
     connect(m_buttons.pause, &QPushButton::clicked, this, &ScanController::togglePause);
     connect(m_buttons.exitMode, &QPushButton::clicked, this, &ScanController::resetScanButtons);
+}
+
+QString ScanController::now() const
+{
+    return formatCaptionTime(QDateTime::currentDateTime());
+}
+
+void ScanController::reportFileError(const QString &problem)
+{
+    m_messages.show(m_messageParent, FileErrorTitle,
+                    problem.isEmpty() ? QStringLiteral("Unspecified File I/O Error") : problem,
+                    MessageButtons::Ok);
+}
+
+void ScanController::startScan()
+{
+    if (m_scan.active())
+        return;
+    m_endTimer->stop();
+    m_reconnectTimer->stop();
+    m_recording.close();
+    m_scanSaveName = RecordingFiles::proposedSaveName(QDateTime::currentDateTime(), m_options.attenuation());
+    QString problem;
+    const ScanRecording::StartResult started = m_recording.startWorking(&problem);
+    m_scan.setRecordingOpen(m_recording.isOpen());
+    if (started != ScanRecording::StartResult::Recording)
+        reportFileError(problem);
+    if (started == ScanRecording::StartResult::Refused)
+        return;
+
+    m_scan.setPassCount(1);
+    m_pass.clear();
+    m_writeFailureReported = false;
+    emit resetForScanRequested();
+    m_attenuationBoxEnabled = true;
+    emit attenuationReminder(true);
+
+    const QString startedAt = now();
+    m_captions.setColor(StatusCaptions::PassCount, Qt::blue);
+    m_captions.setText(StatusCaptions::PassCount, QStringLiteral("Count: 0"));
+    m_captions.setColor(StatusCaptions::Status, Qt::blue);
+    m_captions.setText(StatusCaptions::Status, StartedPrefix + startedAt);
+    m_captions.setColor(StatusCaptions::ShownPassTime, Qt::blue);
+    m_captions.setText(StatusCaptions::ShownPassTime, startedAt);
+    m_captions.setColor(StatusCaptions::Elapsed, Qt::blue);
+    m_passTimeText = startedAt;
+
+    m_stopAfterPass = false;
+    emit plotClearRequested();
+    m_buttons.scan->setEnabled(false);
+    m_buttons.pause->setEnabled(true);
+    m_buttons.stop->setEnabled(true);
+    m_options.setScanLimitsEditable(false);
+    m_replayBar.setMaximum(1);
+    m_replayBar.setValue(1);
+    m_banner.setText(QStringLiteral("Active Scan"));
+    m_banner.setFlashing(false);
+    m_scan.setActive(true);
+    emit cycleStartRequested();
 }
 
 void ScanController::stopAfterPass()
@@ -55,8 +145,176 @@ void ScanController::resetScanButtons()
 
 void ScanController::onConnectionStarted()
 {
+    m_scan.setPassCount(0);
     m_buttons.stop->setEnabled(false);
     m_buttons.pause->setEnabled(false);
+}
+
+void ScanController::appendScanRecord()
+{
+    if (!m_recording.isWorking() || m_scan.passCount() < 1)
+        return;
+    ScanRecord record;
+    record.PassNumber = m_scan.passCount();
+    record.Attenuation = m_options.attenuation();
+    record.PassTime = m_passTimeText.toLatin1();
+    record.LastLevels = m_pass.last;
+    record.AverageLevels = m_pass.average;
+    record.PeakLevels = m_pass.peak;
+    m_pass.clear();
+    QString problem;
+    // Each message box runs its own event loop: one per scan is enough.
+    if (!m_recording.append(record, &problem) && !m_writeFailureReported) {
+        m_writeFailureReported = true;
+        reportFileError(problem);
+    }
+}
+
+void ScanController::completePass()
+{
+    appendScanRecord();
+    if (m_stopAfterPass) {
+        m_scan.setActive(false);
+        emit cycleStopRequested();
+        endScan(false);
+        return;
+    }
+
+    emit passBoundary();
+    const bool followingLive = m_replayBar.atNewest();
+    if (m_scan.passCount() > 1) {
+        // The bar counts only the passes on disk.
+        const auto recorded =
+            static_cast<int32_t>(std::clamp<qint64>(m_recording.recordCount(), 1, INT32_MAX));
+        m_replayBar.setMaximum(recorded);
+        if (followingLive) {
+            m_replayBar.setValue(recorded);
+            m_captions.setText(StatusCaptions::PassCount,
+                               QStringLiteral("Count: %1").arg(m_scan.passCount()));
+        } else {
+            m_captions.setText(
+                StatusCaptions::PassCount,
+                QStringLiteral("Count: %1 (%2)").arg(m_replayBar.value()).arg(m_replayBar.maximum()));
+        }
+    }
+    m_scan.setPassCount(m_scan.passCount() + 1);
+    m_passTimeText = now();
+    // An older pass on show keeps its own time.
+    if (followingLive)
+        m_captions.setText(StatusCaptions::ShownPassTime, m_passTimeText);
+}
+
+void ScanController::endScan(bool reconnecting, Saving saving)
+{
+    m_buttons.scan->setEnabled(!reconnecting);
+    emit connectionAllowed();
+    emit cycleStopRequested();
+    m_buttons.stop->setEnabled(false);
+    m_buttons.pause->setEnabled(false);
+    m_options.setSpeedChoiceEditable(true);
+    m_banner.setFlashing(false);
+    m_banner.show();
+    m_options.setScanLimitsEditable(true);
+    m_captions.setText(StatusCaptions::PassCount, QStringLiteral("Count: %1").arg(m_scan.passCount()));
+    emit linkReleased();
+
+    // A scan that recorded no pass has nothing to save or offer.
+    if (saving == Saving::Never || !m_recording.isWorking() || m_recording.recordCount() < 1)
+        return;
+    if (m_options.runForever() || m_options.autoSaveScans())
+        saveLastScanAs();
+}
+
+void ScanController::saveLastScanAs()
+{
+    QString saved;
+    QString problem;
+    if (!m_recording.saveWorkingAs(m_scanSaveName, &saved, &problem)) {
+        reportFileError(problem);
+        m_scan.setRecordingOpen(m_recording.isOpen());
+        return;
+    }
+    m_scan.setRecordingOpen(m_recording.isOpen());
+    openedRecordingShown();
+    m_replayBar.setValue(m_replayBar.maximum());
+    m_banner.setText(saved);
+    m_banner.show();
+}
+
+// A recording opened with passes in it: its captions in red, the bar over
+// its passes.
+void ScanController::openedRecordingShown()
+{
+    const qint64 records = m_recording.recordCount();
+    if (records < 1)
+        return;
+    const std::optional<ScanRecord> first = m_recording.readRecord(1);
+    const QString firstTime = first ? QString::fromLatin1(first->PassTime) : QString();
+    m_captions.setText(StatusCaptions::Status, StartedPrefix + firstTime);
+    m_captions.setText(StatusCaptions::PassCount, QStringLiteral("Count: 1"));
+    m_captions.setText(StatusCaptions::Elapsed, QStringLiteral("Elapsed: 0s"));
+    for (StatusCaptions::Line line : {StatusCaptions::Status, StatusCaptions::PassCount,
+                                      StatusCaptions::Elapsed, StatusCaptions::ShownPassTime})
+        m_captions.setColor(line, Qt::red);
+    m_replayBar.setMaximum(static_cast<int32_t>(std::min<qint64>(records, INT32_MAX)));
+}
+
+// The link dropped the scan: it ends a second later as a stopped scan does,
+// and a new connection follows five seconds after that.
+void ScanController::endAfterLinkFault(bool reconnecting, bool reconnect)
+{
+    if (!m_scan.active())
+        return;
+    m_endReconnecting = reconnecting;
+    m_reconnectAfterEnd = reconnect;
+    m_endTimer->start();
+}
+
+void ScanController::finishLinkFaultEnd()
+{
+    stopAfterPass();
+    m_scan.setActive(false);
+    endScan(m_endReconnecting);
+    if (m_reconnectAfterEnd)
+        m_reconnectTimer->start();
+}
+
+void ScanController::onReplyMissing()
+{
+    endAfterLinkFault(false, m_options.runForever());
+}
+
+void ScanController::onRadioClosed()
+{
+    endAfterLinkFault(true, true);
+}
+
+void ScanController::onNothingMeasurable()
+{
+    if (!m_scan.active())
+        return;
+    m_scan.setActive(false);
+    endScan(false, Saving::Never);
+    m_messages.show(m_messageParent, applicationTitle(), NothingMeasurableText, MessageButtons::Ok);
+}
+
+void ScanController::onLinkLost()
+{
+    if (!m_scan.active())
+        return;
+    m_scan.setActive(false);
+    endScan(false);
+}
+
+void ScanController::showElapsed()
+{
+    const std::optional<QDateTime> started =
+        parseCaptionTime(m_captions.text(StatusCaptions::Status).mid(StatusTimeStart));
+    const std::optional<QDateTime> current = parseCaptionTime(m_captions.text(StatusCaptions::Clock));
+    if (started && current)
+        m_captions.setText(StatusCaptions::Elapsed,
+                           QStringLiteral("Elapsed: ")
+                               + formatElapsed(static_cast<double>(started->secsTo(*current))));
 }
 
 void ScanController::startClock()
@@ -64,14 +322,18 @@ void ScanController::startClock()
     m_clockTimer->start();
 }
 
-void ScanController::stopClock()
+void ScanController::shutdown()
 {
     m_clockTimer->stop();
+    m_endTimer->stop();
+    m_reconnectTimer->stop();
+    m_recording.close();
+    m_scan.setRecordingOpen(false);
 }
 
 void ScanController::onClockTick()
 {
-    emit clockTicked(formatCaptionTime(QDateTime::currentDateTime()));
+    m_captions.setText(StatusCaptions::Clock, now());
     if (!m_scan.active() && m_options.attenuation() > 0) {
         ++m_attenBlinkCount;
         m_attenuationBoxEnabled = m_attenBlinkCount < ReminderTicks ? !m_attenuationBoxEnabled : true;

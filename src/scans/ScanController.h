@@ -1,13 +1,21 @@
 #pragma once
 
-#include <QObject>
+#include "ScanRecording.h"
 
+#include <QObject>
+#include <QString>
+
+class MessageService;
 class Options;
 class ProgramTime;
 class QPushButton;
 class QTimer;
+class QWidget;
+class ReplayBar;
 class ScanStatus;
 class StatusBanner;
+class StatusCaptions;
+struct PassLevels;
 
 // The scan controller's own buttons.
 struct ScanButtons {
@@ -17,17 +25,23 @@ struct ScanButtons {
     QPushButton *exitMode = nullptr;
 };
 
-// Starts, pauses, stops and ends scans, and keeps the scan buttons in step.
+// Starts, pauses, stops and ends scans, records every pass as it completes,
+// keeps the scan buttons and the status captions in step, and runs the
+// clock. It announces what the reading cycle, the link and the plot are to
+// do; the main window connects those.
 class ScanController : public QObject {
     Q_OBJECT
 public:
-    ScanController(ScanStatus &scan, Options &options, StatusBanner &banner, const ProgramTime &time,
+    static constexpr int EndWaitMs = 1000;
+    static constexpr int ReconnectWaitMs = 5000;
+
+    ScanController(ScanStatus &scan, Options &options, StatusBanner &banner, StatusCaptions &captions,
+                   PassLevels &pass, ReplayBar &replayBar, const QString &dataDirectory,
+                   const ProgramTime &time, MessageService &messages, QWidget *messageParent,
                    const ScanButtons &buttons, QObject *parent = nullptr);
 
-    // The clock ticks from start-up on.
-    void startClock();
-    void stopClock();
-
+    // "Scan", also after a successful login.
+    void startScan();
     // "Stop": the scan ends when the running pass is complete.
     void stopAfterPass();
     // "Exit Mode": back to the buttons of an idle link.
@@ -35,27 +49,75 @@ public:
     // A connection attempt has begun; no scan runs until it has logged in.
     void onConnectionStarted();
 
+    // What the reading cycle reports.
+    void completePass();
+    void onReplyMissing();
+    void onRadioClosed();
+    void onNothingMeasurable();
+    // The device went away; the link has said so already.
+    void onLinkLost();
+    // A live column asks for the elapsed time anew.
+    void showElapsed();
+
+    // The clock ticks from start-up on.
+    void startClock();
+    // The program is going away: no pending end or reconnection, the
+    // recording closed.
+    void shutdown();
+
     bool stopRequested() const { return m_stopAfterPass; }
+    const ScanRecording &recording() const { return m_recording; }
 
 signals:
+    void cycleStartRequested();
+    void cycleStopRequested();
+    // The scan has ended; the link is idle again with its port open.
+    void linkReleased();
     // "Start" is usable again.
     void connectionAllowed();
-    // The clock's caption, every half second.
-    void clockTicked(const QString &caption);
+    void reconnectRequested();
+    void resetForScanRequested();
+    // A pass ended and the scan goes on.
+    void passBoundary();
+    void plotClearRequested();
     // After a scan run with an attenuator the attenuation box blinks for a
     // few seconds, so the user does not forget it.
     void attenuationReminder(bool boxEnabled);
 
 private:
+    enum class Saving { AsUsual, Never };
+
+    void endScan(bool reconnecting, Saving saving = Saving::AsUsual);
+    void endAfterLinkFault(bool reconnecting, bool reconnect);
+    void finishLinkFaultEnd();
+    void saveLastScanAs();
+    void openedRecordingShown();
+    void appendScanRecord();
     void togglePause();
     void onClockTick();
+    void reportFileError(const QString &problem);
+    QString now() const;
 
     ScanStatus &m_scan;
     Options &m_options;
     StatusBanner &m_banner;
+    StatusCaptions &m_captions;
+    PassLevels &m_pass;
+    ReplayBar &m_replayBar;
+    const ProgramTime &m_time;
+    MessageService &m_messages;
+    QWidget *m_messageParent;
     ScanButtons m_buttons;
+    ScanRecording m_recording;
     QTimer *m_clockTimer;
+    QTimer *m_endTimer;
+    QTimer *m_reconnectTimer;
+    QString m_passTimeText;
+    QString m_scanSaveName;
     bool m_stopAfterPass = false;
+    bool m_writeFailureReported = false;
+    bool m_endReconnecting = false;
+    bool m_reconnectAfterEnd = false;
     int m_attenBlinkCount = 0;
     bool m_attenuationBoxEnabled = true;
 };

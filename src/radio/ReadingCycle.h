@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ReplyBuffer.h"
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class LinkStatus;
+class Options;
+class ProgramTime;
+class QTimer;
+class SerialComm;
+
+// The request/reply loop of a running scan: one step's level is asked for,
+// its reply parsed, and the next measured step asked for at once. One
+// request is outstanding at a time and only its reply counts; every step
+// passed over, measured or not, is announced at its own place.
+class ReadingCycle : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int ReplyTimeoutMs = 2000;
+
+    // While a login runs it alone reads the port; the cycle keeps away.
+    using LoginRunning = std::function<bool()>;
+
+    ReadingCycle(SerialComm &comm, LoginRunning loginRunning, LinkStatus &link, const Options &options,
+                 const ProgramTime &time, QObject *parent = nullptr);
+
+    // A scan starts: the cycle begins again at 895.8 MHz with nothing left
+    // over from before.
+    void start();
+    // No request goes out any more and the reply watchdog is off.
+    void stop();
+    bool running() const { return m_running; }
+    int scanFreqTenths() const { return m_scanFreqTenths; }
+
+    void requestNextReading();
+
+signals:
+    // The first request of a scan is about to go out.
+    void firstRequest();
+    // The step after 934.0 MHz is due: the pass that just ended is complete.
+    void passWrapped();
+    void stepSkipped(int step, uint8_t code, bool insideLimits);
+    void readingArrived(int step, int levelDbm);
+    // The outstanding request was answered without a level that could be used.
+    void readingUnusable(int step);
+    void replyMissing();
+    void radioClosed();
+    // A whole pass of steps went by without one that could be measured.
+    void nothingMeasurable();
+    // A reply came while the link runs: the connection watchdog may rest.
+    void linkAnswered();
+
+private:
+    void onDataReceived();
+    void handleReply(const QByteArray &reply);
+    void onReplyWatchdogTimeout();
+    uint8_t skipCode(int tenths) const;
+
+    SerialComm &m_comm;
+    LoginRunning m_loginRunning;
+    LinkStatus &m_link;
+    const Options &m_options;
+    QTimer *m_replyWatchdog;
+    ReplyBuffer m_buffer;
+    int m_scanFreqTenths = 0;
+    std::optional<int> m_outstandingStep;
+    int m_unmeasuredSteps = 0;
+    bool m_running = false;
+};

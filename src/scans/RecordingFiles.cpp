@@ -1,0 +1,53 @@
+#include "RecordingFiles.h"
+
+#include "recordings/ScanRecord.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSet>
+
+namespace RecordingFiles {
+
+namespace {
+const QString Extension = QStringLiteral(".dat");
+}
+
+QString proposedSaveName(const QDateTime &started, int attenuation)
+{
+    QString name = started.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    if (attenuation > 0)
+        name += QStringLiteral("_-%1dB").arg(attenuation);
+    return name + Extension;
+}
+
+QString datedNameOf(const ScanRecord &firstPass)
+{
+    const std::optional<QDateTime> started = parsePassTime(firstPass.PassTime);
+    if (!started)
+        return {};
+    return proposedSaveName(*started, firstPass.Attenuation);
+}
+
+QString firstFreeName(const QDir &directory, const QString &name)
+{
+    QSet<QString> taken;
+    for (const QString &entry : directory.entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
+        taken.insert(entry.toLower());
+    if (!taken.contains(name.toLower()))
+        return name;
+    const bool hasExtension = name.endsWith(Extension, Qt::CaseInsensitive);
+    const QString stem = hasExtension ? name.chopped(Extension.size()) : name;
+    const QString extension = hasExtension ? name.right(Extension.size()) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(extension);
+        if (!taken.contains(candidate.toLower()))
+            return candidate;
+    }
+}
+
+bool isWorkingFileName(const QString &name)
+{
+    return name.compare(WorkingFileName, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace RecordingFiles
