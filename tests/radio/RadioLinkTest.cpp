@@ -67,9 +67,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("radioOptions");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("fresh radio") << QStringList() << QByteArray("TESTTEST\x1b\r\nSETUP\rPASS RJ36\r");
+        // The scan starts on the login; its first request follows it.
+        QTest::newRow("fresh radio") << QStringList{QStringLiteral("--silent-after"), QStringLiteral("0")}
+                                     << QByteArray("TESTTEST\x1b\r\nSETUP\rPASS RJ36\rRX 902.2\rRSSI!\r");
         QTest::newRow("already in setup mode")
-            << QStringList{QStringLiteral("--already-setup")} << QByteArray("TESTTEST\x1b\r\nPASS RJ36\r");
+            << QStringList{QStringLiteral("--already-setup"), QStringLiteral("--silent-after"), QStringLiteral("0")}
+            << QByteArray("TESTTEST\x1b\r\nPASS RJ36\rRX 902.2\rRSSI!\r");
     }
 
     void loginBytesAsTheRadioReceivesThem()
@@ -84,7 +87,8 @@ private slots:
         QVERIFY(!r.window().connection().loginInProgress());
         QVERIFY(r.radio.waitForReceived("PASS RJ36\r"));
         QCOMPARE(r.radio.receivedBytes(), expected);
-        QCOMPARE(r.t->find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Test Running....."));
+        QCOMPARE(r.t->find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Active Scan"));
+        QVERIFY(r.window().scanStatus().active());
         QCOMPARE(r.t->find<QLineEdit>("txtTerm")->text(), QStringLiteral("Connecting"));
         QVERIFY(r.button("cmdSetup")->isEnabled());
         QVERIFY(!r.button("cmdConnect")->isEnabled());
@@ -196,7 +200,7 @@ private slots:
         QVERIFY(r.t->find<QTimer>("tmrConnect")->isActive());
         QTRY_COMPARE_WITH_TIMEOUT(r.window().linkStatus().state(), LinkState::Running, 20000);
         const QByteArray received = r.radio.receivedBytes();
-        QVERIFY(received.endsWith("\x1b\r\nSETUP\rPASS RJ36\r"));
+        QVERIFY(received.contains("\x1b\r\nSETUP\rPASS RJ36\rRX 902.2\rRSSI!\r"));
     }
 
     void lineFormatIsSetBeforeThePortOpens()
@@ -404,7 +408,8 @@ private slots:
         QTRY_COMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QVERIFY(!r.window().comm().portOpen());
         QVERIFY(r.button("cmdConnect")->isEnabled());
-        QVERIFY(r.t->find<QLineEdit>("txtRestoredScan")->isHidden());
+        QVERIFY(!r.t->find<QTimer>("tmrFlash")->isActive());
+        QVERIFY(!r.window().scanStatus().active());
         QCOMPARE(r.t->find<QTimer>("tmrConnect")->isActive(), runForever);
         // Watchdog ticks meet the same dead port without a second message.
         QTest::qWait(r.window().time().scaled(25000));
@@ -429,7 +434,9 @@ private slots:
 
     void terminalSendsOnlyWhileThePortIsOpen()
     {
-        RadioWindow r({QStringLiteral("--already-setup")});
+        // The radio answers no reading, so nothing but the first request
+        // comes between the keys.
+        RadioWindow r({QStringLiteral("--already-setup"), QStringLiteral("--silent-after"), QStringLiteral("0")});
         QVERIFY(r.t);
         auto *keyboard = r.t->find<QLineEdit>("txtTerm2");
         QTest::keyClicks(keyboard, QStringLiteral("ab"));
@@ -445,7 +452,7 @@ private slots:
         QTest::keyClick(keyboard, Qt::Key_Escape);
         r.button("cmdSetup")->click();
         QVERIFY(r.radio.waitForReceived("SETUP\r\n"));
-        QVERIFY(r.radio.receivedBytes().endsWith("PASS RJ36\rx\r\b\x1bSETUP\r\n"));
+        QVERIFY(r.radio.receivedBytes().endsWith("PASS RJ36\rRX 902.2\rRSSI!\rx\r\b\x1bSETUP\r\n"));
 
         r.button("Command8")->click();
         QCOMPARE(r.t->find<QLineEdit>("txtTerm")->text(), QString());
