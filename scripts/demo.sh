@@ -23,7 +23,8 @@ for _ in $(seq 50); do [ -e "$device" ] && break; sleep 0.1; done
 
 profile="$demo/ArdenoRevoRe.ini"
 if [ ! -e "$profile" ]; then
-  printf '[Program]\nPort=1\n[SerialDevices]\nCom1=%s\n' "$device" > "$profile"
+  # "Run Forever": the first scan starts by itself ten seconds after the window opens.
+  printf '[Program]\nPort=1\n[SerialDevices]\nCom1=%s\n[DefaultSettings]\nForever=1\n' "$device" > "$profile"
   chmod 600 "$profile"
 fi
 

@@ -143,7 +143,10 @@ ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
     if (!keepLeftoverWorkingFile(problem))
         return StartResult::Refused;
     m_file.setFileName(workingPath());
-    if (m_dataDirectory.isEmpty() || !m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+    // Unbuffered: a pass the system did not take whole leaves nothing
+    // behind in a buffer that a later write could push out.
+    if (m_dataDirectory.isEmpty()
+        || !m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         *problem =
             failure(QStringLiteral("Cannot create the recording"), workingPath(), m_file.errorString());
         return StartResult::NotRecording;
@@ -184,7 +187,8 @@ bool ScanRecording::append(ScanRecord record, QString *problem)
     if (!written) {
         *problem = failure(QStringLiteral("Cannot write a pass to"), m_file.fileName(), systemError());
         // Only whole records stay, so the file still opens for replay.
-        m_file.resize(offset);
+        if (!m_file.resize(offset) && ::ftruncate(m_file.handle(), offset) != 0)
+            *problem += QStringLiteral(" The pass cut short could not be taken off.");
         return false;
     }
     return true;
@@ -204,7 +208,7 @@ bool ScanRecording::saveWorkingAs(const QString &name, QString *savedName, QStri
     if (!renameWithoutReplacing(workingPath(), target)) {
         *problem = failure(QStringLiteral("Cannot save the scan as"), target, systemError());
         m_file.setFileName(workingPath());
-        m_file.open(QIODevice::ReadWrite);
+        m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
         return false;
     }
     syncDirectory(m_dataDirectory);

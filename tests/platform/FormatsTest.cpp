@@ -1,0 +1,40 @@
+#include "platform/Formats.h"
+
+#include <QtTest>
+#include <cmath>
+
+class FormatsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void elapsedTime_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("90") << 90.0 << "1m 30s";
+        QTest::newRow("3600 keeps its trailing space") << 3600.0 << "1h ";
+        QTest::newRow("86461") << 86461.0 << "1d 1m 1s";
+        QTest::newRow("0.5 drops the fraction first") << 0.5 << "";
+        QTest::newRow("0") << 0.0 << "0s";
+        QTest::newRow("-5") << -5.0 << "0s";
+        QTest::newRow("not a number") << std::nan("") << "0s";
+    }
+    void elapsedTime()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(formatElapsed(seconds), text);
+    }
+
+    void captionTimesRoundTripWhateverTheLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::German));
+        const QDateTime time(QDate(2009, 10, 30), QTime(16, 48, 49));
+        QCOMPARE(formatCaptionTime(time), QStringLiteral("10-30-2009  16:48:49"));
+        QCOMPARE(parseCaptionTime(QStringLiteral(" 10-30-2009  16:48:49")).value(), time);
+        QVERIFY(!parseCaptionTime(QStringLiteral("Stopped")));
+        QLocale::setDefault(QLocale::c());
+    }
+};
+
+QTEST_APPLESS_MAIN(FormatsTest)
+#include "FormatsTest.moc"

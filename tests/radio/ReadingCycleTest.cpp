@@ -1,0 +1,275 @@
+#include "model/LinkStatus.h"
+#include "model/Options.h"
+#include "model/PassLevels.h"
+#include "platform/ProgramTime.h"
+#include "radio/ReadingCycle.h"
+#include "radio/SerialComm.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray reply(const char *mhz, const char *level)
+{
+    return QByteArray("RX ") + mhz + " \r\n" + level + " dBm\r\nSETUP>";
+}
+
+// The reading cycle on the real serial class, its port the far end of a
+// pseudo-terminal the test plays the radio on.
+struct CycleOnTerminal {
+    int master = -1;
+    int slave = -1;
+    ProgramTime time{0.02};
+    Options options;
+    LinkStatus link;
+    SerialComm comm{[this](int) { return QString::fromLocal8Bit(::ptsname(master)); }};
+    ReadingCycle cycle{comm, [] { return false; }, link, options, time};
+    QSignalSpy readings{&cycle, &ReadingCycle::readingArrived};
+    QSignalSpy unusable{&cycle, &ReadingCycle::readingUnusable};
+    QSignalSpy skipped{&cycle, &ReadingCycle::stepSkipped};
+    QSignalSpy wrapped{&cycle, &ReadingCycle::passWrapped};
+    QSignalSpy closed{&cycle, &ReadingCycle::radioClosed};
+    QSignalSpy missing{&cycle, &ReadingCycle::replyMissing};
+    QSignalSpy nothing{&cycle, &ReadingCycle::nothingMeasurable};
+
+    CycleOnTerminal()
+    {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        comm.setRThreshold(1);
+        comm.setPortOpen(true);
+        link.setState(LinkState::Running);
+    }
+    ~CycleOnTerminal()
+    {
+        comm.setPortOpen(false);
+        ::close(slave);
+        ::close(master);
+    }
+
+    bool ready() const { return comm.portOpen(); }
+
+    // What the program wrote to the radio since the last call.
+    QByteArray sent()
+    {
+        QTest::qWait(5);
+        QByteArray bytes;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(master, chunk, sizeof chunk)) > 0;)
+            bytes.append(chunk, n);
+        return bytes;
+    }
+
+    // One write: the program takes it in one receive event or more.
+    void radioSends(const QByteArray &bytes)
+    {
+        const ssize_t written = ::write(master, bytes.constData(), static_cast<size_t>(bytes.size()));
+        Q_UNUSED(written);
+        QTest::qWait(20);
+    }
+
+    QList<int> readingAt(int index) const
+    {
+        return {readings.at(index).at(0).toInt(), readings.at(index).at(1).toInt()};
+    }
+};
+
+}  // namespace
+
+class ReadingCycleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstRequestSkipsTheLowBandsOutsideTheLimits()
+    {
+        CycleOnTerminal t;
+        QVERIFY(t.ready());
+        t.cycle.start();
+        QCOMPARE(t.sent(), QByteArray("RX 902.2\rRSSI!\r"));
+        QCOMPARE(t.skipped.size(), 32);
+        for (int step = 0; step < 32; ++step) {
+            QCOMPARE(t.skipped.at(step).at(0).toInt(), step);
+            QCOMPARE(t.skipped.at(step).at(1).value<uint8_t>(), PassLevels::OutsideLimits);
+            QCOMPARE(t.skipped.at(step).at(2).toBool(), false);
+        }
+    }
+
+    void uncheckedLowBandInsideTheLimitsIsMarkedNotSelected()
+    {
+        CycleOnTerminal t;
+        QVERIFY(t.ready());
+        t.options.setLowerFrequencyChoice(1);
+        t.options.setLowBandSelected(0, false);
+        t.cycle.start();
+        QCOMPARE(t.sent(), QByteArray("RX 899.0\rRSSI!\r"));
+        QCOMPARE(t.skipped.size(), 16);
+        for (const QList<QVariant> &skip : t.skipped) {
+            QCOMPARE(skip.at(1).value<uint8_t>(), PassLevels::GroupOff);
+            QCOMPARE(skip.at(2).toBool(), true);
+        }
+    }
+
+    // The outstanding request is step 32 (902.2 MHz).
+    void repliesAsTheyArrive_data()
+    {
+        QTest::addColumn<QByteArrayList>("chunks");
+        QTest::addColumn<QList<int>>("readings");  // step, dBm, step, dBm ...
+        QTest::addColumn<QList<int>>("unusable");
+        QTest::addColumn<QByteArray>("nextRequest");
+
+        const QByteArray r32 = reply("902.2", "-85");
+        const QByteArray r33 = reply("902.4", "-90");
+        QTest::newRow("split over three events") << QByteArrayList{"RX 902.2 \r", "\n-85 dBm\r\nSET", "UP>"}
+                                                 << QList<int>{32, -85} << QList<int>{} << QByteArray("RX 902.4\rRSSI!\r");
+        // The second reply answers the request the first one brought out.
+        QTest::newRow("two replies in one event")
+            << QByteArrayList{r32 + r33} << QList<int>{32, -85, 33, -90} << QList<int>{}
+            << QByteArray("RX 902.4\rRSSI!\rRX 902.6\rRSSI!\r");
+        QTest::newRow("a stale reply, then the real one, in one event")
+            << QByteArrayList{reply("902.0", "-70") + r32} << QList<int>{32, -85} << QList<int>{}
+            << QByteArray("RX 902.4\rRSSI!\r");
+        QTest::newRow("a reply for another step") << QByteArrayList{reply("902.6", "-70")} << QList<int>{}
+                                                  << QList<int>{} << QByteArray();
+        QTest::newRow("-100") << QByteArrayList{reply("902.2", "-100")} << QList<int>{32, -100} << QList<int>{}
+                              << QByteArray("RX 902.4\rRSSI!\r");
+        QTest::newRow("-7") << QByteArrayList{reply("902.2", "-7")} << QList<int>{32, -7} << QList<int>{}
+                            << QByteArray("RX 902.4\rRSSI!\r");
+        QTest::newRow("no minus") << QByteArrayList{reply("902.2", "85")} << QList<int>{} << QList<int>{32}
+                                  << QByteArray("RX 902.4\rRSSI!\r");
+        QTest::newRow("frequency not a number") << QByteArrayList{reply("9x2.2", "-85")} << QList<int>{}
+                                                << QList<int>{32} << QByteArray("RX 902.4\rRSSI!\r");
+        QTest::newRow("echo outside the band") << QByteArrayList{reply("950.0", "-85")} << QList<int>{}
+                                               << QList<int>{32} << QByteArray("RX 902.4\rRSSI!\r");
+        QTest::newRow("noise past the buffer's cap")
+            << QByteArrayList{QByteArray(3 * ReplyBuffer::Cap, 'n'), r32} << QList<int>{32, -85} << QList<int>{}
+            << QByteArray("RX 902.4\rRSSI!\r");
+    }
+    void repliesAsTheyArrive()
+    {
+        QFETCH(QByteArrayList, chunks);
+        QFETCH(QList<int>, readings);
+        QFETCH(QList<int>, unusable);
+        QFETCH(QByteArray, nextRequest);
+        CycleOnTerminal t;
+        QVERIFY(t.ready());
+        t.cycle.start();
+        QCOMPARE(t.sent(), QByteArray("RX 902.2\rRSSI!\r"));
+        for (const QByteArray &chunk : chunks)
+            t.radioSends(chunk);
+
+        QCOMPARE(t.readings.size() * 2, readings.size());
+        for (int i = 0; i < t.readings.size(); ++i)
+            QCOMPARE(t.readingAt(i), readings.mid(2 * i, 2));
+        QCOMPARE(t.unusable.size(), unusable.size());
+        for (int i = 0; i < t.unusable.size(); ++i)
+            QCOMPARE(t.unusable.at(i).at(0).toInt(), unusable.at(i));
+        QCOMPARE(t.sent(), nextRequest);
+    }
+
+    void closedWhileScanningEndsTheCycleAtOnce()
+    {
+        CycleOnTerminal t;
+        QVERIFY(t.ready());
+        t.cycle.start();
+        t.sent();
+        t.radioSends("\r\nCLOSED\r\n");
+        QCOMPARE(t.closed.size(), 1);
+        QCOMPARE(t.link.state(), LinkState::Idle);
+        QVERIFY(!t.cycle.running());
+        // A reply that comes after it is not taken.
+        t.radioSends(reply("902.2", "-85"));
+        QCOMPARE(t.readings.size(), 0);
+        QCOMPARE(t.sent(), QByteArray());
+    }
+
+    void closedWhileIdleOnlyDropsTheLink()
+    {
+        CycleOnTerminal t;
+        QVERIFY(t.ready());
+        t.link.setState(LinkState::Connecting);
+        t.radioSends("CLOSED");
+        QCOMPARE(t.link.state(), LinkState::Idle);
+        QCOMPARE(t.closed.size(), 0);
+    }
+
+    void replyLeftFromBeforeTheScanIsNotTaken()
+    {
+        CycleOnTerminal t;
+        QVERIFY(t.ready());
+        t.link.setState(LinkState::Connecting);
+        t.radioSends(reply("902.2", "-60"));
+        t.link.setState(LinkState::Running);
+        t.cycle.start();
+        t.radioSends(reply("902.2", "-85"));
+        QCOMPARE(t.readings.size(), 1);
+        QCOMPARE(t.readingAt(0), (QList<int>{32, -85}));
+    }
+
+    void silentRadioEndsTheScanWithoutMovingOn()
+    {
+        CycleOnTerminal t;
+        QVERIFY(t.ready());
+        t.cycle.start();
+        t.sent();
+        QTRY_COMPARE(t.missing.size(), 1);
+        QVERIFY(!t.cycle.running());
+        QCOMPARE(t.sent(), QByteArray());
+    }
+
+    void wholePassWrapsBeforeTheFirstStepAgain()
+    {
+        CycleOnTerminal t;
+        QVERIFY(t.ready());
+        t.cycle.start();
+        for (int step = 32; step < 160; ++step) {
+            QCOMPARE(t.sent(), QByteArray("RX ") + QByteArray::number(895.8 + 0.2 * step, 'f', 1) + "\rRSSI!\r");
+            t.radioSends(reply(QByteArray::number(895.8 + 0.2 * step, 'f', 1).constData(), "-95"));
+            if (step < 159)
+                QCOMPARE(t.wrapped.size(), 0);
+        }
+        QCOMPARE(t.wrapped.size(), 1);
+        QCOMPARE(t.readings.size(), 128);
+        // 32 below the limits, 32 above them, and the next pass's first 32.
+        QCOMPARE(t.skipped.size(), 96);
+        QCOMPARE(t.sent(), QByteArray("RX 902.2\rRSSI!\r"));
+    }
+
+    void passEndingTheScanSendsNothingMore()
+    {
+        CycleOnTerminal t;
+        QVERIFY(t.ready());
+        connect(&t.cycle, &ReadingCycle::passWrapped, &t.cycle, &ReadingCycle::stop);
+        t.options.setUpperFrequencyChoice(1);
+        for (int group = 1; group < Options::GroupCount; ++group)
+            t.options.setGroupSelected(group, false);
+        t.cycle.start();
+        for (int step = 32; step < 48; ++step) {
+            t.sent();
+            t.radioSends(reply(QByteArray::number(895.8 + 0.2 * step, 'f', 1).constData(), "-95"));
+        }
+        QCOMPARE(t.wrapped.size(), 1);
+        QCOMPARE(t.sent(), QByteArray());
+        QTest::qWait(t.time.scaled(3 * ReadingCycle::ReplyTimeoutMs));
+        QCOMPARE(t.missing.size(), 0);
+    }
+
+    void aPassWithNothingToMeasureEndsTheScan()
+    {
+        CycleOnTerminal t;
+        QVERIFY(t.ready());
+        for (int group = 0; group < Options::GroupCount; ++group)
+            t.options.setGroupSelected(group, false);
+        t.cycle.start();
+        QCOMPARE(t.nothing.size(), 1);
+        QVERIFY(!t.cycle.running());
+        QCOMPARE(t.sent(), QByteArray());
+    }
+};
+
+QTEST_GUILESS_MAIN(ReadingCycleTest)
+#include "ReadingCycleTest.moc"

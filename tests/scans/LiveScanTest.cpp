@@ -1,0 +1,187 @@
+#include "RadioSimProcess.h"
+#include "TestWindow.h"
+
+#include "radio/SerialComm.h"
+#include "recordings/RecordingReader.h"
+#include "scans/RecordingFiles.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QStringList Carriers{QStringLiteral("--signal"), QStringLiteral("906.4:-72"), QStringLiteral("--signal"),
+                           QStringLiteral("915.0:-58")};
+
+// The real window scanning the simulated radio on port 1; every other
+// port names a device that does not exist.
+struct ScanningWindow {
+    RadioSimProcess radio;
+    QList<int> levels;
+    std::unique_ptr<TestWindow> t;
+
+    explicit ScanningWindow(const QStringList &faults, const QByteArray &settings = {}, double timeScale = 0.05)
+    {
+        levels = RadioSimProcess::stepLevels(Carriers);
+        if (!radio.start(Carriers + faults))
+            return;
+        QByteArray profile = "[Program]\nPort=1\n[SerialDevices]\nCom1=" + radio.devicePath().toUtf8() + '\n';
+        for (int port = 2; port <= 10; ++port)
+            profile += "Com" + QByteArray::number(port) + '=' + QDir::tempPath().toUtf8() + "/absent\n";
+        profile += "[DefaultSettings]\n" + settings;
+        t = std::make_unique<TestWindow>(profile, TwipsLayout(15, 15), timeScale);
+        t->window->load();
+    }
+
+    MainWindow &window() { return *t->window; }
+    QPushButton *button(const char *name) { return t->find<QPushButton>(QLatin1String(name)); }
+    QDir data() { return QDir(window().dataDirectory()); }
+    QStringList saved()
+    {
+        QStringList names = data().entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
+        names.removeAll(RecordingFiles::WorkingFileName);
+        return names;
+    }
+};
+
+QList<ScanRecord> recordsOf(const QString &path)
+{
+    QList<ScanRecord> records;
+    RecordingReader reader;
+    if (reader.open(path) != RecordingReader::OpenError::None)
+        return records;
+    for (qint64 n = 1; n <= reader.recordCount(); ++n)
+        records << reader.readRecord(n).value_or(ScanRecord{});
+    return records;
+}
+
+// Each record as a whole pass of the default span: numbered by its place,
+// its own start time, and at every step either the radio's level at that
+// very step or the marker of a step outside the limits.
+void verifyPasses(const QList<ScanRecord> &records, const QList<int> &levels)
+{
+    QCOMPARE(levels.size(), 192);
+    std::optional<QDateTime> previous;
+    for (qsizetype n = 0; n < records.size(); ++n) {
+        const ScanRecord &record = records[n];
+        QCOMPARE(record.PassNumber, int32_t(n + 1));
+        QCOMPARE(record.Attenuation, 0);
+        const std::optional<QDateTime> started = parsePassTime(record.PassTime);
+        QVERIFY(started);
+        QVERIFY(!previous || *previous <= *started);
+        previous = started;
+        for (int step = 0; step < 192; ++step) {
+            const bool inside = step >= 32 && step < 160;
+            const uint8_t expected = inside ? static_cast<uint8_t>(-levels[step]) : uint8_t{201};
+            QCOMPARE(record.LastLevels[step], expected);
+            QCOMPARE(record.PeakLevels[step], expected);
+            QCOMPARE(record.AverageLevels[step], expected);
+        }
+    }
+}
+
+}  // namespace
+
+class LiveScanTest : public QObject {
+    Q_OBJECT
+private slots:
+    void stoppedScanIsRecordedPassByPass()
+    {
+        ScanningWindow s({}, "AutoSaveScan=1\n");
+        QVERIFY(s.t);
+        s.button("cmdConnect")->click();
+        QVERIFY(s.window().scanStatus().active());
+        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() >= 3, 20000);
+        s.button("cmdStopTest")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 20000);
+
+        QCOMPARE(s.saved().size(), 1);
+        QVERIFY(!s.data().exists(RecordingFiles::WorkingFileName));
+        const QList<ScanRecord> records = recordsOf(s.data().filePath(s.saved().first()));
+        QVERIFY(records.size() >= 3);
+        verifyPasses(records, s.levels);
+        // The saved recording is open, its last pass selected.
+        QCOMPARE(s.window().scanStatus().replayMaximum(), records.size());
+        QCOMPARE(s.window().scanStatus().replayValue(), records.size());
+        QCOMPARE(s.window().linkStatus().state(), LinkState::Idle);
+        QVERIFY(s.window().comm().portOpen());
+        QVERIFY(s.button("cmdScan")->isEnabled());
+        QVERIFY(s.window().close());
+    }
+
+    void stopDuringTheFirstPassRecordsThatPass()
+    {
+        ScanningWindow s({QStringLiteral("--latency"), QStringLiteral("2")}, "AutoSaveScan=1\n");
+        QVERIFY(s.t);
+        s.button("cmdConnect")->click();
+        s.button("cmdStopTest")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 20000);
+        QCOMPARE(s.window().captions().text(StatusCaptions::PassCount), QStringLiteral("Count: 1"));
+        QCOMPARE(s.saved().size(), 1);
+        verifyPasses(recordsOf(s.data().filePath(s.saved().first())), s.levels);
+        QCOMPARE(recordsOf(s.data().filePath(s.saved().first())).size(), 1);
+    }
+
+    void silentRadioEndsTheScanAndRunForeverReconnects()
+    {
+        // Quiet after two passes and a bit: the reply watchdog ends the scan,
+        // which keeps its two passes, and a new connection follows.
+        ScanningWindow s({QStringLiteral("--silent-after"), QStringLiteral("300")}, "Forever=1\n", 0.02);
+        QVERIFY(s.t);
+        s.button("cmdConnect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.saved().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.radio.receivedBytes().count("PASS RJ36") >= 2, 20000);
+        verifyPasses(recordsOf(s.data().filePath(s.saved().first())), s.levels);
+        QCOMPARE(recordsOf(s.data().filePath(s.saved().first())).size(), 2);
+        QCOMPARE(s.t->messages.shown.size(), 0);
+    }
+
+    void scanEndedBeforeItsFirstPassSavesNothing()
+    {
+        ScanningWindow s({QStringLiteral("--silent-after"), QStringLiteral("20")}, "AutoSaveScan=1\n");
+        QVERIFY(s.t);
+        s.button("cmdConnect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 20000);
+        QTest::qWait(s.window().time().scaled(1000));
+        QCOMPARE(s.saved(), QStringList());
+        QCOMPARE(s.t->messages.shown.size(), 0);
+    }
+
+    // The passes a killed program left in the working file are kept when
+    // the next scan starts, under the dated name of their first pass.
+    void passesLeftByAnEarlierRunAreKept()
+    {
+        ScanningWindow s({}, "AutoSaveScan=1\n");
+        QVERIFY(s.t);
+        ScanRecord old;
+        old.PassTime = "10-30-2009  16:48:49";
+        QFile working(s.data().filePath(RecordingFiles::WorkingFileName));
+        QVERIFY(working.open(QIODevice::WriteOnly));
+        for (int n = 1; n <= 2; ++n) {
+            old.PassNumber = n;
+            working.write(encodeScanRecord(old));
+        }
+        working.close();
+
+        s.button("cmdConnect")->click();
+        QVERIFY(s.data().exists(QStringLiteral("2009-10-30_16-48-49.dat")));
+        QCOMPARE(recordsOf(s.data().filePath(QStringLiteral("2009-10-30_16-48-49.dat"))).size(), 2);
+    }
+
+    void radioThatClosesAfterTwoPassesLeavesThemAndScansAgain()
+    {
+        ScanningWindow s({QStringLiteral("--closed-every"), QStringLiteral("256")}, "Forever=1\n", 0.02);
+        QVERIFY(s.t);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.saved().isEmpty(), 30000);
+        const QList<ScanRecord> records = recordsOf(s.data().filePath(s.saved().first()));
+        QCOMPARE(records.size(), 2);
+        verifyPasses(records, s.levels);
+        QTRY_VERIFY_WITH_TIMEOUT(s.radio.receivedBytes().count("PASS RJ36") >= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 30000);
+        QVERIFY(s.window().time().deepestWait() <= 1);
+    }
+};
+
+QTEST_MAIN(LiveScanTest)
+#include "LiveScanTest.moc"
