@@ -18,6 +18,7 @@
 #include "radio/ReadingCycle.h"
 #include "radio/SerialComm.h"
 #include "radio/SerialDevices.h"
+#include "scans/Playback.h"
 #include "scans/ReplayBar.h"
 #include "scans/ScanController.h"
 #include "settings/ColorScheme.h"
@@ -57,7 +58,7 @@ MainWindow::MainWindow(const AppEnvironment &environment)
     : m_environment(environment),
       m_dataDirectory(environment.dataDir.value_or(QDir(environment.installDir).filePath(DataDirectoryName))),
       m_twips(m_environment.twips), m_messages(environment.messages), m_time(environment.timeScale),
-      m_form(this, m_twips)
+      m_recording(m_dataDirectory), m_form(this, m_twips)
 {
     setObjectName(QStringLiteral("frmRevoRe"));
     if (!m_messages) {
@@ -90,11 +91,13 @@ void MainWindow::createSubsystems()
     m_readingCycle = new ReadingCycle(
         *m_comm, [this] { return m_connection->loginInProgress(); }, m_link, m_options, m_time, this);
     m_replayBar = new ReplayBar(f.replayBar, m_scan, this);
-    m_scans = new ScanController(m_scan, m_options, m_banner, m_captions, m_pass, *m_replayBar,
-                                 m_dataDirectory, m_time, *m_messages, this, f.scanButtons, this);
+    m_scans = new ScanController(m_scan, m_options, m_banner, m_captions, m_pass, *m_replayBar, m_recording,
+                                 m_time, *m_messages, this, f.scanButtons, this);
     m_renderer =
         new SpectrumRenderer(m_twips, m_options, m_scan, m_spectrum, m_pass, m_plotGeometry, m_plotColors,
                              *f.plot, {f.resetPeaksButton, f.resetAveragesButton}, this);
+    m_playback = new Playback(m_recording, *m_replayBar, m_scan, m_options, m_spectrum, m_plotGeometry,
+                              m_captions, f.goToEndButton, this);
 
     m_levelScale = new LevelScale(m_twips, m_options, m_plotGeometry, *f.plot, this, this);
     m_statusStrip = new StatusStrip(m_twips, f.plot, m_captions, f.statusStrip, this);
@@ -149,6 +152,19 @@ void MainWindow::connectSubsystems()
     connect(m_scans, &ScanController::plotClearRequested, m_renderer, &SpectrumRenderer::clearDisplay);
     connect(m_scans, &ScanController::attenuationReminder, f.attenuationText, &QWidget::setEnabled);
     connect(m_renderer, &SpectrumRenderer::elapsedDue, m_scans, &ScanController::showElapsed);
+
+    // Looking back at a pass of the open recording.
+    connect(m_scans, &ScanController::scanStarted, m_playback, &Playback::leaveReplay);
+    connect(m_scans, &ScanController::scanEnded, m_playback, &Playback::leaveReplay);
+    connect(m_scans, &ScanController::recordingSaved, m_playback,
+            [this] { m_playback->showOpenedRecording(true); });
+    connect(m_playback, &Playback::plotCleared, m_renderer, &SpectrumRenderer::clearDisplay);
+    connect(m_playback, &Playback::replayedStep, m_renderer,
+            [this](int step, int level, int16_t peak, int32_t average) {
+                m_renderer->plotReading(step, level, peak, average, true);
+            });
+    connect(m_playback, &Playback::axisRebuildRequested, m_frequencyAxis, &FrequencyAxis::buildChannelGroups);
+    connect(m_levelScale, &LevelScale::upperLimitApplied, m_playback, &Playback::onUpperLimitApplied);
     connect(f.clearDisplayAction, &QAction::triggered, m_renderer, &SpectrumRenderer::clearDisplay);
 
     connect(m_frequencyAxis, &FrequencyAxis::plotWidthChanged, m_readout, &ChannelReadout::park);

@@ -13,6 +13,7 @@
 #include "model/StatusCaptions.h"
 #include "platform/ProgramTime.h"
 #include "platform/Twips.h"
+#include "scans/ScanRecording.h"
 #include "settings/Profile.h"
 
 #include <QWidget>
@@ -27,6 +28,7 @@ class Legend;
 class LevelScale;
 class MessageService;
 class OptionsBinder;
+class Playback;
 class PortSelection;
 class QTimer;
 class QuitDialog;
@@ -91,6 +93,7 @@ public:
     SerialComm &comm() { return *m_comm; }
     RadioConnection &connection() { return *m_connection; }
     ReadingCycle &readingCycle() { return *m_readingCycle; }
+    Playback &playback() { return *m_playback; }
     ScanController &scans() { return *m_scans; }
     bool quitConfirmed() const { return m_quitConfirmed; }
     LevelScale &levelScale() { return *m_levelScale; }
@@ -121,6 +124,7 @@ private:
     StatusCaptions m_captions;
     SpectrumStore m_spectrum;
     PassLevels m_pass;
+    ScanRecording m_recording;
     PlotGeometry m_plotGeometry;
     PlotColors m_plotColors;
     MainForm m_form;
@@ -139,6 +143,7 @@ private:
     ReplayBar *m_replayBar = nullptr;
     ScanController *m_scans = nullptr;
     SpectrumRenderer *m_renderer = nullptr;
+    Playback *m_playback = nullptr;
     LevelScale *m_levelScale = nullptr;
     StatusStrip *m_statusStrip = nullptr;
     StatusBannerView *m_bannerView = nullptr;

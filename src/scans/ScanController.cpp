@@ -38,12 +38,11 @@ constexpr int StatusTimeStart = 8;
 
 ScanController::ScanController(ScanStatus &scan, Options &options, StatusBanner &banner,
                                StatusCaptions &captions, PassLevels &pass, ReplayBar &replayBar,
-                               const QString &dataDirectory, const ProgramTime &time,
-                               MessageService &messages, QWidget *messageParent, const ScanButtons &buttons,
-                               QObject *parent)
+                               ScanRecording &recording, const ProgramTime &time, MessageService &messages,
+                               QWidget *messageParent, const ScanButtons &buttons, QObject *parent)
     : QObject(parent), m_scan(scan), m_options(options), m_banner(banner), m_captions(captions), m_pass(pass),
       m_replayBar(replayBar), m_time(time), m_messages(messages), m_messageParent(messageParent),
-      m_buttons(buttons), m_recording(dataDirectory),
+      m_buttons(buttons), m_recording(recording),
       m_clockTimer(time.createTimer(this, QStringLiteral("timeTimer"), ClockMs)),
       m_endTimer(time.createTimer(this, QStringLiteral("scanEndWait"), EndWaitMs)),
       m_reconnectTimer(time.createTimer(this, QStringLiteral("reconnectWait"), ReconnectWaitMs))
@@ -115,6 +114,7 @@ void ScanController::startScan()
     m_banner.setText(QStringLiteral("Active Scan"));
     m_banner.setFlashing(false);
     m_scan.setActive(true);
+    emit scanStarted();
     emit cycleStartRequested();
 }
 
@@ -211,6 +211,7 @@ void ScanController::endScan(bool reconnecting, Saving saving)
     emit cycleStopRequested();
     m_buttons.stop->setEnabled(false);
     m_buttons.pause->setEnabled(false);
+    emit scanEnded();
     m_options.setSpeedChoiceEditable(true);
     m_banner.setFlashing(false);
     m_banner.show();
@@ -235,28 +236,9 @@ void ScanController::saveLastScanAs()
         return;
     }
     m_scan.setRecordingOpen(m_recording.isOpen());
-    openedRecordingShown();
-    m_replayBar.setValue(m_replayBar.maximum());
+    emit recordingSaved();
     m_banner.setText(saved);
     m_banner.show();
-}
-
-// A recording opened with passes in it: its captions in red, the bar over
-// its passes.
-void ScanController::openedRecordingShown()
-{
-    const qint64 records = m_recording.recordCount();
-    if (records < 1)
-        return;
-    const std::optional<ScanRecord> first = m_recording.readRecord(1);
-    const QString firstTime = first ? QString::fromLatin1(first->PassTime) : QString();
-    m_captions.setText(StatusCaptions::Status, StartedPrefix + firstTime);
-    m_captions.setText(StatusCaptions::PassCount, QStringLiteral("Count: 1"));
-    m_captions.setText(StatusCaptions::Elapsed, QStringLiteral("Elapsed: 0s"));
-    for (StatusCaptions::Line line : {StatusCaptions::Status, StatusCaptions::PassCount,
-                                      StatusCaptions::Elapsed, StatusCaptions::ShownPassTime})
-        m_captions.setColor(line, Qt::red);
-    m_replayBar.setMaximum(static_cast<int32_t>(std::min<qint64>(records, INT32_MAX)));
 }
 
 // The link dropped the scan: it ends a second later as a stopped scan does,

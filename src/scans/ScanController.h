@@ -36,9 +36,9 @@ public:
     static constexpr int ReconnectWaitMs = 5000;
 
     ScanController(ScanStatus &scan, Options &options, StatusBanner &banner, StatusCaptions &captions,
-                   PassLevels &pass, ReplayBar &replayBar, const QString &dataDirectory,
-                   const ProgramTime &time, MessageService &messages, QWidget *messageParent,
-                   const ScanButtons &buttons, QObject *parent = nullptr);
+                   PassLevels &pass, ReplayBar &replayBar, ScanRecording &recording, const ProgramTime &time,
+                   MessageService &messages, QWidget *messageParent, const ScanButtons &buttons,
+                   QObject *parent = nullptr);
 
     // "Scan", also after a successful login.
     void startScan();
@@ -66,7 +66,6 @@ public:
     void shutdown();
 
     bool stopRequested() const { return m_stopAfterPass; }
-    const ScanRecording &recording() const { return m_recording; }
 
 signals:
     void cycleStartRequested();
@@ -83,6 +82,10 @@ signals:
     // After a scan run with an attenuator the attenuation box blinks for a
     // few seconds, so the user does not forget it.
     void attenuationReminder(bool boxEnabled);
+    // The scan was saved; its recording is open, to be shown at its last pass.
+    void recordingSaved();
+    void scanStarted();
+    void scanEnded();
 
 private:
     enum class Saving { AsUsual, Never };
@@ -91,7 +94,6 @@ private:
     void endAfterLinkFault(bool reconnecting, bool reconnect);
     void finishLinkFaultEnd();
     void saveLastScanAs();
-    void openedRecordingShown();
     void appendScanRecord();
     void togglePause();
     void onClockTick();
@@ -108,7 +110,7 @@ private:
     MessageService &m_messages;
     QWidget *m_messageParent;
     ScanButtons m_buttons;
-    ScanRecording m_recording;
+    ScanRecording &m_recording;
     QTimer *m_clockTimer;
     QTimer *m_endTimer;
     QTimer *m_reconnectTimer;

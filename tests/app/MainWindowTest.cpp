@@ -6,8 +6,8 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QLabel>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -377,7 +377,8 @@ private slots:
     void displayOnlyBoxesTakeNoInput()
     {
         LoadedWindow window(15);
-        for (const char *name : {"txtULimit", "txtLLimit", "txtAtten", "txtFLLimit", "txtFULimit", "txtRestoredScan"}) {
+        for (const char *name :
+             {"txtULimit", "txtLLimit", "txtAtten", "txtFLLimit", "txtFULimit", "txtRestoredScan"}) {
             auto *box = window.find<QLineEdit>(QLatin1String(name));
             QVERIFY2(box->isReadOnly(), name);
             QVERIFY2(box->focusPolicy() == Qt::NoFocus || box->isReadOnly(), name);

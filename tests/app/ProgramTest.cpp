@@ -82,7 +82,8 @@ private slots:
             QCOMPARE(profile.readProfileValue(QStringLiteral("DefaultSettings"), QLatin1String(key)),
                      QLatin1String(value));
         // No port was chosen, so none is stored.
-        QCOMPARE(profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Port")), Profile::NotSet);
+        QCOMPARE(profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Port")),
+                 Profile::NotSet);
     }
 
     // The data directory is blocked by a file, so the start-up stops at its

@@ -1,5 +1,5 @@
-#include "display/PlotCanvas.h"
 #include "display/SpectrumRenderer.h"
+#include "display/PlotCanvas.h"
 #include "model/Options.h"
 #include "model/PassLevels.h"
 #include "model/PlotColors.h"
@@ -28,8 +28,8 @@ struct RenderedPlot {
     PlotCanvas plot{twips, &window};
     QPushButton resetPeaks{&window};
     QPushButton resetAverages{&window};
-    SpectrumRenderer renderer{twips,    options,  scan, store, pass, geometry, colors, plot,
-                              {&resetPeaks, &resetAverages}};
+    SpectrumRenderer renderer{
+        twips, options, scan, store, pass, geometry, colors, plot, {&resetPeaks, &resetAverages}};
 
     RenderedPlot()
     {

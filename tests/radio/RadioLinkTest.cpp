@@ -71,7 +71,8 @@ private slots:
         QTest::newRow("fresh radio") << QStringList{QStringLiteral("--silent-after"), QStringLiteral("0")}
                                      << QByteArray("TESTTEST\x1b\r\nSETUP\rPASS RJ36\rRX 902.2\rRSSI!\r");
         QTest::newRow("already in setup mode")
-            << QStringList{QStringLiteral("--already-setup"), QStringLiteral("--silent-after"), QStringLiteral("0")}
+            << QStringList{QStringLiteral("--already-setup"), QStringLiteral("--silent-after"),
+                           QStringLiteral("0")}
             << QByteArray("TESTTEST\x1b\r\nPASS RJ36\rRX 902.2\rRSSI!\r");
     }
 
@@ -394,9 +395,9 @@ private slots:
         QFETCH(QStringList, radioOptions);
         QFETCH(bool, runForever);
         QFETCH(bool, answerYes);
-        RadioWindow r(radioOptions,
-                      runForever ? "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n" : "[Program]\nPort=1\n",
-                      0.005);
+        RadioWindow r(
+            radioOptions,
+            runForever ? "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n" : "[Program]\nPort=1\n", 0.005);
         QVERIFY(r.t);
         if (answerYes)
             r.t->messages.answers = {MessageAnswer::Yes};
@@ -436,7 +437,8 @@ private slots:
     {
         // The radio answers no reading, so nothing but the first request
         // comes between the keys.
-        RadioWindow r({QStringLiteral("--already-setup"), QStringLiteral("--silent-after"), QStringLiteral("0")});
+        RadioWindow r(
+            {QStringLiteral("--already-setup"), QStringLiteral("--silent-after"), QStringLiteral("0")});
         QVERIFY(r.t);
         auto *keyboard = r.t->find<QLineEdit>("txtTerm2");
         QTest::keyClicks(keyboard, QStringLiteral("ab"));

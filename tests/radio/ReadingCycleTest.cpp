@@ -1,8 +1,8 @@
+#include "radio/ReadingCycle.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"
 #include "model/PassLevels.h"
 #include "platform/ProgramTime.h"
-#include "radio/ReadingCycle.h"
 #include "radio/SerialComm.h"
 
 #include <QSignalSpy>
@@ -124,8 +124,9 @@ private slots:
 
         const QByteArray r32 = reply("902.2", "-85");
         const QByteArray r33 = reply("902.4", "-90");
-        QTest::newRow("split over three events") << QByteArrayList{"RX 902.2 \r", "\n-85 dBm\r\nSET", "UP>"}
-                                                 << QList<int>{32, -85} << QList<int>{} << QByteArray("RX 902.4\rRSSI!\r");
+        QTest::newRow("split over three events")
+            << QByteArrayList{"RX 902.2 \r", "\n-85 dBm\r\nSET", "UP>"} << QList<int>{32, -85} << QList<int>{}
+            << QByteArray("RX 902.4\rRSSI!\r");
         // The second reply answers the request the first one brought out.
         QTest::newRow("two replies in one event")
             << QByteArrayList{r32 + r33} << QList<int>{32, -85, 33, -90} << QList<int>{}
@@ -133,10 +134,10 @@ private slots:
         QTest::newRow("a stale reply, then the real one, in one event")
             << QByteArrayList{reply("902.0", "-70") + r32} << QList<int>{32, -85} << QList<int>{}
             << QByteArray("RX 902.4\rRSSI!\r");
-        QTest::newRow("a reply for another step") << QByteArrayList{reply("902.6", "-70")} << QList<int>{}
-                                                  << QList<int>{} << QByteArray();
-        QTest::newRow("-100") << QByteArrayList{reply("902.2", "-100")} << QList<int>{32, -100} << QList<int>{}
-                              << QByteArray("RX 902.4\rRSSI!\r");
+        QTest::newRow("a reply for another step")
+            << QByteArrayList{reply("902.6", "-70")} << QList<int>{} << QList<int>{} << QByteArray();
+        QTest::newRow("-100") << QByteArrayList{reply("902.2", "-100")} << QList<int>{32, -100}
+                              << QList<int>{} << QByteArray("RX 902.4\rRSSI!\r");
         QTest::newRow("-7") << QByteArrayList{reply("902.2", "-7")} << QList<int>{32, -7} << QList<int>{}
                             << QByteArray("RX 902.4\rRSSI!\r");
         QTest::newRow("no minus") << QByteArrayList{reply("902.2", "85")} << QList<int>{} << QList<int>{32}
@@ -146,8 +147,8 @@ private slots:
         QTest::newRow("echo outside the band") << QByteArrayList{reply("950.0", "-85")} << QList<int>{}
                                                << QList<int>{32} << QByteArray("RX 902.4\rRSSI!\r");
         QTest::newRow("noise past the buffer's cap")
-            << QByteArrayList{QByteArray(3 * ReplyBuffer::Cap, 'n'), r32} << QList<int>{32, -85} << QList<int>{}
-            << QByteArray("RX 902.4\rRSSI!\r");
+            << QByteArrayList{QByteArray(3 * ReplyBuffer::Cap, 'n'), r32} << QList<int>{32, -85}
+            << QList<int>{} << QByteArray("RX 902.4\rRSSI!\r");
     }
     void repliesAsTheyArrive()
     {
@@ -227,7 +228,8 @@ private slots:
         QVERIFY(t.ready());
         t.cycle.start();
         for (int step = 32; step < 160; ++step) {
-            QCOMPARE(t.sent(), QByteArray("RX ") + QByteArray::number(895.8 + 0.2 * step, 'f', 1) + "\rRSSI!\r");
+            QCOMPARE(t.sent(),
+                     QByteArray("RX ") + QByteArray::number(895.8 + 0.2 * step, 'f', 1) + "\rRSSI!\r");
             t.radioSends(reply(QByteArray::number(895.8 + 0.2 * step, 'f', 1).constData(), "-95"));
             if (step < 159)
                 QCOMPARE(t.wrapped.size(), 0);

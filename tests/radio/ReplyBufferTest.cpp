@@ -15,8 +15,8 @@ private slots:
         QTest::addColumn<QByteArrayList>("chunks");
         QTest::addColumn<QByteArrayList>("replies");
         QTest::addColumn<QByteArray>("left");
-        QTest::newRow("split over three events")
-            << QByteArrayList{"RX 902.2 \r", "\n-85 dBm\r\nSET", "UP>"} << QByteArrayList{Reply902} << QByteArray();
+        QTest::newRow("split over three events") << QByteArrayList{"RX 902.2 \r", "\n-85 dBm\r\nSET", "UP>"}
+                                                 << QByteArrayList{Reply902} << QByteArray();
         QTest::newRow("two in one event")
             << QByteArrayList{Reply902 + Reply904} << QByteArrayList{Reply902, Reply904} << QByteArray();
         QTest::newRow("a reply and the start of the next")

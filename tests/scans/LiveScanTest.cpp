@@ -11,8 +11,8 @@
 
 namespace {
 
-const QStringList Carriers{QStringLiteral("--signal"), QStringLiteral("906.4:-72"), QStringLiteral("--signal"),
-                           QStringLiteral("915.0:-58")};
+const QStringList Carriers{QStringLiteral("--signal"), QStringLiteral("906.4:-72"),
+                           QStringLiteral("--signal"), QStringLiteral("915.0:-58")};
 
 // The real window scanning the simulated radio on port 1; every other
 // port names a device that does not exist.
@@ -21,7 +21,8 @@ struct ScanningWindow {
     QList<int> levels;
     std::unique_ptr<TestWindow> t;
 
-    explicit ScanningWindow(const QStringList &faults, const QByteArray &settings = {}, double timeScale = 0.05)
+    explicit ScanningWindow(const QStringList &faults, const QByteArray &settings = {},
+                            double timeScale = 0.05)
     {
         levels = RadioSimProcess::stepLevels(Carriers);
         if (!radio.start(Carriers + faults))
@@ -112,15 +113,15 @@ private slots:
 
     void stopDuringTheFirstPassRecordsThatPass()
     {
-        ScanningWindow s({QStringLiteral("--latency"), QStringLiteral("2")}, "AutoSaveScan=1\n");
+        ScanningWindow s({QStringLiteral("--latency"), QStringLiteral("2")});
         QVERIFY(s.t);
         s.button("cmdConnect")->click();
         s.button("cmdStopTest")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 20000);
         QCOMPARE(s.window().captions().text(StatusCaptions::PassCount), QStringLiteral("Count: 1"));
-        QCOMPARE(s.saved().size(), 1);
-        verifyPasses(recordsOf(s.data().filePath(s.saved().first())), s.levels);
-        QCOMPARE(recordsOf(s.data().filePath(s.saved().first())).size(), 1);
+        const QList<ScanRecord> records = recordsOf(s.data().filePath(RecordingFiles::WorkingFileName));
+        QCOMPARE(records.size(), 1);
+        verifyPasses(records, s.levels);
     }
 
     void silentRadioEndsTheScanAndRunForeverReconnects()

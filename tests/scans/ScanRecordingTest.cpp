@@ -1,5 +1,5 @@
-#include "scans/RecordingFiles.h"
 #include "scans/ScanRecording.h"
+#include "scans/RecordingFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -159,7 +159,8 @@ private slots:
         QVERIFY(recording.saveWorkingAs(QStringLiteral("scan.dat"), &saved, &problem));
         QCOMPARE(saved, QStringLiteral("scan_2.dat"));
         QVERIFY(!QFile::exists(recording.workingPath()));
-        QCOMPARE(contents(QDir(dir.path()).filePath(QStringLiteral("SCAN.dat"))), QByteArray("someone else's"));
+        QCOMPARE(contents(QDir(dir.path()).filePath(QStringLiteral("SCAN.dat"))),
+                 QByteArray("someone else's"));
         QCOMPARE(recording.openPath(), QDir(dir.path()).filePath(saved));
         QVERIFY(!recording.isWorking());
         QCOMPARE(recording.readRecord(1)->PassNumber, 1);

@@ -1,0 +1,173 @@
+#include "Playback.h"
+
+#include "ReplayBar.h"
+#include "ScanRecording.h"
+#include "model/Options.h"
+#include "model/PlotGeometry.h"
+#include "model/ScanStatus.h"
+#include "model/SpectrumStore.h"
+#include "model/StatusCaptions.h"
+#include "platform/Formats.h"
+
+#include <QPushButton>
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace {
+
+const QString StartedPrefix = QStringLiteral("Started: ");
+// The first 8 characters of the status caption come before its time.
+constexpr int StatusTimeStart = 8;
+
+// The steps (1-based positions) a replay draws for the span on show.
+std::vector<int> replayedPositions(int lowBandSteps, int highTenths)
+{
+    std::vector<int> positions;
+    const auto add = [&](int first, int last) {
+        for (int p = first; p <= last; ++p)
+            positions.push_back(p);
+    };
+    switch (lowBandSteps) {
+    case 0: add(33, 160); break;
+    case 16: add(17, 160); break;
+    case 32: add(1, 160); break;
+    default: break;
+    }
+    if (highTenths > 9276)
+        add(161, 176);
+    if (highTenths > 9308)
+        add(177, 192);
+    return positions;
+}
+
+}  // namespace
+
+Playback::Playback(ScanRecording &recording, ReplayBar &replayBar, ScanStatus &scan, Options &options,
+                   SpectrumStore &store, const PlotGeometry &geometry, StatusCaptions &captions,
+                   QPushButton *goToEndButton, QObject *parent)
+    : QObject(parent), m_recording(recording), m_replayBar(replayBar), m_scan(scan), m_options(options),
+      m_store(store), m_geometry(geometry), m_captions(captions), m_goToEnd(goToEndButton)
+{
+    connect(&m_replayBar, &ReplayBar::movedByUser, this, &Playback::onReplayPositionChanged);
+    connect(m_goToEnd, &QPushButton::clicked, this, &Playback::goToEnd);
+}
+
+void Playback::replayScanAt(int32_t number)
+{
+    const bool scanning = m_scan.active();
+    if (!scanning)
+        m_store.clear();
+    m_replayRecord = m_recording.readRecord(number);
+    m_captions.setText(StatusCaptions::PassCount,
+                       QStringLiteral("Count: %1 (%2)").arg(number).arg(m_replayBar.maximum()));
+    emit plotCleared();
+    // A record that cannot be read draws nothing.
+    if (!m_replayRecord)
+        return;
+    const ScanRecord &record = *m_replayRecord;
+    // During a scan the attenuation is the live readings'; looking back
+    // must not change it.
+    if (!scanning)
+        m_options.setAttenuation(record.Attenuation);
+    m_captions.setText(StatusCaptions::ShownPassTime, QString::fromLatin1(record.PassTime).trimmed());
+    showElapsedBetweenCaptions();
+
+    for (const int p : replayedPositions(m_geometry.LowBandSteps, m_options.freqHighTenths())) {
+        const auto index = static_cast<size_t>(p - 1);
+        const uint8_t last = record.LastLevels[index];
+        const uint8_t peak = record.PeakLevels[index];
+        const uint8_t average = record.AverageLevels[index];
+        emit replayedStep(p - 1, last, peak, average);
+        if (!scanning) {
+            SpectrumEntry *entry = m_store.entry(p - 1);
+            entry->Last = last;
+            entry->Peak = peak;
+            entry->Sum = average;
+        }
+    }
+}
+
+void Playback::showElapsedBetweenCaptions()
+{
+    const std::optional<QDateTime> started =
+        parseCaptionTime(m_captions.text(StatusCaptions::Status).mid(StatusTimeStart));
+    const std::optional<QDateTime> shown = parseCaptionTime(m_captions.text(StatusCaptions::ShownPassTime));
+    if (started && shown)
+        m_captions.setText(StatusCaptions::Elapsed,
+                           QStringLiteral("Elapsed: ")
+                               + formatElapsed(static_cast<double>(started->secsTo(*shown))));
+}
+
+void Playback::onReplayPositionChanged()
+{
+    if (m_scan.active() && m_replayBar.atNewest()) {
+        m_replayRecord.reset();
+        m_goToEnd->setEnabled(false);
+        m_captions.setColor(StatusCaptions::ShownPassTime, Qt::blue);
+        return;
+    }
+    if (!m_replayBar.atNewest())
+        m_goToEnd->setEnabled(true);
+    m_captions.setColor(StatusCaptions::ShownPassTime, Qt::red);
+    if (m_replayBar.value() >= 1)
+        replayScanAt(m_replayBar.value());
+}
+
+void Playback::goToEnd()
+{
+    if (m_replayBar.maximum() < 2)
+        return;
+    m_replayBar.setValue(m_replayBar.maximum());
+    m_goToEnd->setEnabled(false);
+    m_captions.setColor(StatusCaptions::ShownPassTime, Qt::blue);
+    onReplayPositionChanged();
+}
+
+void Playback::showOpenedRecording(bool goToEnd)
+{
+    const qint64 records = m_recording.recordCount();
+    if (records < 1)
+        return;
+    m_store.clear();
+    const std::optional<ScanRecord> first = m_recording.readRecord(1);
+    m_captions.setText(StatusCaptions::Status,
+                       StartedPrefix + (first ? QString::fromLatin1(first->PassTime) : QString()));
+    m_captions.setText(StatusCaptions::PassCount, QStringLiteral("Count: 1"));
+    m_captions.setText(StatusCaptions::Elapsed, QStringLiteral("Elapsed: 0s"));
+    for (StatusCaptions::Line line : {StatusCaptions::Status, StatusCaptions::PassCount,
+                                      StatusCaptions::Elapsed, StatusCaptions::ShownPassTime})
+        m_captions.setColor(line, Qt::red);
+    m_replayBar.setMaximum(static_cast<int32_t>(std::min<qint64>(records, INT32_MAX)));
+    if (goToEnd) {
+        m_replayBar.setValue(m_replayBar.maximum());
+    } else {
+        emit axisRebuildRequested();
+        m_replayBar.setValue(1);
+    }
+    onReplayPositionChanged();
+}
+
+void Playback::onUpperLimitApplied()
+{
+    if (!m_scan.active() && m_replayBar.maximum() >= 2)
+        onReplayPositionChanged();
+}
+
+void Playback::leaveReplay()
+{
+    m_replayRecord.reset();
+    m_goToEnd->setEnabled(false);
+}
+
+std::optional<SpectrumEntry> Playback::shownEntry(int step) const
+{
+    if (!isStepIndex(step))
+        return std::nullopt;
+    if (m_scan.active() && m_replayRecord && !m_replayBar.atNewest()) {
+        const auto index = static_cast<size_t>(step);
+        return SpectrumEntry{m_replayRecord->LastLevels[index], m_replayRecord->PeakLevels[index],
+                             m_replayRecord->AverageLevels[index], 1};
+    }
+    return *m_store.entry(step);
+}
