@@ -3,7 +3,10 @@
 
 #include "radio/SerialComm.h"
 #include "recordings/RecordingReader.h"
+#include "scans/Playback.h"
 #include "scans/RecordingFiles.h"
+
+#include "platform/UpDown.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -109,6 +112,22 @@ private slots:
         QVERIFY(s.window().comm().portOpen());
         QVERIFY(s.button("cmdScan")->isEnabled());
         QVERIFY(s.window().close());
+    }
+
+    void lookingBackDuringAScanChangesNothingRecorded()
+    {
+        ScanningWindow s({}, "AutoSaveScan=1\n");
+        QVERIFY(s.t);
+        s.button("cmdConnect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() >= 3, 20000);
+        s.t->find<UpDown>("udAtten")->setEnabled(true);
+        s.window().playback().replayScanAt(1);
+        s.window().options().setPaused(true);
+        const int32_t replayedAt = s.window().scanStatus().passCount();
+        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() >= replayedAt + 2, 20000);
+        s.button("cmdStopTest")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 20000);
+        verifyPasses(recordsOf(s.data().filePath(s.saved().first())), s.levels);
     }
 
     void stopDuringTheFirstPassRecordsThatPass()

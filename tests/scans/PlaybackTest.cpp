@@ -1,0 +1,183 @@
+#include "model/Options.h"
+#include "model/PlotGeometry.h"
+#include "model/ScanStatus.h"
+#include "model/SpectrumStore.h"
+#include "model/StatusCaptions.h"
+#include "scans/Playback.h"
+#include "scans/ReplayBar.h"
+#include "scans/ScanRecording.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+ScanRecord pass(int number, uint8_t level)
+{
+    ScanRecord record;
+    record.PassNumber = number;
+    record.Attenuation = number;
+    record.PassTime = QByteArray("10-30-2009  16:48:") + QByteArray::number(10 + number);
+    record.LastLevels.fill(level);
+    record.PeakLevels.fill(static_cast<uint8_t>(level - 10));
+    record.AverageLevels.fill(static_cast<uint8_t>(level + 5));
+    return record;
+}
+
+// Playback over a recording of the given passes, with no replay bar of the
+// library (its positions kept by the ReplayBar alone).
+struct PlaybackOver {
+    QTemporaryDir dir;
+    ScanRecording recording{dir.path()};
+    ScanStatus scan;
+    ReplayBar bar{nullptr, scan};
+    Options options;
+    SpectrumStore store;
+    PlotGeometry geometry;
+    StatusCaptions captions;
+    QPushButton goToEnd;
+    Playback playback{recording, bar, scan, options, store, geometry, captions, &goToEnd};
+    QSignalSpy drawn{&playback, &Playback::replayedStep};
+
+    explicit PlaybackOver(const QByteArray &bytes)
+    {
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("scan.dat"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        file.close();
+        QString problem;
+        recording.openForReplay(path, &problem);
+    }
+
+    static QByteArray passes(int count)
+    {
+        QByteArray bytes;
+        for (int n = 1; n <= count; ++n)
+            bytes += encodeScanRecord(pass(n, static_cast<uint8_t>(80 + n)));
+        return bytes;
+    }
+
+    QList<int> drawnSteps() const
+    {
+        QList<int> steps;
+        for (const QList<QVariant> &call : drawn)
+            steps << call.at(0).toInt();
+        return steps;
+    }
+};
+
+QList<int> range(int first, int last)
+{
+    QList<int> values;
+    for (int v = first; v <= last; ++v)
+        values << v;
+    return values;
+}
+
+}  // namespace
+
+class PlaybackTest : public QObject {
+    Q_OBJECT
+private slots:
+    void replayDrawsTheSpanOnShow_data()
+    {
+        QTest::addColumn<int>("lowBandSteps");
+        QTest::addColumn<int>("upperPosition");
+        QTest::addColumn<QList<int>>("steps");
+        QTest::newRow("902.2-927.6") << 0 << 1 << range(32, 159);
+        QTest::newRow("895.8-934.0") << 32 << 3 << range(0, 191);
+        QTest::newRow("899.0-930.8") << 16 << 2 << range(16, 175);
+    }
+    void replayDrawsTheSpanOnShow()
+    {
+        QFETCH(int, lowBandSteps);
+        QFETCH(int, upperPosition);
+        QFETCH(QList<int>, steps);
+        PlaybackOver p(PlaybackOver::passes(3));
+        p.geometry.LowBandSteps = static_cast<int16_t>(lowBandSteps);
+        p.options.setUpperFrequencyChoice(upperPosition);
+        p.playback.showOpenedRecording(false);
+        QCOMPARE(p.drawnSteps(), steps);
+        const SpectrumEntry *entry = p.store.entry(steps.first());
+        QCOMPARE(entry->Last, int16_t{81});
+        QCOMPARE(entry->Peak, int16_t{71});
+        QCOMPARE(entry->Sum, 86);
+        QCOMPARE(entry->Count, 0);
+        QCOMPARE(p.options.attenuation(), 1);
+        QCOMPARE(p.captions.text(StatusCaptions::PassCount), QStringLiteral("Count: 1 (3)"));
+        QCOMPARE(p.captions.text(StatusCaptions::ShownPassTime), QStringLiteral("10-30-2009  16:48:11"));
+    }
+
+    void goToEndNeedsTwoPasses_data()
+    {
+        QTest::addColumn<int>("passes");
+        QTest::addColumn<int>("value");
+        QTest::newRow("one pass") << 1 << 1;
+        QTest::newRow("many") << 5 << 5;
+    }
+    void goToEndNeedsTwoPasses()
+    {
+        QFETCH(int, passes);
+        QFETCH(int, value);
+        PlaybackOver p(PlaybackOver::passes(passes));
+        p.playback.showOpenedRecording(false);
+        p.drawn.clear();
+        p.playback.goToEnd();
+        QCOMPARE(p.bar.value(), value);
+        QCOMPARE(p.drawn.isEmpty(), passes < 2);
+        QCOMPARE(p.captions.text(StatusCaptions::Elapsed),
+                 passes < 2 ? QStringLiteral("Elapsed: 0s") : QStringLiteral("Elapsed: 4s"));
+    }
+
+    void duringAScanTheLivePassReplaysNothingAndOlderOnesOnlyDraw()
+    {
+        PlaybackOver p(PlaybackOver::passes(4));
+        p.scan.setActive(true);
+        p.bar.setMaximum(4);
+        p.bar.setValue(4);
+        *p.store.entry(40) = {60, 55, 600, 10};
+        const int attenuation = p.options.attenuation();
+        p.playback.onReplayPositionChanged();
+        QVERIFY(p.drawn.isEmpty());
+
+        p.bar.setValue(3);
+        p.playback.onReplayPositionChanged();
+        QVERIFY(!p.drawn.isEmpty());
+        QCOMPARE(*p.store.entry(40), (SpectrumEntry{60, 55, 600, 10}));
+        QCOMPARE(p.options.attenuation(), attenuation);
+        QVERIFY(p.goToEnd.isEnabled());
+        QCOMPARE(p.playback.shownEntry(40)->Last, int16_t{83});
+        QCOMPARE(p.captions.color(StatusCaptions::ShownPassTime), QColor(Qt::red));
+
+        p.playback.goToEnd();
+        QCOMPARE(p.playback.shownEntry(40)->Last, int16_t{60});
+        QCOMPARE(p.captions.color(StatusCaptions::ShownPassTime), QColor(Qt::blue));
+        QVERIFY(!p.goToEnd.isEnabled());
+    }
+
+    void damagedRecordingsReplayWhatCanBeRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("empty") << QByteArray() << 1;
+        QTest::newRow("cut short") << PlaybackOver::passes(2).left(2 * ScanRecord::Size - 7) << 1;
+        QTest::newRow("bytes out of range") << QByteArray(3 * ScanRecord::Size, '\xff') << 3;
+    }
+    void damagedRecordingsReplayWhatCanBeRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, maximum);
+        PlaybackOver p(bytes);
+        p.playback.showOpenedRecording(false);
+        QCOMPARE(p.bar.maximum(), maximum);
+        p.playback.replayScanAt(maximum + 1);
+        p.playback.replayScanAt(maximum);
+    }
+};
+
+QTEST_MAIN(PlaybackTest)
+#include "PlaybackTest.moc"
