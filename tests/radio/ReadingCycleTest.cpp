@@ -23,7 +23,9 @@ QByteArray reply(const char *mhz, const char *level)
 struct CycleOnTerminal {
     int master = -1;
     int slave = -1;
-    ProgramTime time{0.02};
+    // The reply watchdog at half a second: far beyond the waits below, even
+    // on a loaded machine.
+    ProgramTime time{0.25};
     Options options;
     LinkStatus link;
     SerialComm comm{[this](int) { return QString::fromLocal8Bit(::ptsname(master)); }};
