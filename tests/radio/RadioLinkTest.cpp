@@ -33,23 +33,28 @@ QByteArray profileWithDevices(const QString &missingDir, const QMap<int, QString
 
 // The real window whose port 1 is a simulated radio.
 struct RadioWindow {
+    QTemporaryDir linkDir;
     RadioSimProcess radio;
     std::unique_ptr<TestWindow> t;
 
     explicit RadioWindow(const QStringList &radioOptions, const QByteArray &extra = "[Program]\nPort=1\n",
                          double timeScale = 0.05)
     {
-        if (!radio.start(radioOptions))
+        // The window knows the radio by a link of its own, which goes with
+        // the radio: a pseudo-terminal number freed by it may soon belong to
+        // another test's radio.
+        if (!radio.start(radioOptions + QStringList{QStringLiteral("--link"), linkPath()}))
             return;
         t = std::make_unique<TestWindow>(
             profileWithDevices(QDir::tempPath() + QStringLiteral("/spectrumscope-absent"),
-                               {{1, radio.devicePath()}}, extra),
+                               {{1, linkPath()}}, extra),
             TwipsLayout(15, 15), timeScale);
         t->window->load();
     }
 
     MainWindow &window() { return *t->window; }
     QPushButton *button(const char *name) { return t->find<QPushButton>(QLatin1String(name)); }
+    QString linkPath() const { return linkDir.filePath(QStringLiteral("radio")); }
 };
 
 int count(const QByteArray &haystack, const QByteArray &needle)

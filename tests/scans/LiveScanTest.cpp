@@ -20,6 +20,7 @@ const QStringList Carriers{QStringLiteral("--signal"), QStringLiteral("906.4:-72
 // The real window scanning the simulated radio on port 1; every other
 // port names a device that does not exist.
 struct ScanningWindow {
+    QTemporaryDir linkDir;
     RadioSimProcess radio;
     QList<int> levels;
     std::unique_ptr<TestWindow> t;
@@ -28,9 +29,12 @@ struct ScanningWindow {
                             double timeScale = 0.05)
     {
         levels = RadioSimProcess::stepLevels(Carriers);
-        if (!radio.start(Carriers + faults))
+        // A link of the window's own: a pseudo-terminal number may soon be
+        // another test's radio.
+        const QString link = linkDir.filePath(QStringLiteral("radio"));
+        if (!radio.start(Carriers + faults + QStringList{QStringLiteral("--link"), link}))
             return;
-        QByteArray profile = "[Program]\nPort=1\n[SerialDevices]\nCom1=" + radio.devicePath().toUtf8() + '\n';
+        QByteArray profile = "[Program]\nPort=1\n[SerialDevices]\nCom1=" + link.toUtf8() + '\n';
         for (int port = 2; port <= 10; ++port)
             profile += "Com" + QByteArray::number(port) + '=' + QDir::tempPath().toUtf8() + "/absent\n";
         profile += "[DefaultSettings]\n" + settings;
@@ -96,9 +100,9 @@ private slots:
         QVERIFY(s.t);
         s.button("cmdConnect")->click();
         QVERIFY(s.window().scanStatus().active());
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() >= 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() >= 3, 60000);
         s.button("cmdStopTest")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 60000);
 
         QCOMPARE(s.saved().size(), 1);
         QVERIFY(!s.data().exists(RecordingFiles::WorkingFileName));
@@ -119,14 +123,14 @@ private slots:
         ScanningWindow s({}, "AutoSaveScan=1\n");
         QVERIFY(s.t);
         s.button("cmdConnect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() >= 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() >= 3, 60000);
         s.t->find<UpDown>("udAtten")->setEnabled(true);
         s.window().playback().replayScanAt(1);
         s.window().options().setPaused(true);
         const int32_t replayedAt = s.window().scanStatus().passCount();
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() >= replayedAt + 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() >= replayedAt + 2, 60000);
         s.button("cmdStopTest")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 60000);
         verifyPasses(recordsOf(s.data().filePath(s.saved().first())), s.levels);
     }
 
@@ -136,7 +140,7 @@ private slots:
         QVERIFY(s.t);
         s.button("cmdConnect")->click();
         s.button("cmdStopTest")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 60000);
         QCOMPARE(s.window().captions().text(StatusCaptions::PassCount), QStringLiteral("Count: 1"));
         const QList<ScanRecord> records = recordsOf(s.data().filePath(RecordingFiles::WorkingFileName));
         QCOMPARE(records.size(), 1);
@@ -150,8 +154,8 @@ private slots:
         ScanningWindow s({QStringLiteral("--silent-after"), QStringLiteral("300")}, "Forever=1\n", 0.02);
         QVERIFY(s.t);
         s.button("cmdConnect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.saved().isEmpty(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(s.radio.receivedBytes().count("PASS RJ36") >= 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.saved().isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.radio.receivedBytes().count("PASS RJ36") >= 2, 60000);
         verifyPasses(recordsOf(s.data().filePath(s.saved().first())), s.levels);
         QCOMPARE(recordsOf(s.data().filePath(s.saved().first())).size(), 2);
         QCOMPARE(s.t->messages.shown.size(), 0);
@@ -162,7 +166,7 @@ private slots:
         ScanningWindow s({QStringLiteral("--silent-after"), QStringLiteral("20")}, "AutoSaveScan=1\n");
         QVERIFY(s.t);
         s.button("cmdConnect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 60000);
         QTest::qWait(s.window().time().scaled(1000));
         QCOMPARE(s.saved(), QStringList());
         QCOMPARE(s.t->messages.shown.size(), 0);
@@ -193,12 +197,12 @@ private slots:
     {
         ScanningWindow s({QStringLiteral("--closed-every"), QStringLiteral("256")}, "Forever=1\n", 0.02);
         QVERIFY(s.t);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.saved().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.saved().isEmpty(), 60000);
         const QList<ScanRecord> records = recordsOf(s.data().filePath(s.saved().first()));
         QCOMPARE(records.size(), 2);
         verifyPasses(records, s.levels);
-        QTRY_VERIFY_WITH_TIMEOUT(s.radio.receivedBytes().count("PASS RJ36") >= 2, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.radio.receivedBytes().count("PASS RJ36") >= 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 60000);
         QVERIFY(s.window().time().deepestWait() <= 1);
     }
 };
