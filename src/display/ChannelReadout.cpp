@@ -54,6 +54,7 @@ void ChannelReadout::makeDisplayOnly()
     box->viewport()->setCursor(Qt::ArrowCursor);
     box->setToolTip(QStringLiteral("Click to hide Channel Readout"));
     box->viewport()->installEventFilter(this);
+    m_boxViewport = box->viewport();
 }
 
 // The box keeps its designed size unless the font needs more room: the
@@ -151,7 +152,9 @@ void ChannelReadout::showText(const QString &text)
 // click hides it.
 bool ChannelReadout::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_controls.box->viewport())
+    // The box may be part way through its destruction: only the pointer is
+    // compared.
+    if (watched != m_boxViewport)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonRelease:

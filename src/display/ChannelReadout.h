@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -66,6 +67,9 @@ private:
 
     const TwipsLayout &m_twips;
     ReadoutControls m_controls;
+    // Cleared once the box has gone, so no later object at its address is
+    // taken for it.
+    QPointer<QObject> m_boxViewport;
     ReadoutSource m_source;
     QString m_text;
     bool m_readoutFollowsPointer = false;

@@ -141,9 +141,10 @@ QStringList RestoreScanDialog::scanNames() const
 
 void RestoreScanDialog::reject()
 {
-    if (!m_decided)
-        decide(QString());
+    const bool deciding = !m_decided;
     QDialog::reject();
+    if (deciding)
+        decide(QString());
 }
 
 QString RestoreScanDialog::singleSelection() const

@@ -46,6 +46,8 @@ public:
 signals:
     // The user has decided; the dialog is hidden and the main window
     // enabled. Empty: nothing to open.
+    // The dialog is still inside its own handler: unload it from the
+    // poll, a queued connection or deleteLater(), never right here.
     void decided(const QString &pendingRestoreName);
 
 private:

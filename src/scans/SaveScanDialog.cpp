@@ -102,11 +102,12 @@ void SaveScanDialog::showModeless()
 
 void SaveScanDialog::reject()
 {
-    if (!m_decided) {
+    const bool deciding = !m_decided;
+    if (deciding)
         m_fileNameBox->clear();
-        decide(QString());
-    }
     QDialog::reject();
+    if (deciding)
+        decide(QString());
 }
 
 void SaveScanDialog::onSaveClicked()

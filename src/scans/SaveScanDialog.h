@@ -45,6 +45,8 @@ public:
 
 signals:
     // The user has decided; the dialog is hidden now. Empty: not saved.
+    // The dialog is still inside its own handler: unload it from the
+    // poll, a queued connection or deleteLater(), never right here.
     void decided(const QString &scanSaveName);
 
 private:

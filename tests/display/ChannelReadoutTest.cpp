@@ -356,6 +356,19 @@ private slots:
         QCOMPARE(s.readout->text(), Step32Text);
     }
 
+    // The main window destroys its controls before the readout.
+    void controlsMayGoBeforeTheReadout()
+    {
+        ReadoutScene s;
+        s.moveTo(300, 3000);
+        delete s.plot;
+        delete s.controls.levelMarker;
+        QWidget later(&s.window);
+        later.show();
+        QTest::mouseClick(&later, Qt::LeftButton);
+        s.readout.reset();
+    }
+
     // Every line shows whole, the last clear of the lower border.
     void linesFitInsideTheBox_data()
     {
