@@ -39,9 +39,3 @@ QString formatElapsed(double seconds)
         text += QStringLiteral("%1s").arg(rest);
     return text;
 }
-
-std::optional<QDateTime> parseCaptionTime(const QString &text)
-{
-    const QDateTime time = QDateTime::fromString(text.trimmed(), QStringLiteral("MM-dd-yyyy  HH:mm:ss"));
-    return time.isValid() ? std::optional<QDateTime>(time) : std::nullopt;
-}

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
-#include <optional>
+
+class QDateTime;
 
 // A frequency in MHz with at least three whole digits and one decimal,
 // as every caption and radio request writes it: 902.2 -> "902.2".
@@ -19,7 +19,3 @@ QString formatCaptionTime(const QDateTime &time);
 // trailing space stays), "1d 1m 1s"; "0s" for no time or less; parts that
 // are 0 are left out, so a fraction of a second alone gives "".
 QString formatElapsed(double seconds);
-
-// A caption's date and time read back with the captions' own format, never
-// a locale's; nothing when the text is no date.
-std::optional<QDateTime> parseCaptionTime(const QString &text);

@@ -1,5 +1,6 @@
 #include "Playback.h"
 
+#include "ElapsedTime.h"
 #include "ReplayBar.h"
 #include "ScanRecording.h"
 #include "model/Options.h"
@@ -90,13 +91,12 @@ void Playback::replayScanAt(int32_t number)
 
 void Playback::showElapsedBetweenCaptions()
 {
-    const std::optional<QDateTime> started =
-        parseCaptionTime(m_captions.text(StatusCaptions::Status).mid(StatusTimeStart));
-    const std::optional<QDateTime> shown = parseCaptionTime(m_captions.text(StatusCaptions::ShownPassTime));
-    if (started && shown)
+    const std::optional<qint64> seconds =
+        elapsedSeconds(m_captions.text(StatusCaptions::Status).mid(StatusTimeStart),
+                       m_captions.text(StatusCaptions::ShownPassTime));
+    if (seconds)
         m_captions.setText(StatusCaptions::Elapsed,
-                           QStringLiteral("Elapsed: ")
-                               + formatElapsed(static_cast<double>(started->secsTo(*shown))));
+                           QStringLiteral("Elapsed: ") + formatElapsed(static_cast<double>(*seconds)));
 }
 
 void Playback::onReplayPositionChanged()

@@ -1,5 +1,6 @@
 #include "ScanController.h"
 
+#include "ElapsedTime.h"
 #include "RecordingFiles.h"
 #include "ReplayBar.h"
 #include "model/Options.h"
@@ -290,13 +291,11 @@ void ScanController::onLinkLost()
 
 void ScanController::showElapsed()
 {
-    const std::optional<QDateTime> started =
-        parseCaptionTime(m_captions.text(StatusCaptions::Status).mid(StatusTimeStart));
-    const std::optional<QDateTime> current = parseCaptionTime(m_captions.text(StatusCaptions::Clock));
-    if (started && current)
+    const std::optional<qint64> seconds = elapsedSeconds(
+        m_captions.text(StatusCaptions::Status).mid(StatusTimeStart), m_captions.text(StatusCaptions::Clock));
+    if (seconds)
         m_captions.setText(StatusCaptions::Elapsed,
-                           QStringLiteral("Elapsed: ")
-                               + formatElapsed(static_cast<double>(started->secsTo(*current))));
+                           QStringLiteral("Elapsed: ") + formatElapsed(static_cast<double>(*seconds)));
 }
 
 void ScanController::startClock()

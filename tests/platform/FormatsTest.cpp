@@ -25,13 +25,11 @@ private slots:
         QCOMPARE(formatElapsed(seconds), text);
     }
 
-    void captionTimesRoundTripWhateverTheLocale()
+    void captionTimesIgnoreTheLocale()
     {
         QLocale::setDefault(QLocale(QLocale::German));
         const QDateTime time(QDate(2009, 10, 30), QTime(16, 48, 49));
         QCOMPARE(formatCaptionTime(time), QStringLiteral("10-30-2009  16:48:49"));
-        QCOMPARE(parseCaptionTime(QStringLiteral(" 10-30-2009  16:48:49")).value(), time);
-        QVERIFY(!parseCaptionTime(QStringLiteral("Stopped")));
         QLocale::setDefault(QLocale::c());
     }
 };

@@ -1,0 +1,229 @@
+#include "RestoreScanDialog.h"
+
+#include "SavedScans.h"
+#include "platform/MessageService.h"
+#include "platform/Twips.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWindow>
+
+namespace {
+
+// The dialog's inner size and its controls, in twips.
+constexpr int InnerWidth = 4680;
+constexpr int InnerHeight = 4800;
+constexpr int TitleHeight = 480;
+constexpr int ListMargin = 120;
+constexpr int PanelHeight = 660;
+constexpr int ButtonTop = 120;
+constexpr int ButtonWidth = 1200;
+constexpr int ButtonHeight = 420;
+constexpr int ButtonGap = 120;
+
+const QString CrLf = QStringLiteral("\r\n");
+
+}  // namespace
+
+// The list tells the dialog about button releases and double clicks after
+// it has updated its own selection.
+class RestoreScanDialog::ScanList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+    std::function<void(Qt::MouseButton, const QPoint &)> released;
+    std::function<void(Qt::MouseButton)> doubleClicked;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QListWidget::mouseReleaseEvent(event);
+        if (released)
+            released(event->button(), event->globalPosition().toPoint());
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        QListWidget::mouseDoubleClickEvent(event);
+        if (doubleClicked)
+            doubleClicked(event->button());
+    }
+};
+
+RestoreScanDialog::RestoreScanDialog(const QString &dataDir, MessageService &messages,
+                                     const TwipsLayout &twips, QWidget *mainWindow,
+                                     OpenRecordingPath openRecordingPath)
+    : QDialog(nullptr), m_dataDir(dataDir), m_messages(messages), m_mainWindow(mainWindow),
+      m_openRecordingPath(std::move(openRecordingPath)),
+      m_title(new QLabel(QStringLiteral("Restore Saved Scan"), this)), m_scanList(new ScanList(this)),
+      m_buttonPanel(new QWidget(this)), m_openButton(new QPushButton(QStringLiteral("Open"), m_buttonPanel)),
+      m_cancelButton(new QPushButton(QStringLiteral("Cancel"), m_buttonPanel)),
+      m_scanListMenu(new QMenu(this)),
+      m_deleteScansAction(m_scanListMenu->addAction(QStringLiteral("Delete Scan(s)")))
+{
+    setObjectName(QStringLiteral("frmScanRestore"));
+    setWindowTitle(m_title->text());
+    m_title->setObjectName(QStringLiteral("lblTitle"));
+    m_scanList->setObjectName(QStringLiteral("lstScans"));
+    m_buttonPanel->setObjectName(QStringLiteral("picBack"));
+    m_openButton->setObjectName(QStringLiteral("cmdOpenScan"));
+    m_cancelButton->setObjectName(QStringLiteral("cmdCancel"));
+    m_scanListMenu->setObjectName(QStringLiteral("mnuScanList"));
+    m_deleteScansAction->setObjectName(QStringLiteral("mnuDeleteScans"));
+
+    QFont titleFont = m_title->font();
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_scanList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_openButton->setDefault(true);
+
+    placeControls(twips);
+    fillList();
+
+    m_scanList->released = [this](Qt::MouseButton button, const QPoint &at) { onListReleased(button, at); };
+    m_scanList->doubleClicked = [this](Qt::MouseButton button) { onListDoubleClicked(button); };
+    connect(m_openButton, &QPushButton::clicked, this, &RestoreScanDialog::onOpenClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &RestoreScanDialog::reject);
+    connect(m_deleteScansAction, &QAction::triggered, this, &RestoreScanDialog::onDeleteScansTriggered);
+}
+
+void RestoreScanDialog::placeControls(const TwipsLayout &twips)
+{
+    setFixedSize(twips.pixelsX(InnerWidth), twips.pixelsY(InnerHeight));
+    twips.place(m_title, {0, 0, InnerWidth, TitleHeight});
+    twips.place(m_buttonPanel, {0, InnerHeight - PanelHeight, InnerWidth, PanelHeight});
+    const int buttonsLeft = (InnerWidth - 2 * ButtonWidth - ButtonGap) / 2;
+    twips.place(m_openButton, {buttonsLeft, ButtonTop, ButtonWidth, ButtonHeight});
+    twips.place(m_cancelButton,
+                {buttonsLeft + ButtonWidth + ButtonGap, ButtonTop, ButtonWidth, ButtonHeight});
+
+    // The list fills the room between the title and the button panel.
+    const int listTop = TwipsLayout::rect(m_title).height;
+    const int innerWidth = twips.twipsX(width());
+    twips.place(m_scanList, {ListMargin, listTop, innerWidth - 2 * ListMargin,
+                             TwipsLayout::rect(m_buttonPanel).top - listTop});
+}
+
+void RestoreScanDialog::fillList()
+{
+    m_scanList->clear();
+    m_scanList->addItems(fillScanList(m_dataDir));
+}
+
+void RestoreScanDialog::showModeless()
+{
+    if (m_mainWindow) {
+        const QRect over = m_mainWindow->frameGeometry();
+        move(over.center() - rect().center());
+    }
+    show();
+    if (m_mainWindow && m_mainWindow->windowHandle() && windowHandle())
+        windowHandle()->setTransientParent(m_mainWindow->windowHandle());
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(false);
+    raise();
+    activateWindow();
+    m_scanList->setFocus(Qt::OtherFocusReason);
+}
+
+QStringList RestoreScanDialog::scanNames() const
+{
+    QStringList names;
+    for (int row = 0; row < m_scanList->count(); ++row)
+        names.append(m_scanList->item(row)->text());
+    return names;
+}
+
+void RestoreScanDialog::reject()
+{
+    const bool deciding = !m_decided;
+    QDialog::reject();
+    if (deciding)
+        decide(QString());
+}
+
+QString RestoreScanDialog::singleSelection() const
+{
+    const QList<QListWidgetItem *> selected = m_scanList->selectedItems();
+    return selected.size() == 1 ? selected.first()->text() : QString();
+}
+
+void RestoreScanDialog::onOpenClicked()
+{
+    if (!m_decided)
+        decide(singleSelection());
+}
+
+void RestoreScanDialog::onListReleased(Qt::MouseButton button, const QPoint &globalPosition)
+{
+    if (button == Qt::RightButton && m_scanList->count() > 0 && !m_scanList->selectedItems().isEmpty())
+        m_scanListMenu->popup(globalPosition);
+}
+
+void RestoreScanDialog::onListDoubleClicked(Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton || m_decided)
+        return;
+    if (const QString picked = singleSelection(); !picked.isEmpty())
+        decide(picked);
+}
+
+void RestoreScanDialog::onDeleteScansTriggered()
+{
+    // The menu may have been opened just before the dialog was decided.
+    if (m_decided)
+        return;
+    QString marked;
+    for (int row = 0; row < m_scanList->count(); ++row)
+        if (m_scanList->item(row)->isSelected())
+            marked += m_scanList->item(row)->text() + CrLf;
+    if (marked.isEmpty())
+        return;
+    const QString question = QStringLiteral("You have marked the following files for deletion:") + CrLf + CrLf
+                             + marked + CrLf + QStringLiteral("Delete ?");
+    if (m_messages.show(this, QStringLiteral("Confirm Deletion"), question, MessageButtons::YesNo)
+        != MessageAnswer::Yes)
+        return;
+
+    const QString openRecording = m_openRecordingPath ? m_openRecordingPath() : QString();
+    QStringList failures;
+    for (int row = m_scanList->count() - 1; row >= 0; --row) {
+        if (!m_scanList->item(row)->isSelected())
+            continue;
+        const QString name = m_scanList->item(row)->text();
+        const DeleteResult result = deleteSavedScan(m_dataDir, name, openRecording);
+        switch (result.outcome) {
+        case DeleteOutcome::Deleted: break;
+        case DeleteOutcome::Vanished:
+            failures.prepend(QStringLiteral("%1 was no longer in the data directory.").arg(name));
+            break;
+        case DeleteOutcome::OpenRecording:
+            failures.prepend(QStringLiteral("%1 is the recording open now and was not deleted.").arg(name));
+            break;
+        case DeleteOutcome::Refused:
+            failures.prepend(QStringLiteral("%1 could not be deleted: %2").arg(name, result.reason));
+            break;
+        }
+        // The list keeps exactly the files that are still there.
+        if (result.outcome == DeleteOutcome::Deleted || result.outcome == DeleteOutcome::Vanished)
+            delete m_scanList->takeItem(row);
+    }
+    if (!failures.isEmpty())
+        m_messages.show(this, QStringLiteral("Filesystem Error"), failures.join(CrLf), MessageButtons::Ok);
+}
+
+void RestoreScanDialog::decide(const QString &pendingRestoreName)
+{
+    m_decided = true;
+    m_pendingRestoreName = pendingRestoreName;
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(true);
+    m_scanListMenu->hide();
+    hide();
+    emit decided(m_pendingRestoreName);
+}

@@ -1,0 +1,181 @@
+#include "SaveScanDialog.h"
+
+#include "SaveNames.h"
+#include "model/Options.h"
+#include "platform/MessageService.h"
+#include "settings/Profile.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+const QString DefaultSection = QStringLiteral("DefaultSettings");
+const QString AutoSaveKey = QStringLiteral("AutoSaveScan");
+
+// Wide enough for the longest label on three lines.
+constexpr int WidthInCharacters = 60;
+
+}  // namespace
+
+SaveScanDialog::SaveScanDialog(const QString &proposedName, const QString &dataDir, const Profile &profile,
+                               Options &options, MessageService &messages, QWidget *mainWindow)
+    : QDialog(nullptr), m_dataDir(dataDir), m_profile(profile), m_options(options), m_messages(messages),
+      m_mainWindow(mainWindow),
+      m_title(new QLabel(QStringLiteral("Do you want to save the last scan to a file ? You can edit the "
+                                        "filename below, but the extension defaults to .dat."),
+                         this)),
+      m_whereLabel(new QLabel(QStringLiteral("All scan files are saved into the \\DATA directory in the "
+                                             "Spectrum Analyzer install directory."),
+                              this)),
+      m_keptLabel(new QLabel(QStringLiteral("If you do not save, the data from the last scan will be "
+                                            "available until another scan is started."),
+                             this)),
+      m_fileNameBox(new QLineEdit(QStringLiteral("Default File name here"), this)),
+      m_autoSaveBox(new QCheckBox(QStringLiteral("Always Auto-Save Scans"), this)),
+      m_saveButton(new QPushButton(QStringLiteral("Save"), this)),
+      m_noSaveButton(new QPushButton(QStringLiteral("No"), this))
+{
+    setObjectName(QStringLiteral("frmDlgFileSave"));
+    setWindowTitle(QStringLiteral("Save Last Scan"));
+    m_title->setObjectName(QStringLiteral("lblTitle"));
+    m_whereLabel->setObjectName(QStringLiteral("Label1"));
+    m_keptLabel->setObjectName(QStringLiteral("Label2"));
+    m_fileNameBox->setObjectName(QStringLiteral("txtFileName"));
+    m_autoSaveBox->setObjectName(QStringLiteral("chkAutoSave"));
+    m_saveButton->setObjectName(QStringLiteral("cmdSave"));
+    m_noSaveButton->setObjectName(QStringLiteral("cmdNoSave"));
+
+    QFont titleFont = m_title->font();
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    for (QLabel *label : {m_title, m_whereLabel, m_keptLabel})
+        label->setWordWrap(true);
+    m_saveButton->setDefault(true);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_autoSaveBox);
+    buttons->addStretch();
+    buttons->addWidget(m_saveButton);
+    buttons->addWidget(m_noSaveButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_title);
+    layout->addWidget(m_whereLabel);
+    layout->addWidget(m_keptLabel);
+    layout->addWidget(m_fileNameBox);
+    layout->addLayout(buttons);
+    setMinimumWidth(fontMetrics().averageCharWidth() * WidthInCharacters);
+
+    m_fileNameBox->setText(proposedName);
+    m_autoSaveBox->setChecked(numericValue(m_profile.readProfileValue(DefaultSection, AutoSaveKey)) > 0);
+
+    connect(m_saveButton, &QPushButton::clicked, this, &SaveScanDialog::onSaveClicked);
+    connect(m_noSaveButton, &QPushButton::clicked, this, &SaveScanDialog::reject);
+}
+
+SaveScanDialog::~SaveScanDialog()
+{
+    unload();
+}
+
+void SaveScanDialog::showModeless()
+{
+    adjustSize();
+    if (m_mainWindow) {
+        const QRect over = m_mainWindow->frameGeometry();
+        move(over.center() - rect().center());
+    }
+    show();
+    if (m_mainWindow && m_mainWindow->windowHandle() && windowHandle())
+        windowHandle()->setTransientParent(m_mainWindow->windowHandle());
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(false);
+    raise();
+    activateWindow();
+    keepNameBoxForEditing();
+}
+
+void SaveScanDialog::reject()
+{
+    const bool deciding = !m_decided;
+    if (deciding)
+        m_fileNameBox->clear();
+    QDialog::reject();
+    if (deciding)
+        decide(QString());
+}
+
+void SaveScanDialog::onSaveClicked()
+{
+    if (m_decided)
+        return;
+    const QString typed = m_fileNameBox->text();
+    const SaveNames::Check check = SaveNames::checkSaveName(typed);
+    if (check == SaveNames::Check::Empty) {
+        decide(QString());
+        return;
+    }
+    if (check != SaveNames::Check::Valid) {
+        m_messages.show(this, applicationTitle(), SaveNames::refusal(check), MessageButtons::Ok);
+        keepNameBoxForEditing();
+        return;
+    }
+    QString fileName = SaveNames::withExtension(typed);
+    const SaveNames::ExistingEntry existing = SaveNames::findExisting(m_dataDir, fileName);
+    if (existing.kind == SaveNames::Existing::NotARecording) {
+        m_messages.show(this, applicationTitle(),
+                        QStringLiteral("\"%1\" in the data directory is not a saved scan and cannot be "
+                                       "replaced; please choose another name.")
+                            .arg(existing.fileName),
+                        MessageButtons::Ok);
+        keepNameBoxForEditing();
+        return;
+    }
+    if (existing.kind == SaveNames::Existing::Recording) {
+        const MessageAnswer answer =
+            m_messages.show(this, applicationTitle(),
+                            QStringLiteral("A saved scan named \"%1\" already exists.\r\n\r\nReplace it ?")
+                                .arg(existing.fileName),
+                            MessageButtons::YesNo);
+        if (answer != MessageAnswer::Yes) {
+            keepNameBoxForEditing();
+            return;
+        }
+        // Names that differ in letter case only are one recording.
+        fileName = existing.fileName;
+    }
+    m_fileNameBox->setText(fileName);
+    decide(fileName);
+}
+
+void SaveScanDialog::decide(const QString &scanSaveName)
+{
+    m_decided = true;
+    m_scanSaveName = scanSaveName;
+    hide();
+    emit decided(m_scanSaveName);
+}
+
+void SaveScanDialog::keepNameBoxForEditing()
+{
+    m_fileNameBox->setFocus(Qt::OtherFocusReason);
+    m_fileNameBox->selectAll();
+}
+
+void SaveScanDialog::unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    const bool autoSave = m_autoSaveBox->isChecked();
+    m_profile.writeProfileValue(DefaultSection, AutoSaveKey,
+                                autoSave ? QStringLiteral("1") : QStringLiteral("0"));
+    m_options.setAutoSaveScans(autoSave);
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(true);
+}
