@@ -92,7 +92,7 @@ void MainWindow::createSubsystems()
         *m_comm, [this] { return m_connection->loginInProgress(); }, m_link, m_options, m_time, this);
     m_replayBar = new ReplayBar(f.replayBar, m_scan, this);
     m_scans = new ScanController(m_scan, m_options, m_banner, m_captions, m_pass, *m_replayBar, m_recording,
-                                 m_time, *m_messages, this, f.scanButtons, this);
+                                 m_profile, m_twips, m_time, *m_messages, this, f.scanButtons, this);
     m_renderer =
         new SpectrumRenderer(m_twips, m_options, m_scan, m_spectrum, m_pass, m_plotGeometry, m_plotColors,
                              *f.plot, {f.resetPeaksButton, f.resetAveragesButton}, this);
@@ -109,7 +109,7 @@ void MainWindow::createSubsystems()
     m_colorScheme = new ColorScheme(m_profile, m_twips, m_options, m_plotColors, this);
 
     m_binder = new OptionsBinder(
-        f, m_options, *m_settings, m_scan, [this] { return m_comm->portOpen(); }, this);
+        f, m_options, *m_settings, m_scan, m_link, [this] { return m_comm->portOpen(); }, this);
 }
 
 // Every event that crosses from one subsystem to another is connected here,
@@ -156,6 +156,10 @@ void MainWindow::connectSubsystems()
     // Looking back at a pass of the open recording.
     connect(m_scans, &ScanController::scanStarted, m_playback, &Playback::leaveReplay);
     connect(m_scans, &ScanController::scanEnded, m_playback, &Playback::leaveReplay);
+    connect(m_scans, &ScanController::recordingOpened, m_playback,
+            [this] { m_playback->showOpenedRecording(false); });
+    connect(m_scans, &ScanController::connectionHeld, m_connection, &RadioConnection::setHeld);
+    connect(f.openSavedScanAction, &QAction::triggered, m_scans, &ScanController::openSavedScan);
     connect(m_scans, &ScanController::recordingSaved, m_playback,
             [this] { m_playback->showOpenedRecording(true); });
     connect(m_playback, &Playback::plotCleared, m_renderer, &SpectrumRenderer::clearDisplay);
@@ -180,10 +184,18 @@ void MainWindow::connectSubsystems()
     connect(f.displayColorsAction, &QAction::triggered, this,
             [this] { m_colorScheme->showColorPalette(frameGeometry(), TwipsLayout::rect(m_form.plot).top); });
 
-    connect(f.plot, &PlotCanvas::mouseReleased, this, [this](Qt::MouseButton button, QPoint, QPoint global) {
-        if (button == Qt::RightButton)
-            m_form.displayMenu->popup(global);
-    });
+    // The readout follows the pointer over the plot and shows what the plot
+    // shows: a replayed pass during a scan from its record.
+    m_readout->setSource({&m_plotGeometry,
+                          [this] {
+                              return ReadoutGate{m_scan.active(), m_scan.passCount(), m_scan.replayMaximum(),
+                                                 m_scan.recordingOpen()};
+                          },
+                          [this](int step) { return m_playback->shownEntry(step); }});
+    connect(f.plot, &PlotCanvas::mouseMoved, m_readout, &ChannelReadout::onPlotMouseMoved);
+    connect(f.plot, &PlotCanvas::mouseReleased, m_readout, &ChannelReadout::onPlotMouseReleased);
+    connect(m_readout, &ChannelReadout::displayMenuRequested, f.displayMenu,
+            [this](QPoint global) { m_form.displayMenu->popup(global); });
     connect(f.exitButton, &QPushButton::clicked, this, &MainWindow::requestQuit);
     connect(f.quitAction, &QAction::triggered, this, &MainWindow::requestQuit);
     connect(m_quitPoll, &QTimer::timeout, this, &MainWindow::onQuitPollTimeout);

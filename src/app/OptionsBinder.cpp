@@ -2,6 +2,7 @@
 
 #include "MainForm.h"
 #include "display/PlotCanvas.h"
+#include "model/LinkStatus.h"
 #include "model/Options.h"
 #include "model/ScanStatus.h"
 #include "platform/DisplayOnlyText.h"
@@ -49,8 +50,9 @@ void bindText(QLineEdit *box, QWidget *focusTarget, Options &options, Changed ch
 }  // namespace
 
 OptionsBinder::OptionsBinder(const MainForm &form, Options &options, SettingsCatalogue &settings,
-                             const ScanStatus &scan, std::function<bool()> portIsOpen, QObject *parent)
-    : QObject(parent), m_form(form), m_options(options), m_settings(settings), m_scan(scan),
+                             const ScanStatus &scan, const LinkStatus &link, std::function<bool()> portIsOpen,
+                             QObject *parent)
+    : QObject(parent), m_form(form), m_options(options), m_settings(settings), m_scan(scan), m_link(link),
       m_portIsOpen(std::move(portIsOpen))
 {
     bindLevels();
@@ -150,8 +152,9 @@ void OptionsBinder::onDisplayMenuAboutToShow()
     const MainForm &f = m_form;
     f.autoSaveAction->setChecked(m_settings.storedAutoSave());
     f.autoStartAction->setChecked(m_settings.storedAutoStart());
-    for (QAction *entry :
-         {f.openSavedScanAction, f.displayColorsAction, f.saveSettingsAction, f.restoreSettingsAction})
+    for (QAction *entry : {f.displayColorsAction, f.saveSettingsAction, f.restoreSettingsAction})
         entry->setEnabled(!m_scan.active());
+    // Opening a recording closes the one the link may be about to write.
+    f.openSavedScanAction->setEnabled(!m_scan.active() && m_link.isIdle() && !m_link.attemptInProgress());
     f.ports.serialPortMenu->menuAction()->setEnabled(!m_portIsOpen());
 }

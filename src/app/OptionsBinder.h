@@ -4,6 +4,7 @@
 #include <functional>
 
 struct MainForm;
+class LinkStatus;
 class Options;
 class ScanStatus;
 class SettingsCatalogue;
@@ -16,7 +17,7 @@ class OptionsBinder : public QObject {
     Q_OBJECT
 public:
     OptionsBinder(const MainForm &form, Options &options, SettingsCatalogue &settings, const ScanStatus &scan,
-                  std::function<bool()> portIsOpen, QObject *parent = nullptr);
+                  const LinkStatus &link, std::function<bool()> portIsOpen, QObject *parent = nullptr);
 
 private:
     void bindLevels();
@@ -29,5 +30,6 @@ private:
     Options &m_options;
     SettingsCatalogue &m_settings;
     const ScanStatus &m_scan;
+    const LinkStatus &m_link;
     std::function<bool()> m_portIsOpen;
 };

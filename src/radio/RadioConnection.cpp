@@ -82,7 +82,7 @@ QString RadioConnection::radioPassword() const
 
 void RadioConnection::startConnection()
 {
-    if (m_shutDown || m_attemptRunning)
+    if (m_shutDown || m_attemptRunning || m_held)
         return;
     m_attemptRunning = true;
     m_link.setAttemptInProgress(true);

@@ -41,6 +41,8 @@ public:
     void stopWatchdog();
     // The scan has ended: the link is idle, its port stays open.
     void releaseLink();
+    // While held, no attempt starts: a question about the recording is open.
+    void setHeld(bool held) { m_held = held; }
 
     bool loginInProgress() const { return m_loginInProgress; }
 
@@ -90,5 +92,6 @@ private:
     // One message per outage: retries that meet the same dead port are
     // silent until a port opens again or the user presses "Start".
     bool m_portFailureReported = false;
+    bool m_held = false;
     bool m_shutDown = false;
 };

@@ -3,6 +3,9 @@
 #include "ElapsedTime.h"
 #include "RecordingFiles.h"
 #include "ReplayBar.h"
+#include "RestoreScanDialog.h"
+#include "SaveNames.h"
+#include "SaveScanDialog.h"
 #include "model/Options.h"
 #include "model/PassLevels.h"
 #include "model/ScanStatus.h"
@@ -11,6 +14,7 @@
 #include "platform/Formats.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramTime.h"
+#include "settings/Profile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -31,6 +35,8 @@ const QString NothingMeasurableText =
                    "\r\n"
                    "The scan has ended. Check a group box and start again.");
 constexpr int ClockMs = 500;
+constexpr int SaveDialogPollMs = 250;
+constexpr int RestoreDialogPollMs = 200;
 constexpr int ReminderTicks = 10;
 // The first 8 characters of the status caption come before its time.
 constexpr int StatusTimeStart = 8;
@@ -39,25 +45,32 @@ constexpr int StatusTimeStart = 8;
 
 ScanController::ScanController(ScanStatus &scan, Options &options, StatusBanner &banner,
                                StatusCaptions &captions, PassLevels &pass, ReplayBar &replayBar,
-                               ScanRecording &recording, const ProgramTime &time, MessageService &messages,
-                               QWidget *messageParent, const ScanButtons &buttons, QObject *parent)
+                               ScanRecording &recording, const Profile &profile, const TwipsLayout &twips,
+                               const ProgramTime &time, MessageService &messages, QWidget *mainWindow,
+                               const ScanButtons &buttons, QObject *parent)
     : QObject(parent), m_scan(scan), m_options(options), m_banner(banner), m_captions(captions), m_pass(pass),
-      m_replayBar(replayBar), m_time(time), m_messages(messages), m_messageParent(messageParent),
-      m_buttons(buttons), m_recording(recording),
+      m_replayBar(replayBar), m_time(time), m_messages(messages), m_messageParent(mainWindow),
+      m_buttons(buttons), m_recording(recording), m_profile(profile), m_twips(twips),
       m_clockTimer(time.createTimer(this, QStringLiteral("timeTimer"), ClockMs)),
       m_endTimer(time.createTimer(this, QStringLiteral("scanEndWait"), EndWaitMs)),
-      m_reconnectTimer(time.createTimer(this, QStringLiteral("reconnectWait"), ReconnectWaitMs))
+      m_reconnectTimer(time.createTimer(this, QStringLiteral("reconnectWait"), ReconnectWaitMs)),
+      m_saveDialogPoll(time.createTimer(this, QStringLiteral("tmrFileSave"), SaveDialogPollMs)),
+      m_restoreDialogPoll(time.createTimer(this, QStringLiteral("tmrRestoreFileCheck"), RestoreDialogPollMs))
 {
     m_endTimer->setSingleShot(true);
     m_reconnectTimer->setSingleShot(true);
     connect(m_clockTimer, &QTimer::timeout, this, &ScanController::onClockTick);
     connect(m_endTimer, &QTimer::timeout, this, &ScanController::finishLinkFaultEnd);
-    connect(m_reconnectTimer, &QTimer::timeout, this, &ScanController::reconnectRequested);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &ScanController::onReconnectDue);
+    connect(m_saveDialogPoll, &QTimer::timeout, this, &ScanController::onSaveDialogPoll);
+    connect(m_restoreDialogPoll, &QTimer::timeout, this, &ScanController::onRestoreDialogPoll);
     connect(m_buttons.scan, &QPushButton::clicked, this, &ScanController::startScan);
     connect(m_buttons.stop, &QPushButton::clicked, this, &ScanController::stopAfterPass);
     connect(m_buttons.pause, &QPushButton::clicked, this, &ScanController::togglePause);
     connect(m_buttons.exitMode, &QPushButton::clicked, this, &ScanController::resetScanButtons);
 }
+
+ScanController::~ScanController() = default;
 
 QString ScanController::now() const
 {
@@ -71,9 +84,15 @@ void ScanController::reportFileError(const QString &problem)
                     MessageButtons::Ok);
 }
 
+bool ScanController::decisionPending() const
+{
+    return m_saveDialog || m_restoreDialog;
+}
+
 void ScanController::startScan()
 {
-    if (m_scan.active())
+    // No two things own the recording at once.
+    if (m_scan.active() || decisionPending())
         return;
     m_endTimer->stop();
     m_reconnectTimer->stop();
@@ -225,13 +244,92 @@ void ScanController::endScan(bool reconnecting, Saving saving)
         return;
     if (m_options.runForever() || m_options.autoSaveScans())
         saveLastScanAs();
+    else
+        offerScanSave();
 }
 
-void ScanController::saveLastScanAs()
+void ScanController::offerScanSave()
+{
+    m_saveDialog = std::make_unique<SaveScanDialog>(m_scanSaveName, m_recording.dataDirectory(), m_profile,
+                                                    m_options, m_messages, m_messageParent);
+    emit connectionHeld(true);
+    m_saveDialog->showModeless();
+    m_saveDialogPoll->start();
+}
+
+void ScanController::onSaveDialogPoll()
+{
+    if (!m_saveDialog || !m_saveDialog->hasDecided())
+        return;
+    m_saveDialogPoll->stop();
+    const QString name = m_saveDialog->scanSaveName();
+    if (name.isEmpty()) {
+        m_recording.declineWorking();
+    } else {
+        m_scanSaveName = name;
+        // The dialog asked before it let a name of an existing recording through.
+        saveLastScanAs(SaveNames::findExisting(m_recording.dataDirectory(), name).kind
+                       == SaveNames::Existing::Recording);
+    }
+    m_saveDialog.reset();
+    if (!decisionPending())
+        emit connectionHeld(false);
+    if (m_reconnectWaiting) {
+        m_reconnectWaiting = false;
+        emit reconnectRequested();
+    }
+}
+
+void ScanController::openSavedScan()
+{
+    if (m_scan.active() || decisionPending())
+        return;
+    m_restoreDialog =
+        std::make_unique<RestoreScanDialog>(m_recording.dataDirectory(), m_messages, m_twips, m_messageParent,
+                                            [this] { return m_recording.openPath(); });
+    emit connectionHeld(true);
+    m_restoreDialog->showModeless();
+    m_restoreDialogPoll->start();
+}
+
+void ScanController::onRestoreDialogPoll()
+{
+    if (!m_restoreDialog || !m_restoreDialog->hasDecided())
+        return;
+    m_restoreDialogPoll->stop();
+    const QString name = m_restoreDialog->pendingRestoreName();
+    m_restoreDialog.reset();
+    if (!decisionPending())
+        emit connectionHeld(false);
+    if (name.isEmpty())
+        return;
+    m_banner.setText(name);
+    m_banner.show();
+    QString problem;
+    const bool opened = m_recording.openForReplay(QDir(m_recording.dataDirectory()).filePath(name), &problem);
+    m_scan.setRecordingOpen(opened);
+    if (!opened) {
+        reportFileError(problem);
+        return;
+    }
+    emit recordingOpened();
+}
+
+// A reconnection waits until the question about the last scan is answered.
+void ScanController::onReconnectDue()
+{
+    if (decisionPending()) {
+        m_reconnectWaiting = true;
+        return;
+    }
+    emit reconnectRequested();
+}
+
+void ScanController::saveLastScanAs(bool replaceExisting)
 {
     QString saved;
     QString problem;
-    if (!m_recording.saveWorkingAs(m_scanSaveName, &saved, &problem)) {
+    if (!m_recording.saveWorkingAs(m_scanSaveName, replaceExisting, &saved, &problem)) {
         reportFileError(problem);
         m_scan.setRecordingOpen(m_recording.isOpen());
         return;
@@ -308,6 +406,12 @@ void ScanController::shutdown()
     m_clockTimer->stop();
     m_endTimer->stop();
     m_reconnectTimer->stop();
+    m_saveDialogPoll->stop();
+    m_restoreDialogPoll->stop();
+    // Closed unanswered, the save question keeps the scan in the working
+    // file, which the next start saves under its dated name.
+    m_saveDialog.reset();
+    m_restoreDialog.reset();
     m_recording.close();
     m_scan.setRecordingOpen(false);
 }

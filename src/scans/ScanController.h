@@ -4,17 +4,22 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class MessageService;
 class Options;
+class Profile;
 class ProgramTime;
 class QPushButton;
 class QTimer;
 class QWidget;
 class ReplayBar;
+class RestoreScanDialog;
+class SaveScanDialog;
 class ScanStatus;
 class StatusBanner;
 class StatusCaptions;
+class TwipsLayout;
 struct PassLevels;
 
 // The scan controller's own buttons.
@@ -36,9 +41,10 @@ public:
     static constexpr int ReconnectWaitMs = 5000;
 
     ScanController(ScanStatus &scan, Options &options, StatusBanner &banner, StatusCaptions &captions,
-                   PassLevels &pass, ReplayBar &replayBar, ScanRecording &recording, const ProgramTime &time,
-                   MessageService &messages, QWidget *messageParent, const ScanButtons &buttons,
-                   QObject *parent = nullptr);
+                   PassLevels &pass, ReplayBar &replayBar, ScanRecording &recording, const Profile &profile,
+                   const TwipsLayout &twips, const ProgramTime &time, MessageService &messages,
+                   QWidget *mainWindow, const ScanButtons &buttons, QObject *parent = nullptr);
+    ~ScanController() override;
 
     // "Scan", also after a successful login.
     void startScan();
@@ -58,6 +64,12 @@ public:
     void onLinkLost();
     // A live column asks for the elapsed time anew.
     void showElapsed();
+
+    // "Open Saved Scan".
+    void openSavedScan();
+    // A save or restore question is open: the recording is not to be
+    // touched, so no scan or connection may start.
+    bool decisionPending() const;
 
     // The clock ticks from start-up on.
     void startClock();
@@ -84,6 +96,10 @@ signals:
     void attenuationReminder(bool boxEnabled);
     // The scan was saved; its recording is open, to be shown at its last pass.
     void recordingSaved();
+    // A saved recording was opened from the list, to be shown at its first.
+    void recordingOpened();
+    // While a save or restore question is open no connection may start.
+    void connectionHeld(bool held);
     void scanStarted();
     void scanEnded();
 
@@ -93,7 +109,11 @@ private:
     void endScan(bool reconnecting, Saving saving = Saving::AsUsual);
     void endAfterLinkFault(bool reconnecting, bool reconnect);
     void finishLinkFaultEnd();
-    void saveLastScanAs();
+    void saveLastScanAs(bool replaceExisting = false);
+    void offerScanSave();
+    void onSaveDialogPoll();
+    void onRestoreDialogPoll();
+    void onReconnectDue();
     void appendScanRecord();
     void togglePause();
     void onClockTick();
@@ -111,15 +131,22 @@ private:
     QWidget *m_messageParent;
     ScanButtons m_buttons;
     ScanRecording &m_recording;
+    const Profile &m_profile;
+    const TwipsLayout &m_twips;
     QTimer *m_clockTimer;
     QTimer *m_endTimer;
     QTimer *m_reconnectTimer;
+    QTimer *m_saveDialogPoll;
+    QTimer *m_restoreDialogPoll;
+    std::unique_ptr<SaveScanDialog> m_saveDialog;
+    std::unique_ptr<RestoreScanDialog> m_restoreDialog;
     QString m_passTimeText;
     QString m_scanSaveName;
     bool m_stopAfterPass = false;
     bool m_writeFailureReported = false;
     bool m_endReconnecting = false;
     bool m_reconnectAfterEnd = false;
+    bool m_reconnectWaiting = false;
     int m_attenBlinkCount = 0;
     bool m_attenuationBoxEnabled = true;
 };

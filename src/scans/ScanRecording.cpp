@@ -194,18 +194,23 @@ bool ScanRecording::append(ScanRecord record, QString *problem)
     return true;
 }
 
-bool ScanRecording::saveWorkingAs(const QString &name, QString *savedName, QString *problem)
+bool ScanRecording::saveWorkingAs(const QString &name, bool replaceExisting, QString *savedName,
+                                  QString *problem)
 {
     if (!m_working || !m_file.isOpen()) {
         *problem = QStringLiteral("No scan to save");
         return false;
     }
     const QDir data(m_dataDirectory);
-    const QString free = RecordingFiles::firstFreeName(data, name);
+    const QString free = replaceExisting ? name : RecordingFiles::firstFreeName(data, name);
     const QString target = data.filePath(free);
     syncToDisk(m_file);
     m_file.close();
-    if (!renameWithoutReplacing(workingPath(), target)) {
+    const QByteArray source = QFile::encodeName(workingPath());
+    const bool renamed = replaceExisting
+                             ? ::rename(source.constData(), QFile::encodeName(target).constData()) == 0
+                             : renameWithoutReplacing(workingPath(), target);
+    if (!renamed) {
         *problem = failure(QStringLiteral("Cannot save the scan as"), target, systemError());
         m_file.setFileName(workingPath());
         m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);

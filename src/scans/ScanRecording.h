@@ -37,9 +37,10 @@ public:
     bool append(ScanRecord record, QString *problem);
 
     // The working file renamed within the data directory to the first free
-    // form of the name, synced, and opened for replay. On failure the
+    // form of the name, or onto the name itself when the user agreed to
+    // replace that recording; synced, and opened for replay. On failure the
     // working file stays open and whole.
-    bool saveWorkingAs(const QString &name, QString *savedName, QString *problem);
+    bool saveWorkingAs(const QString &name, bool replaceExisting, QString *savedName, QString *problem);
 
     void close();
     bool isOpen() const { return m_file.isOpen(); }

@@ -29,6 +29,9 @@ SettingsCatalogue::SettingsCatalogue(const Profile &profile, Options &options, c
     connect(&m_options, &Options::runForeverChanged, this, [this](bool on) {
         m_profile.writeProfileValue(DefaultSection, QStringLiteral("Forever"), flag(on));
     });
+    connect(&m_options, &Options::legendShownChanged, this, [this](bool on) {
+        m_profile.writeProfileValue(DefaultSection, QStringLiteral("Legend"), flag(on));
+    });
     connect(&m_options, &Options::autoSaveScansChanged, this, [this](bool on) {
         m_profile.writeProfileValue(DefaultSection, QStringLiteral("AutoSaveScan"), flag(on));
     });

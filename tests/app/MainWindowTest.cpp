@@ -231,6 +231,13 @@ private slots:
         t.window->form().autoStartAction->trigger();
         QCOMPARE(value("DefaultSettings", "AutoStartScan"), QStringLiteral("1"));
 
+        t.window->form().showLegendAction->trigger();
+        QVERIFY(!t.find<QWidget>("picLegend")->isHidden());
+        QCOMPARE(value("DefaultSettings", "Legend"), QStringLiteral("1"));
+        t.window->form().showLegendAction->trigger();
+        QVERIFY(t.find<QWidget>("picLegend")->isHidden());
+        QCOMPARE(value("DefaultSettings", "Legend"), QStringLiteral("0"));
+
         t.find<QScrollBar>("scrlSpeed")->setValue(2);
         QCOMPARE(value("Program", "Speed"), QStringLiteral("2"));
     }

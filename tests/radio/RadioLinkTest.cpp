@@ -46,8 +46,8 @@ struct RadioWindow {
         if (!radio.start(radioOptions + QStringList{QStringLiteral("--link"), linkPath()}))
             return;
         t = std::make_unique<TestWindow>(
-            profileWithDevices(QDir::tempPath() + QStringLiteral("/spectrumscope-absent"),
-                               {{1, linkPath()}}, extra),
+            profileWithDevices(QDir::tempPath() + QStringLiteral("/spectrumscope-absent"), {{1, linkPath()}},
+                               extra),
             TwipsLayout(15, 15), timeScale);
         t->window->load();
     }

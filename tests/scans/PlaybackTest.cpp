@@ -1,9 +1,9 @@
+#include "scans/Playback.h"
 #include "model/Options.h"
 #include "model/PlotGeometry.h"
 #include "model/ScanStatus.h"
 #include "model/SpectrumStore.h"
 #include "model/StatusCaptions.h"
-#include "scans/Playback.h"
 #include "scans/ReplayBar.h"
 #include "scans/ScanRecording.h"
 

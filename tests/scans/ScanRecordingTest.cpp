@@ -156,7 +156,7 @@ private slots:
         recording.append(pass(1), &problem);
         writeFile(QDir(dir.path()).filePath(QStringLiteral("SCAN.dat")), "someone else's");
         QString saved;
-        QVERIFY(recording.saveWorkingAs(QStringLiteral("scan.dat"), &saved, &problem));
+        QVERIFY(recording.saveWorkingAs(QStringLiteral("scan.dat"), false, &saved, &problem));
         QCOMPARE(saved, QStringLiteral("scan_2.dat"));
         QVERIFY(!QFile::exists(recording.workingPath()));
         QCOMPARE(contents(QDir(dir.path()).filePath(QStringLiteral("SCAN.dat"))),
@@ -164,6 +164,22 @@ private slots:
         QCOMPARE(recording.openPath(), QDir(dir.path()).filePath(saved));
         QVERIFY(!recording.isWorking());
         QCOMPARE(recording.readRecord(1)->PassNumber, 1);
+    }
+
+    void savingOverARecordingTheUserAgreedToReplace()
+    {
+        QTemporaryDir dir;
+        ScanRecording recording(dir.path());
+        QString problem;
+        recording.startWorking(&problem);
+        recording.append(pass(1), &problem);
+        const QString old = QDir(dir.path()).filePath(QStringLiteral("Scan.dat"));
+        writeFile(old, "old");
+        QString saved;
+        QVERIFY(recording.saveWorkingAs(QStringLiteral("Scan.dat"), true, &saved, &problem));
+        QCOMPARE(saved, QStringLiteral("Scan.dat"));
+        QCOMPARE(contents(old).size(), ScanRecord::Size);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Scan.dat")});
     }
 
     void failedSaveLeavesTheWorkingFileOpenAndWhole()
@@ -174,7 +190,7 @@ private slots:
         recording.startWorking(&problem);
         recording.append(pass(1), &problem);
         QString saved;
-        QVERIFY(!recording.saveWorkingAs(QStringLiteral("missing/scan.dat"), &saved, &problem));
+        QVERIFY(!recording.saveWorkingAs(QStringLiteral("missing/scan.dat"), false, &saved, &problem));
         QVERIFY(!problem.isEmpty());
         QVERIFY(recording.isWorking());
         QVERIFY(recording.append(pass(2), &problem));
