@@ -231,7 +231,10 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     connectionButtons.start = make.button(QStringLiteral("cmdConnect"), QStringLiteral("Start"), 735);
     terminal.setupButton = make.button(QStringLiteral("cmdSetup"), QStringLiteral("Setup"), 735);
     terminal.setupButton->setEnabled(false);
-    ports.portLabel = make.label(QStringLiteral("lblCurrentComPort"), QStringLiteral("Current Port"), 1695);
+    // Wide enough for the longest caption it shows.
+    ports.portLabel =
+        make.label(QStringLiteral("lblCurrentComPort"), QStringLiteral("Current Port"),
+                   std::max(1695, twips.textWidth(window->font(), QStringLiteral("Current Port: COM 00"))));
 
     radioModelText = make.text(QStringLiteral("txtOWname"), QString(), 1935);
     radioModelLabel = make.label(QStringLiteral("lblOWName"), QStringLiteral("Radio Model"), 975);

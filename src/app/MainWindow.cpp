@@ -3,6 +3,7 @@
 #include "MainWindowLayout.h"
 #include "OptionsBinder.h"
 #include "QuitDialog.h"
+#include "SplashScreen.h"
 #include "display/ChannelReadout.h"
 #include "display/FrequencyAxis.h"
 #include "display/Legend.h"
@@ -22,6 +23,7 @@
 #include "scans/ReplayBar.h"
 #include "scans/ScanController.h"
 #include "settings/ColorScheme.h"
+#include "settings/NamedSettings.h"
 #include "settings/SettingsCatalogue.h"
 
 #include <QCloseEvent>
@@ -83,6 +85,23 @@ void MainWindow::createSubsystems()
     m_comm->setObjectName(QStringLiteral("msComm"));
 
     m_settings = new SettingsCatalogue(m_profile, m_options, m_link, this);
+    m_namedSettings = new NamedSettings(
+        m_profile, *m_settings, *m_messages, m_twips, m_time, this,
+        [this] {
+            const Options &o = m_options;
+            return SettingsSetValues{o.upperLevelLimit(),
+                                     o.lowerLevelLimit(),
+                                     o.upperFrequencyChoice(),
+                                     o.lowerFrequencyChoice(),
+                                     o.lineView(),
+                                     o.showPeaks(),
+                                     o.showAverages(),
+                                     o.spectrumMode(),
+                                     o.channelMode(),
+                                     m_form.autoSaveAction->isChecked(),
+                                     o.legendShown()};
+        },
+        this);
     m_ports =
         new PortSelection(*m_comm, m_profile, m_link, m_scan, m_options, *m_messages, this, f.ports, this);
     m_connection = new RadioConnection(*m_comm, *m_ports, m_profile, m_link, m_options, m_banner, m_time,
@@ -196,6 +215,9 @@ void MainWindow::connectSubsystems()
     connect(f.plot, &PlotCanvas::mouseReleased, m_readout, &ChannelReadout::onPlotMouseReleased);
     connect(m_readout, &ChannelReadout::displayMenuRequested, f.displayMenu,
             [this](QPoint global) { m_form.displayMenu->popup(global); });
+    connect(f.saveSettingsAction, &QAction::triggered, m_namedSettings, &NamedSettings::showSaveDialog);
+    connect(f.restoreSettingsAction, &QAction::triggered, m_namedSettings, &NamedSettings::showRestoreDialog);
+    connect(f.aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
     connect(f.exitButton, &QPushButton::clicked, this, &MainWindow::requestQuit);
     connect(f.quitAction, &QAction::triggered, this, &MainWindow::requestQuit);
     connect(m_quitPoll, &QTimer::timeout, this, &MainWindow::onQuitPollTimeout);
@@ -270,7 +292,12 @@ void MainWindow::unload()
     if (m_settingsApplied)
         m_settings->saveDefaultSettings();
     m_quitDialog.reset();
+    m_namedSettings->shutdown();
     m_colorScheme->closeColorPalette();
+    if (m_aboutBox) {
+        m_aboutBox->abandon();
+        delete m_aboutBox;
+    }
     m_scans->resetScanButtons();
     m_plotColors.releaseBrushes();
     // Every timer stops, so nothing reopens the port once it is closed below;
@@ -288,6 +315,22 @@ void MainWindow::terminate()
 {
     unload();
     QCoreApplication::exit(0);
+}
+
+void MainWindow::showAbout()
+{
+    if (m_aboutBox)
+        return;
+    m_aboutBox = new SplashScreen(m_time);
+    connect(m_aboutBox, &SplashScreen::finished, this, [this] {
+        setEnabled(true);
+        raise();
+        activateWindow();
+        m_aboutBox->deleteLater();
+    });
+    bool aboutMode = true;
+    m_aboutBox->load(aboutMode);
+    setEnabled(false);
 }
 
 void MainWindow::requestQuit()

@@ -16,6 +16,7 @@
 #include "scans/ScanRecording.h"
 #include "settings/Profile.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ class FrequencyAxis;
 class Legend;
 class LevelScale;
 class MessageService;
+class NamedSettings;
 class OptionsBinder;
 class Playback;
 class PortSelection;
@@ -38,6 +40,7 @@ class ReplayBar;
 class ScanController;
 class SerialComm;
 class SettingsCatalogue;
+class SplashScreen;
 class SpectrumRenderer;
 class StatusBannerView;
 class StatusStrip;
@@ -100,6 +103,8 @@ public:
 
     // The Exit button and the Quit menu entry.
     void requestQuit();
+    // The splash as About box; the scan goes on behind it.
+    void showAbout();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -132,9 +137,11 @@ private:
     QTimer *m_quitPoll = nullptr;
     bool m_quitConfirmed = false;
     std::unique_ptr<QuitDialog> m_quitDialog;
+    QPointer<SplashScreen> m_aboutBox;
 
     SerialComm *m_comm = nullptr;
     SettingsCatalogue *m_settings = nullptr;
+    NamedSettings *m_namedSettings = nullptr;
     OptionsBinder *m_binder = nullptr;
     PortSelection *m_ports = nullptr;
     RadioConnection *m_connection = nullptr;

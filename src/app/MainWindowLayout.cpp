@@ -96,18 +96,27 @@ void layoutMainWindow(MainForm &f, StatusStrip &statusStrip, const TwipsLayout &
     p.height(f.upperFrequencySpin, R(f.upperFrequencyText).height - 30);
 
     const int buttonTop = border.bottom() + 120 - p.py();
-    p.at(f.resetAveragesButton, R(f.upperFrequencySpin).left - R(f.resetAveragesButton).width - 60,
-         buttonTop);
-    QWidget *previous = f.resetAveragesButton;
-    for (QWidget *button :
-         {static_cast<QWidget *>(f.resetPeaksButton), static_cast<QWidget *>(f.goToEndButton),
-          static_cast<QWidget *>(f.scanButtons.stop), static_cast<QWidget *>(f.scanButtons.pause),
-          static_cast<QWidget *>(f.scanButtons.scan)}) {
-        p.at(button, R(previous).left - R(button).width - 60, buttonTop);
-        previous = button;
-    }
     p.at(f.connectionButtons.start, plot.left + R(f.lowerFrequencyText).width + 120, buttonTop);
     p.at(f.terminal.setupButton, R(f.connectionButtons.start).right() + 60, R(f.connectionButtons.start).top);
+    // The row runs leftwards from the upper frequency limit. On a screen
+    // whose 800 pixels hold fewer twips (a large font) the designed widths
+    // would run into "Setup": the buttons then take their captions' widths
+    // and stand a pixel apart.
+    const QList<QPushButton *> row{f.resetAveragesButton, f.resetPeaksButton,  f.goToEndButton,
+                                   f.scanButtons.stop,    f.scanButtons.pause, f.scanButtons.scan};
+    const auto placeRow = [&](int gap) {
+        int right = R(f.upperFrequencySpin).left - 60;
+        for (QPushButton *button : row) {
+            p.at(button, right - R(button).width, buttonTop);
+            right = R(button).left - gap;
+        }
+    };
+    placeRow(60);
+    if (R(f.scanButtons.scan).left < R(f.terminal.setupButton).right() + 60) {
+        for (QPushButton *button : row)
+            p.width(button, std::min(R(button).width, twips.twipsX(button->sizeHint().width())));
+        placeRow(p.px());
+    }
 
     p.at(f.radioModelText, plot.left, R(f.connectionButtons.start).bottom() + 120);
     p.at(f.radioModelLabel, plot.left - R(f.radioModelLabel).width - 60, R(f.radioModelText).top);
@@ -133,10 +142,13 @@ void layoutMainWindow(MainForm &f, StatusStrip &statusStrip, const TwipsLayout &
     p.at(f.speedLabel, R(f.lowerFrequencyText).left, R(f.radioMessageText).top);
     p.at(f.speedBar, R(f.speedLabel).right() + 60, R(f.radioMessageText).top);
     // The port caption follows the Setup button, which stands where the
-    // caption's own rule would put it.
-    p.at(f.ports.portLabel, R(f.terminal.setupButton).right() + 120,
-         R(f.connectionButtons.start).top
-             + (R(f.connectionButtons.start).height - R(f.ports.portLabel).height) / 2);
+    // caption's own rule would put it; where the scan buttons leave it no
+    // room (a large font), it follows "Exit Mode" a row lower.
+    const QWidget *beside = f.terminal.setupButton;
+    if (R(beside).right() + 120 + R(f.ports.portLabel).width > R(f.scanButtons.scan).left - 60)
+        beside = f.scanButtons.exitMode;
+    p.at(f.ports.portLabel, R(beside).right() + 120,
+         R(beside).top + (R(beside).height - R(f.ports.portLabel).height) / 2);
     p.at(f.spectrumModeBox, R(f.showPeaksBox).left, R(f.radioMessageText).top);
     p.at(f.channelModeBox, R(f.showAveragesBox).left, R(f.spectrumModeBox).top);
     p.at(f.channelNumberText, R(f.channelModeBox).right() + 120, R(f.channelModeBox).top);

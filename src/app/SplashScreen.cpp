@@ -127,8 +127,11 @@ void SplashScreen::load(bool &aboutMode, const WindowLoader &loadMainWindow)
     setFocus(Qt::OtherFocusReason);
 
     if (atStartUp && loadMainWindow) {
-        // Painted before the load, which may take a while.
-        QCoreApplication::processEvents();
+        // Painted before the load, which may take a while, without running
+        // any other event: a termination signal waits for the load's own
+        // event loops, and then finds the window holding the settings it
+        // stores on the way out.
+        repaint();
         const bool windowReady = !m_closed && loadMainWindow();
         if (m_closed)
             return;

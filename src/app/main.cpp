@@ -1,4 +1,6 @@
 #include "MainWindow.h"
+#include "Manifest.h"
+#include "SplashScreen.h"
 #include "StorageLocation.h"
 #include "platform/MessageService.h"
 #include "platform/TerminationSignals.h"
@@ -27,13 +29,29 @@ int main(int argc, char *argv[])
     environment.twips = TwipsLayout::fromScreen();
 
     MainWindow window(environment);
+    const ProgramTime splashTime(environment.timeScale);
+    SplashScreen splash(splashTime);
+    // A signal during the splash leaves no window behind.
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &splash,
+                     &SplashScreen::abandon);
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      &MainWindow::terminate);
+    QObject::connect(&splash, &SplashScreen::finished, &window, [&window] {
+        window.show();
+        window.setEnabled(true);
+    });
     for (const QString &line : storageProblems(storage))
         std::fprintf(stderr, "%s\n", qPrintable(line));
-    window.load();
-    if (window.hasShutDown())
+
+    bool aboutMode = false;
+    splash.load(aboutMode, [&window] {
+        // A manifest written just now takes effect in the new instance.
+        if (restartForManifest(programManifestEnvironment()))
+            return false;
+        window.load();
+        return !window.hasShutDown();
+    });
+    if (window.hasShutDown() || (splash.isClosed() && !splash.hasFinished()))
         return 0;
-    window.show();
     return application.exec();
 }

@@ -10,6 +10,7 @@
 #include "platform/Twips.h"
 
 #include <QCheckBox>
+#include <algorithm>
 
 namespace {
 constexpr int GroupBoxTop = 60;
@@ -21,7 +22,8 @@ FrequencyAxis::FrequencyAxis(const TwipsLayout &twips, Options &options, PlotGeo
                              SpectrumStore &store, PlotCanvas &plot, const GroupBoxes &boxes, QWidget *window,
                              QObject *parent)
     : QObject(parent), m_twips(twips), m_options(options), m_geometry(geometry), m_store(store), m_plot(plot),
-      m_boxes(boxes), m_window(window), m_chkChGroup{boxes.firstGroup}
+      m_boxes(boxes), m_window(window), m_chkChGroup{boxes.firstGroup},
+      m_boxWidth(TwipsLayout::rect(boxes.firstGroup).width)
 {
     watchGroupBox(m_boxes.firstGroup, 0);
     for (int band = 0; band < Options::LowBandCount; ++band) {
@@ -80,6 +82,13 @@ void FrequencyAxis::buildChannelGroups()
         box->show();
     }
 
+    // A box never reaches into the next group's box, however narrow the
+    // groups (the whole band on a large font); its caption is cut instead.
+    for (QCheckBox *box : m_chkChGroup)
+        fitToGroup(box);
+    fitToGroup(m_boxes.lowBand1);
+    fitToGroup(m_boxes.lowBand2);
+
     const QColor lineColor = colorFromReference(SystemGrayText, m_window->palette());
     std::vector<GridLine> lines;
     for (const TwipsRect &rect :
@@ -116,6 +125,12 @@ void FrequencyAxis::placeLowBands()
         }
         break;
     }
+}
+
+void FrequencyAxis::fitToGroup(QCheckBox *box)
+{
+    m_twips.resize(box, std::min(m_boxWidth, m_geometry.GroupWidth - m_twips.twipsX(1)),
+                   TwipsLayout::rect(box).height);
 }
 
 // A rebuilt box copies the designed "Grp 1" box, its check state included.

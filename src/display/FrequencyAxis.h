@@ -38,6 +38,7 @@ signals:
 private:
     void placeLowBands();
     QCheckBox *createGroupBox(int index);
+    void fitToGroup(QCheckBox *box);
     void watchGroupBox(QCheckBox *box, int index);
     void onGroupBoxToggled(int index, bool checked);
 
@@ -52,4 +53,6 @@ private:
     // Element 0 is the designed "Grp 1"; the rest are rebuilt. Group box
     // i: 0 "Grp 1" ... 7 "Grp 8", 8 "Hi 1", 9 "Hi 2".
     std::vector<QCheckBox *> m_chkChGroup;
+    // The designed width of a group box, which no caption needs more of.
+    int m_boxWidth;
 };

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -369,6 +370,41 @@ private slots:
         // No port was selected, so none is stored.
         QVERIFY(t.profileBytes().contains("[DefaultSettings]"));
         QVERIFY(!t.profileBytes().contains("Port="));
+    }
+
+    void restoredSetAppliesAsTheCatalogueSays()
+    {
+        TestWindow t("[DefaultSettings]\nLegend=1\n[SavedSettings1]\nName=site\nLUL=-60\nPeak=0\nLegend=0\n");
+        t.window->load();
+        t.window->show();
+        QVERIFY(!t.find<QWidget>("picLegend")->isHidden());
+        t.window->form().restoreSettingsAction->trigger();
+        QWidget *dialog = topLevel("frmDlgSettings");
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(!t.window->isEnabled());
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("lstSettings"));
+        QCOMPARE(list->count(), 1);
+        QWidget *rows = list->viewport();
+        const QPoint first = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(rows, Qt::LeftButton, {}, first);
+        QTest::mouseDClick(rows, Qt::LeftButton, {}, first);
+        QTRY_VERIFY(!topLevel("frmDlgSettings"));
+        QVERIFY(t.window->isEnabled());
+        QCOMPARE(t.find<UpDown>("udULimit")->value(), -60);
+        QVERIFY(t.find<QCheckBox>("chkShowPeaks")->isChecked());
+        QVERIFY(t.find<QWidget>("picLegend")->isHidden());
+    }
+
+    void aboutBoxLeavesTheWindowUntilItCloses()
+    {
+        TestWindow t;
+        t.window->load();
+        t.window->show();
+        t.window->form().aboutAction->trigger();
+        QVERIFY(topLevel("frmSplash"));
+        QVERIFY(!t.window->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!topLevel("frmSplash"), 20000);
+        QVERIFY(t.window->isEnabled());
     }
 
     void storedPortOfAnAbsentAdapterIsKept()

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "SettingsSetDialog.h"
+#include "SettingsSets.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class MessageService;
+class Profile;
+class ProgramTime;
+class QTimer;
+class QWidget;
+class SettingsCatalogue;
+class TwipsLayout;
+
+// "Save Settings" and "Restore Settings": the named settings sets, through
+// a dialog that never blocks. Its decision is taken by a poll, which
+// applies a set picked for restoring.
+class NamedSettings : public QObject {
+    Q_OBJECT
+public:
+    using CurrentValues = std::function<SettingsSetValues()>;
+
+    NamedSettings(const Profile &profile, SettingsCatalogue &settings, MessageService &messages,
+                  const TwipsLayout &twips, const ProgramTime &time, QWidget *mainWindow,
+                  CurrentValues currentValues, QObject *parent = nullptr);
+    ~NamedSettings() override;
+
+    void showSaveDialog();
+    void showRestoreDialog();
+    bool dialogOpen() const { return m_dialog != nullptr; }
+    // Closes an open dialog unanswered.
+    void shutdown();
+
+private:
+    void show(SettingsSetDialog::Mode mode);
+    void onSettingsRestorePoll();
+
+    const Profile &m_profile;
+    SettingsCatalogue &m_settings;
+    MessageService &m_messages;
+    const TwipsLayout &m_twips;
+    QWidget *m_mainWindow;
+    CurrentValues m_currentValues;
+    QTimer *m_settingsRestorePoll;
+    std::unique_ptr<SettingsSetDialog> m_dialog;
+};
