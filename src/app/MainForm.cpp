@@ -281,6 +281,8 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
     displayMenu->setObjectName(QStringLiteral("mnuDisplay"));
     openSavedScanAction =
         menuEntry(displayMenu, QStringLiteral("mnuOpenSavedScan"), QStringLiteral("Open Saved Scan"));
+    exportRecordingAction =
+        menuEntry(displayMenu, QStringLiteral("mnuExportRecording"), QStringLiteral("Export Recording..."));
     hiddenDisplayMenu = subMenu(displayMenu, QStringLiteral("mnuDisplay2"), QStringLiteral("Display"));
     hiddenDisplayMenu->menuAction()->setVisible(false);
     clearDisplayAction =

@@ -89,6 +89,7 @@ struct MainForm {
 
     QMenu *displayMenu;
     QAction *openSavedScanAction;
+    QAction *exportRecordingAction;
     QMenu *hiddenDisplayMenu;
     QAction *clearDisplayAction;
     QMenu *settingsMenu;

@@ -20,6 +20,7 @@
 #include "radio/SerialComm.h"
 #include "radio/SerialDevices.h"
 #include "scans/Playback.h"
+#include "scans/RecordingExporter.h"
 #include "scans/ReplayBar.h"
 #include "scans/ScanController.h"
 #include "settings/ColorScheme.h"
@@ -127,8 +128,10 @@ void MainWindow::createSubsystems()
     m_legend = new Legend(m_options, f.legend, this);
     m_colorScheme = new ColorScheme(m_profile, m_twips, m_options, m_plotColors, this);
 
+    m_exporter = new RecordingExporter(m_banner, *m_messages, this, this);
     m_binder = new OptionsBinder(
-        f, m_options, *m_settings, m_scan, m_link, [this] { return m_comm->portOpen(); }, this);
+        f, m_options, *m_settings, m_scan, m_link, [this] { return m_comm->portOpen(); },
+        [this] { return m_exporter->running(); }, this);
 }
 
 // Every event that crosses from one subsystem to another is connected here,
@@ -179,6 +182,8 @@ void MainWindow::connectSubsystems()
             [this] { m_playback->showOpenedRecording(false); });
     connect(m_scans, &ScanController::connectionHeld, m_connection, &RadioConnection::setHeld);
     connect(f.openSavedScanAction, &QAction::triggered, m_scans, &ScanController::openSavedScan);
+    connect(f.exportRecordingAction, &QAction::triggered, m_exporter,
+            [this] { m_exporter->exportRecording(m_recording.openPath(), m_dataDirectory); });
     connect(m_scans, &ScanController::recordingSaved, m_playback,
             [this] { m_playback->showOpenedRecording(true); });
     connect(m_playback, &Playback::plotCleared, m_renderer, &SpectrumRenderer::clearDisplay);

@@ -36,6 +36,7 @@ class QTimer;
 class QuitDialog;
 class RadioConnection;
 class ReadingCycle;
+class RecordingExporter;
 class ReplayBar;
 class ScanController;
 class SerialComm;
@@ -151,6 +152,7 @@ private:
     ScanController *m_scans = nullptr;
     SpectrumRenderer *m_renderer = nullptr;
     Playback *m_playback = nullptr;
+    RecordingExporter *m_exporter = nullptr;
     LevelScale *m_levelScale = nullptr;
     StatusStrip *m_statusStrip = nullptr;
     StatusBannerView *m_bannerView = nullptr;

@@ -17,7 +17,8 @@ class OptionsBinder : public QObject {
     Q_OBJECT
 public:
     OptionsBinder(const MainForm &form, Options &options, SettingsCatalogue &settings, const ScanStatus &scan,
-                  const LinkStatus &link, std::function<bool()> portIsOpen, QObject *parent = nullptr);
+                  const LinkStatus &link, std::function<bool()> portIsOpen,
+                  std::function<bool()> exportRunning, QObject *parent = nullptr);
 
 private:
     void bindLevels();
@@ -32,4 +33,5 @@ private:
     const ScanStatus &m_scan;
     const LinkStatus &m_link;
     std::function<bool()> m_portIsOpen;
+    std::function<bool()> m_exportRunning;
 };

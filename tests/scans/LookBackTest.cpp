@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QtTest>
 
@@ -152,6 +153,30 @@ private slots:
         child<QPushButton>(restore, "cmdCancel")->click();
         QTRY_VERIFY(!exists("frmScanRestore"));
         QVERIFY(s.window().isEnabled());
+    }
+
+    void exportWritesThreeFilesBesideTheOpenRecording()
+    {
+        ScanningWindow s({}, "AutoSaveScan=1\n");
+        QVERIFY(s.t);
+        scanAndStop(s, 2);
+        QCOMPARE(s.saved().size(), 1);
+        auto *exportAction = s.t->find<QAction>("mnuExportRecording");
+        emit s.window().form().displayMenu->aboutToShow();
+        QVERIFY(exportAction->isEnabled());
+        exportAction->trigger();
+        // The window goes on answering while the export runs.
+        QTRY_VERIFY_WITH_TIMEOUT(s.window().form().bannerBox->text().startsWith(QLatin1String("Exported: ")), 60000);
+        const QString stem = s.saved().first().chopped(4);
+        for (const QString &name : {stem + QStringLiteral(".csv"), stem + QStringLiteral("-waterfall.png"),
+                                    stem + QStringLiteral("-occupancy.csv")})
+            QVERIFY2(s.data().exists(name), qPrintable(name));
+        QCOMPARE(s.t->messages.shown.size(), 0);
+
+        s.button("cmdConnect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 60000);
+        emit s.window().form().displayMenu->aboutToShow();
+        QVERIFY(!exportAction->isEnabled());
     }
 
     void reconnectionWaitsForTheSaveQuestion()
