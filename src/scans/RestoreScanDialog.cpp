@@ -2,6 +2,7 @@
 
 #include "SavedScans.h"
 #include "platform/MessageService.h"
+#include "platform/ModelessDialog.h"
 #include "platform/Twips.h"
 
 #include <QAction>
@@ -117,17 +118,7 @@ void RestoreScanDialog::fillList()
 
 void RestoreScanDialog::showModeless()
 {
-    if (m_mainWindow) {
-        const QRect over = m_mainWindow->frameGeometry();
-        move(over.center() - rect().center());
-    }
-    show();
-    if (m_mainWindow && m_mainWindow->windowHandle() && windowHandle())
-        windowHandle()->setTransientParent(m_mainWindow->windowHandle());
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(false);
-    raise();
-    activateWindow();
+    showModelessOver(this, m_mainWindow);
     m_scanList->setFocus(Qt::OtherFocusReason);
 }
 

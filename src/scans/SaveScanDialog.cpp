@@ -3,6 +3,7 @@
 #include "SaveNames.h"
 #include "model/Options.h"
 #include "platform/MessageService.h"
+#include "platform/ModelessDialog.h"
 #include "settings/Profile.h"
 
 #include <QCheckBox>
@@ -86,17 +87,7 @@ SaveScanDialog::~SaveScanDialog()
 void SaveScanDialog::showModeless()
 {
     adjustSize();
-    if (m_mainWindow) {
-        const QRect over = m_mainWindow->frameGeometry();
-        move(over.center() - rect().center());
-    }
-    show();
-    if (m_mainWindow && m_mainWindow->windowHandle() && windowHandle())
-        windowHandle()->setTransientParent(m_mainWindow->windowHandle());
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(false);
-    raise();
-    activateWindow();
+    showModelessOver(this, m_mainWindow);
     keepNameBoxForEditing();
 }
 

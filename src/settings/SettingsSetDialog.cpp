@@ -2,6 +2,7 @@
 
 #include "Profile.h"
 #include "platform/MessageService.h"
+#include "platform/ModelessDialog.h"
 #include "platform/Twips.h"
 
 #include <QEvent>
@@ -113,17 +114,7 @@ void SettingsSetDialog::placeControls(const TwipsLayout &twips)
 
 void SettingsSetDialog::showModeless()
 {
-    if (m_mainWindow) {
-        const QRect over = m_mainWindow->frameGeometry();
-        move(over.center() - rect().center());
-    }
-    show();
-    if (m_mainWindow && m_mainWindow->windowHandle() && windowHandle())
-        windowHandle()->setTransientParent(m_mainWindow->windowHandle());
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(false);
-    raise();
-    activateWindow();
+    showModelessOver(this, m_mainWindow);
     if (m_mode == Mode::Save)
         m_nameBox->setFocus(Qt::OtherFocusReason);
     else
