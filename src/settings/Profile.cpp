@@ -1,13 +1,22 @@
 #include "Profile.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 #include <QVector>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr QByteArrayView ByteOrderMark{"\xef\xbb\xbf"};
 
 // One line of the file as it was read, so untouched lines are written back
 // exactly, line ending included.
@@ -105,13 +114,87 @@ Location locate(const QVector<Line> &lines, const QString &section, const QStrin
     return where;
 }
 
-bool readLines(const QString &path, QVector<Line> &lines)
+// The file as read: the byte-order mark, when there is one, is not part of
+// its first line.
+struct Contents {
+    QByteArray mark;
+    QVector<Line> lines;
+};
+
+Contents parseContents(const QByteArray &data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    lines = splitLines(file.readAll());
-    return true;
+    if (!data.startsWith(ByteOrderMark))
+        return {{}, splitLines(data)};
+    return {ByteOrderMark.toByteArray(), splitLines(data.sliced(ByteOrderMark.size()))};
+}
+
+void reportUnusable(const QString &path, const char *reason)
+{
+    static QMutex mutex;
+    static QSet<QString> reported;
+    const QMutexLocker lock(&mutex);
+    if (reported.contains(path))
+        return;
+    reported.insert(path);
+    QByteArray name = QFile::encodeName(path);
+    for (char &c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    const QByteArray line = "spectrumscope: the profile " + name + ' ' + reason
+                            + "; running with the default settings and storing none\n";
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+enum class FileState { Read, Absent, Failed, Refused };
+
+// Refuses anything but a regular file of a sane size before opening it, and
+// opens without blocking, so that a FIFO put there in between cannot hold the
+// program either.
+FileState readProfileBytes(const QString &path, QByteArray &data)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileState::Absent : FileState::Failed;
+    const auto refuse = [&path](const struct stat &what) {
+        reportUnusable(path, S_ISREG(what.st_mode) ? "is larger than 16 MiB" : "is not a regular file");
+        return FileState::Refused;
+    };
+    if (!S_ISREG(info.st_mode) || info.st_size > Profile::SizeLimit)
+        return refuse(info);
+
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? FileState::Absent : FileState::Failed;
+    const auto finish = [fd](FileState state) {
+        ::close(fd);
+        return state;
+    };
+    if (::fstat(fd, &info) != 0)
+        return finish(FileState::Failed);
+    if (!S_ISREG(info.st_mode) || info.st_size > Profile::SizeLimit)
+        return finish(refuse(info));
+
+    QByteArray bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return finish(FileState::Failed);
+        if (got == 0)
+            break;
+        bytes.append(chunk, got);
+        // It grew while being read.
+        if (bytes.size() > Profile::SizeLimit) {
+            info.st_size = bytes.size();
+            return finish(refuse(info));
+        }
+    }
+    data = std::move(bytes);
+    return finish(FileState::Read);
 }
 
 bool holdsLineBreak(const QString &text)
@@ -131,15 +214,26 @@ QByteArray preferredEnding(const QVector<Line> &lines)
 
 QString Profile::readProfileValue(const QString &section, const QString &key) const
 {
-    QVector<Line> lines;
-    if (m_path.isEmpty() || !readLines(m_path, lines))
+    return readValue(section, key, ValueLimit);
+}
+
+QString Profile::readWholeProfileValue(const QString &section, const QString &key) const
+{
+    return readValue(section, key, -1);
+}
+
+QString Profile::readValue(const QString &section, const QString &key, qsizetype limit) const
+{
+    QByteArray data;
+    if (m_path.isEmpty() || readProfileBytes(m_path, data) != FileState::Read)
         return NotSet;
+    const QVector<Line> lines = parseContents(data).lines;
     const Location where = locate(lines, section, key);
     if (where.keyLine < 0)
         return NotSet;
     const QByteArray &line = lines[where.keyLine].text;
     const QString raw = QString::fromLatin1(line.mid(line.indexOf('=') + 1).trimmed());
-    QString value = raw.left(ValueLimit);
+    QString value = limit < 0 ? raw : raw.left(limit);
     while (value.startsWith(QLatin1Char(' ')))
         value.remove(0, 1);
     while (value.endsWith(QLatin1Char(' ')))
@@ -156,9 +250,12 @@ bool Profile::writeProfileValue(const QString &section, const QString &key, cons
         || key.contains(QLatin1Char('=')))
         return false;
 
-    QVector<Line> lines;
-    if (QFile::exists(m_path) && !readLines(m_path, lines))
+    QByteArray data;
+    const FileState state = readProfileBytes(m_path, data);
+    if (state != FileState::Read && state != FileState::Absent)
         return false;
+    Contents contents = parseContents(data);
+    QVector<Line> &lines = contents.lines;
 
     const QByteArray ending = preferredEnding(lines);
     const Location where = locate(lines, section, key);
@@ -186,6 +283,7 @@ bool Profile::writeProfileValue(const QString &section, const QString &key, cons
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(contents.mark);
     for (const Line &line : lines) {
         file.write(line.text);
         file.write(line.ending);
