@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,9 +76,23 @@ QByteArray keyOf(const QByteArray &line)
     return key.isEmpty() ? QByteArray() : key;
 }
 
-bool sameName(const QByteArray &a, const QString &b)
+bool sameName(const QByteArray &a, const QByteArray &b)
 {
-    return QString::fromLatin1(a).compare(b, Qt::CaseInsensitive) == 0;
+    return QString::fromLatin1(a).compare(QString::fromLatin1(b), Qt::CaseInsensitive) == 0;
+}
+
+bool isLatin1(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xff; });
+}
+
+// A section or key name as the file spells it, without the white space
+// around it; nothing for a name with characters the file cannot hold.
+std::optional<QByteArray> nameInFile(const QString &name)
+{
+    if (!isLatin1(name))
+        return std::nullopt;
+    return name.toLatin1().trimmed();
 }
 
 struct Location {
@@ -86,7 +101,7 @@ struct Location {
     qsizetype lastEntry = -1;  // last non-blank line of the section
 };
 
-Location locate(const QVector<Line> &lines, const QString &section, const QString &key)
+Location locate(const QVector<Line> &lines, const QByteArray &section, const QByteArray &key)
 {
     Location where;
     bool inSection = false;
@@ -224,11 +239,13 @@ QString Profile::readWholeProfileValue(const QString &section, const QString &ke
 
 QString Profile::readValue(const QString &section, const QString &key, qsizetype limit) const
 {
+    const std::optional<QByteArray> sectionName = nameInFile(section);
+    const std::optional<QByteArray> keyName = nameInFile(key);
     QByteArray data;
-    if (m_path.isEmpty() || readProfileBytes(m_path, data) != FileState::Read)
+    if (m_path.isEmpty() || !sectionName || !keyName || readProfileBytes(m_path, data) != FileState::Read)
         return NotSet;
     const QVector<Line> lines = parseContents(data).lines;
-    const Location where = locate(lines, section, key);
+    const Location where = locate(lines, *sectionName, *keyName);
     if (where.keyLine < 0)
         return NotSet;
     const QByteArray &line = lines[where.keyLine].text;
@@ -245,9 +262,11 @@ bool Profile::writeProfileValue(const QString &section, const QString &key, cons
 {
     // A line break, a closing bracket in a section or an equals sign in a
     // key would let one value rewrite other lines of the file.
-    if (m_path.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty() || holdsLineBreak(section)
-        || holdsLineBreak(key) || holdsLineBreak(value) || section.contains(QLatin1Char(']'))
-        || key.contains(QLatin1Char('=')))
+    const std::optional<QByteArray> sectionName = nameInFile(section);
+    const std::optional<QByteArray> keyName = nameInFile(key);
+    if (m_path.isEmpty() || !sectionName || !keyName || sectionName->isEmpty() || keyName->isEmpty()
+        || !isLatin1(value) || holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value)
+        || sectionName->contains(']') || keyName->contains('='))
         return false;
 
     QByteArray data;
@@ -258,23 +277,30 @@ bool Profile::writeProfileValue(const QString &section, const QString &key, cons
     QVector<Line> &lines = contents.lines;
 
     const QByteArray ending = preferredEnding(lines);
-    const Location where = locate(lines, section, key);
+    const Location where = locate(lines, *sectionName, *keyName);
+    QByteArray entry = value.toLatin1();
     if (where.keyLine >= 0) {
         const QByteArray &old = lines[where.keyLine].text;
-        const QByteArray keyPart = old.left(old.indexOf('=')).trimmed();
-        lines[where.keyLine].text = keyPart + '=' + value.toLatin1();
+        entry.prepend(old.left(old.indexOf('=')).trimmed() + '=');
     } else {
-        const Line entry{key.toLatin1() + '=' + value.toLatin1(), ending};
-        if (where.sectionHeader >= 0) {
-            if (lines[where.lastEntry].ending.isEmpty())
-                lines[where.lastEntry].ending = ending;
-            lines.insert(where.lastEntry + 1, entry);
-        } else {
-            if (!lines.isEmpty() && lines.last().ending.isEmpty())
-                lines.last().ending = ending;
-            lines.append({'[' + section.toLatin1() + ']', ending});
-            lines.append(entry);
-        }
+        entry.prepend(*keyName + '=');
+    }
+    // A key line the next read would take for a section header or a comment
+    // would be stored but never found again.
+    if (!sectionOf(entry).isNull() || !sameName(keyOf(entry), *keyName))
+        return false;
+
+    if (where.keyLine >= 0) {
+        lines[where.keyLine].text = entry;
+    } else if (where.sectionHeader >= 0) {
+        if (lines[where.lastEntry].ending.isEmpty())
+            lines[where.lastEntry].ending = ending;
+        lines.insert(where.lastEntry + 1, {entry, ending});
+    } else {
+        if (!lines.isEmpty() && lines.last().ending.isEmpty())
+            lines.last().ending = ending;
+        lines.append({'[' + *sectionName + ']', ending});
+        lines.append({entry, ending});
     }
 
     QSaveFile file(m_path);

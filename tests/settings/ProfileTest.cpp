@@ -157,6 +157,12 @@ private slots:
         QTest::newRow("bytes that are not UTF-8") << QByteArray("[A]\nK=\xff\xfe\xe9\n") << "A"
                                                   << "K" << QString::fromLatin1("\xff\xfe\xe9");
 
+        QTest::newRow("names with spaces around them") << basic << " DefaultSettings "
+                                                       << " lul "
+                                                       << "-45";
+        QTest::newRow("name outside Latin-1") << QByteArray("[A?]\nK=1\n") << "A\u20ac"
+                                              << "K"
+                                              << "NOT SET";
         QTest::newRow("byte-order mark before the first section")
             << QByteArray("\xef\xbb\xbf[DefaultSettings]\nLUL=-60\n") << "DefaultSettings"
             << "LUL"
@@ -255,6 +261,17 @@ private slots:
             << longLine << "A"
             << "k"
             << "2" << QByteArray("[A]\nlong=" + QByteArray(10000, 'z') + "\nk=2\n");
+        QTest::newRow("names with spaces around them find their section and key")
+            << QByteArray("[DefaultSettings]\nLUL=-40\n") << " DefaultSettings "
+            << " LUL"
+            << "-60" << QByteArray("[DefaultSettings]\nLUL=-60\n");
+        QTest::newRow("new key and section written without the spaces around their names")
+            << QByteArray("[A]\nx=1\n") << "\tB "
+            << "  k "
+            << "2" << QByteArray("[A]\nx=1\n[B]\nk=2\n");
+        QTest::newRow("Latin-1 value stored one byte a character")
+            << QByteArray() << "A"
+            << "k" << QStringLiteral("caf\u00e9") << QByteArray("[A]\nk=caf\xe9\n");
         const QByteArray mark = "\xef\xbb\xbf";
         QTest::newRow("byte-order mark kept, value replaced in the first section")
             << mark + "[DefaultSettings]\nLUL=-40\n"
@@ -323,6 +340,45 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         const QByteArray before = "[A]\nk=1\n";
+        writeFile(before);
+        QVERIFY(!Profile(m_path).writeProfileValue(section, key, value));
+        QCOMPARE(fileBytes(), before);
+    }
+
+    void writesThatWouldReadBackOtherwiseAreRefused_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("section outside Latin-1") << "Seria\u20ac"
+                                                 << "k"
+                                                 << "1";
+        QTest::newRow("key outside Latin-1") << "A"
+                                             << "k\u0100"
+                                             << "1";
+        QTest::newRow("value outside Latin-1") << "A"
+                                               << "k"
+                                               << "5 \u20ac";
+        QTest::newRow("key that is a comment") << "A"
+                                               << "; k"
+                                               << "1";
+        QTest::newRow("new key line taken for a section header") << "A"
+                                                                 << "[new"
+                                                                 << "x]";
+        QTest::newRow("replaced key line taken for a section header") << "A"
+                                                                      << "[k"
+                                                                      << "]";
+        QTest::newRow("key of spaces") << "A"
+                                       << "   "
+                                       << "1";
+    }
+
+    void writesThatWouldReadBackOtherwiseAreRefused()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QByteArray before = "[A]\nk=1\n[k=1\n";
         writeFile(before);
         QVERIFY(!Profile(m_path).writeProfileValue(section, key, value));
         QCOMPARE(fileBytes(), before);
