@@ -23,9 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } else {
             const QByteArrayView pattern = input.piece();
             const qsizetype length = (code - 127) * 64;
-            chunk.reserve(length);
-            while (!pattern.isEmpty() && chunk.size() < length)
-                chunk.append(pattern.first(qMin(pattern.size(), length - chunk.size())));
+            if (!pattern.isEmpty())
+                chunk = pattern.toByteArray().repeated(length / pattern.size() + 1).first(length);
         }
         buffer.append(chunk);
         // Nothing is lost below the cap; past it, only as much as it takes to stay at the cap.
