@@ -17,7 +17,7 @@ build=build-clang
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRUMSCOPE_WERROR=ON \
-  -DCMAKE_CXX_COMPILER=clang++-14 -DSPECTRUMSCOPE_SANITIZE=ON -DSPECTRUMSCOPE_FUZZ=ON >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++-14 -DSPECTRUMSCOPE_SANITIZE=ON -DSPECTRUMSCOPE_FUZZ=ON
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 export QT_QPA_PLATFORM=offscreen
