@@ -10,3 +10,11 @@ if(SPECTRUMSCOPE_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(build_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Coverage for libFuzzer in every target, so the fuzz targets see into the libraries they link.
+if(SPECTRUMSCOPE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "SPECTRUMSCOPE_FUZZ needs clang (for example -DCMAKE_CXX_COMPILER=clang++-14)")
+  endif()
+  target_compile_options(build_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()

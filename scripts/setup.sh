@@ -8,6 +8,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
   libgl-dev fonts-dejavu-core
   dpkg-dev file desktop-file-utils
+  # The clang build and the fuzz targets; the sanitizer and libFuzzer runtimes are only a
+  # recommendation of clang, so they are named.
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

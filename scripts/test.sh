@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the project twice, plain and with AddressSanitizer + UndefinedBehaviorSanitizer,
-# and runs every test of both builds with no display.
+# Builds the project three times, plain and with AddressSanitizer + UndefinedBehaviorSanitizer
+# with the default compiler, and with clang 14 (sanitizers and the libFuzzer targets), runs every
+# test of the three builds with no display, then fuzzes each fuzz target for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 8 ] || jobs=8
 export QT_QPA_PLATFORM=offscreen
 # Leaks inside Qt's and fontconfig's own caches are not ours to fix.
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
@@ -21,3 +23,5 @@ run_build() {
 
 run_build build
 run_build build-sanitize -DSPECTRUMSCOPE_SANITIZE=ON
+run_build build-clang -DCMAKE_CXX_COMPILER=clang++-14 -DSPECTRUMSCOPE_SANITIZE=ON -DSPECTRUMSCOPE_FUZZ=ON
+bash scripts/fuzz.sh 60

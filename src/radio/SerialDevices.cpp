@@ -7,7 +7,7 @@ QString serialDevicePath(const Profile &profile, int port)
     if (port < 1)
         return {};
     const QString configured =
-        profile.readProfileValue(QStringLiteral("SerialDevices"), QStringLiteral("Com%1").arg(port));
+        profile.readWholeProfileValue(QStringLiteral("SerialDevices"), QStringLiteral("Com%1").arg(port));
     if (configured != Profile::NotSet)
         return configured;
     return QStringLiteral("/dev/ttyUSB%1").arg(port - 1);

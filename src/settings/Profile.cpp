@@ -1,13 +1,23 @@
 #include "Profile.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 #include <QVector>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <limits>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr QByteArrayView ByteOrderMark{"\xef\xbb\xbf"};
 
 // One line of the file as it was read, so untouched lines are written back
 // exactly, line ending included.
@@ -66,9 +76,23 @@ QByteArray keyOf(const QByteArray &line)
     return key.isEmpty() ? QByteArray() : key;
 }
 
-bool sameName(const QByteArray &a, const QString &b)
+bool sameName(const QByteArray &a, const QByteArray &b)
 {
-    return QString::fromLatin1(a).compare(b, Qt::CaseInsensitive) == 0;
+    return QString::fromLatin1(a).compare(QString::fromLatin1(b), Qt::CaseInsensitive) == 0;
+}
+
+bool isLatin1(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xff; });
+}
+
+// A section or key name as the file spells it, without the white space
+// around it; nothing for a name with characters the file cannot hold.
+std::optional<QByteArray> nameInFile(const QString &name)
+{
+    if (!isLatin1(name))
+        return std::nullopt;
+    return name.toLatin1().trimmed();
 }
 
 struct Location {
@@ -77,7 +101,7 @@ struct Location {
     qsizetype lastEntry = -1;  // last non-blank line of the section
 };
 
-Location locate(const QVector<Line> &lines, const QString &section, const QString &key)
+Location locate(const QVector<Line> &lines, const QByteArray &section, const QByteArray &key)
 {
     Location where;
     bool inSection = false;
@@ -105,13 +129,87 @@ Location locate(const QVector<Line> &lines, const QString &section, const QStrin
     return where;
 }
 
-bool readLines(const QString &path, QVector<Line> &lines)
+// The file as read: the byte-order mark, when there is one, is not part of
+// its first line.
+struct Contents {
+    QByteArray mark;
+    QVector<Line> lines;
+};
+
+Contents parseContents(const QByteArray &data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    lines = splitLines(file.readAll());
-    return true;
+    if (!data.startsWith(ByteOrderMark))
+        return {{}, splitLines(data)};
+    return {ByteOrderMark.toByteArray(), splitLines(data.sliced(ByteOrderMark.size()))};
+}
+
+void reportUnusable(const QString &path, const char *reason)
+{
+    static QMutex mutex;
+    static QSet<QString> reported;
+    const QMutexLocker lock(&mutex);
+    if (reported.contains(path))
+        return;
+    reported.insert(path);
+    QByteArray name = QFile::encodeName(path);
+    for (char &c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    const QByteArray line = "spectrumscope: the profile " + name + ' ' + reason
+                            + "; running with the default settings and storing none\n";
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+enum class FileState { Read, Absent, Failed, Refused };
+
+// Refuses anything but a regular file of a sane size before opening it, and
+// opens without blocking, so that a FIFO put there in between cannot hold the
+// program either.
+FileState readProfileBytes(const QString &path, QByteArray &data)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileState::Absent : FileState::Failed;
+    const auto refuse = [&path](const struct stat &what) {
+        reportUnusable(path, S_ISREG(what.st_mode) ? "is larger than 16 MiB" : "is not a regular file");
+        return FileState::Refused;
+    };
+    if (!S_ISREG(info.st_mode) || info.st_size > Profile::SizeLimit)
+        return refuse(info);
+
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? FileState::Absent : FileState::Failed;
+    const auto finish = [fd](FileState state) {
+        ::close(fd);
+        return state;
+    };
+    if (::fstat(fd, &info) != 0)
+        return finish(FileState::Failed);
+    if (!S_ISREG(info.st_mode) || info.st_size > Profile::SizeLimit)
+        return finish(refuse(info));
+
+    QByteArray bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return finish(FileState::Failed);
+        if (got == 0)
+            break;
+        bytes.append(chunk, got);
+        // It grew while being read.
+        if (bytes.size() > Profile::SizeLimit) {
+            info.st_size = bytes.size();
+            return finish(refuse(info));
+        }
+    }
+    data = std::move(bytes);
+    return finish(FileState::Read);
 }
 
 bool holdsLineBreak(const QString &text)
@@ -131,15 +229,28 @@ QByteArray preferredEnding(const QVector<Line> &lines)
 
 QString Profile::readProfileValue(const QString &section, const QString &key) const
 {
-    QVector<Line> lines;
-    if (m_path.isEmpty() || !readLines(m_path, lines))
+    return readValue(section, key, ValueLimit);
+}
+
+QString Profile::readWholeProfileValue(const QString &section, const QString &key) const
+{
+    return readValue(section, key, -1);
+}
+
+QString Profile::readValue(const QString &section, const QString &key, qsizetype limit) const
+{
+    const std::optional<QByteArray> sectionName = nameInFile(section);
+    const std::optional<QByteArray> keyName = nameInFile(key);
+    QByteArray data;
+    if (m_path.isEmpty() || !sectionName || !keyName || readProfileBytes(m_path, data) != FileState::Read)
         return NotSet;
-    const Location where = locate(lines, section, key);
+    const QVector<Line> lines = parseContents(data).lines;
+    const Location where = locate(lines, *sectionName, *keyName);
     if (where.keyLine < 0)
         return NotSet;
     const QByteArray &line = lines[where.keyLine].text;
     const QString raw = QString::fromLatin1(line.mid(line.indexOf('=') + 1).trimmed());
-    QString value = raw.left(ValueLimit);
+    QString value = limit < 0 ? raw : raw.left(limit);
     while (value.startsWith(QLatin1Char(' ')))
         value.remove(0, 1);
     while (value.endsWith(QLatin1Char(' ')))
@@ -151,33 +262,45 @@ bool Profile::writeProfileValue(const QString &section, const QString &key, cons
 {
     // A line break, a closing bracket in a section or an equals sign in a
     // key would let one value rewrite other lines of the file.
-    if (m_path.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty() || holdsLineBreak(section)
-        || holdsLineBreak(key) || holdsLineBreak(value) || section.contains(QLatin1Char(']'))
-        || key.contains(QLatin1Char('=')))
+    const std::optional<QByteArray> sectionName = nameInFile(section);
+    const std::optional<QByteArray> keyName = nameInFile(key);
+    if (m_path.isEmpty() || !sectionName || !keyName || sectionName->isEmpty() || keyName->isEmpty()
+        || !isLatin1(value) || holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value)
+        || sectionName->contains(']') || keyName->contains('='))
         return false;
 
-    QVector<Line> lines;
-    if (QFile::exists(m_path) && !readLines(m_path, lines))
+    QByteArray data;
+    const FileState state = readProfileBytes(m_path, data);
+    if (state != FileState::Read && state != FileState::Absent)
         return false;
+    Contents contents = parseContents(data);
+    QVector<Line> &lines = contents.lines;
 
     const QByteArray ending = preferredEnding(lines);
-    const Location where = locate(lines, section, key);
+    const Location where = locate(lines, *sectionName, *keyName);
+    QByteArray entry = value.toLatin1();
     if (where.keyLine >= 0) {
         const QByteArray &old = lines[where.keyLine].text;
-        const QByteArray keyPart = old.left(old.indexOf('=')).trimmed();
-        lines[where.keyLine].text = keyPart + '=' + value.toLatin1();
+        entry.prepend(old.left(old.indexOf('=')).trimmed() + '=');
     } else {
-        const Line entry{key.toLatin1() + '=' + value.toLatin1(), ending};
-        if (where.sectionHeader >= 0) {
-            if (lines[where.lastEntry].ending.isEmpty())
-                lines[where.lastEntry].ending = ending;
-            lines.insert(where.lastEntry + 1, entry);
-        } else {
-            if (!lines.isEmpty() && lines.last().ending.isEmpty())
-                lines.last().ending = ending;
-            lines.append({'[' + section.toLatin1() + ']', ending});
-            lines.append(entry);
-        }
+        entry.prepend(*keyName + '=');
+    }
+    // A key line the next read would take for a section header or a comment
+    // would be stored but never found again.
+    if (!sectionOf(entry).isNull() || !sameName(keyOf(entry), *keyName))
+        return false;
+
+    if (where.keyLine >= 0) {
+        lines[where.keyLine].text = entry;
+    } else if (where.sectionHeader >= 0) {
+        if (lines[where.lastEntry].ending.isEmpty())
+            lines[where.lastEntry].ending = ending;
+        lines.insert(where.lastEntry + 1, {entry, ending});
+    } else {
+        if (!lines.isEmpty() && lines.last().ending.isEmpty())
+            lines.last().ending = ending;
+        lines.append({'[' + *sectionName + ']', ending});
+        lines.append({entry, ending});
     }
 
     QSaveFile file(m_path);
@@ -186,6 +309,7 @@ bool Profile::writeProfileValue(const QString &section, const QString &key, cons
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(contents.mark);
     for (const Line &line : lines) {
         file.write(line.text);
         file.write(line.ending);

@@ -5,11 +5,18 @@
 
 // The profile file: sectioned key=value text beside the program. Sections
 // and keys match regardless of case; every call opens, uses and closes the
-// file, so the file on disk is always current.
+// file, so the file on disk is always current. A UTF-8 byte-order mark that
+// an editor put in front of the first section stays there.
+//
+// Only a regular file (or none) is a profile. A FIFO would hold start-up in
+// open() for ever, and a directory, a device or a file past SizeLimit is no
+// profile either: such a path is never opened, reads find no file, writes
+// store nothing, and standard error says so once per path.
 class Profile {
 public:
     static inline const QString NotSet = QStringLiteral("NOT SET");
     static constexpr int ValueLimit = 99;
+    static constexpr qint64 SizeLimit = 16 * 1024 * 1024;
 
     Profile() = default;
     explicit Profile(QString path) : m_path(std::move(path)) {}
@@ -20,6 +27,9 @@ public:
     // The value cut to its first 99 characters and stripped of spaces, or
     // NotSet when the key is missing or empty or the file cannot be read.
     QString readProfileValue(const QString &section, const QString &key) const;
+    // The same, not cut: for names of things outside the program, such as a
+    // device path, which are often longer than 99 characters.
+    QString readWholeProfileValue(const QString &section, const QString &key) const;
 
     // Replaces the key in place, or adds it (and its section) at the end of
     // the section. Lines it does not touch stay byte for byte. The file is
@@ -27,6 +37,8 @@ public:
     bool writeProfileValue(const QString &section, const QString &key, const QString &value) const;
 
 private:
+    QString readValue(const QString &section, const QString &key, qsizetype limit) const;
+
     QString m_path;
 };
 

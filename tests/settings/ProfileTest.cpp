@@ -1,8 +1,85 @@
 #include "settings/Profile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QString Section = QStringLiteral("DefaultSettings");
+const QString Key = QStringLiteral("LUL");
+const QString Value = QStringLiteral("-60");
+
+// Notices when anything opens a FIFO for reading: a reader blocked in open()
+// lets a non-blocking writer in, which then lets the reader go with nothing.
+class FifoOpenWatch {
+public:
+    explicit FifoOpenWatch(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    m_opened = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~FifoOpenWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool opened() const { return m_opened; }
+
+private:
+    QByteArray m_path;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_opened{false};
+    std::thread m_thread;
+};
+
+// Standard error into a file for as long as it lives.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const QString &path)
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+
+private:
+    int m_saved = -1;
+};
+
+mode_t fileType(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+}  // namespace
 
 class ProfileTest : public QObject {
     Q_OBJECT
@@ -80,6 +157,24 @@ private slots:
         QTest::newRow("bytes that are not UTF-8") << QByteArray("[A]\nK=\xff\xfe\xe9\n") << "A"
                                                   << "K" << QString::fromLatin1("\xff\xfe\xe9");
 
+        QTest::newRow("names with spaces around them") << basic << " DefaultSettings "
+                                                       << " lul "
+                                                       << "-45";
+        QTest::newRow("name outside Latin-1") << QByteArray("[A?]\nK=1\n") << "A\u20ac"
+                                              << "K"
+                                              << "NOT SET";
+        QTest::newRow("byte-order mark before the first section")
+            << QByteArray("\xef\xbb\xbf[DefaultSettings]\nLUL=-60\n") << "DefaultSettings"
+            << "LUL"
+            << "-60";
+        QTest::newRow("byte-order mark, CR LF line ends")
+            << QByteArray("\xef\xbb\xbf[DefaultSettings]\r\nMode=1\r\n") << "DefaultSettings"
+            << "Mode"
+            << "1";
+        QTest::newRow("byte-order mark before a first key") << QByteArray("\xef\xbb\xbf[A]\nK=1\n") << "A"
+                                                            << "K"
+                                                            << "1";
+
         const QByteArray cutThenTrim = "[A]\nK=" + QByteArray(98, 'x') + "  tail\n";
         QTest::newRow("cut at 99 then trimmed") << cutThenTrim << "A"
                                                 << "K" << QString(98, QLatin1Char('x'));
@@ -96,6 +191,31 @@ private slots:
         QFETCH(QString, expected);
         writeFile(file);
         QCOMPARE(Profile(m_path).readProfileValue(section, key), expected);
+    }
+
+    void wholeReadKeepsLongValues_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("whole");
+        const QByteArray byId = "/dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_"
+                                "0123456789abcdef0123456789abcdef-if00-port0";
+        QTest::newRow("116-character device path") << byId << QString::fromLatin1(byId);
+        QTest::newRow("spaces around stripped") << QByteArray(" /dev/ttyUSB0  ") << "/dev/ttyUSB0";
+        QTest::newRow("ten thousand characters")
+            << QByteArray(10000, 'p') << QString(10000, QLatin1Char('p'));
+        QTest::newRow("empty") << QByteArray() << Profile::NotSet;
+    }
+
+    void wholeReadKeepsLongValues()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, whole);
+        writeFile("[SerialDevices]\nCom1=" + stored + "\n");
+        const Profile profile(m_path);
+        QCOMPARE(profile.readWholeProfileValue(QStringLiteral("SerialDevices"), QStringLiteral("Com1")),
+                 whole);
+        QCOMPARE(profile.readProfileValue(QStringLiteral("SerialDevices"), QStringLiteral("Com1")),
+                 whole.left(Profile::ValueLimit));
     }
 
     void missingFileReadsNotSet()
@@ -141,6 +261,31 @@ private slots:
             << longLine << "A"
             << "k"
             << "2" << QByteArray("[A]\nlong=" + QByteArray(10000, 'z') + "\nk=2\n");
+        QTest::newRow("names with spaces around them find their section and key")
+            << QByteArray("[DefaultSettings]\nLUL=-40\n") << " DefaultSettings "
+            << " LUL"
+            << "-60" << QByteArray("[DefaultSettings]\nLUL=-60\n");
+        QTest::newRow("new key and section written without the spaces around their names")
+            << QByteArray("[A]\nx=1\n") << "\tB "
+            << "  k "
+            << "2" << QByteArray("[A]\nx=1\n[B]\nk=2\n");
+        QTest::newRow("Latin-1 value stored one byte a character")
+            << QByteArray() << "A"
+            << "k" << QStringLiteral("caf\u00e9") << QByteArray("[A]\nk=caf\xe9\n");
+        const QByteArray mark = "\xef\xbb\xbf";
+        QTest::newRow("byte-order mark kept, value replaced in the first section")
+            << mark + "[DefaultSettings]\nLUL=-40\n"
+            << "DefaultSettings"
+            << "LUL"
+            << "-60" << mark + "[DefaultSettings]\nLUL=-60\n";
+        QTest::newRow("byte-order mark kept, key added to the first section")
+            << mark + "[DefaultSettings]\r\nLUL=-40\r\n[Program]\r\nPort=1\r\n"
+            << "DefaultSettings"
+            << "Mode"
+            << "1" << mark + "[DefaultSettings]\r\nLUL=-40\r\nMode=1\r\n[Program]\r\nPort=1\r\n";
+        QTest::newRow("byte-order mark alone") << mark << "A"
+                                               << "k"
+                                               << "1" << mark + "[A]\nk=1\n";
         QTest::newRow("negative system colour stored as typed")
             << QByteArray() << "DisplayColors"
             << "BBack"
@@ -200,6 +345,45 @@ private slots:
         QCOMPARE(fileBytes(), before);
     }
 
+    void writesThatWouldReadBackOtherwiseAreRefused_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("section outside Latin-1") << "Seria\u20ac"
+                                                 << "k"
+                                                 << "1";
+        QTest::newRow("key outside Latin-1") << "A"
+                                             << "k\u0100"
+                                             << "1";
+        QTest::newRow("value outside Latin-1") << "A"
+                                               << "k"
+                                               << "5 \u20ac";
+        QTest::newRow("key that is a comment") << "A"
+                                               << "; k"
+                                               << "1";
+        QTest::newRow("new key line taken for a section header") << "A"
+                                                                 << "[new"
+                                                                 << "x]";
+        QTest::newRow("replaced key line taken for a section header") << "A"
+                                                                      << "[k"
+                                                                      << "]";
+        QTest::newRow("key of spaces") << "A"
+                                       << "   "
+                                       << "1";
+    }
+
+    void writesThatWouldReadBackOtherwiseAreRefused()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QByteArray before = "[A]\nk=1\n[k=1\n";
+        writeFile(before);
+        QVERIFY(!Profile(m_path).writeProfileValue(section, key, value));
+        QCOMPARE(fileBytes(), before);
+    }
+
     void failedWritesAreSilent()
     {
         QFile blocker(m_dir.filePath(QStringLiteral("not-a-directory")));
@@ -211,6 +395,113 @@ private slots:
 
         const Profile inProc(QStringLiteral("/proc/ArdenoRevoRe.ini"));
         QVERIFY(!inProc.writeProfileValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1")));
+    }
+
+    void nonRegularProfileIsNeverOpened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("FIFO") << "fifo" << false;
+        QTest::newRow("directory") << "directory" << false;
+        QTest::newRow("symbolic link to a FIFO") << "fifo" << true;
+        QTest::newRow("symbolic link to a directory") << "directory" << true;
+    }
+
+    void nonRegularProfileIsNeverOpened()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, throughLink);
+        const QString target = m_dir.filePath(QStringLiteral("%1-%2").arg(kind).arg(throughLink));
+        const QString path = throughLink ? target + QStringLiteral(".ini") : target;
+        const bool fifo = kind == QLatin1String("fifo");
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(target + QStringLiteral("/inside")));
+        if (throughLink)
+            QVERIFY(QFile::link(target, path));
+        const mode_t type = fileType(target);
+
+        const Profile profile(path);
+        std::optional<FifoOpenWatch> watch;
+        if (fifo)
+            watch.emplace(target);
+        QCOMPARE(profile.readProfileValue(Section, Key), Profile::NotSet);
+        QCOMPARE(profile.readWholeProfileValue(Section, Key), Profile::NotSet);
+        QVERIFY(!profile.writeProfileValue(Section, Key, Value));
+        QVERIFY(!watch || !watch->opened());
+        watch.reset();
+        QCOMPARE(fileType(target), type);
+        QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+        if (!fifo)
+            QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("inside")});
+    }
+
+    void unusableProfileIsReportedOncePerPath()
+    {
+        const QString fifo = m_dir.filePath(QStringLiteral("reported-fifo"));
+        const QString directory = m_dir.filePath(QStringLiteral("reported-directory"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QDir().mkdir(directory));
+        const QString errors = m_dir.filePath(QStringLiteral("stderr.txt"));
+        {
+            const FifoOpenWatch watch(fifo);
+            const StandardErrorCapture capture(errors);
+            for (int i = 0; i < 3; ++i) {
+                Profile(fifo).readProfileValue(Section, Key);
+                Profile(fifo).writeProfileValue(Section, Key, Value);
+                Profile(directory).readProfileValue(Section, Key);
+            }
+            writeFile("[DefaultSettings]\nLUL=-60\n");
+            Profile(m_path).readProfileValue(Section, Key);
+            Profile(m_path).writeProfileValue(Section, Key, Value);
+        }
+        QFile file(errors);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines.at(2).isEmpty());
+        const QByteArray tail = " is not a regular file; running with the default settings and storing none";
+        QCOMPARE(lines.at(0), "spectrumscope: the profile " + QFile::encodeName(fifo) + tail);
+        QCOMPARE(lines.at(1), "spectrumscope: the profile " + QFile::encodeName(directory) + tail);
+    }
+
+    void profileLargerThanTheLimitIsLeftAlone()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("huge.ini"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[DefaultSettings]\nLUL=-60\n");
+            QVERIFY(file.resize(Profile::SizeLimit + 1));
+        }
+        const QString errors = m_dir.filePath(QStringLiteral("huge-stderr.txt"));
+        {
+            const StandardErrorCapture capture(errors);
+            const Profile profile(path);
+            QCOMPARE(profile.readProfileValue(Section, Key), Profile::NotSet);
+            QVERIFY(!profile.writeProfileValue(Section, QStringLiteral("Mode"), QStringLiteral("1")));
+        }
+        QCOMPARE(QFileInfo(path).size(), Profile::SizeLimit + 1);
+        QFile file(errors);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), "spectrumscope: the profile " + QFile::encodeName(path)
+                                     + " is larger than 16 MiB; running with the default settings and "
+                                       "storing none\n");
+    }
+
+    void symbolicLinkToARegularFileKeepsWorking()
+    {
+        writeFile("[DefaultSettings]\nLUL=-40\n");
+        const QString link = m_dir.filePath(QStringLiteral("linked.ini"));
+        QFile::remove(link);
+        QVERIFY(QFile::link(m_path, link));
+        const Profile profile(link);
+        QCOMPARE(profile.readProfileValue(Section, Key), QStringLiteral("-40"));
+        QVERIFY(profile.writeProfileValue(Section, Key, Value));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(fileBytes(), QByteArray("[DefaultSettings]\nLUL=-60\n"));
     }
 
     void numericValueIsTheLeadingNumber_data()
