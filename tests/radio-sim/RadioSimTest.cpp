@@ -538,16 +538,24 @@ void RadioSimTest::timingLogTellsWhenEachReadingCameAndWent()
                    ? parts[0].toLongLong() * 1'000'000 + parts[1].toLongLong()
                    : -1;
     };
+    QList<std::pair<qint64, qint64>> times;  // request arrived, reply written
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(u' ');
         QCOMPARE(fields.size(), 5);
         QCOMPARE(fields[0].toInt(), requestNumbers[i]);
-        const qint64 arrived = microsecondsOf(fields[1]);
-        const qint64 written = microsecondsOf(fields[2]);
-        QVERIFY2(arrived >= exchanges[i].first && written <= exchanges[i].second, qPrintable(lines[i]));
-        QVERIFY2(written - arrived >= holdMicroseconds, qPrintable(lines[i]));
         QCOMPARE(fields[3].toInt(), 15);
         QCOMPARE(fields[4].toInt(), replyBytes[i]);
+        times.append({microsecondsOf(fields[1]), microsecondsOf(fields[2])});
+    }
+    // A request arrives after it was sent and before its reply is read here;
+    // its reply is written before the next request arrives. The write itself
+    // may return only after the reply was read here.
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        const auto [arrived, written] = times[i];
+        QVERIFY2(arrived >= exchanges[i].first && arrived <= exchanges[i].second, qPrintable(lines[i]));
+        QVERIFY2(written - arrived >= holdMicroseconds, qPrintable(lines[i]));
+        if (i + 1 < times.size())
+            QVERIFY2(written <= times[i + 1].first, qPrintable(lines[i]));
     }
 }
 
