@@ -375,20 +375,27 @@ void RadioProtocolTest::repliesKnowTheirRequestsLength_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<qsizetype>("requestBytes");
-    QTest::newRow("reading") << request("902.2") << qsizetype(15);
-    QTest::newRow("short frequency") << request("9") << qsizetype(11);
-    QTest::newRow("wake-up") << QByteArray("\r") << qsizetype(1);
-    QTest::newRow("password") << QByteArray("PASS RJ36\r") << qsizetype(10);
+    QTest::addColumn<int>("readingRequest");
+    QTest::addColumn<int>("replies");
+    QTest::newRow("reading") << request("902.2") << qsizetype(15) << 1 << 1;
+    QTest::newRow("short frequency") << request("9") << qsizetype(11) << 1 << 1;
+    QTest::newRow("wake-up") << QByteArray("\r") << qsizetype(1) << 0 << 1;
+    QTest::newRow("password") << QByteArray("PASS RJ36\r") << qsizetype(10) << 0 << 1;
+    QTest::newRow("third reading") << request("902.2") + request("902.4") + request("902.6") << qsizetype(15)
+                                   << 3 << 3;
 }
 
 void RadioProtocolTest::repliesKnowTheirRequestsLength()
 {
     QFETCH(QByteArray, input);
     QFETCH(qsizetype, requestBytes);
+    QFETCH(int, readingRequest);
+    QFETCH(int, replies);
     RadioProtocol protocol = protocolFrom({"--already-setup"});
     const RadioOutput output = protocol.receive(input);
-    QCOMPARE(output.replies.size(), std::size_t(1));
-    QCOMPARE(output.replies.front().requestBytes, requestBytes);
+    QCOMPARE(output.replies.size(), std::size_t(replies));
+    QCOMPARE(output.replies.back().requestBytes, requestBytes);
+    QCOMPARE(output.replies.back().readingRequest, readingRequest);
 }
 
 void RadioProtocolTest::levelsDependOnTheFrequencyAlone()

@@ -125,6 +125,8 @@ private slots:
     void signalsMakeTheDeviceVanishAndReappear();
     void lineRateHoldsEachReply_data();
     void lineRateHoldsEachReply();
+    void timingLogTellsWhenEachReadingCameAndWent_data();
+    void timingLogTellsWhenEachReadingCameAndWent();
     void levelsAtEveryStepComeFromTheFrequencyAlone();
     void terminationSignalsEndTheSimCleanly_data();
     void terminationSignalsEndTheSimCleanly();
@@ -462,6 +464,98 @@ void RadioSimTest::lineRateHoldsEachReply()
         // Only the lower bound is the sim's promise; how late it is depends on the machine.
         const auto held = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent);
         QVERIFY2(held.count() >= holdMicroseconds, qPrintable(QString::number(held.count())));
+    }
+}
+
+void RadioSimTest::timingLogTellsWhenEachReadingCameAndWent_data()
+{
+    QTest::addColumn<QStringList>("options");
+    // The ending of each request's reply; empty: the radio leaves it unanswered.
+    QTest::addColumn<QByteArrayList>("replyEndings");
+    QTest::addColumn<QList<int>>("requestNumbers");
+    QTest::addColumn<QList<int>>("replyBytes");
+    QTest::addColumn<int>("holdMicroseconds");
+
+    QTest::newRow("readings at once") << QStringList{} << QByteArrayList{ReadingEnd, ReadingEnd, ReadingEnd}
+                                      << QList<int>{1, 2, 3} << QList<int>{27, 27, 27} << 0;
+    QTest::newRow("a 2400 bit/s line")
+        << QStringList{"--line-rate", "2400"} << QByteArrayList{ReadingEnd, ReadingEnd} << QList<int>{1, 2}
+        << QList<int>{27, 27} << 175000;
+    QTest::newRow("an unanswered request has no line")
+        << QStringList{"--silent-for", "1:1"} << QByteArrayList{ReadingEnd, {}, ReadingEnd}
+        << QList<int>{1, 3} << QList<int>{27, 27} << 0;
+    QTest::newRow("CLOSED answers its request")
+        << QStringList{"--closed-after", "1"} << QByteArrayList{ReadingEnd, "CLOSED\r\n"} << QList<int>{1, 2}
+        << QList<int>{27, 10} << 0;
+    QTest::newRow("a reply in pieces is written with its last")
+        << QStringList{"--chunk", "5", "--chunk-delay", "20"} << QByteArrayList{ReadingEnd} << QList<int>{1}
+        << QList<int>{27} << 100000;
+}
+
+void RadioSimTest::timingLogTellsWhenEachReadingCameAndWent()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArrayList, replyEndings);
+    QFETCH(QList<int>, requestNumbers);
+    QFETCH(QList<int>, replyBytes);
+    QFETCH(int, holdMicroseconds);
+    QTemporaryDir directory;
+    const QString timingPath = directory.filePath(QStringLiteral("timing.txt"));
+    RadioSimProcess sim;
+    QVERIFY(sim.start(options + QStringList{"--already-setup", "--timing", timingPath}));
+    QSerialPort port;
+    QVERIFY2(openPort(port, sim.devicePath()), qPrintable(port.errorString()));
+    // The replies of a login are no readings.
+    QCOMPARE(exchange(port, WakeUp, "SETUP>"), Prompt);
+
+    using std::chrono::microseconds;
+    const auto now = [] {
+        return std::chrono::duration_cast<microseconds>(Clock::now().time_since_epoch()).count();
+    };
+    QList<std::pair<qint64, qint64>> exchanges;  // request sent, reply received
+    for (const QByteArray &ending : replyEndings) {
+        const qint64 sent = now();
+        if (ending.isEmpty()) {
+            send(port, Request);
+            continue;
+        }
+        QVERIFY(exchange(port, Request, ending).endsWith(ending));
+        exchanges.append({sent, now()});
+    }
+
+    QStringList lines;
+    const QDeadlineTimer deadline(TimeoutMs);
+    while (lines.size() < requestNumbers.size() && !deadline.hasExpired()) {
+        QTest::qWait(10);
+        QFile file(timingPath);
+        if (file.open(QIODevice::ReadOnly))
+            lines = QString::fromLatin1(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    QCOMPARE(lines.size(), requestNumbers.size());
+    const auto microsecondsOf = [](const QString &seconds) {
+        const QStringList parts = seconds.split(u'.');
+        return parts.size() == 2 && parts[1].size() == 6
+                   ? parts[0].toLongLong() * 1'000'000 + parts[1].toLongLong()
+                   : -1;
+    };
+    QList<std::pair<qint64, qint64>> times;  // request arrived, reply written
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(u' ');
+        QCOMPARE(fields.size(), 5);
+        QCOMPARE(fields[0].toInt(), requestNumbers[i]);
+        QCOMPARE(fields[3].toInt(), 15);
+        QCOMPARE(fields[4].toInt(), replyBytes[i]);
+        times.append({microsecondsOf(fields[1]), microsecondsOf(fields[2])});
+    }
+    // A request arrives after it was sent and before its reply is read here;
+    // its reply is written before the next request arrives. The write itself
+    // may return only after the reply was read here.
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        const auto [arrived, written] = times[i];
+        QVERIFY2(arrived >= exchanges[i].first && arrived <= exchanges[i].second, qPrintable(lines[i]));
+        QVERIFY2(written - arrived >= holdMicroseconds, qPrintable(lines[i]));
+        if (i + 1 < times.size())
+            QVERIFY2(written <= times[i + 1].first, qPrintable(lines[i]));
     }
 }
 

@@ -163,7 +163,7 @@ void RadioProtocol::handleReadingRequest(RadioOutput &output, qsizetype requestB
         m_setupMode = false;
         m_tunedFrequency.clear();
         output.faults.append("closed");
-        answer(output, Closed, requestBytes);
+        answer(output, Closed, requestBytes, request);
         return;
     }
 
@@ -185,7 +185,7 @@ void RadioProtocol::handleReadingRequest(RadioOutput &output, qsizetype requestB
     if (split)
         output.faults.append("split");
     m_previousFrequency = m_tunedFrequency;
-    output.replies.push_back(Reply{std::move(bytes), requestBytes, split});
+    output.replies.push_back(Reply{std::move(bytes), requestBytes, split, request});
 }
 
 void RadioProtocol::addStaleReply(RadioOutput &output, QByteArray &bytes)
@@ -239,9 +239,9 @@ QByteArray RadioProtocol::garbledReading(GarbleKind kind, int level)
     return noise + ReadingEnd;
 }
 
-void RadioProtocol::answer(RadioOutput &output, QByteArray reply, qsizetype requestBytes)
+void RadioProtocol::answer(RadioOutput &output, QByteArray reply, qsizetype requestBytes, int readingRequest)
 {
-    output.replies.push_back(Reply{std::move(reply), requestBytes, false});
+    output.replies.push_back(Reply{std::move(reply), requestBytes, false, readingRequest});
 }
 
 }  // namespace radiosim

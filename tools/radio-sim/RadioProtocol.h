@@ -54,6 +54,8 @@ struct Reply {
     // Length of the request it answers, for a line paced like the real one.
     qsizetype requestBytes = 0;
     bool split = false;  // sent one byte at a time
+    // Number of the reading request it answers; 0 for the replies of a login.
+    int readingRequest = 0;
 };
 
 struct RadioOutput {
@@ -86,7 +88,7 @@ private:
     QByteArray staleFrequency() const;
     QByteArray reading(const QByteArray &frequency, int level) const;
     QByteArray garbledReading(GarbleKind kind, int level);
-    static void answer(RadioOutput &output, QByteArray reply, qsizetype requestBytes);
+    static void answer(RadioOutput &output, QByteArray reply, qsizetype requestBytes, int readingRequest = 0);
 
     RadioBehaviour m_behaviour;
     LevelModel m_levels;

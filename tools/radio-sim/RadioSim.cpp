@@ -15,6 +15,9 @@ constexpr std::size_t ReadSize = 4096;
 // A start bit, eight data bits and a stop bit.
 constexpr qint64 BitsPerByte = 10;
 constexpr std::chrono::microseconds AwakeWait(400);
+// The timing log is written in batches, so a fast exchange pays no file
+// write per reply; a reader sees each line within this time.
+constexpr int TimingFlushMs = 50;
 
 // Printable ASCII as it is, the rest escaped, so a trace line stays one line.
 QByteArray escapedForTrace(QByteArrayView bytes)
@@ -34,6 +37,15 @@ QByteArray escapedForTrace(QByteArrayView bytes)
         }
     }
     return text;
+}
+
+// Seconds of the monotonic clock with six decimals.
+QByteArray monotonicSeconds(Clock::time_point when)
+{
+    using namespace std::chrono;
+    const qint64 micro = duration_cast<microseconds>(when.time_since_epoch()).count();
+    return QByteArray::number(micro / 1'000'000) + '.'
+           + QByteArray::number(micro % 1'000'000).rightJustified(6, '0');
 }
 
 // How long a line of bitsPerSecond takes to carry bytes; nothing when its speed is unknown.
@@ -59,6 +71,9 @@ RadioSim::RadioSim(const SimOptions &options, std::unique_ptr<PseudoTerminal> te
     : m_options(options), m_protocol(options.behaviour, LevelModel(options.levels))
 {
     m_reappearTimer.setSingleShot(true);
+    m_timingFlush.setSingleShot(true);
+    m_timingFlush.setInterval(TimingFlushMs);
+    connect(&m_timingFlush, &QTimer::timeout, this, [this] { m_timing.flush(); });
     connect(&m_sendTimer, &MonotonicTimer::timeout, this, &RadioSim::sendDue);
     connect(&m_reappearTimer, &QTimer::timeout, this, &RadioSim::reappear);
     attach(std::move(terminal));
@@ -70,8 +85,9 @@ bool RadioSim::openRecordFiles(QString *error)
         *error = systemError(QStringLiteral("cannot create a timer"));
         return false;
     }
-    for (auto [file, path] : {std::pair{&m_log, m_options.logPath}, std::pair{&m_trace, m_options.tracePath},
-                              std::pair{&m_events, m_options.eventsPath}}) {
+    for (auto [file, path] :
+         {std::pair{&m_log, m_options.logPath}, std::pair{&m_trace, m_options.tracePath},
+          std::pair{&m_events, m_options.eventsPath}, std::pair{&m_timing, m_options.timingPath}}) {
         if (path.isEmpty())
             continue;
         file->setFileName(path);
@@ -100,6 +116,7 @@ void RadioSim::detach()
     m_sendTimer.stop();
     m_outgoing.clear();
     m_unwritten.clear();
+    m_sentReplies.clear();
     m_vanishQueued = false;
     m_lineFreeAt = {};
     m_terminal.reset();
@@ -169,12 +186,23 @@ void RadioSim::logEvent(QByteArrayView kind)
 {
     if (!m_events.isOpen())
         return;
-    using namespace std::chrono;
-    const qint64 micro = duration_cast<microseconds>(Clock::now().time_since_epoch()).count();
-    m_events.write(QByteArray::number(micro / 1'000'000) + '.'
-                   + QByteArray::number(micro % 1'000'000).rightJustified(6, '0') + ' ' + kind.toByteArray()
-                   + '\n');
+    m_events.write(monotonicSeconds(Clock::now()) + ' ' + kind.toByteArray() + '\n');
     m_events.flush();
+}
+
+void RadioSim::logTimings(Clock::time_point written)
+{
+    if (!m_timing.isOpen()) {
+        m_sentReplies.clear();
+        return;
+    }
+    for (const ReplyTiming &reply : m_sentReplies)
+        m_timing.write(QByteArray::number(reply.readingRequest) + ' ' + monotonicSeconds(reply.arrival) + ' '
+                       + monotonicSeconds(written) + ' ' + QByteArray::number(reply.requestBytes) + ' '
+                       + QByteArray::number(reply.replyBytes) + '\n');
+    m_sentReplies.clear();
+    if (!m_timingFlush.isActive())
+        m_timingFlush.start();
 }
 
 // A reply leaves once the radio has heard its request, waited its latency and,
@@ -195,7 +223,11 @@ void RadioSim::queue(RadioOutput output, Clock::time_point arrival)
             std::max(arrival + wireTime(reply.requestBytes, rate), m_lineFreeAt) + latency;
         const Clock::time_point due = start + wireTime(reply.bytes.size(), rate);
         m_lineFreeAt = due + chunkDelay * (pieces - 1);
-        m_outgoing.push_back(Outgoing{std::move(reply.bytes), due, pieceBytes});
+        const qsizetype replyBytes = reply.bytes.size();
+        m_outgoing.push_back(Outgoing{std::move(reply.bytes),
+                                      due,
+                                      pieceBytes,
+                                      {reply.readingRequest, arrival, reply.requestBytes, replyBytes}});
     }
     m_vanishQueued = m_vanishQueued || output.vanish;
     sendDue();
@@ -212,10 +244,13 @@ void RadioSim::sendDue()
         const QByteArray piece = next.bytes.first(size);
         next.bytes.remove(0, size);
         const bool more = !next.bytes.isEmpty();
-        if (more)
+        if (more) {
             next.due += std::chrono::milliseconds(m_options.chunkDelayMs);
-        else
+        } else {
+            if (next.timing.readingRequest > 0)
+                m_sentReplies.push_back(next.timing);
             m_outgoing.pop_front();
+        }
         write(piece);
         if (m_failed)
             return;
@@ -277,6 +312,8 @@ void RadioSim::flushWrites()
         }
     }
     m_writeNotifier->setEnabled(false);
+    if (!m_sentReplies.empty())
+        logTimings(Clock::now());
 }
 
 void RadioSim::fail(const QString &message)
@@ -287,6 +324,7 @@ void RadioSim::fail(const QString &message)
     m_sendTimer.stop();
     m_reappearTimer.stop();
     m_outgoing.clear();
+    m_sentReplies.clear();
     emit failed(message);
 }
 

@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace radiosim {
 
@@ -24,7 +25,7 @@ class RadioSim : public QObject {
 public:
     RadioSim(const SimOptions &options, std::unique_ptr<PseudoTerminal> terminal);
 
-    // Opens the log, trace and events files asked for; false with a message otherwise.
+    // Opens the log, trace, events and timing files asked for; false with a message otherwise.
     bool openRecordFiles(QString *error);
 
     // The device goes away now; it comes back after --reappear-after when given.
@@ -40,10 +41,18 @@ signals:
     void failed(const QString &message);
 
 private:
+    // What the timing log says of a reading's reply; readingRequest 0: not a reading's.
+    struct ReplyTiming {
+        int readingRequest = 0;
+        Clock::time_point arrival;
+        qsizetype requestBytes = 0;
+        qsizetype replyBytes = 0;
+    };
     struct Outgoing {
         QByteArray bytes;
         Clock::time_point due;
         qsizetype pieceBytes = 0;  // 0: whole
+        ReplyTiming timing;
     };
 
     void attach(std::unique_ptr<PseudoTerminal> terminal);
@@ -51,6 +60,7 @@ private:
     void readAvailable();
     void record(QByteArrayView bytes);
     void logEvent(QByteArrayView kind);
+    void logTimings(Clock::time_point written);
     void queue(RadioOutput output, Clock::time_point arrival);
     void sendDue();
     bool waitUntilDue(Clock::time_point due);
@@ -69,6 +79,10 @@ private:
     QFile m_log;
     QFile m_trace;
     QFile m_events;
+    QFile m_timing;
+    QTimer m_timingFlush;
+    // Reading replies whose last byte is with the device or waiting for room there.
+    std::vector<ReplyTiming> m_sentReplies;
     std::deque<Outgoing> m_outgoing;
     // When the reply queued last will have left the radio.
     Clock::time_point m_lineFreeAt;

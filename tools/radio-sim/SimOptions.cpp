@@ -266,6 +266,12 @@ std::vector<Option> optionTable()
              "silent, garble KIND, stale before, stale after, split, muted-login, vanish, reappear)."_s,
              file),
          [](const QString &v, SimOptions &o) { return setPath(v, o.eventsPath); }},
+        {Opt(u"timing"_s,
+             u"Append a line per reading reply to FILE once its last byte is written: the request's "
+             "number, the seconds of the monotonic clock at which the request's last byte arrived and the "
+             "reply's last byte was written, the request's and the reply's length in bytes."_s,
+             file),
+         [](const QString &v, SimOptions &o) { return setPath(v, o.timingPath); }},
         {Opt(u"link"_s, u"Point the symbolic link PATH at the device while running."_s, u"PATH"_s),
          [](const QString &v, SimOptions &o) { return setPath(v, o.linkPath); }},
     };

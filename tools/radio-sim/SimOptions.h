@@ -23,6 +23,7 @@ struct SimOptions {
     QString logPath;
     QString tracePath;
     QString eventsPath;
+    QString timingPath;
     QString linkPath;
 };
 
