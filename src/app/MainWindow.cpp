@@ -155,7 +155,8 @@ void MainWindow::connectSubsystems()
     // The reading cycle's steps reach the plot, its pass ends the scans.
     connect(m_readingCycle, &ReadingCycle::firstRequest, f.plot, &PlotCanvas::keepAsBackground);
     connect(m_readingCycle, &ReadingCycle::readingArrived, m_renderer,
-            [this](int step, int levelDbm) { m_renderer->plotReading(step, levelDbm, 0, 0, false); });
+            [this](int step, int levelDbm) { m_renderer->recordLiveReading(step, levelDbm); });
+    connect(m_readingCycle, &ReadingCycle::replyHandled, m_renderer, &SpectrumRenderer::drawPendingColumn);
     connect(m_readingCycle, &ReadingCycle::readingUnusable, m_renderer, &SpectrumRenderer::plotNoReading);
     connect(m_readingCycle, &ReadingCycle::stepSkipped, m_renderer, &SpectrumRenderer::plotSkippedStep);
     connect(m_readingCycle, &ReadingCycle::passWrapped, m_scans, &ScanController::completePass);

@@ -41,10 +41,13 @@ QImage &PlotCanvas::readings()
     return m_readings;
 }
 
+// The border hides the outermost pixels, and the status strip overlaps
+// the bottom one: repainting them would repaint the strip with every reading.
 void PlotCanvas::readingsChanged(const QRect &pixels)
 {
-    if (!pixels.isEmpty())
-        update(pixels);
+    const QRect inside = pixels.intersected(rect().adjusted(1, 1, -1, -1));
+    if (!inside.isEmpty())
+        update(inside);
 }
 
 void PlotCanvas::setGridLines(GridLayer layer, std::vector<GridLine> lines)

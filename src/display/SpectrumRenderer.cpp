@@ -57,6 +57,13 @@ void SpectrumRenderer::plotReading(int channelIndex, int level, int16_t peakIn, 
             drawColumn(channelIndex, level, peakIn, averageIn, true);
         return;
     }
+    recordLiveReading(channelIndex, level, peakIn, averageIn);
+    drawPendingColumn();
+}
+
+void SpectrumRenderer::recordLiveReading(int channelIndex, int level, int16_t peakIn, int32_t averageIn)
+{
+    drawPendingColumn();
     SpectrumEntry *entry = m_store.entry(channelIndex);
     if (!entry)
         return;
@@ -80,9 +87,20 @@ void SpectrumRenderer::plotReading(int channelIndex, int level, int16_t peakIn, 
 
     if (!drawsLive())
         return;
-    drawColumn(channelIndex, magnitude, peakIn, averageIn, false);
-    if (m_scan.active() && channelIndex > 0 && channelIndex % ElapsedEverySteps == 0)
+    // What the column shows is taken now; it is painted once the next
+    // request is out, so the radio is never kept waiting for the plot.
+    m_pendingColumn = columnReading(channelIndex, magnitude, peakIn, averageIn, false);
+    m_pendingElapsed = m_scan.active() && channelIndex > 0 && channelIndex % ElapsedEverySteps == 0;
+}
+
+void SpectrumRenderer::drawPendingColumn()
+{
+    if (m_pendingColumn)
+        paintColumn(*m_pendingColumn);
+    m_pendingColumn.reset();
+    if (m_pendingElapsed)
         emit elapsedDue();
+    m_pendingElapsed = false;
 }
 
 void SpectrumRenderer::plotNoReading(int channelIndex)
@@ -114,7 +132,10 @@ ColumnScale SpectrumRenderer::columnScale() const
 
 // The whole column at once: nothing else may run between a bar and its
 // ticks.
-void SpectrumRenderer::drawColumn(int channelIndex, int level, int16_t peakIn, int32_t averageIn, bool replay)
+// What a column shows, taken from the store as it is now; nothing for a
+// step left of the plot.
+std::optional<ColumnReading> SpectrumRenderer::columnReading(int channelIndex, int level, int16_t peakIn,
+                                                             int32_t averageIn, bool replay) const
 {
     int column = 0;
     switch (m_geometry.LowBandSteps) {
@@ -124,7 +145,7 @@ void SpectrumRenderer::drawColumn(int channelIndex, int level, int16_t peakIn, i
     default: break;
     }
     if (column < 0)
-        return;
+        return std::nullopt;
     const SpectrumEntry *entry = m_store.entry(channelIndex);
     const auto storedAverage = [&]() -> std::optional<int> {
         if (!entry || entry->Count <= 0)
@@ -139,34 +160,42 @@ void SpectrumRenderer::drawColumn(int channelIndex, int level, int16_t peakIn, i
     if (m_options.showPeaks())
         reading.peak = peakIn != 0 ? std::optional<int>(peakIn)
                                    : (entry ? std::optional<int>(entry->Peak) : std::nullopt);
+    if (!m_options.showAverages())
+        return reading;
+    reading.average = averageIn;
+    if (!m_options.lineView()) {
+        if (m_scan.showingNewestPass() && m_scan.active()) {
+            if (averageIn == NotMeasuredTick)
+                reading.average.reset();
+            else if (m_averagePassCount == 0)
+                reading.average = entry ? std::optional<int>(entry->Sum) : std::nullopt;
+            else
+                reading.average = storedAverage();
+        }
+    } else if (averageIn == 0) {
+        reading.average = m_averagePassCount == 0 ? (entry ? std::optional<int>(entry->Last) : std::nullopt)
+                                                  : storedAverage();
+    }
+    return reading;
+}
 
+// The whole column at once: nothing else may run between a bar and its
+// ticks.
+void SpectrumRenderer::paintColumn(const ColumnReading &reading)
+{
     const ColumnColors colors{m_colors.BackgroundColor, m_colors.LastColor, m_colors.PeakColor,
                               m_colors.AverageColor};
-    QRect touched;
-    if (!m_options.lineView()) {
-        if (m_options.showAverages()) {
-            reading.average = averageIn;
-            if (m_scan.showingNewestPass() && m_scan.active()) {
-                if (averageIn == NotMeasuredTick)
-                    reading.average.reset();
-                else if (m_averagePassCount == 0)
-                    reading.average = entry ? std::optional<int>(entry->Sum) : std::nullopt;
-                else
-                    reading.average = storedAverage();
-            }
-        }
-        touched = m_painter.paintBar(m_plot.readings(), columnScale(), colors, reading);
-    } else {
-        if (m_options.showAverages()) {
-            reading.average = averageIn;
-            if (averageIn == 0)
-                reading.average = m_averagePassCount == 0
-                                      ? (entry ? std::optional<int>(entry->Last) : std::nullopt)
-                                      : storedAverage();
-        }
-        touched = m_painter.paintLine(m_plot.readings(), columnScale(), colors, reading);
-    }
+    const QRect touched = m_options.lineView()
+                              ? m_painter.paintLine(m_plot.readings(), columnScale(), colors, reading)
+                              : m_painter.paintBar(m_plot.readings(), columnScale(), colors, reading);
     m_plot.readingsChanged(touched);
+}
+
+void SpectrumRenderer::drawColumn(int channelIndex, int level, int16_t peakIn, int32_t averageIn, bool replay)
+{
+    if (const std::optional<ColumnReading> reading =
+            columnReading(channelIndex, level, peakIn, averageIn, replay))
+        paintColumn(*reading);
 }
 
 void SpectrumRenderer::resetPeaks()

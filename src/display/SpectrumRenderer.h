@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <optional>
 
 class Options;
 class PlotCanvas;
@@ -36,6 +37,10 @@ public:
     // as magnitudes, draw-only. A peak or average of 0 is taken from the
     // store.
     void plotReading(int channelIndex, int level, int16_t peakIn, int32_t averageIn, bool replay);
+    // A live reading in two halves: stored and recorded at once, its column
+    // painted once the reading cycle has sent its next request.
+    void recordLiveReading(int channelIndex, int level, int16_t peakIn = 0, int32_t averageIn = 0);
+    void drawPendingColumn();
     // The outstanding request got no usable reading.
     void plotNoReading(int channelIndex);
     // A step the scan passed over: its marker, and inside the limits a
@@ -58,6 +63,9 @@ signals:
 
 private:
     bool drawsLive() const;
+    std::optional<ColumnReading> columnReading(int channelIndex, int level, int16_t peakIn, int32_t averageIn,
+                                               bool replay) const;
+    void paintColumn(const ColumnReading &reading);
     void drawColumn(int channelIndex, int level, int16_t peakIn, int32_t averageIn, bool replay);
     ColumnScale columnScale() const;
 
@@ -73,6 +81,8 @@ private:
     ColumnPainter m_painter;
     // Passes since the averages were reset; 0 until the first scan.
     int32_t m_averagePassCount = 0;
+    std::optional<ColumnReading> m_pendingColumn;
+    bool m_pendingElapsed = false;
     bool m_peakResetPending = false;
     bool m_averageResetPending = false;
 };

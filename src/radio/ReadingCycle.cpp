@@ -138,6 +138,7 @@ void ReadingCycle::handleReply(const QByteArray &reply)
     else
         emit readingUnusable(step);
     requestNextReading();
+    emit replyHandled();
 }
 
 // The watchdog only ends the scan; it never moves the cycle on.

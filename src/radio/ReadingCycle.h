@@ -53,6 +53,9 @@ signals:
     void nothingMeasurable();
     // A reply came while the link runs: the connection watchdog may rest.
     void linkAnswered();
+    // A reply has been taken and the next request is out: time for what
+    // the radio need not wait for.
+    void replyHandled();
 
 private:
     void onDataReceived();
