@@ -137,8 +137,14 @@ void RadioConnection::reportPortFailure()
     m_retryTimer->stop();
     m_retryPending = false;
     abandonAttempt();
-    if (!m_options.runForever())
+    // The watchdog rests while the link answers, so a device lost then
+    // would never be tried again.
+    if (m_options.runForever()) {
+        if (!m_connectionWatchdog->isActive())
+            m_connectionWatchdog->start();
+    } else {
         m_connectionWatchdog->stop();
+    }
     if (!m_portFailureReported) {
         m_portFailureReported = true;
         m_messages.show(m_messageParent, applicationTitle(), PortErrorText, MessageButtons::Ok);
