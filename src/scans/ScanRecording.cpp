@@ -12,6 +12,10 @@
 
 namespace {
 
+// Unbuffered: a write the disk refuses leaves nothing waiting in a buffer,
+// which would block taking the broken record off and be written later.
+constexpr QIODevice::OpenMode WorkingFileMode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+
 QString failure(const QString &what, const QString &path, const QString &reason)
 {
     return QStringLiteral("%1 %2 (%3).").arg(what, QDir::toNativeSeparators(path), reason);
@@ -143,7 +147,7 @@ ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
     if (!keepLeftoverWorkingFile(problem))
         return StartResult::Refused;
     m_file.setFileName(workingPath());
-    if (m_dataDirectory.isEmpty() || !m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+    if (m_dataDirectory.isEmpty() || !m_file.open(WorkingFileMode | QIODevice::NewOnly)) {
         *problem =
             failure(QStringLiteral("Cannot create the recording"), workingPath(), m_file.errorString());
         return StartResult::NotRecording;
@@ -204,7 +208,7 @@ bool ScanRecording::saveWorkingAs(const QString &name, QString *savedName, QStri
     if (!renameWithoutReplacing(workingPath(), target)) {
         *problem = failure(QStringLiteral("Cannot save the scan as"), target, systemError());
         m_file.setFileName(workingPath());
-        m_file.open(QIODevice::ReadWrite);
+        m_file.open(WorkingFileMode);
         return false;
     }
     syncDirectory(m_dataDirectory);
