@@ -90,5 +90,6 @@ private:
     // One message per outage: retries that meet the same dead port are
     // silent until a port opens again or the user presses "Start".
     bool m_portFailureReported = false;
+    bool m_portFailureShowing = false;
     bool m_shutDown = false;
 };
