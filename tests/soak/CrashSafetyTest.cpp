@@ -17,6 +17,8 @@
 #include <QtTest>
 #include <csignal>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QString WorkingName = QStringLiteral("lastScan.dat");
@@ -96,6 +98,15 @@ public:
     {
         QFile file(profilePath());
         return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    }
+
+    // Every file the program writes ends at this many bytes.
+    void limitFileSize(qint64 bytes)
+    {
+        m_process.setChildProcessModifier([bytes] {
+            const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
     }
 
     bool start()
@@ -230,6 +241,34 @@ private slots:
         QVERIFY(stepsIntoPass(radio.receivedBytes()) < 128);
         QCOMPARE(check.records, radio.receivedBytes().count(PassStart) - 1);
         QCOMPARE(program.recordings(), QStringList{WorkingName});
+    }
+
+    // A file size limit refuses the fourth pass: the program lives on with
+    // the three before it whole, and still shuts down in order.
+    void fileSizeLimitEndsNothing()
+    {
+        RadioSimProcess radio;
+        QVERIFY(radio.start(LevelOptions));
+        InstalledProgram program;
+        QVERIFY(program.install(radio.devicePath()));
+        program.limitFileSize(3 * ScanRecord::Size + 200);
+        const QString working = program.dataPath(WorkingName);
+        QVERIFY(program.start());
+        // The fourth pass has had all its readings, so its write is over.
+        QTRY_VERIFY_WITH_TIMEOUT(radio.receivedBytes().count("RSSI!") >= 4 * 128
+                                     || program.process().state() == QProcess::NotRunning,
+                                 ScanStartTimeoutMs);
+        QTest::qWait(500);
+        QCOMPARE(program.process().state(), QProcess::Running);
+        QCOMPARE(QFileInfo(working).size(), 3 * ScanRecord::Size);
+
+        program.signal(SIGTERM);
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process().exitCode(), 0);
+        const Soak::RecordingCheck check = Soak::checkRecording(working, m_levels);
+        QVERIFY2(check.sound(), qPrintable(check.problems.join(u'\n')));
+        QCOMPARE(check.records, 3);
     }
 
     // The same signal delivered to the window in this process, where the

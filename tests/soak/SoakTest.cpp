@@ -368,7 +368,9 @@ private slots:
             Soak::runEventsFor(100);
             if (observer.msSinceReading() > stallMs)
                 QFAIL(qPrintable(QStringLiteral("no reading for %1 s").arg(stallMs / 1000)));
-            if (!settled && faultPoll.elapsed() >= FaultPollMs) {
+            // The events file grows all the time: read it only until every
+            // kind has come, so the reading itself does not grow the memory.
+            if (!missingKinds.isEmpty() && faultPoll.elapsed() >= FaultPollMs) {
                 faultPoll.restart();
                 const QStringList seen = radio.eventKinds();
                 missingKinds.removeIf([&](const QString &kind) { return seen.contains(kind); });
