@@ -6,6 +6,7 @@
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -17,6 +18,9 @@ int main(int argc, char *argv[])
     // First, so that a signal arriving while the window is being made waits
     // for the event loop instead of killing the program.
     TerminationSignals termination;
+    // A file size limit makes a write of the recording fail, which the
+    // recording reports and survives, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     const QString programDir = QCoreApplication::applicationDirPath();
     StorageLocation storage = chooseStorageLocation(StorageFacts::ofThisProcess(programDir));

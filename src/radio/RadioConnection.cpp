@@ -111,7 +111,9 @@ void RadioConnection::startConnection()
         m_link.setAttemptInProgress(false);
         return;
     }
-    m_portFailureReported = false;
+    // A box still up tells of this outage; another would be stacked on it.
+    if (!m_portFailureShowing)
+        m_portFailureReported = false;
 
     m_comm.setRThreshold(1);
     m_banner.hide();
@@ -137,11 +139,19 @@ void RadioConnection::reportPortFailure()
     m_retryTimer->stop();
     m_retryPending = false;
     abandonAttempt();
-    if (!m_options.runForever())
+    // The watchdog rests while the link answers, so a device lost then
+    // would never be tried again.
+    if (m_options.runForever()) {
+        if (!m_connectionWatchdog->isActive())
+            m_connectionWatchdog->start();
+    } else {
         m_connectionWatchdog->stop();
+    }
     if (!m_portFailureReported) {
         m_portFailureReported = true;
+        m_portFailureShowing = true;
         m_messages.show(m_messageParent, applicationTitle(), PortErrorText, MessageButtons::Ok);
+        m_portFailureShowing = false;
     }
     m_ports.checkPortMenu();
 }
@@ -153,10 +163,11 @@ void RadioConnection::onDeviceLost()
 {
     if (m_shutDown || m_attemptRunning || m_link.isIdle())
         return;
-    const bool wasLinked = m_link.state() == LinkState::Running;
-    reportPortFailure();
-    if (wasLinked)
+    // The scan ends before the message: the box runs its own event loop,
+    // and nobody may be there to answer it.
+    if (m_link.state() == LinkState::Running)
         emit linkLost();
+    reportPortFailure();
 }
 
 bool RadioConnection::connectRadio()

@@ -103,8 +103,12 @@ void ScanController::startScan()
     m_scan.setRecordingOpen(m_recording.isOpen());
     if (started != ScanRecording::StartResult::Recording)
         reportFileError(problem);
-    if (started == ScanRecording::StartResult::Refused)
+    if (started == ScanRecording::StartResult::Refused) {
+        // The link is given back, so "Run Forever" tries again later.
+        emit linkReleased();
+        emit connectionAllowed();
         return;
+    }
 
     m_scan.setPassCount(1);
     m_pass.clear();

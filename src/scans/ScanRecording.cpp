@@ -12,6 +12,10 @@
 
 namespace {
 
+// Unbuffered: a write the disk refuses leaves nothing waiting in a buffer,
+// which would block taking the broken record off and be written later.
+constexpr QIODevice::OpenMode WorkingFileMode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+
 QString failure(const QString &what, const QString &path, const QString &reason)
 {
     return QStringLiteral("%1 %2 (%3).").arg(what, QDir::toNativeSeparators(path), reason);
@@ -143,10 +147,7 @@ ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
     if (!keepLeftoverWorkingFile(problem))
         return StartResult::Refused;
     m_file.setFileName(workingPath());
-    // Unbuffered: a pass the system did not take whole leaves nothing
-    // behind in a buffer that a later write could push out.
-    if (m_dataDirectory.isEmpty()
-        || !m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+    if (m_dataDirectory.isEmpty() || !m_file.open(WorkingFileMode | QIODevice::NewOnly)) {
         *problem =
             failure(QStringLiteral("Cannot create the recording"), workingPath(), m_file.errorString());
         return StartResult::NotRecording;
@@ -213,7 +214,7 @@ bool ScanRecording::saveWorkingAs(const QString &name, bool replaceExisting, QSt
     if (!renamed) {
         *problem = failure(QStringLiteral("Cannot save the scan as"), target, systemError());
         m_file.setFileName(workingPath());
-        m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+        m_file.open(WorkingFileMode);
         return false;
     }
     syncDirectory(m_dataDirectory);

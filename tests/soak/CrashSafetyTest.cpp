@@ -1,0 +1,309 @@
+#include "RadioSimProcess.h"
+#include "SoakChecks.h"
+#include "TestWindow.h"
+
+#include "platform/TerminationSignals.h"
+#include "radio/SerialComm.h"
+#include "recordings/RecordingReader.h"
+#include "settings/Profile.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+#include <sys/resource.h>
+
+namespace {
+
+const QString WorkingName = QStringLiteral("lastScan.dat");
+// The program connects by itself ten seconds after it starts.
+constexpr int ScanStartTimeoutMs = 40000;
+constexpr int ExitTimeoutMs = 20000;
+const QByteArray PassStart = "RX 902.2\rRSSI!\r";
+
+const QStringList LevelOptions{
+    QStringLiteral("--signal"),    QStringLiteral("903.0:-52"),   QStringLiteral("--signal"),
+    QStringLiteral("915.0:-45:2"), QStringLiteral("--line-rate"), QStringLiteral("auto"),
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Reading requests sent since the last pass began.
+qint64 stepsIntoPass(const QByteArray &log)
+{
+    const qsizetype start = log.lastIndexOf(PassStart);
+    return start < 0 ? 0 : log.sliced(start).count("RSSI!");
+}
+
+// Polls without the granularity of QTRY_VERIFY, so a kill lands a few steps
+// into a pass, not at its end.
+bool waitForStep(const RadioSimProcess &radio, qint64 requests)
+{
+    QDeadlineTimer deadline(ScanStartTimeoutMs);
+    while (radio.receivedBytes().count("RSSI!") < requests) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(1);
+    }
+    return true;
+}
+
+qint64 recordsIn(const QString &path)
+{
+    return QFileInfo(path).size() / ScanRecord::Size;
+}
+
+// The dated name a recording is kept under: its first pass's start time,
+// as "2009-10-30_16-48-49.dat".
+QString datedNameOf(const QString &path)
+{
+    RecordingReader reader;
+    if (reader.open(path) != RecordingReader::OpenError::None)
+        return {};
+    const std::optional<ScanRecord> first = reader.readRecord(1);
+    const std::optional<WallClock> clock = first ? parseWallClock(first->PassTime) : std::nullopt;
+    if (!clock)
+        return {};
+    return QDateTime(clock->date(), clock->time()).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + ".dat";
+}
+
+// The built program with its libraries in a directory of its own, its port
+// 1 the simulated radio, "Run Forever" on.
+class InstalledProgram {
+public:
+    bool install(const QString &device)
+    {
+        const QFileInfo built(QStringLiteral(SPECTRUMSCOPE_PATH));
+        m_program = m_dir.filePath(built.fileName());
+        if (!m_dir.isValid() || !QFile::copy(built.filePath(), m_program))
+            return false;
+        for (const QFileInfo &library : QDir(built.path()).entryInfoList({QStringLiteral("lib*.so*")}))
+            if (!QFile::copy(library.filePath(), m_dir.filePath(library.fileName())))
+                return false;
+        return writeProfile(Soak::radioProfile(
+            device, "[Program]\nPort=1\nSpeed=4\n[DefaultSettings]\nForever=1\nLUL=-55\n"));
+    }
+
+    bool writeProfile(const QByteArray &text)
+    {
+        QFile file(profilePath());
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    }
+
+    // Every file the program writes ends at this many bytes.
+    void limitFileSize(qint64 bytes)
+    {
+        m_process.setChildProcessModifier([bytes] {
+            const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+
+    bool start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setWorkingDirectory(QDir::tempPath());
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(m_program, {});
+        return m_process.waitForStarted();
+    }
+
+    void signal(int number) { ::kill(static_cast<pid_t>(m_process.processId()), number); }
+    bool waitForExit() { return m_process.waitForFinished(ExitTimeoutMs); }
+    QProcess &process() { return m_process; }
+
+    QString profilePath() const { return m_dir.filePath(QStringLiteral("ArdenoRevoRe.ini")); }
+    QString dataPath(const QString &name = {}) const
+    {
+        return QDir(m_dir.filePath(QStringLiteral("Data"))).filePath(name);
+    }
+    QStringList recordings() const
+    {
+        return QDir(dataPath()).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_program;
+    QProcess m_process;
+};
+
+}  // namespace
+
+// The recording when the program dies: killed outright in the middle of a
+// pass, or stopped by a termination signal during a scan.
+class CrashSafetyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const std::optional<Soak::StepMagnitudes> levels =
+            Soak::magnitudesOf(RadioSimProcess::stepLevels(LevelOptions));
+        QVERIFY(levels);
+        m_levels = *levels;
+    }
+
+    void killedMidPassLosesAtMostThatPass()
+    {
+        RadioSimProcess radio;
+        QVERIFY(radio.start(LevelOptions));
+        InstalledProgram program;
+        QVERIFY(program.install(radio.devicePath()));
+        const QString working = program.dataPath(WorkingName);
+
+        // Killed a few steps into the third pass.
+        QVERIFY(program.start());
+        QTRY_VERIFY_WITH_TIMEOUT(recordsIn(working) >= 2, ScanStartTimeoutMs);
+        const qint64 started = radio.receivedBytes().count(PassStart);
+        QVERIFY(waitForStep(radio, 128 * started + 10));
+        program.signal(SIGKILL);
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.process().exitStatus(), QProcess::CrashExit);
+
+        const qint64 passesStarted = radio.receivedBytes().count(PassStart);
+        const qint64 steps = stepsIntoPass(radio.receivedBytes());
+        QVERIFY2(steps > 0 && steps < 128, qPrintable(QString::number(steps)));
+        const Soak::RecordingCheck killed = Soak::checkRecording(working, m_levels);
+        QVERIFY2(killed.sound(), qPrintable(killed.problems.join(u'\n')));
+        QCOMPARE(killed.records, passesStarted - 1);
+        const QByteArray killedBytes = contents(working);
+
+        // A write the kill cut short leaves part of a record behind.
+        QFile torn(working);
+        QVERIFY(torn.open(QIODevice::Append));
+        QVERIFY(torn.write(encodeScanRecord(ScanRecord()).first(ScanRecord::Size / 3)) > 0);
+        torn.close();
+
+        // The next scan keeps the passes under the first one's dated name
+        // before it starts a working file of its own.
+        const QString keptName = datedNameOf(working);
+        QVERIFY(!keptName.isEmpty());
+        const qint64 logBefore = radio.receivedBytes().size();
+        QVERIFY(program.start());
+        QTRY_VERIFY_WITH_TIMEOUT(program.recordings().contains(keptName) && recordsIn(working) >= 1,
+                                 ScanStartTimeoutMs);
+        QCOMPARE(program.recordings(), QStringList({keptName, WorkingName}));
+        QCOMPARE(contents(program.dataPath(keptName)), killedBytes);
+
+        // Killed again at any moment: every completed pass is on disk.
+        QTest::qWait(QRandomGenerator::global()->bounded(1500));
+        program.signal(SIGKILL);
+        QVERIFY(program.waitForExit());
+        const qint64 secondPasses = radio.receivedBytes().sliced(logBefore).count(PassStart);
+        const Soak::RecordingCheck second = Soak::checkRecording(working, m_levels);
+        QVERIFY2(second.sound(), qPrintable(second.problems.join(u'\n')));
+        QVERIFY2(
+            second.records == secondPasses - 1 || second.records == secondPasses,
+            qPrintable(QStringLiteral("%1 passes begun, %2 on disk").arg(secondPasses).arg(second.records)));
+    }
+
+    void terminationDuringAScanShutsDownInOrder()
+    {
+        RadioSimProcess radio;
+        QVERIFY(radio.start(LevelOptions));
+        InstalledProgram program;
+        QVERIFY(program.install(radio.devicePath()));
+        const QString working = program.dataPath(WorkingName);
+        QVERIFY(program.start());
+        QTRY_VERIFY_WITH_TIMEOUT(recordsIn(working) >= 1, ScanStartTimeoutMs);
+
+        // Settings written at the login are taken away, so only the
+        // shutdown can bring them back.
+        const QByteArray stored = contents(program.profilePath());
+        QVERIFY(stored.contains("[DefaultSettings]"));
+        QVERIFY(program.writeProfile(Soak::radioProfile(radio.devicePath(), "[Program]\nPort=1\nSpeed=4\n")));
+        QVERIFY(waitForStep(radio, 128 * radio.receivedBytes().count(PassStart) + 10));
+        program.signal(SIGTERM);
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process().exitCode(), 0);
+
+        const Profile profile(program.profilePath());
+        QCOMPARE(profile.readProfileValue(QStringLiteral("DefaultSettings"), QStringLiteral("Mode")),
+                 QStringLiteral("0"));
+        QCOMPARE(profile.readProfileValue(QStringLiteral("DefaultSettings"), QStringLiteral("LUL")),
+                 QStringLiteral("-55"));
+        const Soak::RecordingCheck check = Soak::checkRecording(working, m_levels);
+        QVERIFY2(check.sound(), qPrintable(check.problems.join(u'\n')));
+        QVERIFY(stepsIntoPass(radio.receivedBytes()) < 128);
+        QCOMPARE(check.records, radio.receivedBytes().count(PassStart) - 1);
+        QCOMPARE(program.recordings(), QStringList{WorkingName});
+    }
+
+    // A file size limit refuses the fourth pass: the program lives on with
+    // the three before it whole, and still shuts down in order.
+    void fileSizeLimitEndsNothing()
+    {
+        RadioSimProcess radio;
+        QVERIFY(radio.start(LevelOptions));
+        InstalledProgram program;
+        QVERIFY(program.install(radio.devicePath()));
+        program.limitFileSize(3 * ScanRecord::Size + 200);
+        const QString working = program.dataPath(WorkingName);
+        QVERIFY(program.start());
+        // The fourth pass has had all its readings, so its write is over.
+        QTRY_VERIFY_WITH_TIMEOUT(radio.receivedBytes().count("RSSI!") >= 4 * 128
+                                     || program.process().state() == QProcess::NotRunning,
+                                 ScanStartTimeoutMs);
+        QTest::qWait(500);
+        QCOMPARE(program.process().state(), QProcess::Running);
+        QCOMPARE(QFileInfo(working).size(), 3 * ScanRecord::Size);
+
+        program.signal(SIGTERM);
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process().exitCode(), 0);
+        const Soak::RecordingCheck check = Soak::checkRecording(working, m_levels);
+        QVERIFY2(check.sound(), qPrintable(check.problems.join(u'\n')));
+        QCOMPARE(check.records, 3);
+    }
+
+    // The same signal delivered to the window in this process, where the
+    // port and the file can be seen closed.
+    void terminationClosesTheRecordingAndThePort()
+    {
+        RadioSimProcess radio;
+        QVERIFY(radio.start(LevelOptions));
+        TestWindow t(
+            Soak::radioProfile(radio.devicePath(), "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n"),
+            TwipsLayout(15, 15), 0.1);
+        TerminationSignals termination;
+        connect(&termination, &TerminationSignals::terminationRequested, t.window.get(), &MainWindow::unload);
+        t.window->load();
+        const QString working = QDir(t.window->dataDirectory()).filePath(WorkingName);
+        QTRY_VERIFY_WITH_TIMEOUT(recordsIn(working) >= 1, ScanStartTimeoutMs);
+        QVERIFY(waitForStep(radio, 128 * radio.receivedBytes().count(PassStart) + 10));
+        QVERIFY(t.window->scanStatus().recordingOpen());
+        QVERIFY(t.window->comm().portOpen());
+
+        ::raise(SIGTERM);
+        QTRY_VERIFY(t.window->hasShutDown());
+        QVERIFY(!t.window->comm().portOpen());
+        QVERIFY(!t.window->scanStatus().recordingOpen());
+        QVERIFY(!t.window->scans().recording().isOpen());
+        QVERIFY(t.profileBytes().contains("[DefaultSettings]"));
+        const Soak::RecordingCheck check = Soak::checkRecording(working, m_levels);
+        QVERIFY2(check.sound(), qPrintable(check.problems.join(u'\n')));
+        QVERIFY(stepsIntoPass(radio.receivedBytes()) < 128);
+        QCOMPARE(check.records, radio.receivedBytes().count(PassStart) - 1);
+    }
+
+private:
+    Soak::StepMagnitudes m_levels{};
+};
+
+QTEST_MAIN(CrashSafetyTest)
+#include "CrashSafetyTest.moc"

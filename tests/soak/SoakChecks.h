@@ -1,0 +1,65 @@
+#pragma once
+
+#include "recordings/ScanRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <optional>
+
+// What the soak and the crash tests check in the recordings a scan leaves and
+// in the process that made them.
+namespace Soak {
+
+// Steps the default frequency limits (902.2-927.6 MHz) let a scan measure.
+constexpr int FirstMeasuredStep = 32;
+constexpr int LastMeasuredStep = 159;
+
+// The magnitude (85 for -85 dBm) radio-sim gives each step with jitter 0.
+using StepMagnitudes = std::array<int, ScanRecord::StepCount>;
+std::optional<StepMagnitudes> magnitudesOf(const QList<int> &levelsDbm);
+
+struct RecordingCheck {
+    qint64 records = 0;
+    qint64 tailBytes = 0;
+    qint64 measuredSteps = 0;
+    qint64 notMeasuredSteps = 0;
+    // Empty when the recording is sound; else the first few faults found.
+    QStringList problems;
+
+    bool sound() const { return problems.isEmpty(); }
+};
+
+// A recording of scans over the default limits with every group selected:
+// whole records numbered 1...n, pass times that are dates, every step inside
+// the limits either its own level in all three fields or marked "not
+// measured", every step outside them marked so.
+RecordingCheck checkRecording(const QString &path, const StepMagnitudes &levels);
+
+// The same for one record, the number it must carry given.
+QStringList checkRecord(const ScanRecord &record, qint64 number, const StepMagnitudes &levels);
+
+// VmHWM and VmRSS of a process, in kB; the calling process without a pid.
+struct ProcessMemory {
+    qint64 peakKb = 0;
+    qint64 residentKb = 0;
+};
+std::optional<ProcessMemory> processMemory(qint64 pid = 0);
+
+// A profile whose port 1 is the device and every other port a device that
+// does not exist, so no real adapter is ever probed.
+QByteArray radioProfile(const QString &device, const QByteArray &extra);
+
+// Runs the event loop as the program's own runs, woken by events and not
+// by polling, until done() holds or the time is up; false then.
+bool runEventsUntil(const std::function<bool()> &done, int timeoutMs);
+void runEventsFor(int milliseconds);
+
+// How many of each the radio's events file names, by kind.
+QMap<QString, int> countByKind(const QStringList &kinds);
+
+}  // namespace Soak
