@@ -99,6 +99,7 @@ public:
     ReadingCycle &readingCycle() { return *m_readingCycle; }
     Playback &playback() { return *m_playback; }
     ScanController &scans() { return *m_scans; }
+    const ScanRecording &recording() const { return m_recording; }
     bool quitConfirmed() const { return m_quitConfirmed; }
     LevelScale &levelScale() { return *m_levelScale; }
 

@@ -293,7 +293,7 @@ private slots:
         QTRY_VERIFY(t.window->hasShutDown());
         QVERIFY(!t.window->comm().portOpen());
         QVERIFY(!t.window->scanStatus().recordingOpen());
-        QVERIFY(!t.window->scans().recording().isOpen());
+        QVERIFY(!t.window->recording().isOpen());
         QVERIFY(t.profileBytes().contains("[DefaultSettings]"));
         const Soak::RecordingCheck check = Soak::checkRecording(working, m_levels);
         QVERIFY2(check.sound(), qPrintable(check.problems.join(u'\n')));

@@ -171,7 +171,7 @@ private:
         sample();
         ++passesInScan;
         ++passesCompleted;
-        const ScanRecording &recording = m_window.scans().recording();
+        const ScanRecording &recording = m_window.recording();
         if (!recording.isWorking() || recording.recordCount() != passesInScan) {
             violate(QStringLiteral("pass %1 is not on disk: the recording holds %2")
                         .arg(passesInScan)
@@ -194,7 +194,7 @@ private:
 
     void checkEndedScan(int passes)
     {
-        const ScanRecording &recording = m_window.scans().recording();
+        const ScanRecording &recording = m_window.recording();
         if (passes == 0) {
             if (recording.isWorking() && recording.recordCount() != 0)
                 violate(QStringLiteral("a scan without a pass left records"));
