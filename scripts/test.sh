@@ -25,6 +25,6 @@ run_build() {
 
 run_build build ""
 run_build build-sanitize "" -DSPECTRUMSCOPE_SANITIZE=ON
-# The soak has had both sanitizers in the build before; this one is for clang's warnings.
+# The soak has already run under both sanitizers; this build is for clang 14 and the fuzz targets.
 run_build build-clang soak -DCMAKE_CXX_COMPILER=clang++-14 -DSPECTRUMSCOPE_SANITIZE=ON -DSPECTRUMSCOPE_FUZZ=ON
 bash scripts/fuzz.sh 60
