@@ -91,7 +91,7 @@ private slots:
 
         QCOMPARE(r.window().linkStatus().state(), LinkState::Running);
         QVERIFY(!r.window().connection().loginInProgress());
-        QVERIFY(r.radio.waitForReceived("PASS RJ36\r"));
+        QVERIFY(r.radio.waitForReceived("RSSI!\r"));
         QCOMPARE(r.radio.receivedBytes(), expected);
         QCOMPARE(r.t->find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Active Scan"));
         QVERIFY(r.window().scanStatus().active());
@@ -205,8 +205,8 @@ private slots:
         QVERIFY(r.t);
         QVERIFY(r.t->find<QTimer>("tmrConnect")->isActive());
         QTRY_COMPARE_WITH_TIMEOUT(r.window().linkStatus().state(), LinkState::Running, 20000);
-        const QByteArray received = r.radio.receivedBytes();
-        QVERIFY(received.contains("\x1b\r\nSETUP\rPASS RJ36\rRX 902.2\rRSSI!\r"));
+        // The first request is written after the link runs; radio-sim logs it when it reads it.
+        QTRY_VERIFY(r.radio.receivedBytes().contains("\x1b\r\nSETUP\rPASS RJ36\rRX 902.2\rRSSI!\r"));
     }
 
     void lineFormatIsSetBeforeThePortOpens()
