@@ -79,8 +79,11 @@ QString ScanController::now() const
 
 void ScanController::reportFileError(const QString &problem)
 {
+    // The fixed text first; what failed and why after it, for whoever has to
+    // free the disk or mend the directory.
+    const QString fixedText = QStringLiteral("Unspecified File I/O Error");
     m_messages.show(m_messageParent, FileErrorTitle,
-                    problem.isEmpty() ? QStringLiteral("Unspecified File I/O Error") : problem,
+                    problem.isEmpty() ? fixedText : fixedText + QStringLiteral("\r\n\r\n") + problem,
                     MessageButtons::Ok);
 }
 
@@ -112,7 +115,9 @@ void ScanController::startScan()
 
     m_scan.setPassCount(1);
     m_pass.clear();
-    m_writeFailureReported = false;
+    // A box still up tells of this failure; another would be stacked on it.
+    if (!m_writeFailureShowing)
+        m_writeFailureReported = false;
     emit resetForScanRequested();
     m_attenuationBoxEnabled = true;
     emit attenuationReminder(true);
@@ -190,7 +195,13 @@ void ScanController::appendScanRecord()
     // Each message box runs its own event loop: one per scan is enough.
     if (!m_recording.append(record, &problem) && !m_writeFailureReported) {
         m_writeFailureReported = true;
-        reportFileError(problem);
+        // Shown from the event loop once the pass has ended, so the scan
+        // goes on while the box waits for an answer.
+        QTimer::singleShot(0, this, [this, problem] {
+            m_writeFailureShowing = true;
+            reportFileError(problem);
+            m_writeFailureShowing = false;
+        });
     }
 }
 

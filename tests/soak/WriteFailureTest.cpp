@@ -253,7 +253,8 @@ private slots:
         }
         for (const ScriptedMessages::Shown &shown : t.messages.shown) {
             QCOMPARE(shown.title, FileErrorTitle);
-            QVERIFY2(shown.text.startsWith(problem), qPrintable(shown.text));
+            QVERIFY2(shown.text.startsWith(QStringLiteral("Unspecified File I/O Error\r\n\r\n") + problem),
+                     qPrintable(shown.text));
         }
         // The scans went on past the failure.
         QVERIFY(watch.passesAfterFailure > 2 * ScansAfterFailure);
@@ -322,9 +323,6 @@ private slots:
 
         QVERIFY(passesAtBox);
         QVERIFY(user.mostOpen <= 1);
-        QEXPECT_FAIL("",
-                     "the box about a refused pass is shown in the middle of the pass: the scan waits for it",
-                     Continue);
         QVERIFY2(passes > *passesAtBox + 2,
                  qPrintable(
                      QStringLiteral("%1 passes when the box came, %2 in all").arg(*passesAtBox).arg(passes)));
