@@ -37,9 +37,11 @@ constexpr int SettlingShare = 4;
 // A login's waits run from the event loop; one more is a handler waiting
 // inside them.
 constexpr int MaxWaitNesting = 2;
+#if SOAK_CHECK_MEMORY
 // Allowance for the allocator and Qt's caches settling, far below what a
 // leak of a few bytes per reading adds up to in a run.
 constexpr qint64 MemoryAllowanceKb = 3 * 1024;
+#endif
 constexpr qint64 StackAllowanceBytes = 16 * 1024;
 
 int soakSeconds()
