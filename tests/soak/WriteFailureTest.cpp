@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
@@ -127,6 +128,25 @@ private:
     bool m_set = false;
 };
 
+// radio-sim behind a link the profile names, ending a scan every so many
+// readings, for a window with "Run Forever" on.
+struct ForeverRadio {
+    QTemporaryDir linkDir;
+    QString link = linkDir.filePath(QStringLiteral("radio"));
+    RadioSimProcess radio;
+
+    bool start(int closedEvery)
+    {
+        return radio.start(LevelOptions
+                           + QStringList{QStringLiteral("--link"), link, QStringLiteral("--closed-every"),
+                                         QString::number(closedEvery)});
+    }
+    QByteArray profile() const
+    {
+        return Soak::radioProfile(link, "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n");
+    }
+};
+
 enum class Failure { FullDisk, FileSizeLimit, ReadOnlyBetweenScans };
 
 // Counts what the scans do while the data directory refuses writes.
@@ -171,16 +191,10 @@ private slots:
         const std::optional<Soak::StepMagnitudes> levels =
             Soak::magnitudesOf(RadioSimProcess::stepLevels(LevelOptions));
         QVERIFY(levels);
-        QTemporaryDir linkDir;
-        const QString link = linkDir.filePath(QStringLiteral("radio"));
-        RadioSimProcess radio;
+        ForeverRadio radio;
         // Scans of about twenty passes, each ended by the radio.
-        QVERIFY(radio.start(LevelOptions
-                            + QStringList{QStringLiteral("--link"), link, QStringLiteral("--closed-every"),
-                                          QStringLiteral("2500")}));
-
-        TestWindow t(Soak::radioProfile(link, "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n"),
-                     TwipsLayout(15, 15), TimeScale);
+        QVERIFY(radio.start(2500));
+        TestWindow t(radio.profile(), TwipsLayout(15, 15), TimeScale);
         const QString data = t.installDir.filePath(QStringLiteral("Data"));
         QVERIFY(QDir().mkpath(data));
         ScratchMount mount;
@@ -276,14 +290,9 @@ private slots:
     {
         if (!mountsPossible())
             QSKIP("mounting a small file system needs root");
-        QTemporaryDir linkDir;
-        const QString link = linkDir.filePath(QStringLiteral("radio"));
-        RadioSimProcess radio;
-        QVERIFY(radio.start(LevelOptions
-                            + QStringList{QStringLiteral("--link"), link, QStringLiteral("--closed-every"),
-                                          QStringLiteral("2500")}));
-        UnattendedWindow unattended(
-            Soak::radioProfile(link, "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n"), TimeScale);
+        ForeverRadio radio;
+        QVERIFY(radio.start(2500));
+        UnattendedWindow unattended(radio.profile(), TimeScale);
         const QString data = unattended.installDir.filePath(QStringLiteral("Data"));
         QVERIFY(QDir().mkpath(data));
         ScratchMount mount;
@@ -338,14 +347,9 @@ private slots:
         const std::optional<Soak::StepMagnitudes> levels =
             Soak::magnitudesOf(RadioSimProcess::stepLevels(LevelOptions));
         QVERIFY(levels);
-        QTemporaryDir linkDir;
-        const QString link = linkDir.filePath(QStringLiteral("radio"));
-        RadioSimProcess radio;
-        QVERIFY(radio.start(LevelOptions
-                            + QStringList{QStringLiteral("--link"), link, QStringLiteral("--closed-every"),
-                                          QStringLiteral("1000")}));
-        TestWindow t(Soak::radioProfile(link, "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n"),
-                     TwipsLayout(15, 15), TimeScale);
+        ForeverRadio radio;
+        QVERIFY(radio.start(1000));
+        TestWindow t(radio.profile(), TwipsLayout(15, 15), TimeScale);
         const QString data = t.installDir.filePath(QStringLiteral("Data"));
         QVERIFY(QDir().mkpath(data));
         ScratchMount mount;
