@@ -11,16 +11,16 @@ ParsedArguments badArguments(const QString &error)
     return {std::nullopt, error};
 }
 
-struct OptionSpec {
+struct KnownOption {
     const char *name;
     bool takesValue;
     QList<ReportOptions::Command> commands;  // empty: every command
 };
 
-const QList<OptionSpec> &optionSpecs()
+const QList<KnownOption> &knownOptions()
 {
     using C = ReportOptions::Command;
-    static const QList<OptionSpec> specs = {
+    static const QList<KnownOption> options = {
         {"--output", true, {}},
         {"--from", true, {C::Waterfall}},
         {"--to", true, {C::Waterfall}},
@@ -28,7 +28,7 @@ const QList<OptionSpec> &optionSpecs()
         {"--threshold", true, {C::Occupancy}},
         {"--csv", false, {C::Occupancy}},
     };
-    return specs;
+    return options;
 }
 
 }  // namespace
@@ -102,15 +102,15 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
         }
         if (argument == QLatin1String("-o"))
             argument = QStringLiteral("--output");
-        const auto spec = std::find_if(optionSpecs().begin(), optionSpecs().end(), [&](const OptionSpec &s) {
-            return argument == QLatin1String(s.name);
-        });
-        if (spec == optionSpecs().end())
+        const auto known =
+            std::find_if(knownOptions().begin(), knownOptions().end(),
+                         [&](const KnownOption &o) { return argument == QLatin1String(o.name); });
+        if (known == knownOptions().end())
             return badArguments(QStringLiteral("unknown option \"%1\"").arg(argument));
-        if (!spec->commands.isEmpty() && !spec->commands.contains(options.command))
+        if (!known->commands.isEmpty() && !known->commands.contains(options.command))
             return badArguments(QStringLiteral("option %1 is not for %2").arg(argument, command));
         QString value;
-        if (spec->takesValue) {
+        if (known->takesValue) {
             if (inlineValue)
                 value = *inlineValue;
             else if (i + 1 < arguments.size())
