@@ -18,8 +18,10 @@ struct OccupancyFigures {
     double percentAtOrAbove() const;
 };
 
+constexpr double DefaultOccupancyThresholdDbm = -90;
+
 struct OccupancyReport {
-    double thresholdDbm = -90;
+    double thresholdDbm = DefaultOccupancyThresholdDbm;
     qint64 passes = 0;
     std::array<OccupancyFigures, Band::StepCount> steps;
     std::array<OccupancyFigures, Band::ChannelGroups.size()> groups;
@@ -28,7 +30,6 @@ struct OccupancyReport {
 class OccupancyExport : public RecordSink {
 public:
     enum class Format { Table, Csv };
-    static constexpr double DefaultThresholdDbm = -90;
     static constexpr const char *CsvHeader =
         "kind,channel,low_mhz,high_mhz,passes_measured,threshold_dbm,"
         "percent_at_or_above,max_dbm,median_dbm,p90_dbm,strongest_time\r\n";

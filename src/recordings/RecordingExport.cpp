@@ -9,15 +9,11 @@
 #include <QSaveFile>
 #include <QThread>
 
-namespace {
-
 bool sameFile(const QString &a, const QString &b)
 {
     const QString canonical = QFileInfo(a).canonicalFilePath();
     return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 }
-
-}  // namespace
 
 RecordingExportPaths recordingExportPaths(const QString &recordingPath, const QString &outputDirectory)
 {
@@ -59,8 +55,7 @@ RecordingExportResult exportRecording(const QString &recordingPath, const QStrin
     WaterfallOptions options;
     options.title = QFileInfo(recordingPath).fileName();
     Waterfall waterfall(files[1].get(), options);
-    OccupancyExport occupancy(files[2].get(), OccupancyExport::DefaultThresholdDbm,
-                              OccupancyExport::Format::Csv);
+    OccupancyExport occupancy(files[2].get(), DefaultOccupancyThresholdDbm, OccupancyExport::Format::Csv);
     const RunResult run = runRecording(reader, {&csv, &waterfall, &occupancy}, control);
     result.records = run.records;
     result.warnings = run.warnings;
@@ -87,7 +82,7 @@ RecordingExportJob::RecordingExportJob(QObject *parent) : QObject(parent) {}
 RecordingExportJob::~RecordingExportJob()
 {
     if (m_thread) {
-        m_cancel->store(true);
+        m_cancel.store(true);
         m_thread->wait();
     }
 }
@@ -96,12 +91,11 @@ bool RecordingExportJob::start(const QString &recordingPath, const QString &outp
 {
     if (m_thread)
         return false;
-    auto cancelFlag = std::make_shared<std::atomic<bool>>(false);
-    m_cancel = cancelFlag;
-    m_thread.reset(QThread::create([this, cancelFlag, recordingPath, outputDirectory] {
+    m_cancel.store(false);
+    m_thread.reset(QThread::create([this, recordingPath, outputDirectory] {
         qint64 lastPermille = -1;
         RunControl control;
-        control.cancel = cancelFlag.get();
+        control.cancel = &m_cancel;
         control.progress = [this, &lastPermille](qint64 done, qint64 total) {
             const qint64 permille = total > 0 ? done * 1000 / total : 1000;
             if (permille == lastPermille)
@@ -120,8 +114,7 @@ bool RecordingExportJob::start(const QString &recordingPath, const QString &outp
 
 void RecordingExportJob::cancel()
 {
-    if (m_cancel)
-        m_cancel->store(true);
+    m_cancel.store(true);
 }
 
 void RecordingExportJob::onThreadDone(const RecordingExportResult &result)

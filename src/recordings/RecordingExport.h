@@ -14,6 +14,9 @@ class QThread;
 
 // The three files an export of a recording writes into a directory, named after the recording:
 // "NAME.csv", "NAME-waterfall.png", "NAME-occupancy.csv".
+// Both paths name one existing file, through links or not.
+bool sameFile(const QString &a, const QString &b);
+
 struct RecordingExportPaths {
     QString csv, waterfall, occupancy;
 };
@@ -58,5 +61,5 @@ private:
     void onThreadDone(const RecordingExportResult &result);
 
     std::unique_ptr<QThread> m_thread;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
+    std::atomic<bool> m_cancel{false};
 };

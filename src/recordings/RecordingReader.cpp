@@ -2,8 +2,6 @@
 
 #include <QFileInfo>
 
-#include <limits>
-
 namespace {
 
 // Enough records per read for throughput, few enough to keep the buffer well under a megabyte.
@@ -78,17 +76,7 @@ qint64 RecordingReader::tailBytes() const
 
 std::optional<ScanRecord> RecordingReader::readRecord(qint64 number)
 {
-    if (!m_device || number < 1 || number > std::numeric_limits<qint64>::max() / ScanRecord::Size)
-        return std::nullopt;
-    if (!m_device->seek((number - 1) * ScanRecord::Size))
-        return std::nullopt;
-    char bytes[ScanRecord::Size];
-    if (m_device->read(bytes, ScanRecord::Size) != ScanRecord::Size)
-        return std::nullopt;
-    // Sequential reading keeps its own offset; this read moved the device under it.
-    m_buffer.clear();
-    m_bufferOffset = 0;
-    return decodeScanRecord(QByteArrayView(bytes, ScanRecord::Size));
+    return m_device ? readRecordAt(*m_device, number) : std::nullopt;
 }
 
 void RecordingReader::rewind()

@@ -10,7 +10,7 @@ qint64 invalidLevelBytes(const ScanRecord &record)
     qint64 count = 0;
     for (const auto *levels : {&record.LastLevels, &record.AverageLevels, &record.PeakLevels})
         for (const uint8_t level : *levels)
-            count += (level == 0 || level > OutsideLimitsMarker) ? 1 : 0;
+            count += stepState(level) == StepState::Invalid ? 1 : 0;
     return count;
 }
 
@@ -23,8 +23,6 @@ RunResult runRecording(RecordingReader &reader, const std::vector<RecordSink *> 
     reader.rewind();
     const qint64 total = reader.expectedRecords();
     const qint64 tail = reader.tailBytes();
-    for (RecordSink *sink : sinks)
-        sink->begin(total);
 
     qint64 undated = 0, renumbered = 0, invalidBytes = 0;
     auto stopWith = [&](RunResult::Status status, const QString &error) {

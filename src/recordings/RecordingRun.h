@@ -21,7 +21,6 @@ struct PassContext {
 class RecordSink {
 public:
     virtual ~RecordSink() = default;
-    virtual void begin(qint64 expectedRecords) { Q_UNUSED(expectedRecords); }
     // False when the output can no longer be written; the run then stops.
     virtual bool add(const ScanRecord &record, const PassContext &pass) = 0;
     virtual bool finish() = 0;

@@ -1,5 +1,6 @@
 #include "recordings/ScanRecord.h"
 
+#include <QIODevice>
 #include <QtEndian>
 
 #include <cstring>
@@ -40,6 +41,18 @@ std::optional<ScanRecord> decodeScanRecord(QByteArrayView bytes)
     std::memcpy(record.AverageLevels.data(), in + ScanRecord::AverageLevelsOffset, ScanRecord::StepCount);
     std::memcpy(record.PeakLevels.data(), in + ScanRecord::PeakLevelsOffset, ScanRecord::StepCount);
     return record;
+}
+
+std::optional<ScanRecord> readRecordAt(QIODevice &device, qint64 number)
+{
+    if (number < 1 || number > device.size() / ScanRecord::Size)
+        return std::nullopt;
+    if (!device.seek((number - 1) * ScanRecord::Size))
+        return std::nullopt;
+    char bytes[ScanRecord::Size];
+    if (device.read(bytes, ScanRecord::Size) != ScanRecord::Size)
+        return std::nullopt;
+    return decodeScanRecord(QByteArrayView(bytes, ScanRecord::Size));
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+class QIODevice;
+
 // One pass of a scan as the recording holds it: 604 bytes, little-endian, no padding.
 struct ScanRecord {
     static constexpr int Size = 604, StepCount = 192, PassTimeLength = 20;
@@ -29,6 +31,9 @@ QByteArray encodeScanRecord(const ScanRecord &record);
 
 // Exactly 604 bytes in, else nullopt. Any bytes decode: the levels are judged by stepState().
 std::optional<ScanRecord> decodeScanRecord(QByteArrayView bytes);
+
+// The whole record numbered from 1 in a recording device; nullopt past the whole records.
+std::optional<ScanRecord> readRecordAt(QIODevice &device, qint64 number);
 
 // What a level byte says about its step, apart from the level itself.
 enum class StepState { Measured, GroupOff, OutsideLimits, Invalid };

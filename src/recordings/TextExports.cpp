@@ -67,10 +67,6 @@ CsvExport::CsvExport(QIODevice *device) : m_output(device)
 {
     for (int step = 0; step < ScanRecord::StepCount; ++step)
         m_mhzCells[step] = Band::stepMHzText(step) + ',';
-}
-
-void CsvExport::begin(qint64)
-{
     m_output.append(Header);
 }
 
@@ -130,7 +126,7 @@ bool RtlPowerExport::add(const ScanRecord &record, const PassContext &pass)
         const int64_t low = Band::stepHz(step);
         out = put(out, prefix);
         out = put(out, QByteArray::number(low) + ", " + QByteArray::number(low + (end - step) * Band::StepHz)
-                           + ", 200000, 1");
+                           + ", " + QByteArray::number(Band::StepHz) + ", 1");
         for (; step < end; ++step) {
             out = put(out, ", ");
             out = putHundredths(out, record.LastLevels[step]);

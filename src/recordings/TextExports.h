@@ -12,7 +12,6 @@ public:
     static constexpr const char *Header = "pass,time,mhz,state,last_dbm,peak_dbm,average_dbm,attenuation\r\n";
 
     explicit CsvExport(QIODevice *device);
-    void begin(qint64 expectedRecords) override;
     bool add(const ScanRecord &record, const PassContext &pass) override;
     bool finish() override;
     QString errorString() const override { return m_output.errorString(); }

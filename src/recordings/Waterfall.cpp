@@ -38,14 +38,14 @@ QRgb viridis(double t)
     return qRgb(channel[0], channel[1], channel[2]);
 }
 
-const uint8_t &fieldLevel(const ScanRecord &record, LevelField field, int step)
+const std::array<uint8_t, ScanRecord::StepCount> &fieldLevels(const ScanRecord &record, LevelField field)
 {
     switch (field) {
-    case LevelField::Peak: return record.PeakLevels[step];
-    case LevelField::Average: return record.AverageLevels[step];
+    case LevelField::Peak: return record.PeakLevels;
+    case LevelField::Average: return record.AverageLevels;
     case LevelField::Last: break;
     }
-    return record.LastLevels[step];
+    return record.LastLevels;
 }
 
 QString fieldName(LevelField field)
@@ -119,8 +119,9 @@ bool Waterfall::add(const ScanRecord &record, const PassContext &pass)
         }
     }
     Row &row = m_rows.back();
+    const auto &levels = fieldLevels(record, m_options.field);
     for (int step = 0; step < Band::StepCount; ++step) {
-        const uint8_t level = fieldLevel(record, m_options.field, step);
+        const uint8_t level = levels[step];
         uint8_t &strongest = row.strongest[step];
         if (stepState(level) == StepState::Measured && (strongest == 0 || level < strongest))
             strongest = level;

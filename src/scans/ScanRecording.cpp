@@ -78,11 +78,7 @@ qint64 ScanRecording::recordCount() const
 
 std::optional<ScanRecord> ScanRecording::readRecord(qint64 number)
 {
-    if (!m_file.isOpen() || number < 1 || number > recordCount())
-        return std::nullopt;
-    if (!m_file.seek((number - 1) * ScanRecord::Size))
-        return std::nullopt;
-    return decodeScanRecord(m_file.read(ScanRecord::Size));
+    return m_file.isOpen() ? readRecordAt(m_file, number) : std::nullopt;
 }
 
 bool ScanRecording::keepLeftoverWorkingFile(QString *problem)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recordings/Occupancy.h"
 #include "recordings/ScanRecord.h"
 #include "recordings/Waterfall.h"
 
@@ -16,7 +17,7 @@ struct ReportOptions {
     QString output;  // empty: standard output
     LevelField level = LevelField::Last;
     std::optional<WallClock> from, to;
-    double thresholdDbm = -90;
+    double thresholdDbm = DefaultOccupancyThresholdDbm;
     bool occupancyCsv = false;
 };
 

@@ -1,6 +1,7 @@
 #include "ReportOptions.h"
 
 #include "recordings/Occupancy.h"
+#include "recordings/RecordingExport.h"
 #include "recordings/RecordingReader.h"
 #include "recordings/RecordingRun.h"
 #include "recordings/TextExports.h"
@@ -41,12 +42,6 @@ void keepSeriousMessages(QtMsgType type, const QMessageLogContext &, const QStri
 void printError(const QString &text)
 {
     std::fputs(qUtf8Printable(QStringLiteral("spectrumscope-report: %1\n").arg(text)), stderr);
-}
-
-bool sameFile(const QString &a, const QString &b)
-{
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 }
 
 int runReport(const ReportOptions &options)
