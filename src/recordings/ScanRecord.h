@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/PassLevels.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -13,7 +15,7 @@ class QIODevice;
 
 // One pass of a scan as the recording holds it: 604 bytes, little-endian, no padding.
 struct ScanRecord {
-    static constexpr int Size = 604, StepCount = 192, PassTimeLength = 20;
+    static constexpr int Size = 604, StepCount = Band::StepCount, PassTimeLength = 20;
     static constexpr int PassTimeOffset = 8, LastLevelsOffset = 28, AverageLevelsOffset = 220,
                          PeakLevelsOffset = 412;
 
@@ -38,8 +40,9 @@ std::optional<ScanRecord> readRecordAt(QIODevice &device, qint64 number);
 // What a level byte says about its step, apart from the level itself.
 enum class StepState { Measured, GroupOff, OutsideLimits, Invalid };
 
-constexpr uint8_t GroupOffMarker = 200;
-constexpr uint8_t OutsideLimitsMarker = 201;
+// The markers the reading cycle writes for a step it did not measure.
+constexpr uint8_t GroupOffMarker = PassLevels::GroupOff;
+constexpr uint8_t OutsideLimitsMarker = PassLevels::OutsideLimits;
 
 constexpr StepState stepState(uint8_t level)
 {

@@ -1,7 +1,7 @@
 #include "Playback.h"
 
-#include "ElapsedTime.h"
 #include "ReplayBar.h"
+#include "ScanCaptions.h"
 #include "ScanRecording.h"
 #include "model/Options.h"
 #include "model/PlotGeometry.h"
@@ -16,10 +16,6 @@
 #include <vector>
 
 namespace {
-
-const QString StartedPrefix = QStringLiteral("Started: ");
-// The first 8 characters of the status caption come before its time.
-constexpr int StatusTimeStart = 8;
 
 // The steps (1-based positions) a replay draws for the span on show.
 std::vector<int> replayedPositions(int lowBandSteps, int highTenths)
@@ -91,12 +87,7 @@ void Playback::replayScanAt(int32_t number)
 
 void Playback::showElapsedBetweenCaptions()
 {
-    const std::optional<qint64> seconds =
-        elapsedSeconds(m_captions.text(StatusCaptions::Status).mid(StatusTimeStart),
-                       m_captions.text(StatusCaptions::ShownPassTime));
-    if (seconds)
-        m_captions.setText(StatusCaptions::Elapsed,
-                           QStringLiteral("Elapsed: ") + formatElapsed(static_cast<double>(*seconds)));
+    showElapsedUpTo(m_captions, StatusCaptions::ShownPassTime);
 }
 
 void Playback::onReplayPositionChanged()

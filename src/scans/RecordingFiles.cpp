@@ -8,9 +8,7 @@
 
 namespace RecordingFiles {
 
-namespace {
-const QString Extension = QStringLiteral(".dat");
-}
+using SaveNames::Extension;
 
 QString proposedSaveName(const QDateTime &started, int attenuation)
 {
@@ -43,11 +41,6 @@ QString firstFreeName(const QDir &directory, const QString &name)
         if (!taken.contains(candidate.toLower()))
             return candidate;
     }
-}
-
-bool isWorkingFileName(const QString &name)
-{
-    return name.compare(WorkingFileName, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace RecordingFiles

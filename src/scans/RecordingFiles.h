@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SaveNames.h"
+
 #include <QString>
 
 class QDateTime;
@@ -11,7 +13,7 @@ namespace RecordingFiles {
 
 // The recording of the scan that runs or ran last; nothing else is ever
 // created or deleted as the working file.
-inline const QString WorkingFileName = QStringLiteral("lastScan.dat");
+using SaveNames::WorkingFileName;
 
 // The dated name a scan is saved under: "2009-10-30_16-48-49.dat", with
 // "_-10dB" before ".dat" when an attenuator was in use.
@@ -24,7 +26,5 @@ QString datedNameOf(const ScanRecord &firstPass);
 // The name itself when no file in the directory has it in any letter case,
 // else the first of "name_2.dat", "name_3.dat" ... that is free.
 QString firstFreeName(const QDir &directory, const QString &name);
-
-bool isWorkingFileName(const QString &name);
 
 }  // namespace RecordingFiles

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace SaveNames {
 
@@ -63,7 +62,7 @@ Check checkSaveName(const QString &typed)
     if (typed.contains(QStringLiteral("..")))
         return Check::ParentDirectory;
     const QString fileName = withExtension(typed);
-    if (fileName.compare(WorkingFileName, Qt::CaseInsensitive) == 0)
+    if (isWorkingFileName(fileName))
         return Check::WorkingFile;
     if (fileName.toUtf8().size() > NameByteLimit)
         return Check::TooLong;
@@ -96,10 +95,11 @@ QString refusal(Check check)
 ExistingEntry findExisting(const QString &dataDir, const QString &fileName)
 {
     const QDir dir(dataDir);
-    QStringList matches =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-            .filter(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(fileName)),
-                                       QRegularExpression::CaseInsensitiveOption));
+    QStringList matches;
+    for (const QString &entry :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            matches.append(entry);
     if (matches.isEmpty())
         return {};
     // Of names differing in letter case only, the one spelt as typed.

@@ -9,6 +9,12 @@ namespace SaveNames {
 
 inline const QString WorkingFileName = QStringLiteral("lastScan.dat");
 inline const QString Extension = QStringLiteral(".dat");
+
+// Letter case does not tell files apart where recordings are kept.
+inline bool isWorkingFileName(const QString &name)
+{
+    return name.compare(WorkingFileName, Qt::CaseInsensitive) == 0;
+}
 // Bytes of the file name as stored, its extension included.
 constexpr int NameByteLimit = 200;
 

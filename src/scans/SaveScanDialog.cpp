@@ -139,6 +139,7 @@ void SaveScanDialog::onSaveClicked()
         }
         // Names that differ in letter case only are one recording.
         fileName = existing.fileName;
+        m_replacesExisting = true;
     }
     m_fileNameBox->setText(fileName);
     decide(fileName);

@@ -35,6 +35,8 @@ public:
     // The file name (no directory) to save the scan under, ".dat" included,
     // in the data directory; empty when the scan is not to be saved.
     QString scanSaveName() const { return m_scanSaveName; }
+    // The user agreed to replace the recording of that name.
+    bool replacesExisting() const { return m_replacesExisting; }
 
     // Keeps the "Always Auto-Save Scans" choice in the profile and the
     // options and gives the main window back. Runs once.
@@ -60,6 +62,7 @@ private:
     MessageService &m_messages;
     QPointer<QWidget> m_mainWindow;
     QString m_scanSaveName;
+    bool m_replacesExisting = false;
     bool m_decided = false;
     bool m_unloaded = false;
 

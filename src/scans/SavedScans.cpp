@@ -26,8 +26,7 @@ QStringList fillScanList(const QString &dataDir)
     QStringList names;
     for (const QFileInfo &entry : dir.entryInfoList(QDir::Files)) {
         const QString name = entry.fileName();
-        if (!name.endsWith(SaveNames::Extension, Qt::CaseInsensitive)
-            || name.compare(SaveNames::WorkingFileName, Qt::CaseInsensitive) == 0)
+        if (!name.endsWith(SaveNames::Extension, Qt::CaseInsensitive) || SaveNames::isWorkingFileName(name))
             continue;
         if (liesDirectlyIn(entry, canonicalDir))
             names.append(name);

@@ -1,11 +1,10 @@
 #include "ScanController.h"
 
-#include "ElapsedTime.h"
 #include "RecordingFiles.h"
 #include "ReplayBar.h"
 #include "RestoreScanDialog.h"
-#include "SaveNames.h"
 #include "SaveScanDialog.h"
+#include "ScanCaptions.h"
 #include "model/Options.h"
 #include "model/PassLevels.h"
 #include "model/ScanStatus.h"
@@ -27,7 +26,6 @@ namespace {
 
 const QString PauseCaption = QStringLiteral("Pause");
 const QString ResumeCaption = QStringLiteral("Resume");
-const QString StartedPrefix = QStringLiteral("Started: ");
 const QString FileErrorTitle = QStringLiteral("Filesystem Error");
 const QString NothingMeasurableText =
     QStringLiteral("No step of the band can be measured: every channel group within\r\n"
@@ -38,8 +36,6 @@ constexpr int ClockMs = 500;
 constexpr int SaveDialogPollMs = 250;
 constexpr int RestoreDialogPollMs = 200;
 constexpr int ReminderTicks = 10;
-// The first 8 characters of the status caption come before its time.
-constexpr int StatusTimeStart = 8;
 
 }  // namespace
 
@@ -49,8 +45,8 @@ ScanController::ScanController(ScanStatus &scan, Options &options, StatusBanner 
                                const ProgramTime &time, MessageService &messages, QWidget *mainWindow,
                                const ScanButtons &buttons, QObject *parent)
     : QObject(parent), m_scan(scan), m_options(options), m_banner(banner), m_captions(captions), m_pass(pass),
-      m_replayBar(replayBar), m_time(time), m_messages(messages), m_messageParent(mainWindow),
-      m_buttons(buttons), m_recording(recording), m_profile(profile), m_twips(twips),
+      m_replayBar(replayBar), m_messages(messages), m_messageParent(mainWindow), m_buttons(buttons),
+      m_recording(recording), m_profile(profile), m_twips(twips),
       m_clockTimer(time.createTimer(this, QStringLiteral("timeTimer"), ClockMs)),
       m_endTimer(time.createTimer(this, QStringLiteral("scanEndWait"), EndWaitMs)),
       m_reconnectTimer(time.createTimer(this, QStringLiteral("reconnectWait"), ReconnectWaitMs)),
@@ -99,7 +95,6 @@ void ScanController::startScan()
         return;
     m_endTimer->stop();
     m_reconnectTimer->stop();
-    m_recording.close();
     m_scanSaveName = RecordingFiles::proposedSaveName(QDateTime::currentDateTime(), m_options.attenuation());
     QString problem;
     const ScanRecording::StartResult started = m_recording.startWorking(&problem);
@@ -184,7 +179,6 @@ void ScanController::appendScanRecord()
     if (!m_recording.isWorking() || m_scan.passCount() < 1)
         return;
     ScanRecord record;
-    record.PassNumber = m_scan.passCount();
     record.Attenuation = m_options.attenuation();
     record.PassTime = m_passTimeText.toLatin1();
     record.LastLevels = m_pass.last;
@@ -282,9 +276,7 @@ void ScanController::onSaveDialogPoll()
         m_recording.declineWorking();
     } else {
         m_scanSaveName = name;
-        // The dialog asked before it let a name of an existing recording through.
-        saveLastScanAs(SaveNames::findExisting(m_recording.dataDirectory(), name).kind
-                       == SaveNames::Existing::Recording);
+        saveLastScanAs(m_saveDialog->replacesExisting());
     }
     m_saveDialog.reset();
     if (!decisionPending())
@@ -404,11 +396,7 @@ void ScanController::onLinkLost()
 
 void ScanController::showElapsed()
 {
-    const std::optional<qint64> seconds = elapsedSeconds(
-        m_captions.text(StatusCaptions::Status).mid(StatusTimeStart), m_captions.text(StatusCaptions::Clock));
-    if (seconds)
-        m_captions.setText(StatusCaptions::Elapsed,
-                           QStringLiteral("Elapsed: ") + formatElapsed(static_cast<double>(*seconds)));
+    showElapsedUpTo(m_captions, StatusCaptions::Clock);
 }
 
 void ScanController::startClock()

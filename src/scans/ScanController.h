@@ -126,7 +126,6 @@ private:
     StatusCaptions &m_captions;
     PassLevels &m_pass;
     ReplayBar &m_replayBar;
-    const ProgramTime &m_time;
     MessageService &m_messages;
     QWidget *m_messageParent;
     ScanButtons m_buttons;

@@ -184,7 +184,7 @@ bool ScanRecording::append(ScanRecord record, QString *problem)
     if (!written) {
         *problem = failure(QStringLiteral("Cannot write a pass to"), m_file.fileName(), systemError());
         // Only whole records stay, so the file still opens for replay.
-        if (!m_file.resize(offset) && ::ftruncate(m_file.handle(), offset) != 0)
+        if (!m_file.resize(offset))
             *problem += QStringLiteral(" The pass cut short could not be taken off.");
         return false;
     }
