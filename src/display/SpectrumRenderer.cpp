@@ -111,6 +111,8 @@ void SpectrumRenderer::plotNoReading(int channelIndex)
 void SpectrumRenderer::plotSkippedStep(int channelIndex, uint8_t code, bool insideLimits)
 {
     m_pass.mark(channelIndex, code);
+    // The trace and the sweep line run on from the column before.
+    drawPendingColumn();
     if (insideLimits && drawsLive())
         drawColumn(channelIndex, NotMeasuredLevel, NotMeasuredTick, NotMeasuredTick, true);
 }
@@ -130,20 +132,12 @@ ColumnScale SpectrumRenderer::columnScale() const
     return scale;
 }
 
-// The whole column at once: nothing else may run between a bar and its
-// ticks.
 // What a column shows, taken from the store as it is now; nothing for a
 // step left of the plot.
 std::optional<ColumnReading> SpectrumRenderer::columnReading(int channelIndex, int level, int16_t peakIn,
                                                              int32_t averageIn, bool replay) const
 {
-    int column = 0;
-    switch (m_geometry.LowBandSteps) {
-    case 0: column = channelIndex - 32; break;
-    case 16: column = channelIndex - 16; break;
-    case 32: column = channelIndex; break;
-    default: break;
-    }
+    const int column = channelIndex - Band::GroupsStartIndex + m_geometry.LowBandSteps;
     if (column < 0)
         return std::nullopt;
     const SpectrumEntry *entry = m_store.entry(channelIndex);

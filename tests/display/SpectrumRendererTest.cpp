@@ -177,6 +177,48 @@ private slots:
         QCOMPARE(r.pass.last[10], PassLevels::OutsideLimits);
     }
 
+    // The main window stores a live reading at once and paints its column
+    // after the next request is out; the steps skipped on the way there
+    // must still show as if each were painted in its turn.
+    void skippedStepsAfterAHeldColumnPaintInBandOrder_data()
+    {
+        QTest::addColumn<bool>("lineView");
+        QTest::addColumn<int>("firstSkipped");
+        QTest::newRow("bars, group off mid-band") << false << 40;
+        QTest::newRow("lines, group off mid-band") << true << 40;
+        QTest::newRow("bars, group off at the pass end") << false << 152;
+        QTest::newRow("lines, group off at the pass end") << true << 152;
+    }
+
+    void skippedStepsAfterAHeldColumnPaintInBandOrder()
+    {
+        QFETCH(bool, lineView);
+        QFETCH(int, firstSkipped);
+        constexpr int Skipped = 8;
+        const auto levelAt = [](int step) { return -60 - (step * 7) % 40; };
+        RenderedPlot painted;
+        RenderedPlot held;
+        for (RenderedPlot *r : {&painted, &held})
+            r->options.setLineView(lineView);
+        const auto readAt = [&](int step) {
+            painted.renderer.plotReading(step, levelAt(step), 0, 0, false);
+            held.renderer.recordLiveReading(step, levelAt(step));
+        };
+        for (int step = firstSkipped - 6; step < firstSkipped; ++step) {
+            held.renderer.drawPendingColumn();
+            readAt(step);
+        }
+        for (int step = firstSkipped; step < firstSkipped + Skipped; ++step)
+            for (RenderedPlot *r : {&painted, &held})
+                r->renderer.plotSkippedStep(step, PassLevels::GroupOff, true);
+        held.renderer.drawPendingColumn();
+        if (firstSkipped + Skipped < Band::StepCount) {
+            readAt(firstSkipped + Skipped);
+            held.renderer.drawPendingColumn();
+        }
+        QCOMPARE(held.plot.readings(), painted.plot.readings());
+    }
+
     void averageTickComesOnlyFromReadings()
     {
         RenderedPlot r;
