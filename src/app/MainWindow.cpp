@@ -257,7 +257,6 @@ void MainWindow::load()
         return;
     layoutMainWindow(m_form, *m_statusStrip, m_twips);
     m_levelScale->buildLevelScale();
-    m_statusStrip->layoutStatusStrip();
     m_frequencyAxis->buildChannelGroups();
     m_colorScheme->applyDisplayColors();
 

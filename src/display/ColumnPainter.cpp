@@ -85,18 +85,16 @@ QRect ColumnPainter::paintBar(QImage &image, const ColumnScale &s, const ColumnC
     touched |= fill(painter, left, roundHalfEven(level * static_cast<double>(s.pixelsPerDb)), right, bottom,
                     colors.last);
 
-    const int tickLeft = x == 0 ? 0 : left;
-    const int tickRight = roundHalfEven(tickLeft + width / s.tppx - s.barGap);
     if (reading.peak) {
         const int top =
             roundHalfEven(static_cast<double>(s.pixelsPerDb) * (*reading.peak - s.upperMagnitude) - 1);
-        touched |= fill(painter, tickLeft, top, tickRight, top + 2, colors.peak);
+        touched |= fill(painter, left, top, right, top + 2, colors.peak);
     }
     if (reading.average) {
         const int plotPixels = roundHalfEven(s.plotHeight / s.tppy);
         const double perDb = static_cast<double>(plotPixels) / (s.lowerMagnitude - s.upperMagnitude);
         const int top = roundHalfEven(perDb * (*reading.average - s.upperMagnitude));
-        touched |= fill(painter, tickLeft, top, tickRight, top + 2, colors.average);
+        touched |= fill(painter, left, top, right, top + 2, colors.average);
     }
     return touched;
 }

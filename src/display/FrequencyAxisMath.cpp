@@ -1,5 +1,6 @@
 #include "FrequencyAxisMath.h"
 
+#include "model/Bands.h"
 #include "platform/Formats.h"
 #include "platform/Twips.h"
 
@@ -7,8 +8,6 @@
 #include <cmath>
 
 namespace {
-constexpr int HighestOfGroups = 9276;
-constexpr int HighestOfHi1 = 9308;
 constexpr int LastGrpIndex = 7;
 }  // namespace
 
@@ -25,9 +24,9 @@ int stepWidthFor(int plotWidth, int columns)
 
 int lastGroupIndex(int highTenths)
 {
-    if (highTenths <= HighestOfGroups)
+    if (highTenths <= Band::HighestGroupTenths)
         return LastGrpIndex;
-    if (highTenths <= HighestOfHi1)
+    if (highTenths <= Band::HighestHi1Tenths)
         return LastGrpIndex + 1;
     return LastGrpIndex + 2;
 }
@@ -51,7 +50,7 @@ std::vector<TwipsRect> boundaryLineRects(int lowBandSteps, int groupWidth, int l
 {
     std::vector<TwipsRect> lines;
     const auto at = [&](int x) { lines.push_back({x, 0, onePixelX, plotHeight}); };
-    const int lowBands = lowBandSteps / 16;
+    const int lowBands = lowBandSteps / Band::StepsPerGroup;
     for (int band = 1; band <= lowBands; ++band)
         at(band * groupWidth - onePixelX);
     const int offset = lowBands * groupWidth;

@@ -105,13 +105,6 @@ const QImage &PlotCanvas::gridImage() const
     return m_grid;
 }
 
-QImage PlotCanvas::composed() const
-{
-    QImage image = m_readings.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter(&image).drawImage(QPoint(0, 0), gridImage());
-    return image;
-}
-
 void PlotCanvas::paintEvent(QPaintEvent *event)
 {
     fitImagesToSize();

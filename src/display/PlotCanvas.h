@@ -48,9 +48,6 @@ public:
     void setGridLines(GridLayer layer, std::vector<GridLine> lines);
     const std::vector<GridLine> &gridLines(GridLayer layer) const;
 
-    // The plot as it shows: readings with the grid over them.
-    QImage composed() const;
-
 signals:
     // Pointer positions in twips of the plot.
     void mouseMoved(QPoint twips);

@@ -80,11 +80,6 @@ int64_t readoutAverageTenths(const SpectrumEntry &entry, bool scanActive)
     return 10 * int64_t{scanActive ? entry.Last : entry.Sum};
 }
 
-SpectrumEntry recordedEntry(uint8_t last, uint8_t peak, uint8_t average)
-{
-    return {last, peak, average, 1};
-}
-
 QString readoutText(int step, const std::optional<SpectrumEntry> &entry, bool scanActive)
 {
     const QString frequencyLine = QStringLiteral("Freq: ") + readoutFrequency(step) + QStringLiteral(" mHz");

@@ -39,10 +39,6 @@ QString formatTenthsOfLevel(int64_t tenths);
 // itself (a replayed pass's recorded average) outside one.
 int64_t readoutAverageTenths(const SpectrumEntry &entry, bool scanActive);
 
-// A step as a recorded pass holds it: its average counts as one reading,
-// so it shows as recorded during a scan and outside one.
-SpectrumEntry recordedEntry(uint8_t last, uint8_t peak, uint8_t average);
-
 // The four lines of the readout, CR LF between them and none at the end.
 // No entry (a step outside the store): the frequency and empty values. A
 // last level of 200 or more marks a step that was not measured.

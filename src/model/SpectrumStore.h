@@ -14,6 +14,13 @@ struct SpectrumEntry {
     bool operator==(const SpectrumEntry &) const = default;
 };
 
+// A step as a recorded pass holds it: its average counts as one reading,
+// so it shows as recorded during a scan and outside one.
+inline SpectrumEntry recordedEntry(uint8_t last, uint8_t peak, uint8_t average)
+{
+    return {last, peak, average, 1};
+}
+
 // Every step of the band, 895.8 to 934.0 MHz, indexed by step. A step index
 // from outside (a reply's frequency, the pointer's column) may be anything,
 // so access is checked: there is no entry outside 0-191.

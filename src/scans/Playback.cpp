@@ -157,8 +157,8 @@ std::optional<SpectrumEntry> Playback::shownEntry(int step) const
         return std::nullopt;
     if (m_scan.active() && m_replayRecord && !m_replayBar.atNewest()) {
         const auto index = static_cast<size_t>(step);
-        return SpectrumEntry{m_replayRecord->LastLevels[index], m_replayRecord->PeakLevels[index],
-                             m_replayRecord->AverageLevels[index], 1};
+        return recordedEntry(m_replayRecord->LastLevels[index], m_replayRecord->PeakLevels[index],
+                             m_replayRecord->AverageLevels[index]);
     }
     return *m_store.entry(step);
 }
