@@ -64,7 +64,7 @@ RadioConnection::RadioConnection(SerialComm &comm, PortSelection &ports, const P
 {
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, [this] {
-        m_retryPending = false;
+        setRetryPending(false);
         startConnection();
     });
     connect(m_connectionWatchdog, &QTimer::timeout, this, &RadioConnection::onConnectionWatchdogTimeout);
@@ -84,10 +84,9 @@ void RadioConnection::startConnection()
 {
     if (m_shutDown || m_attemptRunning || m_held)
         return;
-    m_attemptRunning = true;
-    m_link.setAttemptInProgress(true);
+    setAttemptRunning(true);
     m_retryTimer->stop();
-    m_retryPending = false;
+    setRetryPending(false);
     m_connectionWatchdog->start();
 
     const int port = m_link.comPortNumber();
@@ -107,8 +106,7 @@ void RadioConnection::startConnection()
     if (!portReady || m_shutDown) {
         if (!m_shutDown)
             reportPortFailure();
-        m_attemptRunning = false;
-        m_link.setAttemptInProgress(false);
+        setAttemptRunning(false);
         return;
     }
     // A box still up tells of this outage; another would be stacked on it.
@@ -122,8 +120,7 @@ void RadioConnection::startConnection()
 
     if (!connectRadio() && !m_shutDown)
         reportPortFailure();
-    m_attemptRunning = false;
-    m_link.setAttemptInProgress(m_retryPending);
+    setAttemptRunning(false);
 }
 
 void RadioConnection::onStartClicked()
@@ -137,7 +134,7 @@ void RadioConnection::onStartClicked()
 void RadioConnection::reportPortFailure()
 {
     m_retryTimer->stop();
-    m_retryPending = false;
+    setRetryPending(false);
     abandonAttempt();
     // The watchdog rests while the link answers, so a device lost then
     // would never be tried again.
@@ -216,8 +213,20 @@ bool RadioConnection::connectRadio()
 
 void RadioConnection::scheduleRetry(int delayMs)
 {
-    m_retryPending = true;
+    setRetryPending(true);
     m_retryTimer->start(m_time.scaled(delayMs));
+}
+
+void RadioConnection::setAttemptRunning(bool running)
+{
+    m_attemptRunning = running;
+    m_link.setAttemptInProgress(m_attemptRunning || m_retryPending);
+}
+
+void RadioConnection::setRetryPending(bool pending)
+{
+    m_retryPending = pending;
+    m_link.setAttemptInProgress(m_attemptRunning || m_retryPending);
 }
 
 void RadioConnection::abandonAttempt()
@@ -305,6 +314,6 @@ void RadioConnection::shutdown()
 {
     m_shutDown = true;
     m_retryTimer->stop();
-    m_retryPending = false;
+    setRetryPending(false);
     m_connectionWatchdog->stop();
 }

@@ -70,6 +70,9 @@ private:
     void onDeviceLost();
     void reportPortFailure();
     void scheduleRetry(int delayMs);
+    // The link's "attempt in progress" is a login running or a retry due.
+    void setAttemptRunning(bool running);
+    void setRetryPending(bool pending);
     void returnToIdle();
     void abandonAttempt();
     QString radioPassword() const;

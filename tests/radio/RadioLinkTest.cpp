@@ -390,16 +390,21 @@ private slots:
         QTest::addColumn<QStringList>("radioOptions");
         QTest::addColumn<bool>("runForever");
         QTest::addColumn<bool>("answerYes");
-        QTest::newRow("while linked") << QStringList() << false << false;
-        QTest::newRow("while linked, Run Forever") << QStringList() << true << false;
-        QTest::newRow("in a Run Forever wait") << QStringList{QStringLiteral("--mute")} << true << false;
-        QTest::newRow("after Yes") << QStringList{QStringLiteral("--mute")} << false << true;
+        QTest::addColumn<bool>("untickForeverFirst");
+        QTest::newRow("while linked") << QStringList() << false << false << false;
+        QTest::newRow("while linked, Run Forever") << QStringList() << true << false << false;
+        QTest::newRow("in a Run Forever wait")
+            << QStringList{QStringLiteral("--mute")} << true << false << false;
+        QTest::newRow("in a Run Forever wait, then unticked")
+            << QStringList{QStringLiteral("--mute")} << true << false << true;
+        QTest::newRow("after Yes") << QStringList{QStringLiteral("--mute")} << false << true << false;
     }
     void unpluggedAdapterWindsTheLinkBack()
     {
         QFETCH(QStringList, radioOptions);
         QFETCH(bool, runForever);
         QFETCH(bool, answerYes);
+        QFETCH(bool, untickForeverFirst);
         RadioWindow r(
             radioOptions,
             runForever ? "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n" : "[Program]\nPort=1\n", 0.005);
@@ -408,6 +413,8 @@ private slots:
             r.t->messages.answers = {MessageAnswer::Yes};
         r.button("cmdConnect")->click();
         QVERIFY(!r.window().linkStatus().isIdle());
+        if (untickForeverFirst)
+            r.t->find<QCheckBox>("chkRunForever")->setChecked(false);
         r.radio.stop();
 
         QTRY_COMPARE_WITH_TIMEOUT(r.t->messages.countWithTitle(applicationTitle()), 1, 20000);
@@ -416,7 +423,9 @@ private slots:
         QVERIFY(r.button("cmdConnect")->isEnabled());
         QVERIFY(!r.t->find<QTimer>("tmrFlash")->isActive());
         QVERIFY(!r.window().scanStatus().active());
-        QCOMPARE(r.t->find<QTimer>("tmrConnect")->isActive(), runForever);
+        // Nothing is left to wait for: the port and a recording may be chosen.
+        QVERIFY(!r.window().linkStatus().attemptInProgress());
+        QCOMPARE(r.t->find<QTimer>("tmrConnect")->isActive(), runForever && !untickForeverFirst);
         // Watchdog ticks meet the same dead port without a second message.
         QTest::qWait(r.window().time().scaled(25000));
         QCOMPARE(r.t->messages.countWithTitle(applicationTitle()), 1);
