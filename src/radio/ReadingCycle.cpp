@@ -89,7 +89,7 @@ void ReadingCycle::requestNextReading()
 
 void ReadingCycle::onDataReceived()
 {
-    if ((m_loginRunning && m_loginRunning()) || m_comm.commEvent() != SerialComm::ComEvReceive)
+    if (m_loginRunning && m_loginRunning())
         return;
     m_buffer.append(m_comm.input());
 

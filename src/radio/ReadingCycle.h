@@ -34,7 +34,6 @@ public:
     // No request goes out any more and the reply watchdog is off.
     void stop();
     bool running() const { return m_running; }
-    int scanFreqTenths() const { return m_scanFreqTenths; }
 
     void requestNextReading();
 

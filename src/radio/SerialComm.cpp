@@ -161,7 +161,6 @@ void SerialComm::onReadyRead()
 {
     if (m_threshold <= 0 || m_port.bytesAvailable() < m_threshold)
         return;
-    m_commEvent = ComEvReceive;
     emit dataReceived();
 }
 

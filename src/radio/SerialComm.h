@@ -16,7 +16,6 @@ class QTimer;
 class SerialComm : public QObject {
     Q_OBJECT
 public:
-    static constexpr int16_t ComEvReceive = 2;
     static constexpr int WriteTimeoutMs = 2000;
 
     // Maps a port number to the device to open.
@@ -45,7 +44,6 @@ public:
     bool output(const QByteArray &bytes);
     QByteArray input();
     int inBufferCount() const;
-    int16_t commEvent() const { return m_commEvent; }
 
 signals:
     // Characters have arrived, at least the receive threshold of them.
@@ -67,7 +65,6 @@ private:
     int m_commPort = 1;
     QString m_settings = QStringLiteral("9600,n,8,1");
     int m_threshold = 0;
-    int16_t m_commEvent = 0;
 };
 
 // Parsed form of a line format text such as "38400,n,8,1".

@@ -41,7 +41,7 @@ std::optional<double> leadingNumber(QByteArrayView text)
     if (!digits)
         return std::nullopt;
     bool ok = false;
-    const double value = text.sliced(start, i - start).toByteArray().toDouble(&ok);
+    const double value = text.sliced(start, i - start).toDouble(&ok);
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
@@ -80,9 +80,12 @@ ReplyFields parseReply(QByteArrayView reply)
 std::optional<int> stepOfFrequency(double mhz)
 {
     constexpr double tolerance = 0.01;
-    if (!std::isfinite(mhz) || mhz < 895.8 - tolerance || mhz > 934.0 + tolerance)
+    constexpr double firstMHz = Band::FirstTenths / 10.0;
+    constexpr double lastMHz = Band::LastTenths / 10.0;
+    constexpr double stepMHz = Band::StepTenths / 10.0;
+    if (!std::isfinite(mhz) || mhz < firstMHz - tolerance || mhz > lastMHz + tolerance)
         return std::nullopt;
-    const int step = static_cast<int>(std::nearbyint((mhz - 895.8) / 0.2));
+    const int step = static_cast<int>(std::nearbyint((mhz - firstMHz) / stepMHz));
     if (!isStepIndex(step))
         return std::nullopt;
     return step;

@@ -230,10 +230,7 @@ std::vector<Option> optionTable()
              u"MS after vanishing, open a new device, point the link at it and print its DEVICE line; the "
              "radio starts over there."_s,
              ms),
-         [](const QString &v, SimOptions &o) {
-             o.reappearAfterMs = integerIn(v, 0, MaxCount);
-             return o.reappearAfterMs.has_value();
-         }},
+         [](const QString &v, SimOptions &o) { return setCount(v, o.reappearAfterMs); }},
         {Opt(u"garble-every"_s, u"Garble every Nth reading."_s, n),
          [](const QString &v, SimOptions &o) { return setInteger(v, o.behaviour.garbleEvery, 1, MaxCount); }},
         {Opt(u"garble-kind"_s,
