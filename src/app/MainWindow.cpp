@@ -88,21 +88,7 @@ void MainWindow::createSubsystems()
     m_settings = new SettingsCatalogue(m_profile, m_options, m_link, this);
     m_namedSettings = new NamedSettings(
         m_profile, *m_settings, *m_messages, m_twips, m_time, this,
-        [this] {
-            const Options &o = m_options;
-            return SettingsSetValues{o.upperLevelLimit(),
-                                     o.lowerLevelLimit(),
-                                     o.upperFrequencyChoice(),
-                                     o.lowerFrequencyChoice(),
-                                     o.lineView(),
-                                     o.showPeaks(),
-                                     o.showAverages(),
-                                     o.spectrumMode(),
-                                     o.channelMode(),
-                                     m_form.autoSaveAction->isChecked(),
-                                     o.legendShown()};
-        },
-        this);
+        [this] { return m_settings->currentValues(m_form.autoSaveAction->isChecked()); }, this);
     m_ports =
         new PortSelection(*m_comm, m_profile, m_link, m_scan, m_options, *m_messages, this, f.ports, this);
     m_connection = new RadioConnection(*m_comm, *m_ports, m_profile, m_link, m_options, m_banner, m_time,

@@ -21,7 +21,7 @@ class TwipsLayout;
 class NamedSettings : public QObject {
     Q_OBJECT
 public:
-    using CurrentValues = std::function<SettingsSetValues()>;
+    using CurrentValues = SettingsSetDialog::CurrentValues;
 
     NamedSettings(const Profile &profile, SettingsCatalogue &settings, MessageService &messages,
                   const TwipsLayout &twips, const ProgramTime &time, QWidget *mainWindow,
@@ -30,7 +30,6 @@ public:
 
     void showSaveDialog();
     void showRestoreDialog();
-    bool dialogOpen() const { return m_dialog != nullptr; }
     // Closes an open dialog unanswered.
     void shutdown();
 

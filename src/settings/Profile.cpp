@@ -258,36 +258,45 @@ QString Profile::readValue(const QString &section, const QString &key, qsizetype
     return value.isEmpty() ? NotSet : value;
 }
 
-bool Profile::writeProfileValue(const QString &section, const QString &key, const QString &value) const
+namespace {
+
+// A line break, a closing bracket in a section or an equals sign in a key
+// would let one value rewrite other lines of the file.
+bool storable(const QString &section, const QString &key, const QString &value)
 {
-    // A line break, a closing bracket in a section or an equals sign in a
-    // key would let one value rewrite other lines of the file.
     const std::optional<QByteArray> sectionName = nameInFile(section);
     const std::optional<QByteArray> keyName = nameInFile(key);
-    if (m_path.isEmpty() || !sectionName || !keyName || sectionName->isEmpty() || keyName->isEmpty()
-        || !isLatin1(value) || holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value)
-        || sectionName->contains(']') || keyName->contains('='))
-        return false;
+    return sectionName && keyName && !sectionName->isEmpty() && !keyName->isEmpty() && isLatin1(value)
+           && !holdsLineBreak(section) && !holdsLineBreak(key) && !holdsLineBreak(value)
+           && !sectionName->contains(']') && !keyName->contains('=');
+}
 
-    QByteArray data;
-    const FileState state = readProfileBytes(m_path, data);
-    if (state != FileState::Read && state != FileState::Absent)
-        return false;
-    Contents contents = parseContents(data);
+QByteArray serialized(const Contents &contents)
+{
+    QByteArray bytes = contents.mark;
+    for (const Line &line : contents.lines)
+        bytes += line.text + line.ending;
+    return bytes;
+}
+
+// Puts a storable key into the contents; false when its line would not read
+// back as that key.
+bool applyEntry(Contents &contents, const QByteArray &sectionName, const QByteArray &keyName,
+                const QString &value)
+{
     QVector<Line> &lines = contents.lines;
-
     const QByteArray ending = preferredEnding(lines);
-    const Location where = locate(lines, *sectionName, *keyName);
+    const Location where = locate(lines, sectionName, keyName);
     QByteArray entry = value.toLatin1();
     if (where.keyLine >= 0) {
         const QByteArray &old = lines[where.keyLine].text;
         entry.prepend(old.left(old.indexOf('=')).trimmed() + '=');
     } else {
-        entry.prepend(*keyName + '=');
+        entry.prepend(keyName + '=');
     }
     // A key line the next read would take for a section header or a comment
     // would be stored but never found again.
-    if (!sectionOf(entry).isNull() || !sameName(keyOf(entry), *keyName))
+    if (!sectionOf(entry).isNull() || !sameName(keyOf(entry), keyName))
         return false;
 
     if (where.keyLine >= 0) {
@@ -299,22 +308,53 @@ bool Profile::writeProfileValue(const QString &section, const QString &key, cons
     } else {
         if (!lines.isEmpty() && lines.last().ending.isEmpty())
             lines.last().ending = ending;
-        lines.append({'[' + *sectionName + ']', ending});
+        lines.append({'[' + sectionName + ']', ending});
         lines.append({entry, ending});
     }
+    return true;
+}
+
+}  // namespace
+
+bool Profile::writeProfileValue(const QString &section, const QString &key, const QString &value) const
+{
+    return writeProfileValues(section, {{key, value}}) == 1;
+}
+
+int Profile::writeProfileValues(const QString &section, const ProfileEntries &entries) const
+{
+    ProfileEntries storableEntries;
+    for (const auto &[key, value] : entries)
+        if (storable(section, key, value))
+            storableEntries.append({key, value});
+    if (m_path.isEmpty() || storableEntries.isEmpty())
+        return 0;
+
+    QByteArray data;
+    const FileState state = readProfileBytes(m_path, data);
+    if (state != FileState::Read && state != FileState::Absent)
+        return 0;
+    Contents contents = parseContents(data);
+    const QByteArray sectionName = *nameInFile(section);
+    int stored = 0;
+    for (const auto &[key, value] : storableEntries) {
+        if (!applyEntry(contents, sectionName, *nameInFile(key), value))
+            continue;
+        ++stored;
+        // Each key sees the file as a write of that key alone would find it.
+        contents = parseContents(serialized(contents));
+    }
+    if (stored == 0)
+        return 0;
 
     QSaveFile file(m_path);
     // A read-only directory still lets an existing, writable profile change.
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return 0;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(contents.mark);
-    for (const Line &line : lines) {
-        file.write(line.text);
-        file.write(line.ending);
-    }
-    return file.commit();
+    file.write(serialized(contents));
+    return file.commit() ? stored : 0;
 }
 
 double numericValue(const QString &text)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <utility>
+
+// Keys and their values, in the order they are written.
+using ProfileEntries = QList<std::pair<QString, QString>>;
 
 // The profile file: sectioned key=value text beside the program. Sections
 // and keys match regardless of case; every call opens, uses and closes the
@@ -35,6 +39,9 @@ public:
     // the section. Lines it does not touch stay byte for byte. The file is
     // readable by its owner only. Returns false when nothing was stored.
     bool writeProfileValue(const QString &section, const QString &key, const QString &value) const;
+    // The same for several keys of one section, in order, with one read and
+    // one write of the file. Returns how many keys were stored.
+    int writeProfileValues(const QString &section, const ProfileEntries &entries) const;
 
 private:
     QString readValue(const QString &section, const QString &key, qsizetype limit) const;

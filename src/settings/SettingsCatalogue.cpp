@@ -1,6 +1,7 @@
 #include "SettingsCatalogue.h"
 
 #include "Profile.h"
+#include "SettingsSets.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"
 
@@ -8,12 +9,6 @@ namespace {
 
 const QString DefaultSection = QStringLiteral("DefaultSettings");
 const QString ProgramSection = QStringLiteral("Program");
-constexpr int SavedSetCount = 10;
-
-QString flag(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
 
 bool isExactlyOne(const QString &text)
 {
@@ -27,13 +22,13 @@ SettingsCatalogue::SettingsCatalogue(const Profile &profile, Options &options, c
     : QObject(parent), m_profile(profile), m_options(options), m_link(link)
 {
     connect(&m_options, &Options::runForeverChanged, this, [this](bool on) {
-        m_profile.writeProfileValue(DefaultSection, QStringLiteral("Forever"), flag(on));
+        m_profile.writeProfileValue(DefaultSection, QStringLiteral("Forever"), settingsFlag(on));
     });
     connect(&m_options, &Options::legendShownChanged, this, [this](bool on) {
-        m_profile.writeProfileValue(DefaultSection, QStringLiteral("Legend"), flag(on));
+        m_profile.writeProfileValue(DefaultSection, QStringLiteral("Legend"), settingsFlag(on));
     });
     connect(&m_options, &Options::autoSaveScansChanged, this, [this](bool on) {
-        m_profile.writeProfileValue(DefaultSection, QStringLiteral("AutoSaveScan"), flag(on));
+        m_profile.writeProfileValue(DefaultSection, QStringLiteral("AutoSaveScan"), settingsFlag(on));
     });
     connect(&m_options, &Options::speedChoiceChanged, this, [this](int choice) {
         m_profile.writeProfileValue(ProgramSection, QStringLiteral("Speed"), QString::number(choice));
@@ -44,8 +39,8 @@ QString SettingsCatalogue::chooseSection(const QString &setName) const
 {
     if (setName.isEmpty())
         return DefaultSection;
-    for (int i = 1; i <= SavedSetCount; ++i) {
-        const QString section = QStringLiteral("SavedSettings%1").arg(i);
+    for (int slot = 1; slot <= SettingsSetSlots; ++slot) {
+        const QString section = settingsSetSection(slot);
         if (m_profile.readProfileValue(section, QStringLiteral("Name")) == setName)
             return section;
     }
@@ -89,26 +84,30 @@ void SettingsCatalogue::loadSettings(const QString &setName)
 
 void SettingsCatalogue::saveDefaultSettings()
 {
-    const Options &o = m_options;
-    const auto write = [&](const char *key, const QString &value) {
-        m_profile.writeProfileValue(DefaultSection, QLatin1String(key), value);
-    };
-    write("LUL", QString::number(o.upperLevelLimit()));
-    write("LLL", QString::number(o.lowerLevelLimit()));
-    write("FUL", QString::number(o.upperFrequencyChoice()));
-    write("FLL", QString::number(o.lowerFrequencyChoice()));
-    write("Mode", flag(o.lineView()));
-    write("Peak", flag(o.showPeaks()));
-    write("Average", flag(o.showAverages()));
-    write("Spectrum", flag(o.spectrumMode()));
-    write("Channel", flag(o.channelMode()));
-    write("AutoSaveScan", flag(o.autoSaveScans()));
-    write("Legend", flag(o.legendShown()));
+    m_profile.writeProfileValues(DefaultSection, settingsEntries(currentValues(m_options.autoSaveScans())));
     // A stored port whose adapter is unplugged just now stays stored: it is
     // replaced only by a port that was selected or picked.
     if (m_link.comPortNumber() > 0)
         m_profile.writeProfileValue(ProgramSection, QStringLiteral("Port"),
                                     QString::number(m_link.comPortNumber()));
+}
+
+SettingsSetValues SettingsCatalogue::currentValues(bool autoSave) const
+{
+    const Options &o = m_options;
+    SettingsSetValues values;
+    values.LUL = o.upperLevelLimit();
+    values.LLL = o.lowerLevelLimit();
+    values.FUL = o.upperFrequencyChoice();
+    values.FLL = o.lowerFrequencyChoice();
+    values.Mode = o.lineView();
+    values.Peak = o.showPeaks();
+    values.Average = o.showAverages();
+    values.Spectrum = o.spectrumMode();
+    values.Channel = o.channelMode();
+    values.AutoSaveScan = autoSave;
+    values.Legend = o.legendShown();
+    return values;
 }
 
 bool SettingsCatalogue::storedAutoSave() const
@@ -123,5 +122,5 @@ bool SettingsCatalogue::storedAutoStart() const
 
 void SettingsCatalogue::storeAutoStart(bool on)
 {
-    m_profile.writeProfileValue(DefaultSection, QStringLiteral("AutoStartScan"), flag(on));
+    m_profile.writeProfileValue(DefaultSection, QStringLiteral("AutoStartScan"), settingsFlag(on));
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "SettingsSets.h"
+
 #include <QObject>
 
 class LinkStatus;
 class Options;
-class Profile;
 
 // Applies a section of the profile to the options, stores the options back,
 // and writes the keys that are stored the moment their option changes.
@@ -18,6 +19,8 @@ public:
     // of exactly that name, or "DefaultSettings" when there is none.
     void loadSettings(const QString &setName);
     void saveDefaultSettings();
+    // The options as a set keeps them, with the given auto-save switch.
+    SettingsSetValues currentValues(bool autoSave) const;
 
     // The check marks the "Display" menu shows for the two automatic
     // switches, as the profile holds them.

@@ -23,29 +23,6 @@ const QStringList SetKeys = {
     QStringLiteral("Legend"),
 };
 
-QString switchText(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-QStringList valueTexts(const QString &name, const SettingsSetValues &values)
-{
-    return {
-        name,
-        QString::number(values.LUL),
-        QString::number(values.LLL),
-        QString::number(values.FUL),
-        QString::number(values.FLL),
-        switchText(values.Mode),
-        switchText(values.Peak),
-        switchText(values.Average),
-        switchText(values.Spectrum),
-        switchText(values.Channel),
-        switchText(values.AutoSaveScan),
-        switchText(values.Legend),
-    };
-}
-
 QString slotName(const Profile &profile, int slot)
 {
     return profile.readProfileValue(settingsSetSection(slot), NameKey);
@@ -61,6 +38,25 @@ bool isControlCharacter(char16_t c)
 QString settingsSetSection(int slot)
 {
     return QStringLiteral("SavedSettings%1").arg(slot);
+}
+
+QString settingsFlag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+ProfileEntries settingsEntries(const SettingsSetValues &values)
+{
+    const QStringList texts = {
+        QString::number(values.LUL),       QString::number(values.LLL),   QString::number(values.FUL),
+        QString::number(values.FLL),       settingsFlag(values.Mode),     settingsFlag(values.Peak),
+        settingsFlag(values.Average),      settingsFlag(values.Spectrum), settingsFlag(values.Channel),
+        settingsFlag(values.AutoSaveScan), settingsFlag(values.Legend),
+    };
+    ProfileEntries entries;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        entries.append({SetKeys.at(i + 1), texts.at(i)});
+    return entries;
 }
 
 QStringList fillSettingsList(const Profile &profile)
@@ -139,16 +135,15 @@ int saveSettingsSet(const Profile &profile, const QString &name, const SettingsS
             if (slotName(profile, slot) == Profile::NotSet)
                 continue;
             const QString from = settingsSetSection(slot);
-            const QString to = settingsSetSection(slot + 1);
+            ProfileEntries moved;
             for (const QString &key : SetKeys)
-                profile.writeProfileValue(to, key, profile.readProfileValue(from, key));
+                moved.append({key, profile.readProfileValue(from, key)});
+            profile.writeProfileValues(settingsSetSection(slot + 1), moved);
         }
         target = 1;
     }
 
-    const QString section = settingsSetSection(target);
-    const QStringList texts = valueTexts(trimmed, values);
-    for (qsizetype i = 0; i < SetKeys.size(); ++i)
-        profile.writeProfileValue(section, SetKeys.at(i), texts.at(i));
+    profile.writeProfileValues(settingsSetSection(target),
+                               ProfileEntries{{NameKey, trimmed}} + settingsEntries(values));
     return target;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Profile.h"
+
 #include <QString>
 #include <QStringList>
-
-class Profile;
 
 // What a named set keeps besides its name: the window's state when it is
 // saved, under the profile keys of the same names.
@@ -28,6 +28,12 @@ constexpr int SetNameLimit = 99;
 
 // "SavedSettings1" (the newest) up to "SavedSettings10".
 QString settingsSetSection(int slot);
+
+// A switch as the profile keeps it.
+QString settingsFlag(bool on);
+
+// Every value of a set but its name, under its key, in the order a set is written.
+ProfileEntries settingsEntries(const SettingsSetValues &values);
 
 // The names of the stored sets, newest first; empty slots are left out.
 QStringList fillSettingsList(const Profile &profile);
