@@ -5,6 +5,7 @@
 #include "platform/MessageService.h"
 #include "platform/ModelessDialog.h"
 #include "settings/Profile.h"
+#include "settings/SettingsSets.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QString DefaultSection = QStringLiteral("DefaultSettings");
 const QString AutoSaveKey = QStringLiteral("AutoSaveScan");
 
 // Wide enough for the longest label on three lines.
@@ -73,7 +73,7 @@ SaveScanDialog::SaveScanDialog(const QString &proposedName, const QString &dataD
     setMinimumWidth(fontMetrics().averageCharWidth() * WidthInCharacters);
 
     m_fileNameBox->setText(proposedName);
-    m_autoSaveBox->setChecked(numericValue(m_profile.readProfileValue(DefaultSection, AutoSaveKey)) > 0);
+    m_autoSaveBox->setChecked(storedAutoSave(m_profile));
 
     connect(m_saveButton, &QPushButton::clicked, this, &SaveScanDialog::onSaveClicked);
     connect(m_noSaveButton, &QPushButton::clicked, this, &SaveScanDialog::reject);
@@ -165,8 +165,7 @@ void SaveScanDialog::unload()
         return;
     m_unloaded = true;
     const bool autoSave = m_autoSaveBox->isChecked();
-    m_profile.writeProfileValue(DefaultSection, AutoSaveKey,
-                                autoSave ? QStringLiteral("1") : QStringLiteral("0"));
+    m_profile.writeProfileValue(DefaultSettingsSection, AutoSaveKey, settingsFlag(autoSave));
     m_options.setAutoSaveScans(autoSave);
     if (m_mainWindow)
         m_mainWindow->setEnabled(true);

@@ -7,7 +7,6 @@
 
 namespace {
 
-const QString DefaultSection = QStringLiteral("DefaultSettings");
 const QString ProgramSection = QStringLiteral("Program");
 
 bool isExactlyOne(const QString &text)
@@ -22,13 +21,13 @@ SettingsCatalogue::SettingsCatalogue(const Profile &profile, Options &options, c
     : QObject(parent), m_profile(profile), m_options(options), m_link(link)
 {
     connect(&m_options, &Options::runForeverChanged, this, [this](bool on) {
-        m_profile.writeProfileValue(DefaultSection, QStringLiteral("Forever"), settingsFlag(on));
+        m_profile.writeProfileValue(DefaultSettingsSection, QStringLiteral("Forever"), settingsFlag(on));
     });
     connect(&m_options, &Options::legendShownChanged, this, [this](bool on) {
-        m_profile.writeProfileValue(DefaultSection, QStringLiteral("Legend"), settingsFlag(on));
+        m_profile.writeProfileValue(DefaultSettingsSection, QStringLiteral("Legend"), settingsFlag(on));
     });
     connect(&m_options, &Options::autoSaveScansChanged, this, [this](bool on) {
-        m_profile.writeProfileValue(DefaultSection, QStringLiteral("AutoSaveScan"), settingsFlag(on));
+        m_profile.writeProfileValue(DefaultSettingsSection, QStringLiteral("AutoSaveScan"), settingsFlag(on));
     });
     connect(&m_options, &Options::speedChoiceChanged, this, [this](int choice) {
         m_profile.writeProfileValue(ProgramSection, QStringLiteral("Speed"), QString::number(choice));
@@ -38,13 +37,13 @@ SettingsCatalogue::SettingsCatalogue(const Profile &profile, Options &options, c
 QString SettingsCatalogue::chooseSection(const QString &setName) const
 {
     if (setName.isEmpty())
-        return DefaultSection;
+        return DefaultSettingsSection;
     for (int slot = 1; slot <= SettingsSetSlots; ++slot) {
         const QString section = settingsSetSection(slot);
         if (m_profile.readProfileValue(section, QStringLiteral("Name")) == setName)
             return section;
     }
-    return DefaultSection;
+    return DefaultSettingsSection;
 }
 
 void SettingsCatalogue::loadSettings(const QString &setName)
@@ -84,7 +83,8 @@ void SettingsCatalogue::loadSettings(const QString &setName)
 
 void SettingsCatalogue::saveDefaultSettings()
 {
-    m_profile.writeProfileValues(DefaultSection, settingsEntries(currentValues(m_options.autoSaveScans())));
+    m_profile.writeProfileValues(DefaultSettingsSection,
+                                 settingsEntries(currentValues(m_options.autoSaveScans())));
     // A stored port whose adapter is unplugged just now stays stored: it is
     // replaced only by a port that was selected or picked.
     if (m_link.comPortNumber() > 0)
@@ -112,15 +112,16 @@ SettingsSetValues SettingsCatalogue::currentValues(bool autoSave) const
 
 bool SettingsCatalogue::storedAutoSave() const
 {
-    return numericValue(m_profile.readProfileValue(DefaultSection, QStringLiteral("AutoSaveScan"))) > 0;
+    return ::storedAutoSave(m_profile);
 }
 
 bool SettingsCatalogue::storedAutoStart() const
 {
-    return numericValue(m_profile.readProfileValue(DefaultSection, QStringLiteral("AutoStartScan"))) > 0;
+    return numericValue(m_profile.readProfileValue(DefaultSettingsSection, QStringLiteral("AutoStartScan")))
+           > 0;
 }
 
 void SettingsCatalogue::storeAutoStart(bool on)
 {
-    m_profile.writeProfileValue(DefaultSection, QStringLiteral("AutoStartScan"), settingsFlag(on));
+    m_profile.writeProfileValue(DefaultSettingsSection, QStringLiteral("AutoStartScan"), settingsFlag(on));
 }

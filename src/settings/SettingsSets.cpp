@@ -40,6 +40,11 @@ QString settingsSetSection(int slot)
     return QStringLiteral("SavedSettings%1").arg(slot);
 }
 
+bool storedAutoSave(const Profile &profile)
+{
+    return numericValue(profile.readProfileValue(DefaultSettingsSection, QStringLiteral("AutoSaveScan"))) > 0;
+}
+
 QString settingsFlag(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");

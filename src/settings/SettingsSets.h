@@ -26,6 +26,13 @@ constexpr int SettingsSetSlots = 10;
 // be restored.
 constexpr int SetNameLimit = 99;
 
+// The window's own settings, the same keys as a set's: applied at start-up
+// and stored at the end.
+inline const QString DefaultSettingsSection = QStringLiteral("DefaultSettings");
+
+// "Always Auto-Save Scans" as the profile holds it.
+bool storedAutoSave(const Profile &profile);
+
 // "SavedSettings1" (the newest) up to "SavedSettings10".
 QString settingsSetSection(int slot);
 
