@@ -16,14 +16,40 @@ function(spectrumscope_test_environment name)
     XDG_RUNTIME_DIR=${runtime})
 endfunction()
 
-# add_qt_test(<name> SOURCES <files...> LIBS <targets...>)
+# Every test carries exactly one label saying what it needs:
+#   unit     nothing but its own process: no pseudo-terminal, no child process
+#   sim      the simulated radio on a pseudo-terminal, or a built program
+#   install  an installed tree or a package
+#   soak     minutes of unattended running
+set(SPECTRUMSCOPE_TEST_LABELS unit sim install soak)
+
+function(spectrumscope_test_label name label)
+  if(NOT label IN_LIST SPECTRUMSCOPE_TEST_LABELS)
+    message(FATAL_ERROR "Test ${name}: label '${label}' is none of ${SPECTRUMSCOPE_TEST_LABELS}")
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS ${label})
+endfunction()
+
+# add_qt_test(<name> LABEL <label> SOURCES <files...> LIBS <targets...>)
 # One Qt Test runner per binary, run by ctest under the offscreen platform.
 function(add_qt_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test build_options ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  spectrumscope_test_label(${name} "${ARG_LABEL}")
+  spectrumscope_test_environment(${name})
+endfunction()
+
+# add_qt_test_case(<test> BINARY <binary> LABEL <label> FUNCTIONS <function...>)
+# A second ctest entry for some of a binary's test functions, so a long
+# binary can give a short case to the quick run.
+function(add_qt_test_case name)
+  cmake_parse_arguments(ARG "" "BINARY;LABEL" "FUNCTIONS" ${ARGN})
+  add_test(NAME ${name} COMMAND ${ARG_BINARY} ${ARG_FUNCTIONS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  spectrumscope_test_label(${name} "${ARG_LABEL}")
   spectrumscope_test_environment(${name})
 endfunction()

@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# Builds the project three times, plain and with AddressSanitizer + UndefinedBehaviorSanitizer
-# with the default compiler, and with clang 14 (sanitizers and the libFuzzer targets), runs the
-# tests of the three builds with no display (the soak in the first two), then fuzzes each fuzz
-# target for a minute.
+# The tests, in two sizes.
+#
+#   bash scripts/test.sh          the quick run before every commit: one plain build and every test
+#                                 but the soak (a short case of the crash-safety and write-failure
+#                                 tests stays in it)
+#   bash scripts/test.sh --full   the whole gate that CI runs: the plain build, one with
+#                                 AddressSanitizer + UndefinedBehaviorSanitizer and one with clang 14,
+#                                 each with all its tests (the soak in the first two), the screenshot
+#                                 of the README made again, then a minute of fuzzing per target
+#
+# Both install what they need first (scripts/setup.sh) and run with no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+full=0
+case "${1:-}" in
+  "") ;;
+  --full) full=1 ;;
+  *) echo "usage: bash scripts/test.sh [--full]" >&2; exit 2 ;;
+esac
 
 bash scripts/setup.sh
 
@@ -20,8 +34,20 @@ run_build() {
   local dir=$1 exclude=$2; shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRUMSCOPE_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
+  # Every test says what it needs with one of the four labels.
+  local unlabelled
+  unlabelled=$(ctest --test-dir "$dir" -N -LE '^(unit|sim|install|soak)$' | sed -n 's/^Total Tests: //p')
+  if [ "$unlabelled" != 0 ]; then
+    echo "$dir: $unlabelled tests carry none of the labels unit, sim, install, soak" >&2
+    exit 1
+  fi
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${exclude:+-LE "$exclude"}
 }
+
+if [ "$full" -eq 0 ]; then
+  run_build build soak
+  exit 0
+fi
 
 run_build build ""
 run_build build-sanitize "" -DSPECTRUMSCOPE_SANITIZE=ON
