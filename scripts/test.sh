@@ -9,7 +9,8 @@
 #                                 each with all its tests (the soak in the first two), the screenshot
 #                                 of the README made again, then a minute of fuzzing per target
 #
-# Both install what they need first (scripts/setup.sh) and run with no display.
+# Both install what they need first (scripts/setup.sh) and run with no display. SPECTRUMSCOPE_JOBS
+# caps the parallel jobs (default: the cores, at most 8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +23,7 @@ esac
 
 bash scripts/setup.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${SPECTRUMSCOPE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -le 8 ] || jobs=8
 export QT_QPA_PLATFORM=offscreen
 # Leaks inside Qt's and fontconfig's own caches are not ours to fix.
