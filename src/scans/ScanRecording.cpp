@@ -1,6 +1,7 @@
 #include "ScanRecording.h"
 
 #include "RecordingFiles.h"
+#include "platform/LoopLevelProbe.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -172,6 +173,7 @@ bool ScanRecording::openForReplay(const QString &path, QString *problem)
 
 bool ScanRecording::append(ScanRecord record, QString *problem)
 {
+    LoopLevelProbe::record();
     if (!m_file.isOpen() || !m_working) {
         *problem = QStringLiteral("No recording is open for writing");
         return false;
