@@ -323,8 +323,9 @@ private slots:
         // The scan says it cannot record, and runs on unrecorded.
         window.scans().startScan();
         QCOMPARE(messages.countWithTitle(QStringLiteral("Filesystem Error")), 1);
-        QVERIFY2(messages.shown.last().text.contains(QStringLiteral("no data directory")),
-                 qPrintable(messages.shown.last().text));
+        QCOMPARE(messages.shown.last().text, QStringLiteral("Unspecified File I/O Error"));
+        QVERIFY2(messages.shown.last().detail.contains(QStringLiteral("no data directory")),
+                 qPrintable(messages.shown.last().detail));
         QVERIFY(!window.scanStatus().recordingOpen());
         window.unload();
         QCOMPARE(snapshotOf(started.path()), before);
