@@ -118,7 +118,7 @@ void MainWindow::createSubsystems()
     m_exporter = new RecordingExporter(m_banner, *m_messages, this, this);
     m_binder = new OptionsBinder(
         f, m_options, *m_settings, m_scan, m_link, [this] { return m_comm->portOpen(); },
-        [this] { return m_exporter->running(); }, this);
+        [this] { return m_exporter->running(); }, m_recording.hasDataDirectory(), this);
 }
 
 // Every event that crosses from one subsystem to another is connected here,
