@@ -391,6 +391,11 @@ private slots:
                  QStringLiteral("A serial port that was detected at program starup failed\r\n"
                                 "to initialze properly. The port will be removed from the\r\n"
                                 "selection box.\r\n\r\nPlease select another port."));
+        // Below the fixed text: the system's reason and what to do.
+        const QString detail = t.messages.shown.first().detail;
+        QVERIFY2(detail.startsWith(QDir::tempPath() + QStringLiteral("/absent1: No such file or directory.")),
+                 qPrintable(detail));
+        QVERIFY(detail.contains(QStringLiteral("not plugged in")));
         QCOMPARE(t.window->linkStatus().state(), LinkState::Idle);
         QVERIFY(!t.find<QTimer>("tmrConnect")->isActive());
         QVERIFY(t.find<QPushButton>("cmdConnect")->isEnabled());
