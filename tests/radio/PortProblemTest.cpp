@@ -134,9 +134,9 @@ private slots:
                  file.fileName() + QStringLiteral(" is not a serial device."));
     }
 
-    void noDeviceNamedSaysSo()
+    void noPortChosenSaysWhereToChooseOne()
     {
-        QCOMPARE(portOpenProblem(QString()), QStringLiteral("No device is named for this port."));
+        QVERIFY(portOpenProblem(QString()).startsWith(QStringLiteral("No serial port is chosen")));
     }
 };
 
