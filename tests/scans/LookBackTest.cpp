@@ -241,6 +241,32 @@ private slots:
         QCOMPARE(countCaption(s), QStringLiteral("Count: %1").arg(scan.passCount() - 1));
     }
 
+    // A scan of a single pass is read like a longer one, saved or not.
+    void scanEndedAfterItsFirstPassIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::newRow("saved") << QByteArray("AutoSaveScan=1\n");
+        QTest::newRow("declined") << QByteArray();
+    }
+    void scanEndedAfterItsFirstPassIsRead()
+    {
+        QFETCH(QByteArray, settings);
+        ScanningWindow s({}, settings);
+        QVERIFY(s.t);
+        s.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.window()));
+        scanAndStop(s, 0);
+        if (settings.isEmpty()) {
+            QWidget *save = topLevel("frmDlgFileSave");
+            QVERIFY(save);
+            child<QPushButton>(save, "cmdNoSave")->click();
+            QTRY_VERIFY(!exists("frmDlgFileSave"));
+        }
+        QCOMPARE(s.window().recording().recordCount(), 1);
+        const QString readout = readoutAt915(s);
+        QVERIFY2(readout.contains(QStringLiteral("Last: %1\n").arg(s.levels.value(96))), qPrintable(readout));
+    }
+
     void exportWritesThreeFilesBesideTheOpenRecording()
     {
         ScanningWindow s({}, "AutoSaveScan=1\n");

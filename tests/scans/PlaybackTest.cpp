@@ -192,6 +192,50 @@ private slots:
         QVERIFY(!p.goToEnd.isEnabled());
     }
 
+    // After the plot was erased, only a pass replayed from its record is
+    // drawn again; a live one fills in by itself.
+    void redrawShowsAgainOnlyAReplayedPass_data()
+    {
+        QTest::addColumn<bool>("scanning");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("scanEnds");
+        QTest::addColumn<bool>("redrawn");
+        QTest::newRow("no scan, a pass replayed") << false << 2 << false << true;
+        QTest::newRow("scan, an older pass on show") << true << 2 << false << true;
+        QTest::newRow("scan, the newest pass on show") << true << 4 << false << false;
+        QTest::newRow("scan ended while looking back") << true << 2 << true << false;
+        QTest::newRow("nothing replayed yet") << false << 0 << false << false;
+    }
+    void redrawShowsAgainOnlyAReplayedPass()
+    {
+        QFETCH(bool, scanning);
+        QFETCH(int, shown);
+        QFETCH(bool, scanEnds);
+        QFETCH(bool, redrawn);
+        PlaybackOver p(PlaybackOver::passes(4));
+        p.scan.setActive(scanning);
+        p.bar.setMaximum(4);
+        if (shown > 0) {
+            p.bar.setValue(shown);
+            p.playback.onReplayPositionChanged();
+        }
+        if (scanEnds)
+            p.playback.leaveReplay();
+        const QString caption = p.captions.text(StatusCaptions::PassCount);
+        // As a rebuilt axis leaves it.
+        p.store.clear();
+        p.drawn.clear();
+
+        p.playback.redrawShownPass();
+        QCOMPARE(p.drawnSteps(), redrawn ? range(32, 159) : QList<int>());
+        QCOMPARE(p.captions.text(StatusCaptions::PassCount), caption);
+        if (redrawn) {
+            QCOMPARE(p.drawn.first().at(1).toInt(), 80 + shown);
+            // Looking back during a scan only draws.
+            QCOMPARE(p.store.entry(40)->Last, int16_t(scanning ? 0 : 80 + shown));
+        }
+    }
+
     // While the user holds the thumb, passes that end raise the maximum and
     // leave the thumb alone; let go, the pass under it is chosen, or the
     // newest when the thumb stayed at the end.
