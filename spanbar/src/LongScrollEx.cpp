@@ -255,9 +255,10 @@ bool CLongScrollEx::ParentWindowProc(QEvent *message)
     }
     if (type == ScrollNotifyEvent::HScroll() || type == ScrollNotifyEvent::VScroll()) {
         const QPointer<CLongScrollEx> alive(this);
+        const bool heldBefore = ThumbHeld();
         OnScrollNotification(static_cast<ScrollNotifyEvent *>(message)->WParam());
         if (alive)
-            NoteThumbHeld();
+            ReportThumbHeld(heldBefore);
         return false;
     }
     return CallOldWindowProc(m_Parent, message);
@@ -293,10 +294,11 @@ bool CLongScrollEx::ScrollBarWindowProc(QEvent *message)
     default: break;
     }
     const QPointer<CLongScrollEx> alive(this);
+    const bool heldBefore = ThumbHeld();
     const bool result = CallOldWindowProc(m_hWnd, message);
     // A press or release of the thumb, or the bar disabled under it.
     if (alive)
-        NoteThumbHeld();
+        ReportThumbHeld(heldBefore);
     return result;
 }
 
@@ -307,13 +309,11 @@ bool CLongScrollEx::ThumbHeld() const
     return m_ScrollState.Tracking || (m_hWnd && m_hWnd->isSliderDown());
 }
 
-void CLongScrollEx::NoteThumbHeld()
+void CLongScrollEx::ReportThumbHeld(bool heldBefore)
 {
     const bool held = ThumbHeld();
-    if (held == m_ThumbHeldNoted)
-        return;
-    m_ThumbHeldNoted = held;
-    emit ThumbHeldChanged(held);
+    if (held != heldBefore)
+        emit ThumbHeldChanged(held);
 }
 
 void CLongScrollEx::OnScrollNotification(qint32 wParam)

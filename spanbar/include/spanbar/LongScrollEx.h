@@ -76,8 +76,8 @@ private:
     bool ParentWindowProc(QEvent *message);
     bool ScrollBarWindowProc(QEvent *message);
     void OnScrollNotification(qint32 wParam);
-    // Raises ThumbHeldChanged when ThumbHeld differs from what it said last.
-    void NoteThumbHeld();
+    // Raises ThumbHeldChanged when ThumbHeld differs from what it was.
+    void ReportThumbHeld(bool heldBefore);
     // Value's upper limit: Max, or Min while Max lies below it.
     qint32 TopOfRange() const;
     // The thumb's page: RangeExtension + 1, LargeChange where the range has room.
@@ -101,7 +101,6 @@ private:
     qint32 m_RangeMax = 0;
     qint32 m_RangeExtension = 0;
     ScrollStateRecord m_ScrollState;
-    bool m_ThumbHeldNoted = false;
 };
 
 }  // namespace SpanBar
