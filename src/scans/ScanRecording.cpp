@@ -1,6 +1,7 @@
 #include "ScanRecording.h"
 
 #include "RecordingFiles.h"
+#include "platform/LoopLevelProbe.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,7 +62,9 @@ ScanRecording::ScanRecording(QString dataDirectory) : m_dataDirectory(std::move(
 
 QString ScanRecording::workingPath() const
 {
-    return QDir(m_dataDirectory).filePath(RecordingFiles::WorkingFileName);
+    // No data directory is no directory at all, not the current one.
+    return m_dataDirectory.isEmpty() ? QString()
+                                     : QDir(m_dataDirectory).filePath(RecordingFiles::WorkingFileName);
 }
 
 void ScanRecording::close()
@@ -140,10 +143,14 @@ bool ScanRecording::keepLeftoverWorkingFile(QString *problem)
 ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
 {
     close();
+    if (m_dataDirectory.isEmpty()) {
+        *problem = QStringLiteral("Cannot create the recording: there is no data directory to keep it in.");
+        return StartResult::NotRecording;
+    }
     if (!keepLeftoverWorkingFile(problem))
         return StartResult::Refused;
     m_file->setFileName(workingPath());
-    if (m_dataDirectory.isEmpty() || !m_file->open(WorkingFileMode | QIODevice::NewOnly)) {
+    if (!m_file->open(WorkingFileMode | QIODevice::NewOnly)) {
         *problem =
             failure(QStringLiteral("Cannot create the recording"), workingPath(), m_file->errorString());
         return StartResult::NotRecording;
@@ -178,6 +185,7 @@ bool ScanRecording::openForReplay(const QString &path, QString *problem)
 
 bool ScanRecording::append(ScanRecord record, QString *problem)
 {
+    LoopLevelProbe::record();
     if (!m_file->isOpen() || !m_working) {
         *problem = QStringLiteral("No recording is open for writing");
         return false;
