@@ -40,7 +40,8 @@ signals:
 private:
     void placeLowBands();
     QCheckBox *createGroupBox(int index);
-    void fitToGroup(QCheckBox *box);
+    void placeGroupRow();
+    int captionWidth(const QCheckBox *box) const;
     void watchGroupBox(QCheckBox *box, int index);
     void onGroupBoxToggled(int index, bool checked);
 

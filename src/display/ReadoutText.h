@@ -40,9 +40,14 @@ QString formatTenthsOfLevel(int64_t tenths);
 // itself (a replayed pass's recorded average) outside one.
 int64_t readoutAverageTenths(const SpectrumEntry &entry, bool scanActive);
 
+// The readout naming no step: its four captions without values, as it
+// starts.
+QString readoutBlankText();
+
 // The four lines of the readout, CR LF between them and none at the end.
-// No entry (a step outside the store): the frequency and empty values. A
-// last level of 200 or more marks a step that was not measured.
+// No entry (a step outside the store, such as the spare column right of
+// 934.0): the blank readout, for no such step exists. A last level of 200
+// or more marks a step that was not measured.
 QString readoutText(int step, const std::optional<SpectrumEntry> &entry, bool scanActive);
 
 // Where a box following the pointer goes, in twips of the plot: left of

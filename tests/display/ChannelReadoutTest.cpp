@@ -230,30 +230,31 @@ private slots:
     }
 
     // While a button is held the plot keeps hearing the pointer outside it.
-    void stepsOutsideTheStoreShowEmptyValuesAndReadNothing_data()
+    // Where no step is, the readout names none, also after it named one.
+    void stepsOutsideTheStoreShowNoStepAndReadNothing_data()
     {
         QTest::addColumn<int>("lowBandSteps");
         QTest::addColumn<int>("x");
-        QTest::addColumn<QString>("frequency");
 
-        QTest::newRow("left of the plot") << 32 << -30 << "895.6";
-        QTest::newRow("far left") << 32 << -3000 << "885.8";
-        QTest::newRow("spare column at 934.2") << 0 << 160 * StepWidth + 15 << "934.2";
-        QTest::newRow("right of the plot") << 0 << PlotWidth + 3000 << "944.2";
+        QTest::newRow("left of the plot") << 32 << -30;
+        QTest::newRow("far left") << 32 << -3000;
+        QTest::newRow("spare column right of 934.0") << 0 << 160 * StepWidth + 15;
+        QTest::newRow("right of the plot") << 0 << PlotWidth + 3000;
     }
-    void stepsOutsideTheStoreShowEmptyValuesAndReadNothing()
+    void stepsOutsideTheStoreShowNoStepAndReadNothing()
     {
         QFETCH(int, lowBandSteps);
         QFETCH(int, x);
-        QFETCH(QString, frequency);
         ReadoutScene s;
         s.geometry.LowBandSteps = static_cast<int16_t>(lowBandSteps);
+        s.moveTo(StepWidth + 10, 3000);
+        QVERIFY(s.readout->text().startsWith(QStringLiteral("Freq: ")));
+        s.stepsRead.clear();
         QTest::mousePress(s.plot, Qt::RightButton, Qt::NoModifier, s.pixels(100, 100));
         s.moveTo(x, 3000);
         QTest::mouseRelease(s.plot, Qt::RightButton, Qt::NoModifier, s.pixels(x, 3000));
         QVERIFY(s.stepsRead.isEmpty());
-        QCOMPARE(s.readout->text(),
-                 QStringLiteral("Freq: %1 mHz\r\nLast: -\r\nPeak: -\r\nAve: -").arg(frequency));
+        QCOMPARE(s.readout->text(), StartText);
     }
 
     void noColumnsYetReadsNothing()

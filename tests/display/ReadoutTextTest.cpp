@@ -57,9 +57,11 @@ private slots:
             << 40 << Entry({201, 201, 201, 0}) << false << disabled("903.8");
         QTest::newRow("any byte above") << 40 << Entry({255, 32, 32, 0}) << false << disabled("903.8");
         QTest::newRow("during a scan too") << 40 << Entry({200, 71, 852, 10}) << true << disabled("903.8");
-        QTest::newRow("spare column at 934.2") << 192 << Entry() << true << four("934.2", "-", "-", "-");
-        QTest::newRow("left of the band") << -1 << Entry() << true << four("895.6", "-", "-", "-");
-        QTest::newRow("far right of the band") << 700 << Entry() << false << four("1035.8", "-", "-", "-");
+        // No step is there: the readout names none.
+        const QString blank = QStringLiteral("Freq:\r\nLast:\r\nPeak:\r\nAve:\r\n");
+        QTest::newRow("spare column right of 934.0") << 192 << Entry() << true << blank;
+        QTest::newRow("left of the band") << -1 << Entry() << true << blank;
+        QTest::newRow("far right of the band") << 700 << Entry() << false << blank;
     }
     void textOfAStep()
     {
