@@ -99,14 +99,24 @@ void ScanController::startScan()
     QString problem;
     const ScanRecording::StartResult started = m_recording.startWorking(&problem);
     m_scan.setRecordingOpen(m_recording.isOpen());
-    if (started != ScanRecording::StartResult::Recording)
-        reportFileError(problem);
     if (started == ScanRecording::StartResult::Refused) {
-        // The link is given back, so "Run Forever" tries again later.
+        // The link is given back, so "Run Forever" tries again later. The
+        // box waits for the event loop: inside the connection's own call it
+        // would hold every later attempt back until someone answers it, and
+        // one box up tells of every refusal while it is.
         emit linkReleased();
         emit connectionAllowed();
+        if (!m_startRefusalUp) {
+            m_startRefusalUp = true;
+            QTimer::singleShot(0, this, [this, problem] {
+                reportFileError(problem);
+                m_startRefusalUp = false;
+            });
+        }
         return;
     }
+    if (started == ScanRecording::StartResult::NotRecording)
+        reportFileError(problem);
 
     m_scan.setPassCount(1);
     m_pass.clear();
@@ -412,7 +422,7 @@ void ScanController::shutdown()
     m_saveDialogPoll->stop();
     m_restoreDialogPoll->stop();
     // Closed unanswered, the save question keeps the scan in the working
-    // file, which the next start saves under its dated name.
+    // file, which the next start-up keeps under its dated name.
     m_saveDialog.reset();
     m_restoreDialog.reset();
     m_recording.close();

@@ -144,6 +144,7 @@ private:
     bool m_stopAfterPass = false;
     bool m_writeFailureReported = false;
     bool m_writeFailureShowing = false;
+    bool m_startRefusalUp = false;
     bool m_endReconnecting = false;
     bool m_reconnectAfterEnd = false;
     bool m_reconnectWaiting = false;
