@@ -172,6 +172,7 @@ private slots:
         select(list, QStringLiteral("site1.dat"));
         s.t->messages.answers = {MessageAnswer::Yes};
         child<QAction>(restore, "mnuDeleteScans")->trigger();
+        s.t->messages.settle();
         QVERIFY(s.data().exists(QStringLiteral("site1.dat")));
         child<QPushButton>(restore, "cmdCancel")->click();
         QTRY_VERIFY(!exists("frmScanRestore"));
@@ -190,6 +191,7 @@ private slots:
         select(list, QStringLiteral("site1.dat"));
         s.t->messages.answers = {MessageAnswer::Yes};
         child<QAction>(restore, "mnuDeleteScans")->trigger();
+        s.t->messages.settle();
         QVERIFY(!s.data().exists(QStringLiteral("site1.dat")));
         QCOMPARE(list->count(), 0);
         child<QPushButton>(restore, "cmdCancel")->click();
@@ -290,10 +292,11 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(refusals() >= 2, 60000);
         const ScriptedMessages::Shown &refusal = second.t->messages.shown.first();
-        QVERIFY2(refusal.text.startsWith(QStringLiteral("Unspecified File I/O Error\r\n\r\nAnother program "
-                                                        "(process %1) is recording into the data directory")
-                                             .arg(QCoreApplication::applicationPid())),
-                 qPrintable(refusal.text));
+        QCOMPARE(refusal.text, QStringLiteral("Unspecified File I/O Error"));
+        QVERIFY2(refusal.detail.startsWith(
+                     QStringLiteral("Another program (process %1) is recording into the data directory")
+                         .arg(QCoreApplication::applicationPid())),
+                 qPrintable(refusal.detail));
         QCOMPARE(second.t->messages.shown.size(), refusals());
         QVERIFY(!second.window().scanStatus().active());
         QVERIFY(!second.radio.receivedBytes().contains("RSSI!"));
