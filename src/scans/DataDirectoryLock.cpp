@@ -67,8 +67,16 @@ void DataDirectoryLock::release()
 
 DataDirectoryLock::Status DataDirectoryLock::acquire()
 {
-    if (isHeld())
-        return Status::Held;
+    if (isHeld()) {
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(m_descriptor, &held) == 0 && ::lstat(QFile::encodeName(path()).constData(), &named) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return Status::Held;
+        // The lock file was deleted or replaced: a lock on the old one keeps
+        // nobody out any more.
+        release();
+    }
     // An empty name would be the current directory.
     if (m_directory.isEmpty()) {
         m_reason = QStringLiteral("there is no data directory");

@@ -349,6 +349,24 @@ private slots:
             encodeScanRecord(pass(1)));
     }
 
+    // A lock file deleted under a program keeps nobody out: the program
+    // takes the lock anew at its next scan, and finds it taken if another
+    // program has taken the new file meanwhile.
+    void lockFileDeletedUnderAProgram()
+    {
+        QTemporaryDir dir;
+        DataDirectoryLock first(dir.path());
+        QCOMPARE(first.acquire(), DataDirectoryLock::Status::Held);
+        QVERIFY(QFile::remove(first.path()));
+        DataDirectoryLock second(dir.path());
+        QCOMPARE(second.acquire(), DataDirectoryLock::Status::Held);
+        QCOMPARE(first.acquire(), DataDirectoryLock::Status::HeldElsewhere);
+        QVERIFY(!first.isHeld());
+        second.release();
+        QCOMPARE(first.acquire(), DataDirectoryLock::Status::Held);
+        QCOMPARE(first.acquire(), DataDirectoryLock::Status::Held);
+    }
+
     // A directory that turned read-only keeps the lock file it had.
     void lockInAReadOnlyDirectory()
     {
