@@ -11,8 +11,8 @@
 // a saved recording opened for replay. Every pass written is on disk before
 // the next begins, and no pass already on disk is ever lost: a working file
 // left by a crash, a quit or a failed save is kept under a dated name at the
-// next start-up or before a new scan starts, a save is a rename, and a named recording is opened for
-// reading only.
+// next start-up or before a new scan starts, a save is a rename, and a
+// named recording is opened for reading only.
 class ScanRecording {
 public:
     explicit ScanRecording(QString dataDirectory);
