@@ -279,7 +279,7 @@ void ScanController::onSaveDialogPoll()
 
 void ScanController::openSavedScan()
 {
-    if (m_scan.active() || decisionPending())
+    if (m_scan.active() || decisionPending() || !m_recording.hasDataDirectory())
         return;
     m_restoreDialog =
         std::make_unique<RestoreScanDialog>(m_recording.dataDirectory(), m_messages, m_twips, m_messageParent,

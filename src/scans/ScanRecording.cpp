@@ -1,6 +1,7 @@
 #include "ScanRecording.h"
 
 #include "RecordingFiles.h"
+#include "platform/LoopLevelProbe.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -93,7 +94,9 @@ ScanRecording::ScanRecording(QString dataDirectory)
 
 QString ScanRecording::workingPath() const
 {
-    return QDir(m_dataDirectory).filePath(RecordingFiles::WorkingFileName);
+    // No data directory is no directory at all, not the current one.
+    return m_dataDirectory.isEmpty() ? QString()
+                                     : QDir(m_dataDirectory).filePath(RecordingFiles::WorkingFileName);
 }
 
 void ScanRecording::close()
@@ -248,6 +251,11 @@ QString ScanRecording::keepLeftoverAtStartUp()
 
 ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
 {
+    if (m_dataDirectory.isEmpty()) {
+        close();
+        *problem = QStringLiteral("Cannot create the recording: there is no data directory to keep it in.");
+        return StartResult::NotRecording;
+    }
     // A working file in the directory may be another program's, open and
     // growing: without the lock nothing there is touched.
     switch (m_lock.acquire()) {
@@ -296,6 +304,7 @@ bool ScanRecording::openForReplay(const QString &path, QString *problem)
 
 bool ScanRecording::append(ScanRecord record, QString *problem)
 {
+    LoopLevelProbe::record();
     if (!m_file.isOpen() || !m_working) {
         *problem = QStringLiteral("No recording is open for writing");
         return false;

@@ -17,7 +17,10 @@ class ScanRecording {
 public:
     explicit ScanRecording(QString dataDirectory);
 
+    // Empty when there is none: then nothing is recorded, listed or deleted.
     QString dataDirectory() const { return m_dataDirectory; }
+    bool hasDataDirectory() const { return !m_dataDirectory.isEmpty(); }
+    // Empty without a data directory.
     QString workingPath() const;
 
     // A new working file for a scan. Only the program that holds the data

@@ -1,6 +1,8 @@
 #include "scans/ScanRecording.h"
 #include "scans/DataDirectoryLock.h"
 #include "scans/RecordingFiles.h"
+#include "scans/SaveNames.h"
+#include "scans/SavedScans.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -52,11 +54,30 @@ struct FileSizeLimit {
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous); }
 };
 
-struct CurrentDirectory {
-    QString previous = QDir::currentPath();
-    explicit CurrentDirectory(const QString &path) { QDir::setCurrent(path); }
-    ~CurrentDirectory() { QDir::setCurrent(previous); }
+// Makes a directory the current one for as long as it lives.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const QString &path) : m_previous(QDir::currentPath())
+    {
+        QDir::setCurrent(path);
+    }
+    ~CurrentDirectory() { QDir::setCurrent(m_previous); }
+
+private:
+    QString m_previous;
 };
+
+// What a directory holds, name and contents.
+QMap<QString, QByteArray> snapshotOf(const QString &directory)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name :
+         QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        files.insert(name, contents(QDir(directory).filePath(name)));
+    return files;
+}
+
+enum class RecordingAccess { StartScan, ListSavedScans, DeleteSavedScan, FindSaveName };
 
 // A scan of this many passes, offered and declined.
 void declineScan(ScanRecording &recording, int passes)
@@ -393,6 +414,49 @@ private slots:
         QCOMPARE(recording.startWorking(&problem), ScanRecording::StartResult::Refused);
         QVERIFY(!problem.isEmpty());
         QVERIFY(QFileInfo(recording.workingPath()).isDir());
+    }
+
+    // An empty data directory is none, not the directory the program was
+    // started in: nothing there is recorded, listed, deleted or replaced.
+    void withoutADataDirectoryNothingTouchesTheCurrentDirectory_data()
+    {
+        QTest::addColumn<RecordingAccess>("access");
+        QTest::newRow("a scan starts") << RecordingAccess::StartScan;
+        QTest::newRow("saved scans listed") << RecordingAccess::ListSavedScans;
+        QTest::newRow("a saved scan deleted") << RecordingAccess::DeleteSavedScan;
+        QTest::newRow("a name looked up for saving") << RecordingAccess::FindSaveName;
+    }
+
+    void withoutADataDirectoryNothingTouchesTheCurrentDirectory()
+    {
+        QFETCH(RecordingAccess, access);
+        QTemporaryDir started;
+        const QString saved = QStringLiteral("2009-10-30_16-48-49.dat");
+        writeFile(QDir(started.path()).filePath(saved), encodeScanRecord(pass(1)));
+        writeFile(QDir(started.path()).filePath(RecordingFiles::WorkingFileName),
+                  encodeScanRecord(pass(1)) + encodeScanRecord(pass(2)));
+        const QMap<QString, QByteArray> before = snapshotOf(started.path());
+        const CurrentDirectory current(started.path());
+
+        ScanRecording recording{QString()};
+        QVERIFY(recording.dataDirectory().isEmpty());
+        QString problem;
+        switch (access) {
+        case RecordingAccess::StartScan:
+            QCOMPARE(recording.startWorking(&problem), ScanRecording::StartResult::NotRecording);
+            QVERIFY2(problem.contains(QStringLiteral("no data directory")), qPrintable(problem));
+            QVERIFY(!recording.isOpen());
+            QVERIFY(recording.workingPath().isEmpty());
+            break;
+        case RecordingAccess::ListSavedScans: QCOMPARE(fillScanList(QString()), QStringList()); break;
+        case RecordingAccess::DeleteSavedScan:
+            QCOMPARE(deleteSavedScan(QString(), saved, QString()).outcome, DeleteOutcome::Refused);
+            break;
+        case RecordingAccess::FindSaveName:
+            QCOMPARE(SaveNames::findExisting(QString(), saved).kind, SaveNames::Existing::None);
+            break;
+        }
+        QCOMPARE(snapshotOf(started.path()), before);
     }
 
     void savingIsARenameThatNeverOverwrites()

@@ -8,8 +8,12 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <memory>
+
+// A login is about a second of the program's time at most when the radio answers.
+constexpr int LoginTimeoutMs = 30000;
 
 inline const QStringList Carriers{QStringLiteral("--signal"), QStringLiteral("906.4:-72"),
                                   QStringLiteral("--signal"), QStringLiteral("915.0:-58")};
@@ -41,6 +45,15 @@ struct ScanningWindow {
 
     MainWindow &window() { return *t->window; }
     QPushButton *button(const char *name) { return t->find<QPushButton>(QLatin1String(name)); }
+
+    // "Start", then the login runs from the event loop until the scan is on.
+    bool startScanning()
+    {
+        button("cmdConnect")->click();
+        QSignalSpy started(&window().scanStatus(), &ScanStatus::activeChanged);
+        return window().scanStatus().active() || started.wait(LoginTimeoutMs);
+    }
+
     QDir data() { return QDir(window().dataDirectory()); }
     QStringList saved()
     {
