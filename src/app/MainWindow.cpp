@@ -190,7 +190,9 @@ void MainWindow::connectSubsystems()
     connect(m_colorScheme, &ColorScheme::colorsApplied, this, [this](const PlotColors &colors) {
         m_form.plot->setBackgroundColor(colors.BackgroundColor);
         m_legend->paintSwatches(colors);
+        m_playback->redrawShownPass();
     });
+    connect(m_frequencyAxis, &FrequencyAxis::axisRebuilt, m_playback, &Playback::redrawShownPass);
     connect(m_colorScheme, &ColorScheme::paletteOpened, this, [this] { setEnabled(false); });
     connect(m_colorScheme, &ColorScheme::paletteClosed, this, [this] { setEnabled(true); });
     connect(f.displayColorsAction, &QAction::triggered, this,
@@ -198,12 +200,12 @@ void MainWindow::connectSubsystems()
 
     // The readout follows the pointer over the plot and shows what the plot
     // shows: a replayed pass during a scan from its record.
-    m_readout->setSource({&m_plotGeometry,
-                          [this] {
-                              return ReadoutGate{m_scan.active(), m_scan.passCount(), m_scan.replayMaximum(),
-                                                 m_scan.recordingOpen()};
-                          },
-                          [this](int step) { return m_playback->shownEntry(step); }});
+    m_readout->setSource(
+        {&m_plotGeometry,
+         [this] {
+             return ReadoutGate{m_scan.active(), m_scan.passCount(), m_recording.recordCount()};
+         },
+         [this](int step) { return m_playback->shownEntry(step); }});
     connect(f.plot, &PlotCanvas::mouseMoved, m_readout, &ChannelReadout::onPlotMouseMoved);
     connect(f.plot, &PlotCanvas::mouseReleased, m_readout, &ChannelReadout::onPlotMouseReleased);
     connect(m_readout, &ChannelReadout::displayMenuRequested, f.displayMenu,

@@ -95,6 +95,7 @@ void FrequencyAxis::buildChannelGroups()
          boundaryLineRects(m_geometry.LowBandSteps, m_geometry.GroupWidth, last, plot.height, onePixel))
         lines.push_back({rect, lineColor});
     m_plot.setGridLines(PlotCanvas::GridLayer::GroupBoundaries, std::move(lines));
+    emit axisRebuilt();
 }
 
 void FrequencyAxis::placeLowBands()

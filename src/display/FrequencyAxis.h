@@ -34,6 +34,8 @@ public:
 signals:
     // The plot has its new width; what is placed by it follows.
     void plotWidthChanged(int plotWidth);
+    // The columns are laid out anew; the spectrum and the plot are empty.
+    void axisRebuilt();
 
 private:
     void placeLowBands();

@@ -38,12 +38,12 @@ QString averageText(int64_t tenths)
 
 bool readoutFollowsGate(const ReadoutGate &gate)
 {
-    return gate.scanActive ? gate.passCount >= 2 : gate.replayMaximum != 1;
+    return gate.scanActive ? gate.passCount >= 2 : gate.recordsShown >= 1;
 }
 
 bool readoutHasValues(const ReadoutGate &gate)
 {
-    return gate.scanActive || gate.recordingOpen;
+    return gate.scanActive || gate.recordsShown >= 1;
 }
 
 int readoutStep(int x, int stepWidth, int lowBandSteps)

@@ -86,7 +86,8 @@ QString lockHolder(const QString &device)
 QString portOpenProblem(const QString &device)
 {
     if (device.isEmpty())
-        return QStringLiteral("No device is named for this port.");
+        return QStringLiteral("No serial port is chosen: pick one under \"Serial Port\" in the \"Setting's\" "
+                              "menu, or name its device in the profile (section SerialDevices).");
     const QByteArray path = QFile::encodeName(device);
     struct stat info {};
     if (::stat(path.constData(), &info) != 0)

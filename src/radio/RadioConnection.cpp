@@ -1,6 +1,7 @@
 #include "RadioConnection.h"
 
 #include "PortProbe.h"
+#include "PortProblem.h"
 #include "RadioTransport.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"

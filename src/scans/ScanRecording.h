@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // The one recording file that is open: the working file a scan writes, or
@@ -46,7 +47,8 @@ public:
     // were kept under, empty when none.
     QString keepLeftoverAtStartUp();
 
-    // An existing recording, for replay only.
+    // An existing recording of at least one pass, for replay only. What
+    // was open stays open when it cannot be opened.
     bool openForReplay(const QString &path, QString *problem);
 
     // Writes the pass as the next record, numbered by its place in the
@@ -60,9 +62,9 @@ public:
     bool saveWorkingAs(const QString &name, bool replaceExisting, QString *savedName, QString *problem);
 
     void close();
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const { return m_file->isOpen(); }
     bool isWorking() const { return m_working; }
-    QString openPath() const { return m_file.isOpen() ? m_file.fileName() : QString(); }
+    QString openPath() const { return m_file->isOpen() ? m_file->fileName() : QString(); }
 
     // Whole records on disk.
     qint64 recordCount() const;
@@ -77,7 +79,9 @@ private:
 
     QString m_dataDirectory;
     DataDirectoryLock m_lock;
-    QFile m_file;
+    // Replaced whole: a recording to replay is opened beside the one open,
+    // which it replaces only once it is open.
+    std::unique_ptr<QFile> m_file = std::make_unique<QFile>();
     bool m_working = false;
     // The working file the user declined, as its note beside it names it.
     QByteArray m_declinedIdentity;

@@ -31,7 +31,7 @@ struct ReadoutScene {
     PlotCanvas *plot;
     ReadoutControls controls;
     PlotGeometry geometry;
-    ReadoutGate gate{true, 2, 1, true};
+    ReadoutGate gate{true, 2, 1};
     std::array<SpectrumEntry, SpectrumStore::StepCount> entries{};
     QList<int> stepsRead;
     std::unique_ptr<ChannelReadout> readout;
@@ -130,7 +130,7 @@ private slots:
         QFETCH(bool, scanActive);
         QFETCH(int, passCount);
         ReadoutScene s;
-        s.gate = {scanActive, passCount, 1, false};
+        s.gate = {scanActive, passCount, 0};
         s.moveTo(1500, 2400);
         QVERIFY(s.marker()->isVisible());
         QCOMPARE(s.marker()->y1(), PlotTop + 2400);
@@ -146,9 +146,8 @@ private slots:
         QTest::addColumn<ReadoutGate>("gate");
         QTest::addColumn<bool>("boxMoves");
 
-        QTest::newRow("first pass of a scan") << ReadoutGate{true, 1, 1, true} << false;
-        QTest::newRow("no scan, one pass offered") << ReadoutGate{false, 0, 1, true} << false;
-        QTest::newRow("no scan, no recording open") << ReadoutGate{false, 0, 3, false} << true;
+        QTest::newRow("first pass of a scan") << ReadoutGate{true, 1, 0} << false;
+        QTest::newRow("no scan, no pass shown") << ReadoutGate{false, 0, 0} << false;
     }
     void gateKeepsTheTextStill()
     {
@@ -163,6 +162,26 @@ private slots:
         QCOMPARE(s.readout->text(), StartText);
         QVERIFY(s.stepsRead.isEmpty());
         QCOMPARE(s.boxRect() != parked, boxMoves);
+    }
+
+    // Outside a scan a recording of a single pass reads like a longer one.
+    void recordingShownIsReadOutsideAScan_data()
+    {
+        QTest::addColumn<qint64>("recordsShown");
+        QTest::newRow("one pass") << qint64{1};
+        QTest::newRow("many") << qint64{12};
+    }
+    void recordingShownIsReadOutsideAScan()
+    {
+        QFETCH(qint64, recordsShown);
+        ReadoutScene s;
+        s.entries[32] = {85, 71, 852, 10};
+        s.gate = {false, 0, recordsShown};
+        s.follow();
+        const TwipsRect parked = s.boxRect();
+        s.moveTo(30, 3000);
+        QCOMPARE(s.readout->text(), Step32Text);
+        QVERIFY(s.boxRect() != parked);
     }
 
     void textOfTheStepUnderThePointer_data()
@@ -194,7 +213,7 @@ private slots:
     void stepNotMeasuredShowsDisabled()
     {
         ReadoutScene s;
-        s.gate = {false, 0, 4, true};
+        s.gate = {false, 0, 4};
         s.entries[40] = {200, 200, 200, 0};
         s.moveTo(8 * StepWidth + 10, 3000);
         QCOMPARE(s.readout->text(), QStringLiteral("Freq: 903.8 mHz\r\n\r\nDISABLED"));
@@ -203,7 +222,7 @@ private slots:
     void averageIsSumOverCountAfterAScanToo()
     {
         ReadoutScene s;
-        s.gate = {false, 0, 12, true};
+        s.gate = {false, 0, 12};
         s.entries[33] = {85, 80, 850, 10};
         s.moveTo(StepWidth + 10, 3000);
         QCOMPARE(s.readout->text(),
@@ -385,7 +404,7 @@ private slots:
         QFETCH(double, twipsPerPixel);
         QFETCH(double, pointSize);
         ReadoutScene s(twipsPerPixel, pointSize);
-        s.gate = {true, 2, 1, true};
+        s.gate = {true, 2, 1};
         for (SpectrumEntry &entry : s.entries)
             entry = {199, 199, 1999, 10};
         s.geometry.LowBandSteps = 32;

@@ -111,27 +111,25 @@ private slots:
     {
         QTest::addColumn<bool>("scanActive");
         QTest::addColumn<int>("passCount");
-        QTest::addColumn<int>("replayMaximum");
-        QTest::addColumn<bool>("recordingOpen");
+        QTest::addColumn<qint64>("recordsShown");
         QTest::addColumn<bool>("follows");
         QTest::addColumn<bool>("hasValues");
 
-        QTest::newRow("first pass of a scan") << true << 1 << 1 << true << false << true;
-        QTest::newRow("second pass") << true << 2 << 1 << true << true << true;
-        QTest::newRow("later pass, bar moved on") << true << 9 << 8 << true << true << true;
-        QTest::newRow("no scan, one pass offered") << false << 0 << 1 << true << false << true;
-        QTest::newRow("no scan, a recording of two") << false << 0 << 2 << true << true << true;
-        QTest::newRow("no scan, no recording open") << false << 0 << 5 << false << true << false;
+        QTest::newRow("first pass of a scan") << true << 1 << qint64{0} << false << true;
+        QTest::newRow("second pass") << true << 2 << qint64{1} << true << true;
+        QTest::newRow("later pass, bar moved on") << true << 9 << qint64{8} << true << true;
+        QTest::newRow("no scan, a recording of one pass") << false << 0 << qint64{1} << true << true;
+        QTest::newRow("no scan, a recording of two") << false << 0 << qint64{2} << true << true;
+        QTest::newRow("no scan, no pass shown") << false << 0 << qint64{0} << false << false;
     }
     void gate()
     {
         QFETCH(bool, scanActive);
         QFETCH(int, passCount);
-        QFETCH(int, replayMaximum);
-        QFETCH(bool, recordingOpen);
+        QFETCH(qint64, recordsShown);
         QFETCH(bool, follows);
         QFETCH(bool, hasValues);
-        const ReadoutGate gate{scanActive, passCount, replayMaximum, recordingOpen};
+        const ReadoutGate gate{scanActive, passCount, recordsShown};
         QCOMPARE(readoutFollowsGate(gate), follows);
         QCOMPARE(readoutHasValues(gate), hasValues);
     }

@@ -350,6 +350,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(r.t->messages.countWithTitle(applicationTitle()), 1, LoginTimeoutMs);
         QVERIFY(r.t->messages.shown.last().text.startsWith(
             QStringLiteral("A serial port that was detected at program starup failed\r\n")));
+        QVERIFY2(r.t->messages.shown.last().detail.contains(QStringLiteral("unplugged")),
+                 qPrintable(r.t->messages.shown.last().detail));
         QVERIFY(!r.window().comm().portOpen());
         QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QVERIFY(r.button("cmdConnect")->isEnabled());
@@ -391,6 +393,8 @@ private slots:
                  QStringLiteral("A serial port that was detected at program starup failed\r\n"
                                 "to initialze properly. The port will be removed from the\r\n"
                                 "selection box.\r\n\r\nPlease select another port."));
+        // Below the fixed text: why, and what to do.
+        QVERIFY(t.messages.shown.first().detail.startsWith(QStringLiteral("No serial port is chosen")));
         QCOMPARE(t.window->linkStatus().state(), LinkState::Idle);
         QVERIFY(!t.find<QTimer>("tmrConnect")->isActive());
         QVERIFY(t.find<QPushButton>("cmdConnect")->isEnabled());

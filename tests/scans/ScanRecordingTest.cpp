@@ -523,6 +523,51 @@ private slots:
         QCOMPARE(contents(path).size(), ScanRecord::Size);
     }
 
+    // The recording open stays open, working file or saved one, when the
+    // next cannot be opened or holds no pass.
+    void recordingThatCannotBeOpenedLeavesTheOpenOne_data()
+    {
+        QTest::addColumn<bool>("working");
+        QTest::addColumn<QByteArray>("next");
+        QTest::addColumn<bool>("nextExists");
+        QTest::newRow("saved, next missing") << false << QByteArray() << false;
+        QTest::newRow("saved, next empty") << false << QByteArray() << true;
+        QTest::newRow("saved, next cut short") << false << encodeScanRecord(pass(1)).left(600) << true;
+        QTest::newRow("working, next missing") << true << QByteArray() << false;
+    }
+    void recordingThatCannotBeOpenedLeavesTheOpenOne()
+    {
+        QFETCH(bool, working);
+        QFETCH(QByteArray, next);
+        QFETCH(bool, nextExists);
+        QTemporaryDir dir;
+        ScanRecording recording(dir.path());
+        QString problem;
+        QString open;
+        if (working) {
+            QCOMPARE(recording.startWorking(&problem), ScanRecording::StartResult::Recording);
+            QVERIFY(recording.append(pass(1), &problem));
+            open = recording.workingPath();
+        } else {
+            open = QDir(dir.path()).filePath(QStringLiteral("open.dat"));
+            writeFile(open, encodeScanRecord(pass(1)) + encodeScanRecord(pass(2)));
+            QVERIFY(recording.openForReplay(open, &problem));
+        }
+        const QString nextPath = QDir(dir.path()).filePath(QStringLiteral("next.dat"));
+        if (nextExists)
+            writeFile(nextPath, next);
+
+        problem.clear();
+        QVERIFY(!recording.openForReplay(nextPath, &problem));
+        QVERIFY(problem.contains(QStringLiteral("next.dat")));
+        QCOMPARE(recording.openPath(), open);
+        QCOMPARE(recording.isWorking(), working);
+        QCOMPARE(recording.recordCount(), working ? 1 : 2);
+        QCOMPARE(recording.readRecord(1)->LastLevels[0], uint8_t{81});
+        if (working)
+            QVERIFY(recording.append(pass(2), &problem));
+    }
+
     void passThatCannotBeWrittenLeavesOnlyWholeRecords()
     {
         QTemporaryDir dir;

@@ -19,7 +19,8 @@ inline const QStringList Carriers{QStringLiteral("--signal"), QStringLiteral("90
                                   QStringLiteral("--signal"), QStringLiteral("915.0:-58")};
 
 // The real window scanning the simulated radio on port 1; every other
-// port names a device that does not exist.
+// port names a device that does not exist. program adds keys to the
+// "Program" section, such as the line speed.
 struct ScanningWindow {
     QTemporaryDir linkDir;
     RadioSimProcess radio;
@@ -27,7 +28,7 @@ struct ScanningWindow {
     std::unique_ptr<TestWindow> t;
 
     explicit ScanningWindow(const QStringList &faults, const QByteArray &settings = {},
-                            double timeScale = 0.05)
+                            double timeScale = 0.05, const QByteArray &program = {})
     {
         levels = RadioSimProcess::stepLevels(Carriers);
         // A link of the window's own: a pseudo-terminal number may soon be
@@ -35,7 +36,8 @@ struct ScanningWindow {
         const QString link = linkDir.filePath(QStringLiteral("radio"));
         if (!radio.start(Carriers + faults + QStringList{QStringLiteral("--link"), link}))
             return;
-        QByteArray profile = "[Program]\nPort=1\n[SerialDevices]\nCom1=" + link.toUtf8() + '\n';
+        QByteArray profile =
+            "[Program]\nPort=1\n" + program + "[SerialDevices]\nCom1=" + link.toUtf8() + '\n';
         for (int port = 2; port <= 10; ++port)
             profile += "Com" + QByteArray::number(port) + '=' + QDir::tempPath().toUtf8() + "/absent\n";
         profile += "[DefaultSettings]\n" + settings;
