@@ -3,6 +3,7 @@
 #include "display/PlotCanvas.h"
 #include "platform/UpDown.h"
 #include "scans/ScanController.h"
+#include "scans/ScanControls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -317,7 +318,7 @@ private slots:
         QVERIFY(!f.openSavedScanAction->isEnabled());
         QVERIFY(!f.exportRecordingAction->isEnabled());
         f.displayMenu->hide();
-        window.scans().openSavedScan();
+        window.scanControls().openSavedScan();
         QVERIFY(!topLevel("frmScanRestore"));
 
         // The scan says it cannot record, and runs on unrecorded.
@@ -375,7 +376,7 @@ private slots:
         QTRY_VERIFY(!t.find<QTimer>("tmrScanQuit")->isActive());
         QVERIFY(!quitDialog());
         QVERIFY(t.window->isVisible());
-        QVERIFY(!t.window->scans().stopRequested());
+        QVERIFY(!t.window->scanStatus().stopRequested());
     }
 
     void quitYesStopsAfterThePassThenCloses()
@@ -391,7 +392,7 @@ private slots:
         QVERIFY(t.window->quitConfirmed());
         QVERIFY(t.window->isEnabled());
 
-        QTRY_VERIFY(t.window->scans().stopRequested());
+        QTRY_VERIFY(t.window->scanStatus().stopRequested());
         QCOMPARE(t.find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Quitting After Loop"));
         QVERIFY(!quitDialog());
         QVERIFY(t.find<QTimer>("tmrScanQuit")->isActive());
