@@ -85,3 +85,34 @@ bool offScreen(const Marker &marker, const FrequencyView &view)
 {
     return !Zoom::stepShown(view, marker.step);
 }
+
+QString dbmText(const std::optional<int> &dbm)
+{
+    return dbm ? QStringLiteral("%1 dBm").arg(*dbm) : QStringLiteral("no reading");
+}
+
+QString markerSummary(const Markers &markers, int index, const AnalyzerTraces &traces,
+                      const FrequencyView &view)
+{
+    if (index < 0 || index >= Markers::Count || !markers.marker[size_t(index)].on)
+        return {};
+    const Marker &marker = markers.marker[size_t(index)];
+    QString text;
+    if (const auto delta = deltaToFirst(markers, index, traces)) {
+        text = QStringLiteral("\u0394%1 %2%3 MHz ")
+                   .arg(index + 1)
+                   .arg(delta->mhz >= 0 ? QStringLiteral("+") : QString())
+                   .arg(QString::number(delta->mhz, 'f', 1));
+        text += delta->db ? QStringLiteral("%1%2 dB")
+                                .arg(*delta->db >= 0 ? QStringLiteral("+") : QString())
+                                .arg(*delta->db)
+                          : QStringLiteral("no reading");
+    } else {
+        text = QStringLiteral("M%1 %2 MHz %3")
+                   .arg(index + 1)
+                   .arg(Zoom::mhzText(Zoom::stepMHz(marker.step)), dbmText(markerLevel(marker, traces)));
+    }
+    if (offScreen(marker, view))
+        text += QStringLiteral(" (off-screen)");
+    return text;
+}

@@ -61,3 +61,11 @@ void placeMarker(Markers &markers, int index, int step);
 void moveMarker(Markers &markers, int index, int steps);
 
 bool offScreen(const Marker &marker, const FrequencyView &view);
+
+// A marker's line in the plot's readout and the marker table: "M1 915.0 MHz -55 dBm", a delta
+// marker as a capital delta and "2 +6.4 MHz +4 dB", with " (off-screen)" when the view does not
+// show it; empty for a marker that is off.
+QString markerSummary(const Markers &markers, int index, const AnalyzerTraces &traces,
+                      const FrequencyView &view);
+// "-55 dBm", or "no reading".
+QString dbmText(const std::optional<int> &dbm);

@@ -67,6 +67,8 @@ public:
     const QString &path() const { return m_path; }
     bool isLoading() const { return m_thread != nullptr; }
     const RecordingAnalysis *analysis() const { return m_analysis.get(); }
+    // The same, for holding on to while the follower may replace it.
+    std::shared_ptr<const RecordingAnalysis> sharedAnalysis() const { return m_analysis; }
     // For reading passes of the recording, as the min hold's queries do; nullptr when none.
     RecordingReader *reader() { return m_reader.isOpen() ? &m_reader : nullptr; }
     // What the last reading of the whole file found wrong or skipped, for the user.
