@@ -267,6 +267,8 @@ void AnalyzerPlot::scheduleFrame()
 
 void AnalyzerPlot::onFrame()
 {
+    // Frames are paced from their starts: at most one a display frame, work included.
+    m_sinceFrame.restart();
     prepareLayers();
     update();
 }
@@ -293,7 +295,6 @@ void AnalyzerPlot::prepareLayers()
 void AnalyzerPlot::paintEvent(QPaintEvent *)
 {
     prepareLayers();
-    m_sinceFrame.restart();
     ++m_framesPainted;
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), m_background);

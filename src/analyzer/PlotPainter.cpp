@@ -132,9 +132,13 @@ void paintColourBar(QPainter &painter, const PlotScene &scene)
     }
     const QFontMetrics metrics(scene.font);
     painter.setPen(scene.text());
+    // The middle label only where it stays clear of the two at the ends.
+    const bool middle = bar.height() / 2 >= metrics.height() + 2;
     for (const int dbm :
          {WaterfallColours::StrongestDbm, (WaterfallColours::StrongestDbm + WaterfallColours::WeakestDbm) / 2,
           WaterfallColours::WeakestDbm}) {
+        if (!middle && dbm != WaterfallColours::StrongestDbm && dbm != WaterfallColours::WeakestDbm)
+            continue;
         const int y =
             bar.top()
             + int(std::lround(double(WaterfallColours::StrongestDbm - dbm) * (bar.height() - 1) / span));
@@ -309,7 +313,8 @@ void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &mark
     for (const QString &line : readout)
         width = std::max(width, metrics.horizontalAdvance(line));
     const int padding = scene.layout.padding;
-    width = std::min(width + 2 * padding, spectrum.width() - 2 * padding);
+    // A pixel or two to spare: measured and drawn widths round differently.
+    width = std::min(width + 2 * padding + 2, spectrum.width() - 2 * padding);
     const QRect box(spectrum.right() - padding - width, spectrum.top() + padding, width,
                     int(readout.size()) * metrics.height() + 2 * padding);
     painter.fillRect(box, withAlpha(scene.colours.background, 225));

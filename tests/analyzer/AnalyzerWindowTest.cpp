@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -294,6 +295,14 @@ private slots:
         QVERIFY(status().contains(QStringLiteral("was not saved")));
         QVERIFY(m_window->savePicture(path));  // replaces it, and the complaint goes
         QVERIFY(!status().contains(QStringLiteral("was not saved")));
+
+        // Through a link, the picture goes to the file it names; a directory takes none.
+        const QString link = m_dir.filePath(QStringLiteral("link.png"));
+        QVERIFY(QFile::link(path, link));
+        QVERIFY(m_window->savePicture(link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QImage(path).size(), m_window->plot()->size());
+        QVERIFY(!m_window->savePicture(m_dir.path()));
 
         child<QPushButton>("cmdCopyPicture")->click();
         QCOMPARE(QGuiApplication::clipboard()->image().size(), m_window->plot()->size());
