@@ -12,14 +12,17 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -365,23 +368,78 @@ void benchRecording(const QString &directory)
     row("times of ten peak-table rows", msSince(start), "ms", MinHoldTargetMs);
 }
 
+double threadCpuSeconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+// Readings at `rate` a second for `seconds`, with the event loop running between them (a pass
+// completed every 128): the CPU time of the window's thread.
+double cpuWhileReading(BenchSource &source, int rate, double seconds)
+{
+    QTimer tick;
+    qint64 readings = 0;
+    const qint64 total = qint64(rate * seconds);
+    const auto start = Clock::now();
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 due = std::min<qint64>(total, qint64(msSince(start) / 1000 * rate));
+        for (; readings < due; ++readings) {
+            const int step = 32 + int(readings % 128);
+            source.levels.last[size_t(step)] = uint8_t(90 + readings % 20);
+            emit source.readingArrived(step);
+            if (step == 159)
+                emit source.passCompleted(readings / 128);
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (readings >= total)
+            loop.quit();
+    });
+    tick.start(1);
+    const double cpu = threadCpuSeconds();
+    loop.exec();
+    return threadCpuSeconds() - cpu;
+}
+
 void benchReading()
 {
-    BenchSource source;
-    AnalyzerWindow window(&source);
-    window.resize(1920, 1080);
-    window.show();
-    QCoreApplication::processEvents();
-    constexpr int Readings = 200'000;
-    const auto start = Clock::now();
-    for (int i = 0; i < Readings; ++i) {
-        const int step = 32 + i % 128;
-        source.levels.last[size_t(step)] = uint8_t(90 + i % 20);
-        emit source.readingArrived(step);
-    }
-    const double us = msSince(start) * 1000 / Readings;
     std::printf("\n");
-    row("a reading's handling by the window", us, "us", ReadingTargetUs, "(frames and tables come later)");
+    {
+        constexpr int Readings = 200'000;
+        BenchSource source;
+        AnalyzerWindow window(&source);
+        const auto start = Clock::now();
+        for (int i = 0; i < Readings; ++i) {
+            const int step = 32 + i % 128;
+            source.levels.last[size_t(step)] = uint8_t(90 + i % 20);
+            emit source.readingArrived(step);
+        }
+        row("a reading's handling by the window", msSince(start) * 1000 / Readings, "us", ReadingTargetUs,
+            "(frames and tables come later)");
+    }
+    // What the window open adds to the live scan's CPU per reading, frames and tables included:
+    // at the instant radio's rate, and at the rate a 115200 bit/s line allows.
+    for (const int rate : {10'000, 274}) {
+        const double seconds = rate > 1000 ? 3 : 6;
+        BenchSource source;
+        const double without = cpuWhileReading(source, rate, seconds);
+        AnalyzerWindow window(&source);
+        window.resize(1920, 1080);
+        window.show();
+        QCoreApplication::processEvents();
+        const qint64 frames = window.plot()->framesPainted();
+        const double with = cpuWhileReading(source, rate, seconds);
+        const double perReading = (with - without) * 1e6 / (rate * seconds);
+        const QByteArray what = QStringLiteral("CPU per reading, window open, %1/s").arg(rate).toUtf8();
+        const QByteArray note = QStringLiteral("(%1 frames a second, %2 % of a core)")
+                                    .arg(double(window.plot()->framesPainted() - frames) / seconds, 0, 'f', 0)
+                                    .arg((with - without) / seconds * 100, 0, 'f', 1)
+                                    .toUtf8();
+        row(what.constData(), perReading, "us", ReadingTargetUs, note.constData());
+    }
 }
 
 }  // namespace
@@ -392,22 +450,37 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QString directory = QDir::tempPath();
+    QStringList parts;
+    const QStringList known{QStringLiteral("paint"), QStringLiteral("append"), QStringLiteral("recording"),
+                            QStringLiteral("reading")};
     const QStringList arguments = application.arguments().mid(1);
-    if (arguments.size() == 2 && arguments[0] == QLatin1String("--dir")) {
-        directory = arguments[1];
-    } else if (!arguments.isEmpty()) {
-        std::fputs("Usage: analyzer-bench [--dir DIRECTORY-ON-DISK]\n", stderr);
-        return 2;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--dir") && i + 1 < arguments.size()) {
+            directory = arguments[++i];
+        } else if (known.contains(arguments[i])) {
+            parts << arguments[i];
+        } else {
+            std::fputs(
+                "Usage: analyzer-bench [--dir DIRECTORY-ON-DISK] [paint] [append] [recording] [reading]\n",
+                stderr);
+            return 2;
+        }
     }
+    if (parts.isEmpty())
+        parts = known;
     QTemporaryDir scratch(directory + QStringLiteral("/analyzer-bench-XXXXXX"));
     if (!scratch.isValid()) {
         std::fprintf(stderr, "analyzer-bench: no temporary directory in %s\n", qPrintable(directory));
         return 1;
     }
     std::printf("analyzer-bench (%s)\n\n", qPrintable(QGuiApplication::platformName()));
-    benchPaint();
-    benchWaterfallAppend();
-    benchRecording(scratch.path());
-    benchReading();
+    if (parts.contains(QLatin1String("paint")))
+        benchPaint();
+    if (parts.contains(QLatin1String("append")))
+        benchWaterfallAppend();
+    if (parts.contains(QLatin1String("recording")))
+        benchRecording(scratch.path());
+    if (parts.contains(QLatin1String("reading")))
+        benchReading();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -58,7 +59,6 @@ AnalyzerPlot::AnalyzerPlot(QWidget *parent) : QWidget(parent)
     m_scene.groupInsideLimits.fill(true);
     m_scene.font = font();
     setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_frameTimer.setSingleShot(true);
     connect(&m_frameTimer, &QTimer::timeout, this, &AnalyzerPlot::onFrame);
@@ -81,9 +81,36 @@ void AnalyzerPlot::setTraces(const AnalyzerTraces &traces)
 {
     if (traces == m_traces)
         return;
+    // The runs of steps whose levels changed: a reading moves the lines to its neighbours alone.
+    std::vector<std::pair<int, int>> runs;
+    for (int step = 0; step < Band::StepCount; ++step) {
+        const size_t i = size_t(step);
+        if (traces.last[i] == m_traces.last[i] && traces.peak[i] == m_traces.peak[i]
+            && traces.average[i] == m_traces.average[i] && traces.min[i] == m_traces.min[i])
+            continue;
+        if (!runs.empty() && runs.back().second == step - 1)
+            runs.back().second = step;
+        else
+            runs.emplace_back(step, step);
+    }
     m_traces = traces;
-    trackAndTell();
-    scheduleFrame();
+    bool markersChanged = trackAndTell();
+    const QRect &spectrum = m_scene.layout.spectrum;
+    const int reach = QFontMetrics(font()).height() / 2 + 2;
+    QRegion columns;
+    for (const auto &[first, last] : runs) {
+        for (const Marker &marker : m_markers.marker)
+            markersChanged =
+                markersChanged || (marker.on && marker.step >= first - 1 && marker.step <= last + 1);
+        const int left = int(m_scene.xOfStep(std::max(first - 1, 0))) - reach;
+        const int right = int(m_scene.xOfStep(std::min(last + 1, Band::StepCount - 1))) + reach;
+        columns += QRect(left, spectrum.top(), right - left + 1, spectrum.height()).intersected(spectrum);
+    }
+    // The markers' readout changes with the levels at a marker: all of the spectrum then.
+    if (markersChanged)
+        scheduleFrame(spectrum);
+    for (const QRect &column : columns)
+        scheduleFrame(column);
 }
 
 void AnalyzerPlot::setTraceSwitches(const TraceSwitches &switches)
@@ -91,7 +118,7 @@ void AnalyzerPlot::setTraceSwitches(const TraceSwitches &switches)
     if (switches == m_switches)
         return;
     m_switches = switches;
-    scheduleFrame();
+    scheduleFrame(m_scene.layout.spectrum);
 }
 
 void AnalyzerPlot::setColours(const AnalyzerColours &colours)
@@ -101,7 +128,7 @@ void AnalyzerPlot::setColours(const AnalyzerColours &colours)
     m_scene.colours = colours;
     m_waterfallImage.setBackground(colours.background.rgb());
     m_backgroundDirty = m_waterfallDirty = true;
-    scheduleFrame();
+    scheduleFrame(rect());
 }
 
 void AnalyzerPlot::setLevelRange(int topDbm, int bottomDbm)
@@ -111,7 +138,7 @@ void AnalyzerPlot::setLevelRange(int topDbm, int bottomDbm)
     m_scene.topDbm = topDbm;
     m_scene.bottomDbm = bottomDbm;
     m_backgroundDirty = true;
-    scheduleFrame();
+    scheduleFrame(rect());
 }
 
 void AnalyzerPlot::setGroups(const GroupFlags &selected, const GroupFlags &insideLimits)
@@ -121,7 +148,7 @@ void AnalyzerPlot::setGroups(const GroupFlags &selected, const GroupFlags &insid
     m_scene.groupSelected = selected;
     m_scene.groupInsideLimits = insideLimits;
     m_backgroundDirty = true;
-    scheduleFrame();
+    scheduleFrame(rect());
 }
 
 void AnalyzerPlot::setView(const FrequencyView &view)
@@ -133,7 +160,7 @@ void AnalyzerPlot::setView(const FrequencyView &view)
     m_waterfallImage.setView(clamped);
     m_backgroundDirty = m_waterfallDirty = true;
     trackAndTell();
-    scheduleFrame();
+    scheduleFrame(rect());
 }
 
 void AnalyzerPlot::changeView(const FrequencyView &view)
@@ -154,7 +181,7 @@ void AnalyzerPlot::setMarkers(const Markers &markers)
     if (clean == m_markers)
         return;
     m_markers = clean;
-    scheduleFrame();
+    scheduleFrame(m_scene.layout.spectrum);
 }
 
 void AnalyzerPlot::changeMarkers(const Markers &markers)
@@ -164,13 +191,15 @@ void AnalyzerPlot::changeMarkers(const Markers &markers)
     m_markers = markers;
     trackMarkers(m_markers, m_traces, m_scene.view);
     emit markersChanged(m_markers);
-    scheduleFrame();
+    scheduleFrame(m_scene.layout.spectrum);
 }
 
-void AnalyzerPlot::trackAndTell()
+bool AnalyzerPlot::trackAndTell()
 {
-    if (trackMarkers(m_markers, m_traces, m_scene.view))
-        emit markersChanged(m_markers);
+    if (!trackMarkers(m_markers, m_traces, m_scene.view))
+        return false;
+    emit markersChanged(m_markers);
+    return true;
 }
 
 void AnalyzerPlot::setWaterfall(const Waterfall *waterfall)
@@ -188,7 +217,7 @@ void AnalyzerPlot::waterfallChanged()
         updateGeometry();
     }
     m_waterfallDirty = true;
-    scheduleFrame();
+    scheduleFrame(m_backgroundDirty ? rect() : waterfallArea());
 }
 
 void AnalyzerPlot::setShownPass(qint64 pass)
@@ -196,7 +225,7 @@ void AnalyzerPlot::setShownPass(qint64 pass)
     if (pass == m_shownPass)
         return;
     m_shownPass = pass;
-    scheduleFrame();
+    scheduleFrame(waterfallArea());
 }
 
 void AnalyzerPlot::updateTimeLabels()
@@ -243,7 +272,7 @@ void AnalyzerPlot::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
-    scheduleFrame();
+    scheduleFrame(rect());
 }
 
 void AnalyzerPlot::changeEvent(QEvent *event)
@@ -253,12 +282,24 @@ void AnalyzerPlot::changeEvent(QEvent *event)
         updateTimeLabels();
         relayout();
         updateGeometry();
-        scheduleFrame();
+        scheduleFrame(rect());
     }
 }
 
-void AnalyzerPlot::scheduleFrame()
+QRect AnalyzerPlot::waterfallArea() const
 {
+    return m_scene.layout.waterfall.united(m_scene.layout.timeLabels);
+}
+
+QRect AnalyzerPlot::pickingArea() const
+{
+    const PlotLayout &layout = m_scene.layout;
+    return QRect(layout.spectrum.topLeft(), QPoint(layout.spectrum.right(), layout.groupStrip.bottom()));
+}
+
+void AnalyzerPlot::scheduleFrame(const QRect &area)
+{
+    m_dirtyRegion += area;
     if (m_frameTimer.isActive())
         return;
     // The first change after a quiet spell is shown at once, later ones wait for the frame.
@@ -269,8 +310,11 @@ void AnalyzerPlot::onFrame()
 {
     // Frames are paced from their starts: at most one a display frame, work included.
     m_sinceFrame.restart();
+    // Only what changed is painted again: new traces leave the waterfall alone.
+    const QRegion dirty = m_backgroundDirty ? QRegion(rect()) : m_dirtyRegion;
+    m_dirtyRegion = QRegion();
     prepareLayers();
-    update();
+    update(dirty);
 }
 
 void AnalyzerPlot::prepareLayers()
@@ -292,23 +336,31 @@ void AnalyzerPlot::prepareLayers()
     paintBackgroundLayer(painter, m_scene);
 }
 
-void AnalyzerPlot::paintEvent(QPaintEvent *)
+void AnalyzerPlot::paintEvent(QPaintEvent *event)
 {
     prepareLayers();
     ++m_framesPainted;
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), m_background);
-    std::pair<int, int> shownLines{-1, -1};
-    if (m_waterfall && m_shownPass > 0) {
-        const int row = m_waterfall->rowOfPosition(m_shownPass);
-        if (row >= 0)
-            shownLines = m_waterfallImage.linesOfRow(row);
+    const QRect area = event->rect();
+    const qreal ratio = m_background.devicePixelRatio();
+    for (const QRect &part : event->region())
+        painter.drawImage(part, m_background,
+                          QRectF(part.topLeft() * ratio, QSizeF(part.size()) * ratio).toAlignedRect());
+    if (area.intersects(waterfallArea())) {
+        std::pair<int, int> shownLines{-1, -1};
+        if (m_waterfall && m_shownPass > 0) {
+            const int row = m_waterfall->rowOfPosition(m_shownPass);
+            if (row >= 0)
+                shownLines = m_waterfallImage.linesOfRow(row);
+        }
+        paintWaterfall(painter, m_scene, m_waterfallImage.image(), m_timeLabels, shownLines);
     }
-    paintWaterfall(painter, m_scene, m_waterfallImage.image(), m_timeLabels, shownLines);
-    paintTraces(painter, m_scene, m_traces, m_switches);
-    paintMarkers(painter, m_scene, m_markers, m_traces);
-    if (m_drag == Drag::Range)
-        paintPickedRange(painter, m_scene, m_pressPosition.x(), m_rangeEnd);
+    if (area.intersects(pickingArea())) {
+        paintTraces(painter, m_scene, m_traces, m_switches);
+        paintMarkers(painter, m_scene, m_markers, m_traces);
+        if (m_drag == Drag::Range)
+            paintPickedRange(painter, m_scene, m_pressPosition.x(), m_rangeEnd);
+    }
 }
 
 int AnalyzerPlot::stepAtX(double x) const
@@ -375,7 +427,7 @@ void AnalyzerPlot::mousePressEvent(QMouseEvent *event)
                && position.y() <= layout.groupStrip.bottom()) {
         m_drag = Drag::Range;
         m_rangeEnd = position.x();
-        scheduleFrame();
+        scheduleFrame(pickingArea());
     } else if (layout.waterfall.contains(position)) {
         if (const qint64 pass = passAtY(position.y()))
             emit passRequested(pass);
@@ -404,7 +456,7 @@ void AnalyzerPlot::mouseMoveEvent(QMouseEvent *event)
     case Drag::Range:
         m_rangeEnd =
             std::clamp(position.x(), m_scene.layout.spectrum.left(), m_scene.layout.spectrum.right());
-        scheduleFrame();
+        scheduleFrame(pickingArea());
         break;
     case Drag::None: break;
     }
@@ -432,7 +484,7 @@ void AnalyzerPlot::mouseReleaseEvent(QMouseEvent *event)
             changeView(FrequencyView::clamped(Zoom::stepMHz(group.firstStep) - halfStep,
                                               Zoom::stepMHz(group.lastStep()) + halfStep));
         }
-        scheduleFrame();
+        scheduleFrame(pickingArea());
     }
 }
 

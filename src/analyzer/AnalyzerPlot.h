@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -86,13 +87,15 @@ protected:
 private:
     enum class Drag { None, Pending, Pan, Marker, Range };
 
-    void scheduleFrame();
+    void scheduleFrame(const QRect &area);
+    QRect waterfallArea() const;
+    QRect pickingArea() const;
     void onFrame();
     void prepareLayers();
     void relayout();
     void changeView(const FrequencyView &view);
     void changeMarkers(const Markers &markers);
-    void trackAndTell();
+    bool trackAndTell();
     void updateTimeLabels();
     int markerNear(double x) const;
     bool inFrequencyRange(const QPoint &position) const;
@@ -110,6 +113,7 @@ private:
     QImage m_background;
     bool m_backgroundDirty = true;
     bool m_waterfallDirty = true;
+    QRegion m_dirtyRegion;
     QTimer m_frameTimer;
     QElapsedTimer m_sinceFrame;
     qint64 m_framesPainted = 0;

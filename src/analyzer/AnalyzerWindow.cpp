@@ -244,8 +244,14 @@ void AnalyzerWindow::onAnalysisChanged()
 {
     // The plot lets go of the old waterfall before the window does.
     std::shared_ptr<const RecordingAnalysis> analysis = m_follower.sharedAnalysis();
+    const bool replaced = analysis != m_analysis;
     m_plot->setWaterfall(analysis ? &analysis->waterfall() : nullptr);
     m_analysis = std::move(analysis);
+    if (replaced) {
+        // A recording read again may hold other passes than before.
+        m_readingPasses.clear();
+        m_replayMin.reset();
+    }
     if (m_source->shownPass() > 0 && !m_replayMin)
         updateReplayMin();
     refreshAdvice();

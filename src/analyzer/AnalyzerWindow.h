@@ -36,7 +36,7 @@ public:
     explicit AnalyzerWindow(AnalyzerSource *source, QWidget *parent = nullptr);
     ~AnalyzerWindow() override;
 
-    // What the profile keeps of the window (Open is the caller's to set).
+    // What the profile keeps of the window; Open says whether it is shown now.
     AnalyzerSettings settings() const;
     void applySettings(const AnalyzerSettings &settings);
 
