@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(reading.last, std::optional<int>(-62));
         QCOMPARE(reading.peak, std::optional<int>(-50));
         QCOMPARE(reading.average, std::optional<int>(-80));
-        QCOMPARE(reading.min, std::optional<int>());
+        QVERIFY(!reading.min);
         const MarkerReading outside = readingAt(t, 10);
         QVERIFY(!outside.last && !outside.peak && !outside.average && !outside.min);
         QVERIFY(!readingAt(t, 999).last);
@@ -118,7 +118,7 @@ private slots:
         QVERIFY(!deltaToFirst(markers, 3, t));  // not a delta marker
         QVERIFY(!deltaToFirst(markers, 0, t));
         markers.marker[0].step = 10;  // no reading at marker 1: the distance in MHz alone
-        QCOMPARE(deltaToFirst(markers, 1, t)->db, std::optional<int>());
+        QVERIFY(!deltaToFirst(markers, 1, t)->db);
         markers.marker[0].on = false;
         QVERIFY(!deltaToFirst(markers, 1, t));
     }
