@@ -174,6 +174,8 @@ void AnalyzerWindow::buildControls()
     splitter->addWidget(tabs);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 1);
+    // The tables get room for a few rows; the plot the rest.
+    splitter->setSizes({620, 340});
     splitter->setChildrenCollapsible(false);
 
     auto *layout = new QVBoxLayout(this);

@@ -317,6 +317,9 @@ void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &mark
     width = std::min(width + 2 * padding + 2, spectrum.width() - 2 * padding);
     const QRect box(spectrum.right() - padding - width, spectrum.top() + padding, width,
                     int(readout.size()) * metrics.height() + 2 * padding);
+    // In a small plot the readout would hide the spectrum; the marker table still has it all.
+    if (box.width() > spectrum.width() / 2 || box.height() > spectrum.height() / 2)
+        return;
     painter.fillRect(box, withAlpha(scene.colours.background, 225));
     painter.setPen(scene.grid());
     painter.drawRect(box.adjusted(0, 0, -1, -1));
