@@ -14,5 +14,5 @@ cmake --build build -j "${SPECTRUMSCOPE_JOBS:-$(nproc 2>/dev/null || echo 2)}" -
 
 mkdir -p "$(dirname "$output")"
 # The picture is the window at 96 DPI, whatever the caller's session scales.
-env -u QT_FONT_DPI -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS QT_QPA_PLATFORM=offscreen \
+env -u QT_FONT_DPI -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS \
   build/bin/window-screenshot "$output" "${demo_radio_options[@]}"

@@ -5,6 +5,7 @@
 //   window-screenshot --check PICTURE.png
 
 #include "app/MainWindow.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Twips.h"
 #include "scans/ScanController.h"
 
@@ -12,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMessageBox>
@@ -20,10 +22,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string_view>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -60,6 +65,10 @@ size_t countColours(const QImage &rgb, size_t enough)
 
 int checkPicture(const QString &path)
 {
+    if (!QFileInfo::exists(path)) {
+        printError(QStringLiteral("%1 does not exist").arg(path));
+        return ExitFailure;
+    }
     QImageReader reader(path);
     if (reader.format() != "png") {
         printError(QStringLiteral("%1 is not a PNG picture").arg(path));
@@ -91,6 +100,8 @@ int checkPicture(const QString &path)
 QString startRadio(QProcess &radio, const QStringList &options)
 {
     radio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Killed outright, this program takes its radio with it.
+    radio.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     radio.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("radio-sim")), options);
     if (!radio.waitForStarted(StartTimeoutMs))
         return {};
@@ -135,6 +146,7 @@ bool savePicture(const QImage &picture, const QString &path)
 
 int makePicture(const QString &output, const QStringList &radioOptions)
 {
+    TerminationSignals termination;
     QTemporaryDir installDir;
     QProcess radio;
     const QString device = installDir.isValid() ? startRadio(radio, radioOptions) : QString();
@@ -167,6 +179,8 @@ int makePicture(const QString &output, const QStringList &radioOptions)
         window.terminate();
     };
     // Once the scan moves on from the last pass wanted, that pass stands whole in the window.
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
+                     [&] { finish(ExitFailure); });
     QObject::connect(&window.scans(), &ScanController::passBoundary, &window, [&] {
         if (window.scanStatus().passCount() >= PassesDrawn)
             QTimer::singleShot(
@@ -205,14 +219,16 @@ int main(int argc, char *argv[])
         QCoreApplication application(argc, argv);
         return checkPicture(QCoreApplication::arguments().at(2));
     }
-    QApplication application(argc, argv);
-    QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (arguments.isEmpty() || arguments[0].startsWith(u'-')) {
+    if (argc < 2 || argv[1][0] == '-') {
         std::fputs("usage: window-screenshot OUTPUT.png [RADIO-SIM-OPTION...]\n"
                    "       window-screenshot --check PICTURE.png\n",
                    stderr);
         return ExitUsage;
     }
+    // The picture is the same with or without a display, and in CI there is none.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
     const QString output = arguments.takeFirst();
     return makePicture(output, arguments);
 }
