@@ -238,9 +238,11 @@ void MainWindow::load()
     m_ports->detectSerialPorts();
     m_settings->loadSettings(QString());
     m_settingsApplied = true;
-    m_ports->selectSavedPort(0);
-    if (m_unloaded)
-        return;
+    if (!m_ports->selectSavedPort(0)) {
+        m_messages->showDuringStartUp(this, invalidSavedPortMessage());
+        if (m_unloaded)
+            return;
+    }
     layoutMainWindow(m_form, *m_statusStrip, m_twips);
     m_levelScale->buildLevelScale();
     m_frequencyAxis->buildChannelGroups();
@@ -256,7 +258,7 @@ void MainWindow::ensureDataDirectory()
     if (directoryExists(m_dataDirectory))
         return;
     if (m_dataDirectory.isEmpty() || !QDir().mkdir(m_dataDirectory))
-        m_messages->show(this, applicationTitle(), DataDirectoryError, MessageButtons::Ok);
+        m_messages->showDuringStartUp(this, {applicationTitle(), DataDirectoryError});
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -60,7 +60,7 @@ void PortSelection::detectSerialPorts()
             m_controls.portEntries[static_cast<size_t>(n - 1)]->setEnabled(true);
 }
 
-void PortSelection::selectSavedPort(int port)
+bool PortSelection::selectSavedPort(int port)
 {
     int p = 0;
     if (port > 0) {
@@ -73,11 +73,6 @@ void PortSelection::selectSavedPort(int port)
     }
 
     if (p < 1) {
-        m_messages.show(m_messageParent, QStringLiteral("Serial Port Error"),
-                        QStringLiteral("The Com Port number that was saved from the previous\r\n"
-                                       "session (Com %1) is no longer valid.")
-                            .arg(p),
-                        MessageButtons::Ok);
         m_controls.portLabel->setText(QStringLiteral("Com ?"));
     } else {
         checkPortMenu();
@@ -93,6 +88,14 @@ void PortSelection::selectSavedPort(int port)
     const int speed =
         numericInt(m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Speed")));
     m_options.setSpeedChoice(speed > 0 && speed < 5 ? speed : Options::SpeedRange.initial);
+    return p >= 1;
+}
+
+Message invalidSavedPortMessage()
+{
+    return {QStringLiteral("Serial Port Error"),
+            QStringLiteral("The Com Port number that was saved from the previous\r\n"
+                           "session (Com 0) is no longer valid.")};
 }
 
 void PortSelection::checkPortMenu()

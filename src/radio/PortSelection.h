@@ -38,8 +38,9 @@ public:
     // closed and its number set to the port, whatever happened.
     bool probeSerialPort(int port);
     void detectSerialPorts();
-    // Port 0 takes the number stored in the profile.
-    void selectSavedPort(int port);
+    // Port 0 takes the number stored in the profile; false when that
+    // number is no longer valid, which the start-up tells the user.
+    bool selectSavedPort(int port);
     void checkPortMenu();
     void setMenuEnabled(bool enabled);
 
@@ -59,6 +60,10 @@ private:
     QWidget *m_messageParent;
     PortControls m_controls;
 };
+
+// What the start-up says when the stored port number is no longer valid.
+struct Message;
+Message invalidSavedPortMessage();
 
 // The line format of a speed choice 1-4, or an empty text for any other.
 QString lineFormatForSpeed(int speed);

@@ -109,9 +109,7 @@ void RadioConnection::startConnection()
         setAttemptRunning(false);
         return;
     }
-    // A box still up tells of this outage; another would be stacked on it.
-    if (!m_portFailureShowing)
-        m_portFailureReported = false;
+    m_portFailureReported = false;
 
     m_comm.setRThreshold(1);
     m_banner.hide();
@@ -146,9 +144,7 @@ void RadioConnection::reportPortFailure()
     }
     if (!m_portFailureReported) {
         m_portFailureReported = true;
-        m_portFailureShowing = true;
-        m_messages.show(m_messageParent, applicationTitle(), PortErrorText, MessageButtons::Ok);
-        m_portFailureShowing = false;
+        m_messages.show(m_messageParent, {applicationTitle(), PortErrorText});
     }
     m_ports.checkPortMenu();
 }
@@ -199,15 +195,22 @@ bool RadioConnection::connectRadio()
         return true;
     }
 
-    const MessageAnswer answer =
-        m_messages.show(m_messageParent, QStringLiteral("Failed to connect"),
-                        failedToConnectText(m_link.comPortNumber()), MessageButtons::YesNo);
-    if (m_shutDown)
-        return true;
-    if (answer == MessageAnswer::Yes)
-        scheduleRetry(0);
-    else
-        returnToIdle();
+    // No attempt starts while the question waits for its answer.
+    setRetryPending(true);
+    const Message question{QStringLiteral("Failed to connect"),
+                           failedToConnectText(m_link.comPortNumber()),
+                           {},
+                           MessageButtons::YesNo};
+    connect(m_messages.show(m_messageParent, question), &PendingAnswer::answered, this,
+            [this](MessageAnswer answer) {
+                setRetryPending(false);
+                if (m_shutDown)
+                    return;
+                if (answer == MessageAnswer::Yes)
+                    scheduleRetry(0);
+                else
+                    returnToIdle();
+            });
     return true;
 }
 

@@ -96,6 +96,5 @@ private:
     // silent until a port opens again or the user presses "Start".
     bool m_portFailureReported = false;
     bool m_held = false;
-    bool m_portFailureShowing = false;
     bool m_shutDown = false;
 };

@@ -60,6 +60,7 @@ private:
     void onListReleased(Qt::MouseButton button, const QPoint &globalPosition);
     void onListDoubleClicked(Qt::MouseButton button);
     void onDeleteScansTriggered();
+    void deleteScans(const QStringList &names);
     void decide(const QString &pendingRestoreName);
 
     QString m_dataDir;

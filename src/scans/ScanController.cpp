@@ -77,10 +77,7 @@ void ScanController::reportFileError(const QString &problem)
 {
     // The fixed text first; what failed and why after it, for whoever has to
     // free the disk or mend the directory.
-    const QString fixedText = QStringLiteral("Unspecified File I/O Error");
-    m_messages.show(m_messageParent, FileErrorTitle,
-                    problem.isEmpty() ? fixedText : fixedText + QStringLiteral("\r\n\r\n") + problem,
-                    MessageButtons::Ok);
+    m_messages.show(m_messageParent, {FileErrorTitle, QStringLiteral("Unspecified File I/O Error"), problem});
 }
 
 bool ScanController::decisionPending() const
@@ -110,9 +107,7 @@ void ScanController::startScan()
 
     m_scan.setPassCount(1);
     m_pass.clear();
-    // A box still up tells of this failure; another would be stacked on it.
-    if (!m_writeFailureShowing)
-        m_writeFailureReported = false;
+    m_writeFailureReported = false;
     emit resetForScanRequested();
     m_attenuationBoxEnabled = true;
     emit attenuationReminder(true);
@@ -186,16 +181,11 @@ void ScanController::appendScanRecord()
     record.PeakLevels = m_pass.peak;
     m_pass.clear();
     QString problem;
-    // Each message box runs its own event loop: one per scan is enough.
+    // One report per scan is enough; a box still up from the last scan is
+    // not stacked again.
     if (!m_recording.append(record, &problem) && !m_writeFailureReported) {
         m_writeFailureReported = true;
-        // Shown from the event loop once the pass has ended, so the scan
-        // goes on while the box waits for an answer.
-        QTimer::singleShot(0, this, [this, problem] {
-            m_writeFailureShowing = true;
-            reportFileError(problem);
-            m_writeFailureShowing = false;
-        });
+        reportFileError(problem);
     }
 }
 
@@ -383,7 +373,7 @@ void ScanController::onNothingMeasurable()
         return;
     m_scan.setActive(false);
     endScan(false, Saving::Never);
-    m_messages.show(m_messageParent, applicationTitle(), NothingMeasurableText, MessageButtons::Ok);
+    m_messages.show(m_messageParent, {applicationTitle(), NothingMeasurableText});
 }
 
 void ScanController::onLinkLost()

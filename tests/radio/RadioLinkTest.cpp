@@ -135,6 +135,7 @@ private slots:
         QCOMPARE(r.t->find<QLineEdit>("txtTerm")->text(), QStringLiteral("Connecting........"));
 
         // "No" leaves everything idle, so the window may close.
+        r.t->messages.settle();
         QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QVERIFY(!r.window().comm().portOpen());
         QVERIFY(r.button("cmdConnect")->isEnabled());
@@ -150,6 +151,7 @@ private slots:
         r.t->messages.answers = QList<MessageAnswer>(5, MessageAnswer::Yes) << MessageAnswer::No;
         r.button("cmdConnect")->click();
         QTRY_COMPARE_WITH_TIMEOUT(r.t->messages.countWithTitle(FailedToConnect), 6, 30000);
+        r.t->messages.settle();
         QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QCOMPARE(count(r.radio.receivedBytes(), Esc), 36);
         QVERIFY(r.window().time().deepestWait() <= 1);

@@ -130,6 +130,7 @@ private slots:
         select(list, QStringLiteral("site1.dat"));
         s.t->messages.answers = {MessageAnswer::Yes};
         child<QAction>(restore, "mnuDeleteScans")->trigger();
+        s.t->messages.settle();
         QVERIFY(s.data().exists(QStringLiteral("site1.dat")));
         child<QPushButton>(restore, "cmdCancel")->click();
         QTRY_VERIFY(!exists("frmScanRestore"));
@@ -148,6 +149,7 @@ private slots:
         select(list, QStringLiteral("site1.dat"));
         s.t->messages.answers = {MessageAnswer::Yes};
         child<QAction>(restore, "mnuDeleteScans")->trigger();
+        s.t->messages.settle();
         QVERIFY(!s.data().exists(QStringLiteral("site1.dat")));
         QCOMPARE(list->count(), 0);
         child<QPushButton>(restore, "cmdCancel")->click();

@@ -96,6 +96,7 @@ struct SaveScene : Scene {
         nameBox()->clear();
         QTest::keyClicks(nameBox(), name);
         QTest::mouseClick(find<QPushButton>("cmdSave"), Qt::LeftButton);
+        messages.settle();
     }
 
     bool stillOpen() const
@@ -157,6 +158,7 @@ struct RestoreScene : Scene {
         QTest::mouseClick(menu(), Qt::LeftButton, Qt::NoModifier,
                           menu()->actionGeometry(deleteAction()).center());
         QTRY_VERIFY(!menu()->isVisible());
+        messages.settle();
     }
 
     bool decidedOn(const QString &name) const
@@ -331,6 +333,7 @@ private slots:
 
         s.messages.answers = {MessageAnswer::Yes};
         QTest::mouseClick(s.find<QPushButton>("cmdSave"), Qt::LeftButton);
+        s.messages.settle();
         QCOMPARE(s.messages.shown.size(), 2);
         // One recording whatever the letter case: saved under the name it has.
         QVERIFY(s.decidedOn(QStringLiteral("Scan1.dat")));

@@ -325,7 +325,7 @@ private slots:
             }
         });
         watch.start(SamplerMs);
-        QVERIFY(Soak::runEventsUntil([&] { return over && user.open == 0; },
+        QVERIFY(Soak::runEventsUntil([&] { return over && user.openCount() == 0; },
                                      2 * window.time().scaled(AbsenceMs)));
         const int scansWhileAway = scans;
         window.unload();
