@@ -24,7 +24,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string_view>
 
@@ -118,15 +117,13 @@ QString startRadio(QProcess &radio, const QStringList &options)
     return {};
 }
 
-// A box would wait for an answer nobody gives; what it says is why the
-// picture could not be made.
-[[noreturn]] void failOnMessage(const QMessageBox &box, QProcess &radio, QTemporaryDir &installDir)
+// A box is what went wrong; nobody is there to answer it.
+const QMessageBox *shownBox()
 {
-    printError(QStringLiteral("the window showed \"%1\": %2").arg(box.windowTitle(), box.text()));
-    radio.kill();
-    radio.waitForFinished(StartTimeoutMs);
-    installDir.remove();
-    std::_Exit(ExitFailure);
+    for (const QWidget *widget : QApplication::allWidgets())
+        if (const auto *box = qobject_cast<const QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
 }
 
 bool savePicture(const QImage &picture, const QString &path)
@@ -189,9 +186,11 @@ int makePicture(const QString &output, const QStringList &radioOptions)
     const QDeadlineTimer deadline(ScanTimeoutMs);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &window, [&] {
-        if (const auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-            failOnMessage(*box, radio, installDir);
-        if (deadline.hasExpired()) {
+        if (const QMessageBox *box = shownBox()) {
+            printError(QStringLiteral("the window showed \"%1\": %2 %3")
+                           .arg(box->windowTitle(), box->text(), box->informativeText()));
+            finish(ExitFailure);
+        } else if (deadline.hasExpired()) {
             printError(QStringLiteral("%1 passes were not drawn in %2 s")
                            .arg(PassesDrawn)
                            .arg(ScanTimeoutMs / 1000));
