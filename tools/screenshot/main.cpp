@@ -47,6 +47,14 @@ constexpr int MostHeight = 1200;
 constexpr size_t LeastColours = 16;
 constexpr QByteArrayView DevicePrefix = "DEVICE ";
 
+// Qt's notes about the session it runs in (no runtime directory, what the
+// offscreen platform lacks) are no concern of the picture's.
+void keepSeriousMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 void printError(const QString &text)
 {
     std::fprintf(stderr, "window-screenshot: %s\n", qPrintable(text));
@@ -213,6 +221,7 @@ int makePicture(const QString &output, const QStringList &radioOptions)
 
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(keepSeriousMessages);
     // Checking a picture needs no screen.
     if (argc == 3 && std::string_view(argv[1]) == "--check") {
         QCoreApplication application(argc, argv);
