@@ -35,6 +35,9 @@ RecordingExportResult exportRecording(const QString &recordingPath, const QStrin
         return result;
     };
 
+    // An empty directory would be the current one.
+    if (outputDirectory.isEmpty())
+        return fail(Status::OutputFailed, QStringLiteral("There is no data directory to export into."));
     RecordingReader reader;
     if (reader.open(recordingPath) != RecordingReader::OpenError::None)
         return fail(Status::InputFailed, QStringLiteral("%1: %2").arg(recordingPath, reader.errorString()));

@@ -279,7 +279,7 @@ void ScanController::onSaveDialogPoll()
 
 void ScanController::openSavedScan()
 {
-    if (m_scan.active() || decisionPending())
+    if (m_scan.active() || decisionPending() || !m_recording.hasDataDirectory())
         return;
     m_restoreDialog =
         std::make_unique<RestoreScanDialog>(m_recording.dataDirectory(), m_messages, m_twips, m_messageParent,
@@ -300,15 +300,16 @@ void ScanController::onRestoreDialogPoll()
         emit connectionHeld(false);
     if (name.isEmpty())
         return;
-    m_banner.setText(name);
-    m_banner.show();
     QString problem;
-    const bool opened = m_recording.openForReplay(QDir(m_recording.dataDirectory()).filePath(name), &problem);
-    m_scan.setRecordingOpen(opened);
-    if (!opened) {
+    // A recording that cannot be opened leaves the one on show open, and
+    // the banner naming it.
+    if (!m_recording.openForReplay(QDir(m_recording.dataDirectory()).filePath(name), &problem)) {
         reportFileError(problem);
         return;
     }
+    m_scan.setRecordingOpen(true);
+    m_banner.setText(name);
+    m_banner.show();
     emit recordingOpened();
 }
 

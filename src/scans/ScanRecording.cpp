@@ -1,6 +1,7 @@
 #include "ScanRecording.h"
 
 #include "RecordingFiles.h"
+#include "platform/LoopLevelProbe.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,24 +62,26 @@ ScanRecording::ScanRecording(QString dataDirectory) : m_dataDirectory(std::move(
 
 QString ScanRecording::workingPath() const
 {
-    return QDir(m_dataDirectory).filePath(RecordingFiles::WorkingFileName);
+    // No data directory is no directory at all, not the current one.
+    return m_dataDirectory.isEmpty() ? QString()
+                                     : QDir(m_dataDirectory).filePath(RecordingFiles::WorkingFileName);
 }
 
 void ScanRecording::close()
 {
-    if (m_file.isOpen())
-        m_file.close();
+    if (m_file->isOpen())
+        m_file->close();
     m_working = false;
 }
 
 qint64 ScanRecording::recordCount() const
 {
-    return m_file.isOpen() ? m_file.size() / ScanRecord::Size : 0;
+    return m_file->isOpen() ? m_file->size() / ScanRecord::Size : 0;
 }
 
 std::optional<ScanRecord> ScanRecording::readRecord(qint64 number)
 {
-    return m_file.isOpen() ? readRecordAt(m_file, number) : std::nullopt;
+    return m_file->isOpen() ? readRecordAt(*m_file, number) : std::nullopt;
 }
 
 bool ScanRecording::keepLeftoverWorkingFile(QString *problem)
@@ -140,12 +143,16 @@ bool ScanRecording::keepLeftoverWorkingFile(QString *problem)
 ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
 {
     close();
+    if (m_dataDirectory.isEmpty()) {
+        *problem = QStringLiteral("Cannot create the recording: there is no data directory to keep it in.");
+        return StartResult::NotRecording;
+    }
     if (!keepLeftoverWorkingFile(problem))
         return StartResult::Refused;
-    m_file.setFileName(workingPath());
-    if (m_dataDirectory.isEmpty() || !m_file.open(WorkingFileMode | QIODevice::NewOnly)) {
+    m_file->setFileName(workingPath());
+    if (!m_file->open(WorkingFileMode | QIODevice::NewOnly)) {
         *problem =
-            failure(QStringLiteral("Cannot create the recording"), workingPath(), m_file.errorString());
+            failure(QStringLiteral("Cannot create the recording"), workingPath(), m_file->errorString());
         return StartResult::NotRecording;
     }
     m_working = true;
@@ -156,23 +163,30 @@ ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
 
 bool ScanRecording::openForReplay(const QString &path, QString *problem)
 {
-    close();
     const QFileInfo info(path);
     if (!info.isFile()) {
         *problem = failure(QStringLiteral("There is no recording"), path, QStringLiteral("it is missing"));
         return false;
     }
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly)) {
-        *problem = failure(QStringLiteral("Cannot open the recording"), path, m_file.errorString());
+    auto opened = std::make_unique<QFile>(path);
+    if (!opened->open(QIODevice::ReadOnly)) {
+        *problem = failure(QStringLiteral("Cannot open the recording"), path, opened->errorString());
         return false;
     }
+    if (opened->size() < ScanRecord::Size) {
+        *problem =
+            failure(QStringLiteral("There is no pass in"), path, QStringLiteral("it holds no whole record"));
+        return false;
+    }
+    close();
+    m_file = std::move(opened);
     return true;
 }
 
 bool ScanRecording::append(ScanRecord record, QString *problem)
 {
-    if (!m_file.isOpen() || !m_working) {
+    LoopLevelProbe::record();
+    if (!m_file->isOpen() || !m_working) {
         *problem = QStringLiteral("No recording is open for writing");
         return false;
     }
@@ -180,11 +194,11 @@ bool ScanRecording::append(ScanRecord record, QString *problem)
     record.PassNumber = static_cast<int32_t>(whole + 1);
     const QByteArray bytes = encodeScanRecord(record);
     const qint64 offset = whole * ScanRecord::Size;
-    const bool written = m_file.seek(offset) && m_file.write(bytes) == bytes.size() && syncToDisk(m_file);
+    const bool written = m_file->seek(offset) && m_file->write(bytes) == bytes.size() && syncToDisk(*m_file);
     if (!written) {
-        *problem = failure(QStringLiteral("Cannot write a pass to"), m_file.fileName(), systemError());
+        *problem = failure(QStringLiteral("Cannot write a pass to"), m_file->fileName(), systemError());
         // Only whole records stay, so the file still opens for replay.
-        if (!m_file.resize(offset))
+        if (!m_file->resize(offset))
             *problem += QStringLiteral(" The pass cut short could not be taken off.");
         return false;
     }
@@ -194,23 +208,23 @@ bool ScanRecording::append(ScanRecord record, QString *problem)
 bool ScanRecording::saveWorkingAs(const QString &name, bool replaceExisting, QString *savedName,
                                   QString *problem)
 {
-    if (!m_working || !m_file.isOpen()) {
+    if (!m_working || !m_file->isOpen()) {
         *problem = QStringLiteral("No scan to save");
         return false;
     }
     const QDir data(m_dataDirectory);
     const QString free = replaceExisting ? name : RecordingFiles::firstFreeName(data, name);
     const QString target = data.filePath(free);
-    syncToDisk(m_file);
-    m_file.close();
+    syncToDisk(*m_file);
+    m_file->close();
     const QByteArray source = QFile::encodeName(workingPath());
     const bool renamed = replaceExisting
                              ? ::rename(source.constData(), QFile::encodeName(target).constData()) == 0
                              : renameWithoutReplacing(workingPath(), target);
     if (!renamed) {
         *problem = failure(QStringLiteral("Cannot save the scan as"), target, systemError());
-        m_file.setFileName(workingPath());
-        m_file.open(WorkingFileMode);
+        m_file->setFileName(workingPath());
+        m_file->open(WorkingFileMode);
         return false;
     }
     syncDirectory(m_dataDirectory);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // The one recording file that is open: the working file a scan writes, or
@@ -16,7 +17,10 @@ class ScanRecording {
 public:
     explicit ScanRecording(QString dataDirectory);
 
+    // Empty when there is none: then nothing is recorded, listed or deleted.
     QString dataDirectory() const { return m_dataDirectory; }
+    bool hasDataDirectory() const { return !m_dataDirectory.isEmpty(); }
+    // Empty without a data directory.
     QString workingPath() const;
 
     // A new working file for a scan. A working file already there is
@@ -29,7 +33,8 @@ public:
     // The user declined to save the working file's passes.
     void declineWorking() { m_workingDeclined = true; }
 
-    // An existing recording, for replay only.
+    // An existing recording of at least one pass, for replay only. What
+    // was open stays open when it cannot be opened.
     bool openForReplay(const QString &path, QString *problem);
 
     // Writes the pass as the next record, numbered by its place in the
@@ -43,9 +48,9 @@ public:
     bool saveWorkingAs(const QString &name, bool replaceExisting, QString *savedName, QString *problem);
 
     void close();
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const { return m_file->isOpen(); }
     bool isWorking() const { return m_working; }
-    QString openPath() const { return m_file.isOpen() ? m_file.fileName() : QString(); }
+    QString openPath() const { return m_file->isOpen() ? m_file->fileName() : QString(); }
 
     // Whole records on disk.
     qint64 recordCount() const;
@@ -55,7 +60,9 @@ private:
     bool keepLeftoverWorkingFile(QString *problem);
 
     QString m_dataDirectory;
-    QFile m_file;
+    // Replaced whole: a recording to replay is opened beside the one open,
+    // which it replaces only once it is open.
+    std::unique_ptr<QFile> m_file = std::make_unique<QFile>();
     bool m_working = false;
     bool m_workingDeclined = false;
 };

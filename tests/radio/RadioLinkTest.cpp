@@ -1,5 +1,6 @@
 #include "RadioSimProcess.h"
 #include "TestWindow.h"
+#include "platform/LoopLevelProbe.h"
 
 #include "radio/RadioConnection.h"
 #include "radio/SerialComm.h"
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -18,6 +20,8 @@ namespace {
 
 const QByteArray Esc("\x1b");
 const QString FailedToConnect = QStringLiteral("Failed to connect");
+// A whole login against a silent radio is about 14 s of the program's time.
+constexpr int LoginTimeoutMs = 30000;
 
 // A profile that puts the given devices behind ports 1-10; every other port
 // names a device that does not exist, so no real adapter is ever probed.
@@ -87,10 +91,12 @@ private slots:
         QFETCH(QByteArray, expected);
         RadioWindow r(radioOptions);
         QVERIFY(r.t);
+        QSignalSpy loggedIn(&r.window().connection(), &RadioConnection::loggedIn);
         r.button("cmdConnect")->click();
 
+        QVERIFY(loggedIn.wait(LoginTimeoutMs));
         QCOMPARE(r.window().linkStatus().state(), LinkState::Running);
-        QVERIFY(!r.window().connection().loginInProgress());
+        QVERIFY(!r.window().linkStatus().attemptInProgress());
         QVERIFY(r.radio.waitForReceived("RSSI!\r"));
         QCOMPARE(r.radio.receivedBytes(), expected);
         QCOMPARE(r.t->find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Active Scan"));
@@ -120,8 +126,10 @@ private slots:
         RadioWindow r({QStringLiteral("--mute")});
         QVERIFY(r.t);
         r.t->messages.answers = {MessageAnswer::No};
+        QSignalSpy asked(&r.window().connection(), &RadioConnection::retryQuestionAsked);
         r.button("cmdConnect")->click();
 
+        QVERIFY(asked.wait(LoginTimeoutMs));
         const QByteArray received = r.radio.receivedBytes();
         QCOMPARE(count(received, Esc), 6);
         QCOMPARE(count(received, "\r\n"), 24);
@@ -154,7 +162,7 @@ private slots:
         r.t->messages.settle();
         QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QCOMPARE(count(r.radio.receivedBytes(), Esc), 36);
-        QVERIFY(r.window().time().deepestWait() <= 1);
+        QVERIFY(LoopLevelProbe::deepest() <= 1);
     }
 
     void runForeverRetriesWithBoundedDepth()
@@ -162,13 +170,13 @@ private slots:
         RadioWindow r({QStringLiteral("--mute")}, "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n", 0.002);
         QVERIFY(r.t);
         r.button("cmdConnect")->click();
-        QCOMPARE(r.t->find<QLineEdit>("txtRestoredScan")->text(),
-                 QStringLiteral("Connect Failed - Waiting....."));
+        QTRY_COMPARE_WITH_TIMEOUT(r.t->find<QLineEdit>("txtRestoredScan")->text(),
+                                  QStringLiteral("Connect Failed - Waiting....."), LoginTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(count(r.radio.receivedBytes(), Esc) >= 6 * 20, 60000);
 
         QCOMPARE(r.t->messages.countWithTitle(FailedToConnect), 0);
         QCOMPARE(r.window().linkStatus().state(), LinkState::Connecting);
-        QVERIFY(r.window().time().deepestWait() <= 1);
+        QVERIFY(LoopLevelProbe::deepest() <= 1);
         // Every attempt begins with its port probe and sends exactly six
         // wake-ups: no watchdog tick ever started a second login.
         const QByteArray log = r.radio.receivedBytes();
@@ -195,7 +203,9 @@ private slots:
         QTimer spy;
         connect(watchdog, &QTimer::timeout, &spy,
                 [&] { probesWhenAsked = count(r.radio.receivedBytes(), "TEST"); });
+        QSignalSpy asked(&r.window().connection(), &RadioConnection::retryQuestionAsked);
         r.button("cmdConnect")->click();
+        QVERIFY(asked.wait(LoginTimeoutMs));
         QVERIFY2(probesWhenAsked >= 0, "the watchdog did not fire during the login");
         QCOMPARE(count(r.radio.receivedBytes(), "TEST"), 2);
         QCOMPARE(count(r.radio.receivedBytes(), Esc), 6);
@@ -218,6 +228,7 @@ private slots:
         QCOMPARE(r.t->find<QScrollBar>("scrlSpeed")->value(), 2);
         r.button("cmdConnect")->click();
         QCOMPARE(r.window().comm().settings(), QStringLiteral("38400,n,8,1"));
+        QVERIFY(r.radio.waitForReceived("\x1b"));
         const QStringList trace = r.radio.traceLines();
         const auto first = std::find_if(trace.begin(), trace.end(), [](const QString &line) {
             return line.contains(QLatin1String("\\x1b"));
@@ -336,9 +347,11 @@ private slots:
         });
         unplug.start(1);
         r.button("cmdConnect")->click();
-        QCOMPARE(r.t->messages.countWithTitle(applicationTitle()), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(r.t->messages.countWithTitle(applicationTitle()), 1, LoginTimeoutMs);
         QVERIFY(r.t->messages.shown.last().text.startsWith(
             QStringLiteral("A serial port that was detected at program starup failed\r\n")));
+        QVERIFY2(r.t->messages.shown.last().detail.contains(QStringLiteral("unplugged")),
+                 qPrintable(r.t->messages.shown.last().detail));
         QVERIFY(!r.window().comm().portOpen());
         QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QVERIFY(r.button("cmdConnect")->isEnabled());
@@ -361,6 +374,7 @@ private slots:
         });
         shutdown.start(1);
         r.button("cmdConnect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(r.window().hasShutDown(), LoginTimeoutMs);
         QCOMPARE(r.t->messages.shown.size(), 0);
         QVERIFY(!r.window().comm().portOpen());
         QVERIFY(!r.t->find<QTimer>("tmrConnect")->isActive());
@@ -379,6 +393,8 @@ private slots:
                  QStringLiteral("A serial port that was detected at program starup failed\r\n"
                                 "to initialze properly. The port will be removed from the\r\n"
                                 "selection box.\r\n\r\nPlease select another port."));
+        // Below the fixed text: why, and what to do.
+        QVERIFY(t.messages.shown.first().detail.startsWith(QStringLiteral("No serial port is chosen")));
         QCOMPARE(t.window->linkStatus().state(), LinkState::Idle);
         QVERIFY(!t.find<QTimer>("tmrConnect")->isActive());
         QVERIFY(t.find<QPushButton>("cmdConnect")->isEnabled());
@@ -439,7 +455,7 @@ private slots:
         RadioWindow r({});
         QVERIFY(r.t);
         r.button("cmdConnect")->click();
-        QCOMPARE(r.window().linkStatus().state(), LinkState::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(r.window().linkStatus().state(), LinkState::Running, LoginTimeoutMs);
         auto *settingsMenu = r.t->find<QMenu>("mnuSettings");
         emit settingsMenu->aboutToShow();
         QVERIFY(!r.t->find<QMenu>("mnuSerialPort")->menuAction()->isEnabled());
@@ -463,6 +479,7 @@ private slots:
         QCOMPARE(r.radio.receivedBytes(), QByteArray("TEST"));
 
         r.button("cmdConnect")->click();
+        QVERIFY(r.radio.waitForReceived("RSSI!\r", LoginTimeoutMs));
         QVERIFY(r.window().comm().portOpen());
         QTest::keyClicks(keyboard, QStringLiteral("x"));
         QTest::keyClick(keyboard, Qt::Key_Return);

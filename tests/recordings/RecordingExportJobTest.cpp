@@ -161,6 +161,20 @@ private slots:
         QCOMPARE(readFile(m_dir.filePath(QStringLiteral("small.csv"))), kept);
     }
 
+    // An empty path is no directory, not the one the program was started in.
+    void withoutAnOutputDirectoryNothingIsWritten()
+    {
+        const QString recording = recordingOf(QStringLiteral("started-here.dat"), 3);
+        const QStringList before = filesIn(m_dir.path());
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        const RecordingExportResult result = exportRecording(recording, QString());
+        QDir::setCurrent(previous);
+        QCOMPARE(result.status, RecordingExportResult::Status::OutputFailed);
+        QVERIFY(result.files.isEmpty());
+        QCOMPARE(filesIn(m_dir.path()), before);
+    }
+
     void damagedRecordingExportsWithWarnings()
     {
         const QString recording = recordingOf(QStringLiteral("damaged.dat"), 5);

@@ -1,4 +1,5 @@
 #include "ScanningWindow.h"
+#include "platform/LoopLevelProbe.h"
 
 #include "radio/SerialComm.h"
 #include "recordings/RecordingReader.h"
@@ -47,8 +48,7 @@ private slots:
     {
         ScanningWindow s({}, "AutoSaveScan=1\n");
         QVERIFY(s.t);
-        s.button("cmdConnect")->click();
-        QVERIFY(s.window().scanStatus().active());
+        QVERIFY(s.startScanning());
         QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() >= 3, 60000);
         s.button("cmdStopTest")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 60000);
@@ -87,7 +87,7 @@ private slots:
     {
         ScanningWindow s({QStringLiteral("--latency"), QStringLiteral("2")});
         QVERIFY(s.t);
-        s.button("cmdConnect")->click();
+        QVERIFY(s.startScanning());
         s.button("cmdStopTest")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 60000);
         QCOMPARE(s.window().captions().text(StatusCaptions::PassCount), QStringLiteral("Count: 1"));
@@ -137,7 +137,7 @@ private slots:
         }
         working.close();
 
-        s.button("cmdConnect")->click();
+        QVERIFY(s.startScanning());
         QVERIFY(s.data().exists(QStringLiteral("2009-10-30_16-48-49.dat")));
         QCOMPARE(recordsOf(s.data().filePath(QStringLiteral("2009-10-30_16-48-49.dat"))).size(), 2);
     }
@@ -152,7 +152,7 @@ private slots:
         verifyPasses(records, s.levels);
         QTRY_VERIFY_WITH_TIMEOUT(s.radio.receivedBytes().count("PASS RJ36") >= 2, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 60000);
-        QVERIFY(s.window().time().deepestWait() <= 1);
+        QVERIFY(LoopLevelProbe::deepest() <= 1);
     }
 };
 

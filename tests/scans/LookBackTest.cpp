@@ -1,5 +1,6 @@
 #include "ScanningWindow.h"
 
+#include "ScrollThumb.h"
 #include "display/PlotCanvas.h"
 
 #include <spanbar/ScrollLong.h>
@@ -62,6 +63,23 @@ void select(QListWidget *list, const QString &name)
         list->setCurrentItem(found.first());
         found.first()->setSelected(true);
     }
+}
+
+// The pointer over the plot's column of 915.0 MHz, the strong carrier, in
+// the default span; the readout's text then.
+QString readoutAt915(ScanningWindow &s)
+{
+    PlotCanvas *plot = s.window().form().plot;
+    const int column = 96 - 32;
+    const int x = plot->width() * column / 128 + 2;
+    QTest::mouseMove(plot, QPoint(x, plot->height() / 2 + 1));
+    QTest::mouseMove(plot, QPoint(x, plot->height() / 2));
+    return s.t->find<QPlainTextEdit>("txtStatBox")->toPlainText();
+}
+
+QString countCaption(ScanningWindow &s)
+{
+    return s.window().captions().text(StatusCaptions::PassCount);
 }
 
 }  // namespace
@@ -157,6 +175,98 @@ private slots:
         QVERIFY(s.window().isEnabled());
     }
 
+    // At the line's own pace a pass ends about twice a second: the thumb
+    // held back stays where the user holds it while passes end, and the
+    // pass under it is shown once it is let go, until ">>".
+    void heldThumbLooksBackWhilePassesEndAtTheLineRate()
+    {
+        ScanningWindow s({QStringLiteral("--line-rate"), QStringLiteral("auto")}, {}, 0.05, "Speed=4\n");
+        QVERIFY(s.t);
+        s.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.window()));
+        s.button("cmdConnect")->click();
+        const ScanStatus &scan = s.window().scanStatus();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.replayMaximum() >= 4, 60000);
+        auto *bar = s.t->find<SpanBar::ScrollLong>("scrollTime");
+        QVERIFY(bar);
+        QScrollBar *thumbBar = bar->hWnd();
+        QVERIFY(thumbBar);
+
+        // Taken at the live end and dragged to the start; the drag's steps
+        // are handled before any pass can end between them.
+        const QPoint press = thumbCentre(thumbBar);
+        const QPoint at(2, press.y());
+        QTest::mousePress(thumbBar, Qt::LeftButton, {}, press);
+        QTest::mouseMove(thumbBar, (press + at) / 2);
+        QCoreApplication::sendPostedEvents();
+        QTest::mouseMove(thumbBar, at);
+        QCoreApplication::sendPostedEvents();
+        const qint32 held = bar->Value();
+        const qint32 maximumAtPress = bar->Max();
+        QVERIFY(held < maximumAtPress);
+
+        QList<qint32> valuesAtPassEnds;
+        connect(bar, &SpanBar::ScrollLong::PropertyChanged, this, [&](const QString &name) {
+            if (name == QLatin1String("Max"))
+                valuesAtPassEnds << bar->Value();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(bar->Max() >= maximumAtPress + 2, 60000);
+        QCOMPARE(bar->Value(), held);
+        QVERIFY(valuesAtPassEnds.size() >= 2);
+        QCOMPARE(valuesAtPassEnds, QList<qint32>(valuesAtPassEnds.size(), held));
+        // Not let go yet: the plot goes on with the live pass.
+        QVERIFY(scan.showingNewestPass());
+
+        QTest::mouseRelease(thumbBar, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(scan.replayValue(), held);
+        QCOMPARE(countCaption(s), QStringLiteral("Count: %1 (%2)").arg(held).arg(scan.replayMaximum()));
+        const QList<ScanRecord> records = recordsOf(s.data().filePath(RecordingFiles::WorkingFileName));
+        QVERIFY(records.size() >= held);
+        const int level = records.at(held - 1).LastLevels[96];
+        QVERIFY(readoutAt915(s).contains(QStringLiteral("Last: -%1\n").arg(level)));
+
+        // Further passes leave the pass on show.
+        const qint32 maximumAtRelease = scan.replayMaximum();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.replayMaximum() >= maximumAtRelease + 2, 60000);
+        QCOMPARE(scan.replayValue(), held);
+        QCOMPARE(bar->Value(), held);
+        QCOMPARE(countCaption(s), QStringLiteral("Count: %1 (%2)").arg(held).arg(scan.replayMaximum()));
+
+        // ">>" follows the newest pass again.
+        s.button("cmdGotoEnd")->click();
+        QVERIFY(scan.showingNewestPass());
+        const qint32 maximumAtEnd = scan.replayMaximum();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.replayMaximum() > maximumAtEnd, 60000);
+        QCOMPARE(bar->Value(), bar->Max());
+        QCOMPARE(countCaption(s), QStringLiteral("Count: %1").arg(scan.passCount() - 1));
+    }
+
+    // A scan of a single pass is read like a longer one, saved or not.
+    void scanEndedAfterItsFirstPassIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::newRow("saved") << QByteArray("AutoSaveScan=1\n");
+        QTest::newRow("declined") << QByteArray();
+    }
+    void scanEndedAfterItsFirstPassIsRead()
+    {
+        QFETCH(QByteArray, settings);
+        ScanningWindow s({}, settings);
+        QVERIFY(s.t);
+        s.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.window()));
+        scanAndStop(s, 0);
+        if (settings.isEmpty()) {
+            QWidget *save = topLevel("frmDlgFileSave");
+            QVERIFY(save);
+            child<QPushButton>(save, "cmdNoSave")->click();
+            QTRY_VERIFY(!exists("frmDlgFileSave"));
+        }
+        QCOMPARE(s.window().recording().recordCount(), 1);
+        const QString readout = readoutAt915(s);
+        QVERIFY2(readout.contains(QStringLiteral("Last: %1\n").arg(s.levels.value(96))), qPrintable(readout));
+    }
+
     void exportWritesThreeFilesBesideTheOpenRecording()
     {
         ScanningWindow s({}, "AutoSaveScan=1\n");
@@ -168,7 +278,8 @@ private slots:
         QVERIFY(exportAction->isEnabled());
         exportAction->trigger();
         // The window goes on answering while the export runs.
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().form().bannerBox->text().startsWith(QLatin1String("Exported: ")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.window().form().bannerBox->text().startsWith(QLatin1String("Exported: ")),
+                                 60000);
         const QString stem = s.saved().first().chopped(4);
         for (const QString &name : {stem + QStringLiteral(".csv"), stem + QStringLiteral("-waterfall.png"),
                                     stem + QStringLiteral("-occupancy.csv")})

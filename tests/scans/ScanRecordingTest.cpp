@@ -1,5 +1,7 @@
 #include "scans/ScanRecording.h"
 #include "scans/RecordingFiles.h"
+#include "scans/SaveNames.h"
+#include "scans/SavedScans.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,6 +50,31 @@ struct FileSizeLimit {
     }
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous); }
 };
+
+// Makes a directory the current one for as long as it lives.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const QString &path) : m_previous(QDir::currentPath())
+    {
+        QDir::setCurrent(path);
+    }
+    ~CurrentDirectory() { QDir::setCurrent(m_previous); }
+
+private:
+    QString m_previous;
+};
+
+// What a directory holds, name and contents.
+QMap<QString, QByteArray> snapshotOf(const QString &directory)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name :
+         QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        files.insert(name, contents(QDir(directory).filePath(name)));
+    return files;
+}
+
+enum class RecordingAccess { StartScan, ListSavedScans, DeleteSavedScan, FindSaveName };
 
 }  // namespace
 
@@ -147,6 +174,49 @@ private slots:
         QVERIFY(QFileInfo(recording.workingPath()).isDir());
     }
 
+    // An empty data directory is none, not the directory the program was
+    // started in: nothing there is recorded, listed, deleted or replaced.
+    void withoutADataDirectoryNothingTouchesTheCurrentDirectory_data()
+    {
+        QTest::addColumn<RecordingAccess>("access");
+        QTest::newRow("a scan starts") << RecordingAccess::StartScan;
+        QTest::newRow("saved scans listed") << RecordingAccess::ListSavedScans;
+        QTest::newRow("a saved scan deleted") << RecordingAccess::DeleteSavedScan;
+        QTest::newRow("a name looked up for saving") << RecordingAccess::FindSaveName;
+    }
+
+    void withoutADataDirectoryNothingTouchesTheCurrentDirectory()
+    {
+        QFETCH(RecordingAccess, access);
+        QTemporaryDir started;
+        const QString saved = QStringLiteral("2009-10-30_16-48-49.dat");
+        writeFile(QDir(started.path()).filePath(saved), encodeScanRecord(pass(1)));
+        writeFile(QDir(started.path()).filePath(RecordingFiles::WorkingFileName),
+                  encodeScanRecord(pass(1)) + encodeScanRecord(pass(2)));
+        const QMap<QString, QByteArray> before = snapshotOf(started.path());
+        const CurrentDirectory current(started.path());
+
+        ScanRecording recording{QString()};
+        QVERIFY(recording.dataDirectory().isEmpty());
+        QString problem;
+        switch (access) {
+        case RecordingAccess::StartScan:
+            QCOMPARE(recording.startWorking(&problem), ScanRecording::StartResult::NotRecording);
+            QVERIFY2(problem.contains(QStringLiteral("no data directory")), qPrintable(problem));
+            QVERIFY(!recording.isOpen());
+            QVERIFY(recording.workingPath().isEmpty());
+            break;
+        case RecordingAccess::ListSavedScans: QCOMPARE(fillScanList(QString()), QStringList()); break;
+        case RecordingAccess::DeleteSavedScan:
+            QCOMPARE(deleteSavedScan(QString(), saved, QString()).outcome, DeleteOutcome::Refused);
+            break;
+        case RecordingAccess::FindSaveName:
+            QCOMPARE(SaveNames::findExisting(QString(), saved).kind, SaveNames::Existing::None);
+            break;
+        }
+        QCOMPARE(snapshotOf(started.path()), before);
+    }
+
     void savingIsARenameThatNeverOverwrites()
     {
         QTemporaryDir dir;
@@ -209,6 +279,51 @@ private slots:
         QVERIFY(recording.openForReplay(path, &problem));
         QVERIFY(!recording.append(pass(2), &problem));
         QCOMPARE(contents(path).size(), ScanRecord::Size);
+    }
+
+    // The recording open stays open, working file or saved one, when the
+    // next cannot be opened or holds no pass.
+    void recordingThatCannotBeOpenedLeavesTheOpenOne_data()
+    {
+        QTest::addColumn<bool>("working");
+        QTest::addColumn<QByteArray>("next");
+        QTest::addColumn<bool>("nextExists");
+        QTest::newRow("saved, next missing") << false << QByteArray() << false;
+        QTest::newRow("saved, next empty") << false << QByteArray() << true;
+        QTest::newRow("saved, next cut short") << false << encodeScanRecord(pass(1)).left(600) << true;
+        QTest::newRow("working, next missing") << true << QByteArray() << false;
+    }
+    void recordingThatCannotBeOpenedLeavesTheOpenOne()
+    {
+        QFETCH(bool, working);
+        QFETCH(QByteArray, next);
+        QFETCH(bool, nextExists);
+        QTemporaryDir dir;
+        ScanRecording recording(dir.path());
+        QString problem;
+        QString open;
+        if (working) {
+            QCOMPARE(recording.startWorking(&problem), ScanRecording::StartResult::Recording);
+            QVERIFY(recording.append(pass(1), &problem));
+            open = recording.workingPath();
+        } else {
+            open = QDir(dir.path()).filePath(QStringLiteral("open.dat"));
+            writeFile(open, encodeScanRecord(pass(1)) + encodeScanRecord(pass(2)));
+            QVERIFY(recording.openForReplay(open, &problem));
+        }
+        const QString nextPath = QDir(dir.path()).filePath(QStringLiteral("next.dat"));
+        if (nextExists)
+            writeFile(nextPath, next);
+
+        problem.clear();
+        QVERIFY(!recording.openForReplay(nextPath, &problem));
+        QVERIFY(problem.contains(QStringLiteral("next.dat")));
+        QCOMPARE(recording.openPath(), open);
+        QCOMPARE(recording.isWorking(), working);
+        QCOMPARE(recording.recordCount(), working ? 1 : 2);
+        QCOMPARE(recording.readRecord(1)->LastLevels[0], uint8_t{81});
+        if (working)
+            QVERIFY(recording.append(pass(2), &problem));
     }
 
     void passThatCannotBeWrittenLeavesOnlyWholeRecords()
