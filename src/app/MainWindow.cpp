@@ -251,6 +251,9 @@ void MainWindow::load()
     m_levelScale->buildLevelScale();
     m_frequencyAxis->buildChannelGroups();
     m_colorScheme->applyDisplayColors();
+    // Passes a quit or a crash left in the working file are listed among
+    // the saved recordings from now on, not only after the next scan.
+    m_recording.keepLeftoverAtStartUp();
 
     m_scans->startClock();
     if (m_options.runForever())

@@ -144,10 +144,22 @@ QString RestoreScanDialog::singleSelection() const
     return selected.size() == 1 ? selected.first()->text() : QString();
 }
 
+// The current entry, the one with the focus, when it is selected; else the
+// topmost of those selected, never one the user left unselected.
+QString RestoreScanDialog::entryToOpen() const
+{
+    if (const QListWidgetItem *current = m_scanList->currentItem(); current && current->isSelected())
+        return current->text();
+    for (int row = 0; row < m_scanList->count(); ++row)
+        if (m_scanList->item(row)->isSelected())
+            return m_scanList->item(row)->text();
+    return {};
+}
+
 void RestoreScanDialog::onOpenClicked()
 {
     if (!m_decided)
-        decide(singleSelection());
+        decide(entryToOpen());
 }
 
 void RestoreScanDialog::onListReleased(Qt::MouseButton button, const QPoint &globalPosition)

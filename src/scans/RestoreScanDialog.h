@@ -56,6 +56,7 @@ private:
     void placeControls(const TwipsLayout &twips);
     void fillList();
     QString singleSelection() const;
+    QString entryToOpen() const;
     void onOpenClicked();
     void onListReleased(Qt::MouseButton button, const QPoint &globalPosition);
     void onListDoubleClicked(Qt::MouseButton button);

@@ -403,7 +403,7 @@ void ScanController::shutdown()
     m_saveDialogPoll->stop();
     m_restoreDialogPoll->stop();
     // Closed unanswered, the save question keeps the scan in the working
-    // file, which the next start saves under its dated name.
+    // file, which the next start-up keeps under its dated name.
     m_saveDialog.reset();
     m_restoreDialog.reset();
     m_recording.close();

@@ -65,6 +65,48 @@ void select(QListWidget *list, const QString &name)
     }
 }
 
+// Every pass holds this radio's level at every step it measured.
+bool allFrom(const QList<ScanRecord> &records, const QList<int> &levelsDbm)
+{
+    if (records.isEmpty() || levelsDbm.size() != ScanRecord::StepCount)
+        return false;
+    for (const ScanRecord &record : records)
+        for (int step = 32; step < 160; ++step)
+            if (record.LastLevels[step] != std::abs(levelsDbm[step])
+                && record.LastLevels[step] != GroupOffMarker)
+                return false;
+    return true;
+}
+
+// The program started again in the same install directory: the window
+// before it is gone, and with it its hold on the data directory.
+void restart(ScanningWindow &s)
+{
+    AppEnvironment environment;
+    environment.installDir = s.t->installDir.path();
+    environment.twips = TwipsLayout(15, 15);
+    environment.timeScale = s.window().time().scaled(1000) / 1000.0;
+    environment.messages = &s.t->messages;
+    s.t->window.reset();
+    s.t->window = std::make_unique<MainWindow>(environment);
+    s.window().load();
+}
+
+QStringList listedInTheRestoreDialog(ScanningWindow &s)
+{
+    QWidget *restore = openRestoreDialog(s);
+    if (!restore)
+        return {QStringLiteral("no restore dialog")};
+    auto *list = child<QListWidget>(restore, "lstScans");
+    QStringList names;
+    for (int row = 0; row < list->count(); ++row)
+        names << list->item(row)->text();
+    child<QPushButton>(restore, "cmdCancel")->click();
+    if (!QTest::qWaitFor([] { return !exists("frmScanRestore"); }))
+        names << QStringLiteral("the restore dialog stayed");
+    return names;
+}
+
 // The pointer over the plot's column of 915.0 MHz, the strong carrier, in
 // the default span; the readout's text then.
 QString readoutAt915(ScanningWindow &s)
@@ -290,6 +332,105 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 60000);
         emit s.window().form().displayMenu->aboutToShow();
         QVERIFY(!exportAction->isEnabled());
+    }
+
+    // "Quit" and "Yes" during a scan leave its passes in the working file;
+    // the next start lists them at once. A scan the user declined stays
+    // out of the list after a restart too, and goes with the next scan.
+    void passesLeftByAQuitAreListedAtTheNextStart()
+    {
+        ScanningWindow s({});
+        QVERIFY(s.t);
+        s.window().show();
+        s.button("cmdConnect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() > 2, 60000);
+        s.window().requestQuit();
+        QWidget *quit = topLevel("frmScanQuit");
+        QVERIFY(quit);
+        child<QPushButton>(quit, "cmdYes")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(s.window().hasShutDown(), 60000);
+        const QList<ScanRecord> passes = recordsOf(s.data().filePath(RecordingFiles::WorkingFileName));
+        QVERIFY(passes.size() >= 2);
+        QCOMPARE(s.saved(), QStringList());
+
+        restart(s);
+        const QString kept = RecordingFiles::datedNameOf(passes.first());
+        QCOMPARE(s.saved(), QStringList{kept});
+        QVERIFY(!s.data().exists(RecordingFiles::WorkingFileName));
+        QCOMPARE(recordsOf(s.data().filePath(kept)).size(), passes.size());
+        QCOMPARE(listedInTheRestoreDialog(s), QStringList{kept});
+        QCOMPARE(s.t->messages.shown.size(), 0);
+
+        // Declined, then restarted: nothing new is listed.
+        QVERIFY(s.data().remove(kept));
+        scanAndStop(s, 1);
+        QWidget *save = topLevel("frmDlgFileSave");
+        QVERIFY(save);
+        child<QPushButton>(save, "cmdNoSave")->click();
+        QTRY_VERIFY(!exists("frmDlgFileSave"));
+        const qint64 declined = recordsOf(s.data().filePath(RecordingFiles::WorkingFileName)).size();
+        QVERIFY(declined >= 1);
+        restart(s);
+        QCOMPARE(s.saved(), QStringList());
+        QCOMPARE(listedInTheRestoreDialog(s), QStringList());
+        QCOMPARE(recordsOf(s.data().filePath(RecordingFiles::WorkingFileName)).size(), declined);
+        s.button("cmdConnect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 60000);
+        QCOMPARE(s.saved(), QStringList());
+        QCOMPARE(s.t->messages.shown.size(), 0);
+    }
+
+    // Two programs whose data directory is one: the second finds the first
+    // recording there, says so and records nothing until the first program
+    // has ended; each radio's passes are then found whole.
+    void secondProgramWaitsForTheFirstToEnd()
+    {
+        const QStringList strongCarrier{QStringLiteral("--signal"), QStringLiteral("920.0:-40")};
+        ScanningWindow first({});
+        ScanningWindow second(strongCarrier, "Forever=1\n");
+        QVERIFY(first.t && second.t);
+        const QList<int> secondLevels = RadioSimProcess::stepLevels(Carriers + strongCarrier);
+        QVERIFY(secondLevels != first.levels);
+        // The one directory, as an installed program's instances share it.
+        QVERIFY(second.data().rmdir(second.data().path()));
+        QVERIFY(QFile::link(first.data().path(), second.window().dataDirectory()));
+
+        first.button("cmdConnect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(first.window().scanStatus().passCount() > 2, 60000);
+        const auto refusals = [&] {
+            return second.t->messages.countWithTitle(QStringLiteral("Filesystem Error"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(refusals() >= 2, 60000);
+        const ScriptedMessages::Shown &refusal = second.t->messages.shown.first();
+        QCOMPARE(refusal.text, QStringLiteral("Unspecified File I/O Error"));
+        QVERIFY2(refusal.detail.startsWith(
+                     QStringLiteral("Another program (process %1) is recording into the data directory")
+                         .arg(QCoreApplication::applicationPid())),
+                 qPrintable(refusal.detail));
+        QCOMPARE(second.t->messages.shown.size(), refusals());
+        QVERIFY(!second.window().scanStatus().active());
+        QVERIFY(!second.radio.receivedBytes().contains("RSSI!"));
+        QVERIFY(first.window().scanStatus().active());
+        QCOMPARE(first.saved(), QStringList());
+
+        // Saved, and the first program goes on holding the directory.
+        first.button("cmdStopTest")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(topLevel("frmDlgFileSave"), 60000);
+        child<QLineEdit>(topLevel("frmDlgFileSave"), "txtFileName")->setText(QStringLiteral("first"));
+        child<QPushButton>(topLevel("frmDlgFileSave"), "cmdSave")->click();
+        QTRY_VERIFY(!exists("frmDlgFileSave"));
+        const qsizetype refusedBefore = refusals();
+        QTRY_VERIFY_WITH_TIMEOUT(refusals() > refusedBefore, 60000);
+        QCOMPARE(first.saved(), QStringList{QStringLiteral("first.dat")});
+
+        const QDir data = first.data();
+        first.t->window.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(second.window().scanStatus().passCount() > 2, 60000);
+        QVERIFY(recordsOf(data.filePath(QStringLiteral("first.dat"))).size() >= 3);
+        QVERIFY(allFrom(recordsOf(data.filePath(QStringLiteral("first.dat"))), first.levels));
+        QVERIFY(allFrom(recordsOf(data.filePath(RecordingFiles::WorkingFileName)), secondLevels));
+        QCOMPARE(data.entryList(QDir::Files),
+                 (QStringList{QStringLiteral("first.dat"), RecordingFiles::WorkingFileName}));
     }
 
     void reconnectionWaitsForTheSaveQuestion()
