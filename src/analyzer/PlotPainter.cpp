@@ -4,7 +4,6 @@
 #include "recordings/Waterfall.h"
 
 #include <QFontMetrics>
-#include <QPainterPath>
 #include <QPolygonF>
 
 #include <algorithm>
