@@ -338,7 +338,8 @@ std::vector<PeakRow> AnalyzerWindow::peakRows()
             row.time = time;
         return rows;
     }
-    const qint64 k = shown > 0 ? shown : m_analysis->passes();
+    // During a scan, the passes the program has completed, as far as they are read yet.
+    const qint64 k = shown > 0 ? shown : std::min(m_source->passCount(), m_analysis->passes());
     std::vector<std::pair<int, uint8_t>> wanted;
     std::vector<size_t> wantedRows;
     for (size_t i = 0; i < peaks.size(); ++i) {
