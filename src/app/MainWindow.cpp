@@ -64,7 +64,10 @@ MainWindow::MainWindow(const AppEnvironment &environment)
     : m_environment(environment),
       m_dataDirectory(environment.dataDir.value_or(QDir(environment.installDir).filePath(DataDirectoryName))),
       m_twips(m_environment.twips), m_messages(environment.messages), m_time(environment.timeScale),
-      m_recording(m_dataDirectory), m_form(this, m_twips)
+      m_engine(new ScanEngine(
+          m_profile, m_options, m_dataDirectory, m_time,
+          [this](int port) { return serialDevicePath(m_profile, port); }, this)),
+      m_form(this, m_twips)
 {
     setObjectName(QStringLiteral("frmRevoRe"));
     if (!m_messages) {
@@ -85,22 +88,20 @@ MainWindow::~MainWindow()
 void MainWindow::createSubsystems()
 {
     const MainForm &f = m_form;
-    m_comm = new SerialComm([this](int port) { return serialDevicePath(m_profile, port); }, this);
-    m_comm->setObjectName(QStringLiteral("msComm"));
+    m_comm = &m_engine->transport();
 
     m_settings = new SettingsCatalogue(m_profile, m_options, m_link, this);
     m_namedSettings = new NamedSettings(
         m_profile, *m_settings, *m_messages, m_twips, m_time, this,
         [this] { return m_settings->currentValues(m_settings->storedAutoSave()); }, this);
     m_ports = new PortSelection(*m_comm, m_profile, m_link, m_scan, m_options, f.ports, this);
-    m_connection = new RadioConnection(*m_comm, m_profile, m_link, m_options, m_banner, m_time, this);
+    m_connection = &m_engine->connection();
     m_connectionView =
         new ConnectionView(*m_connection, *m_ports, *m_messages, this, f.connectionButtons, this);
     m_terminal = new DiagnosticTerminal(*m_comm, f.terminal, this);
-    m_readingCycle = new ReadingCycle(*m_comm, m_link, m_options, m_time, this);
+    m_readingCycle = &m_engine->readingCycle();
     m_replayBar = new ReplayBar(f.replayBar, m_scan, this);
-    m_scans =
-        new ScanController(m_scan, m_options, m_banner, m_captions, m_readings, m_recording, m_time, this);
+    m_scans = &m_engine->scans();
     m_scanControls = new ScanControls(*m_scans, m_scan, m_link, m_options, m_captions, m_recording,
                                       *m_settings, m_twips, m_time, *m_messages, this, f.scanButtons, this);
     m_renderer = new SpectrumRenderer(m_twips, m_options, m_scan, m_readings, m_plotGeometry, m_plotColors,
@@ -129,38 +130,19 @@ void MainWindow::connectSubsystems()
 {
     const MainForm &f = m_form;
 
-    connect(m_connection, &RadioConnection::attemptStarted, m_scans, &ScanController::onConnectionStarted);
     connect(m_connection, &RadioConnection::attemptStarted, m_scanControls,
             &ScanControls::onConnectionStarted);
     connect(m_connection, &RadioConnection::attemptStarted, m_terminal, &DiagnosticTerminal::enableSetup);
     connect(m_connection, &RadioConnection::probeAwaitingAnswer, m_terminal,
             &DiagnosticTerminal::showConnecting);
     connect(m_connection, &RadioConnection::probeUnanswered, m_terminal, &DiagnosticTerminal::appendDots);
-    connect(m_connection, &RadioConnection::loggedIn, this, [this] {
-        m_scans->startScan();
-        m_settings->saveDefaultSettings();
-    });
-    connect(m_connection, &RadioConnection::linkLost, m_scans, &ScanController::onLinkLost);
+    connect(m_connection, &RadioConnection::loggedIn, m_settings, &SettingsCatalogue::saveDefaultSettings);
     connect(f.settingsMenu, &QMenu::aboutToShow, m_ports, &PortSelection::onSettingsMenuAboutToShow);
 
-    // The reading cycle's steps go to the scans, which keep them; the plot
-    // shows what was kept.
+    // The engine connects its own parts; the plot shows what it kept.
     connect(m_readingCycle, &ReadingCycle::firstRequest, f.plot, &PlotCanvas::keepAsBackground);
-    connect(m_readingCycle, &ReadingCycle::readingArrived, m_scans, &ScanController::onReadingArrived);
-    connect(m_readingCycle, &ReadingCycle::readingUnusable, m_scans, &ScanController::onReadingUnusable);
-    connect(m_readingCycle, &ReadingCycle::stepSkipped, m_scans, &ScanController::onStepSkipped);
     connect(m_readingCycle, &ReadingCycle::replyHandled, m_renderer, &SpectrumRenderer::drawPendingColumn);
-    connect(m_readingCycle, &ReadingCycle::passWrapped, m_scans, &ScanController::completePass);
-    connect(m_readingCycle, &ReadingCycle::replyMissing, m_scans, &ScanController::onReplyMissing);
-    connect(m_readingCycle, &ReadingCycle::radioClosed, m_scans, &ScanController::onRadioClosed);
-    connect(m_readingCycle, &ReadingCycle::nothingMeasurable, m_scans, &ScanController::onNothingMeasurable);
-    connect(m_readingCycle, &ReadingCycle::linkAnswered, m_connection, &RadioConnection::stopWatchdog);
 
-    connect(m_scans, &ScanController::cycleStartRequested, m_readingCycle, &ReadingCycle::start);
-    connect(m_scans, &ScanController::cycleStopRequested, m_readingCycle, &ReadingCycle::stop);
-    connect(m_scans, &ScanController::linkReleased, m_connection, &RadioConnection::releaseLink);
-    connect(m_scans, &ScanController::connectionAllowed, m_connection, &RadioConnection::allowStart);
-    connect(m_scans, &ScanController::reconnectRequested, m_connection, &RadioConnection::startConnection);
     connect(m_scans, &ScanController::readingTaken, m_renderer, &SpectrumRenderer::liveReadingTaken);
     connect(m_scans, &ScanController::stepNotMeasured, m_renderer, &SpectrumRenderer::plotSkippedStep);
     connect(m_scans, &ScanController::scanStarted, m_renderer, &SpectrumRenderer::clearDisplay);
@@ -180,7 +162,6 @@ void MainWindow::connectSubsystems()
             &OptionsBinder::showRecordedAttenuation);
     connect(m_scans, &ScanController::recordingOpened, m_playback,
             [this] { m_playback->showOpenedRecording(false); });
-    connect(m_scans, &ScanController::connectionHeld, m_connection, &RadioConnection::setHeld);
     connect(f.openSavedScanAction, &QAction::triggered, m_scanControls, &ScanControls::openSavedScan);
     connect(f.exportRecordingAction, &QAction::triggered, m_exporter,
             [this] { m_exporter->exportRecording(m_recording.openPath(), m_dataDirectory); });
@@ -313,12 +294,8 @@ void MainWindow::unload()
     m_plotColors.releaseBrushes();
     // Every timer stops, so nothing reopens the port once it is closed below;
     // the recording closes with every completed pass on disk.
-    m_scans->shutdown();
-    m_readingCycle->stop();
-    m_banner.setFlashing(false);
     m_quitPoll->stop();
-    if (m_comm->portOpen())
-        m_comm->close();
+    m_engine->shutdown();
 }
 
 void MainWindow::terminate()

@@ -2,6 +2,7 @@
 
 #include "MainForm.h"
 #include "StorageLocation.h"
+#include "engine/ScanEngine.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"
 #include "model/PassAccumulator.h"
@@ -128,12 +129,14 @@ private:
     ProgramTime m_time;
     Profile m_profile;
     Options m_options;
-    LinkStatus m_link;
-    ScanStatus m_scan;
-    StatusBanner m_banner;
-    StatusCaptions m_captions;
-    PassAccumulator m_readings;
-    ScanRecording m_recording;
+    // A child of the window, so the window finds its timers and its port.
+    ScanEngine *m_engine;
+    LinkStatus &m_link = m_engine->link();
+    ScanStatus &m_scan = m_engine->scan();
+    StatusBanner &m_banner = m_engine->banner();
+    StatusCaptions &m_captions = m_engine->captions();
+    PassAccumulator &m_readings = m_engine->readings();
+    ScanRecording &m_recording = m_engine->recording();
     PlotGeometry m_plotGeometry;
     PlotColors m_plotColors;
     MainForm m_form;
