@@ -1,4 +1,5 @@
 #include "TestWindow.h"
+#include "WaitUntil.h"
 
 #include "display/PlotCanvas.h"
 #include "platform/UpDown.h"
@@ -254,7 +255,7 @@ private slots:
 
         t.window->scanStatus().setActive(true);
         QTest::mouseClick(f.plot, Qt::RightButton, {}, QPoint(20, 20));
-        QTRY_VERIFY(f.displayMenu->isVisible());
+        QVERIFY(waitUntil([&] { return f.displayMenu->isVisible(); }));
         for (QAction *entry : lockedDuringScan)
             QVERIFY2(!entry->isEnabled(), qPrintable(entry->objectName()));
         QVERIFY(f.autoSaveAction->isChecked());
@@ -264,7 +265,7 @@ private slots:
 
         t.window->scanStatus().setActive(false);
         QTest::mouseClick(f.plot, Qt::RightButton, {}, QPoint(20, 20));
-        QTRY_VERIFY(f.displayMenu->isVisible());
+        QVERIFY(waitUntil([&] { return f.displayMenu->isVisible(); }));
         for (QAction *entry : lockedDuringScan)
             QVERIFY2(entry->isEnabled(), qPrintable(entry->objectName()));
         f.displayMenu->hide();
@@ -311,7 +312,7 @@ private slots:
 
         QVERIFY(t.window->isEnabled());
         QVERIFY(!t.window->quitConfirmed());
-        QTRY_VERIFY(!t.find<QTimer>("tmrScanQuit")->isActive());
+        QVERIFY(waitUntil([&] { return !t.find<QTimer>("tmrScanQuit")->isActive(); }));
         QVERIFY(!quitDialog());
         QVERIFY(t.window->isVisible());
         QVERIFY(!t.window->scans().stopRequested());
@@ -330,18 +331,20 @@ private slots:
         QVERIFY(t.window->quitConfirmed());
         QVERIFY(t.window->isEnabled());
 
-        QTRY_VERIFY(t.window->scans().stopRequested());
+        QVERIFY(waitUntil([&] { return t.window->scans().stopRequested(); }));
         QCOMPARE(t.find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Quitting After Loop"));
         QVERIFY(!quitDialog());
         QVERIFY(t.find<QTimer>("tmrScanQuit")->isActive());
-        QTest::qWait(20);
+        // The poll looks while the pass runs and leaves the window open.
+        QSignalSpy polls(t.find<QTimer>("tmrScanQuit"), &QTimer::timeout);
+        QVERIFY(waitUntil([&] { return polls.size() >= 2; }));
         QVERIFY(t.window->isVisible());
         QVERIFY(t.profileBytes().isEmpty());
 
         // The pass completes: the scan ends and the link goes idle.
         t.window->scanStatus().setActive(false);
         t.window->linkStatus().setState(LinkState::Idle);
-        QTRY_VERIFY(!t.window->isVisible());
+        QVERIFY(waitUntil([&] { return !t.window->isVisible(); }));
         QVERIFY(t.profileBytes().contains("[DefaultSettings]"));
         QVERIFY(!t.find<QTimer>("tmrScanQuit")->isActive());
     }
@@ -388,7 +391,7 @@ private slots:
         const QPoint first = list->visualItemRect(list->item(0)).center();
         QTest::mouseClick(rows, Qt::LeftButton, {}, first);
         QTest::mouseDClick(rows, Qt::LeftButton, {}, first);
-        QTRY_VERIFY(!topLevel("frmDlgSettings"));
+        QVERIFY(waitUntil([&] { return !topLevel("frmDlgSettings"); }));
         QVERIFY(t.window->isEnabled());
         QCOMPARE(t.find<UpDown>("udULimit")->value(), -60);
         QVERIFY(t.find<QCheckBox>("chkShowPeaks")->isChecked());
@@ -403,7 +406,7 @@ private slots:
         t.window->form().aboutAction->trigger();
         QVERIFY(topLevel("frmSplash"));
         QVERIFY(!t.window->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!topLevel("frmSplash"), 20000);
+        QVERIFY(waitUntil([&] { return !topLevel("frmSplash"); }, 20000));
         QVERIFY(t.window->isEnabled());
     }
 

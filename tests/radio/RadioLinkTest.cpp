@@ -1,5 +1,6 @@
 #include "RadioSimProcess.h"
 #include "TestWindow.h"
+#include "WaitUntil.h"
 
 #include "radio/RadioConnection.h"
 #include "radio/SerialComm.h"
@@ -149,7 +150,8 @@ private slots:
         QVERIFY(r.t);
         r.t->messages.answers = QList<MessageAnswer>(5, MessageAnswer::Yes) << MessageAnswer::No;
         r.button("cmdConnect")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(r.t->messages.countWithTitle(FailedToConnect), 6, 30000);
+        waitUntil([&] { return r.t->messages.countWithTitle(FailedToConnect) == 6; }, 30000);
+        QCOMPARE(r.t->messages.countWithTitle(FailedToConnect), 6);
         QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QCOMPARE(count(r.radio.receivedBytes(), Esc), 36);
         QVERIFY(r.window().time().deepestWait() <= 1);
@@ -162,7 +164,7 @@ private slots:
         r.button("cmdConnect")->click();
         QCOMPARE(r.t->find<QLineEdit>("txtRestoredScan")->text(),
                  QStringLiteral("Connect Failed - Waiting....."));
-        QTRY_VERIFY_WITH_TIMEOUT(count(r.radio.receivedBytes(), Esc) >= 6 * 20, 60000);
+        QVERIFY(waitUntil([&] { return count(r.radio.receivedBytes(), Esc) >= 6 * 20; }, 60000));
 
         QCOMPARE(r.t->messages.countWithTitle(FailedToConnect), 0);
         QCOMPARE(r.window().linkStatus().state(), LinkState::Connecting);
@@ -204,9 +206,11 @@ private slots:
         RadioWindow r({}, "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n", 0.01);
         QVERIFY(r.t);
         QVERIFY(r.t->find<QTimer>("tmrConnect")->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(r.window().linkStatus().state(), LinkState::Running, 20000);
+        waitUntil([&] { return r.window().linkStatus().state() == LinkState::Running; }, 20000);
+        QCOMPARE(r.window().linkStatus().state(), LinkState::Running);
         // The first request is written after the link runs; radio-sim logs it when it reads it.
-        QTRY_VERIFY(r.radio.receivedBytes().contains("\x1b\r\nSETUP\rPASS RJ36\rRX 902.2\rRSSI!\r"));
+        QVERIFY(waitUntil(
+            [&] { return r.radio.receivedBytes().contains("\x1b\r\nSETUP\rPASS RJ36\rRX 902.2\rRSSI!\r"); }));
     }
 
     void lineFormatIsSetBeforeThePortOpens()
@@ -417,8 +421,10 @@ private slots:
             r.t->find<QCheckBox>("chkRunForever")->setChecked(false);
         r.radio.stop();
 
-        QTRY_COMPARE_WITH_TIMEOUT(r.t->messages.countWithTitle(applicationTitle()), 1, 20000);
-        QTRY_COMPARE(r.window().linkStatus().state(), LinkState::Idle);
+        waitUntil([&] { return r.t->messages.countWithTitle(applicationTitle()) == 1; }, 20000);
+        QCOMPARE(r.t->messages.countWithTitle(applicationTitle()), 1);
+        waitUntil([&] { return r.window().linkStatus().state() == LinkState::Idle; });
+        QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QVERIFY(!r.window().comm().portOpen());
         QVERIFY(r.button("cmdConnect")->isEnabled());
         QVERIFY(!r.t->find<QTimer>("tmrFlash")->isActive());
@@ -426,7 +432,8 @@ private slots:
         // Nothing is left to wait for: the port and a recording may be chosen.
         QVERIFY(!r.window().linkStatus().attemptInProgress());
         QCOMPARE(r.t->find<QTimer>("tmrConnect")->isActive(), runForever && !untickForeverFirst);
-        // Watchdog ticks meet the same dead port without a second message.
+        // Watchdog ticks meet the same dead port without a second message:
+        // a bounded wait of two ticks and a half, for nothing must come.
         QTest::qWait(r.window().time().scaled(25000));
         QCOMPARE(r.t->messages.countWithTitle(applicationTitle()), 1);
         QVERIFY(r.window().close());

@@ -1,4 +1,5 @@
 #include "RecordingFixture.h"
+#include "WaitUntil.h"
 
 #include "ReportOptions.h"
 #include "recordings/ReportText.h"
@@ -391,7 +392,7 @@ private slots:
                     return true;
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(readingRecording(), 20000);
+        QVERIFY(waitUntil([&] { return readingRecording(); }, 20000));
         ::kill(pid_t(pid), SIGTERM);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);

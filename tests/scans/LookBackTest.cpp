@@ -1,4 +1,5 @@
 #include "ScanningWindow.h"
+#include "WaitUntil.h"
 
 #include "display/PlotCanvas.h"
 
@@ -41,10 +42,10 @@ template <typename T> T *child(QWidget *dialog, const char *name)
 void scanAndStop(ScanningWindow &s, int passes)
 {
     s.button("cmdConnect")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() > passes, 60000);
+    QVERIFY(waitUntil([&] { return s.window().scanStatus().active(); }, 60000));
+    QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() > passes; }, 60000));
     s.button("cmdStopTest")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 60000);
+    QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
 }
 
 QWidget *openRestoreDialog(ScanningWindow &s)
@@ -85,7 +86,7 @@ private slots:
         QVERIFY(!s.window().isEnabled());
         child<QLineEdit>(save, "txtFileName")->setText(QStringLiteral("site1"));
         child<QPushButton>(save, "cmdSave")->click();
-        QTRY_VERIFY(!exists("frmDlgFileSave"));
+        QVERIFY(waitUntil([&] { return !exists("frmDlgFileSave"); }));
         QVERIFY(s.window().isEnabled());
         QCOMPARE(s.saved(), QStringList{QStringLiteral("site1.dat")});
         QVERIFY(!s.data().exists(RecordingFiles::WorkingFileName));
@@ -98,7 +99,8 @@ private slots:
         QCOMPARE(list->count(), 1);
         select(list, QStringLiteral("site1.dat"));
         child<QPushButton>(restore, "cmdOpenScan")->click();
-        QTRY_COMPARE(s.window().scanStatus().replayValue(), 1);
+        waitUntil([&] { return s.window().scanStatus().replayValue() == 1; });
+        QCOMPARE(s.window().scanStatus().replayValue(), 1);
         QCOMPARE(s.window().scanStatus().replayMaximum(), passes);
         QCOMPARE(s.window().captions().text(StatusCaptions::PassCount),
                  QStringLiteral("Count: 1 (%1)").arg(passes));
@@ -107,7 +109,8 @@ private slots:
         QVERIFY(bar);
         bar->setFocus();
         QTest::keyClick(bar->focusProxy() ? bar->focusProxy() : bar, Qt::Key_Right);
-        QTRY_COMPARE(s.window().scanStatus().replayValue(), 2);
+        waitUntil([&] { return s.window().scanStatus().replayValue() == 2; });
+        QCOMPARE(s.window().scanStatus().replayValue(), 2);
         QCOMPARE(s.window().captions().text(StatusCaptions::PassCount),
                  QStringLiteral("Count: 2 (%1)").arg(passes));
         s.button("cmdGotoEnd")->click();
@@ -119,8 +122,11 @@ private slots:
         const int column = 96 - 32;
         const int x = s.window().form().plot->width() * column / 128 + 2;
         QTest::mouseMove(plot, QPoint(x, plot->height() / 2));
-        QTRY_VERIFY(
-            s.t->find<QPlainTextEdit>("txtStatBox")->toPlainText().contains(QStringLiteral("915.0 mHz")));
+        QVERIFY(waitUntil([&] {
+            return s.t->find<QPlainTextEdit>("txtStatBox")
+                ->toPlainText()
+                .contains(QStringLiteral("915.0 mHz"));
+        }));
         QVERIFY(s.t->find<QPlainTextEdit>("txtStatBox")->toPlainText().contains(QStringLiteral("Last: -58")));
 
         // The open recording cannot be deleted.
@@ -132,7 +138,7 @@ private slots:
         child<QAction>(restore, "mnuDeleteScans")->trigger();
         QVERIFY(s.data().exists(QStringLiteral("site1.dat")));
         child<QPushButton>(restore, "cmdCancel")->click();
-        QTRY_VERIFY(!exists("frmScanRestore"));
+        QVERIFY(waitUntil([&] { return !exists("frmScanRestore"); }));
         QVERIFY(s.window().isEnabled());
 
         // Another scan, declined, closes it; then it goes.
@@ -140,7 +146,7 @@ private slots:
         save = topLevel("frmDlgFileSave");
         QVERIFY(save);
         child<QPushButton>(save, "cmdNoSave")->click();
-        QTRY_VERIFY(!exists("frmDlgFileSave"));
+        QVERIFY(waitUntil([&] { return !exists("frmDlgFileSave"); }));
         QVERIFY(s.window().isEnabled());
         restore = openRestoreDialog(s);
         QVERIFY(restore);
@@ -151,7 +157,7 @@ private slots:
         QVERIFY(!s.data().exists(QStringLiteral("site1.dat")));
         QCOMPARE(list->count(), 0);
         child<QPushButton>(restore, "cmdCancel")->click();
-        QTRY_VERIFY(!exists("frmScanRestore"));
+        QVERIFY(waitUntil([&] { return !exists("frmScanRestore"); }));
         QVERIFY(s.window().isEnabled());
     }
 
@@ -166,7 +172,9 @@ private slots:
         QVERIFY(exportAction->isEnabled());
         exportAction->trigger();
         // The window goes on answering while the export runs.
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().form().bannerBox->text().startsWith(QLatin1String("Exported: ")), 60000);
+        QVERIFY(waitUntil(
+            [&] { return s.window().form().bannerBox->text().startsWith(QLatin1String("Exported: ")); },
+            60000));
         const QString stem = s.saved().first().chopped(4);
         for (const QString &name : {stem + QStringLiteral(".csv"), stem + QStringLiteral("-waterfall.png"),
                                     stem + QStringLiteral("-occupancy.csv")})
@@ -174,7 +182,7 @@ private slots:
         QCOMPARE(s.t->messages.shown.size(), 0);
 
         s.button("cmdConnect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 60000);
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().active(); }, 60000));
         emit s.window().form().displayMenu->aboutToShow();
         QVERIFY(!exportAction->isEnabled());
     }
@@ -184,14 +192,16 @@ private slots:
         ScanningWindow s({QStringLiteral("--closed-every"), QStringLiteral("200")}, {}, 0.02);
         QVERIFY(s.t);
         s.button("cmdConnect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(topLevel("frmDlgFileSave"), 60000);
+        QVERIFY(waitUntil([&] { return topLevel("frmDlgFileSave"); }, 60000));
         const qsizetype logins = s.radio.receivedBytes().count("PASS RJ36");
+        // No login may come while the question is open: a bounded wait past
+        // the connection watchdog's tick.
         QTest::qWait(s.window().time().scaled(12000));
         QCOMPARE(s.radio.receivedBytes().count("PASS RJ36"), logins);
         QVERIFY(!s.window().scanStatus().active());
         child<QPushButton>(topLevel("frmDlgFileSave"), "cmdNoSave")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(s.radio.receivedBytes().count("PASS RJ36") > logins, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 60000);
+        QVERIFY(waitUntil([&] { return s.radio.receivedBytes().count("PASS RJ36") > logins; }, 60000));
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().active(); }, 60000));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "ScriptedMessages.h"
+#include "WaitUntil.h"
 
 #include "model/Options.h"
 #include "platform/Twips.h"
@@ -156,7 +157,7 @@ struct RestoreScene : Scene {
         QVERIFY(menu()->isVisible());
         QTest::mouseClick(menu(), Qt::LeftButton, Qt::NoModifier,
                           menu()->actionGeometry(deleteAction()).center());
-        QTRY_VERIFY(!menu()->isVisible());
+        QVERIFY(waitUntil([&] { return !menu()->isVisible(); }));
     }
 
     bool decidedOn(const QString &name) const
