@@ -2,7 +2,7 @@
 
 #include "display/PlotCanvas.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

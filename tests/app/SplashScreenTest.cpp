@@ -9,9 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QVersionNumber>
-#include <QtTest>
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 namespace {
 
