@@ -232,6 +232,8 @@ void CLongScrollEx::DestroyScrollWindow()
     if (!m_DesignTime)
         UnhookWindow(m_hWnd);
     delete m_hWnd.data();
+    // A drag does not outlive its bar.
+    m_ScrollState.Tracking = false;
 }
 
 bool CLongScrollEx::WindowProc(QWidget *hWnd, QEvent *message)
@@ -252,7 +254,11 @@ bool CLongScrollEx::ParentWindowProc(QEvent *message)
         return result;
     }
     if (type == ScrollNotifyEvent::HScroll() || type == ScrollNotifyEvent::VScroll()) {
+        const QPointer<CLongScrollEx> alive(this);
+        const bool heldBefore = ThumbHeld();
         OnScrollNotification(static_cast<ScrollNotifyEvent *>(message)->WParam());
+        if (alive)
+            ReportThumbHeld(heldBefore);
         return false;
     }
     return CallOldWindowProc(m_Parent, message);
@@ -287,7 +293,27 @@ bool CLongScrollEx::ScrollBarWindowProc(QEvent *message)
         break;
     default: break;
     }
-    return CallOldWindowProc(m_hWnd, message);
+    const QPointer<CLongScrollEx> alive(this);
+    const bool heldBefore = ThumbHeld();
+    const bool result = CallOldWindowProc(m_hWnd, message);
+    // A press or release of the thumb, or the bar disabled under it.
+    if (alive)
+        ReportThumbHeld(heldBefore);
+    return result;
+}
+
+bool CLongScrollEx::ThumbHeld() const
+{
+    if (m_DesignTime)
+        return false;
+    return m_ScrollState.Tracking || (m_hWnd && m_hWnd->isSliderDown());
+}
+
+void CLongScrollEx::ReportThumbHeld(bool heldBefore)
+{
+    const bool held = ThumbHeld();
+    if (held != heldBefore)
+        emit ThumbHeldChanged(held);
 }
 
 void CLongScrollEx::OnScrollNotification(qint32 wParam)

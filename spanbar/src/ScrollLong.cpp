@@ -82,6 +82,7 @@ ScrollLong::ScrollLong(qint32 scrollType, QSize defaultSizeTwips, QWidget *paren
     connect(m_Host.get(), &CLongScrollEx::Change, this, &ScrollLong::Change);
     connect(m_Host.get(), &CLongScrollEx::ChangePending, this,
             [this](bool &cancel) { emit ChangePending(cancel); });
+    connect(m_Host.get(), &CLongScrollEx::ThumbHeldChanged, this, &ScrollLong::ThumbHeldChanged);
     InitProperties();
 }
 
@@ -162,6 +163,11 @@ void ScrollLong::SetValue(qint32 value)
 {
     m_Host->SetValue(value);
     emit PropertyChanged(QStringLiteral("Value"));
+}
+
+bool ScrollLong::ThumbHeld() const
+{
+    return m_Host->ThumbHeld();
 }
 
 void ScrollLong::About()

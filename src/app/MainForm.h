@@ -6,7 +6,7 @@
 #include "display/StatusStrip.h"
 #include "radio/DiagnosticTerminal.h"
 #include "radio/PortSelection.h"
-#include "radio/RadioConnection.h"
+#include "radio/ConnectionView.h"
 #include "scans/ScanController.h"
 
 class AutoSizeLabel;

@@ -13,6 +13,7 @@
 #include "display/StatusBannerView.h"
 #include "display/StatusStrip.h"
 #include "platform/MessageService.h"
+#include "radio/ConnectionView.h"
 #include "radio/DiagnosticTerminal.h"
 #include "radio/PortSelection.h"
 #include "radio/RadioConnection.h"
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 
@@ -89,13 +91,12 @@ void MainWindow::createSubsystems()
     m_namedSettings = new NamedSettings(
         m_profile, *m_settings, *m_messages, m_twips, m_time, this,
         [this] { return m_settings->currentValues(m_form.autoSaveAction->isChecked()); }, this);
-    m_ports =
-        new PortSelection(*m_comm, m_profile, m_link, m_scan, m_options, *m_messages, this, f.ports, this);
-    m_connection = new RadioConnection(*m_comm, *m_ports, m_profile, m_link, m_options, m_banner, m_time,
-                                       *m_messages, this, f.connectionButtons, this);
+    m_ports = new PortSelection(*m_comm, m_profile, m_link, m_scan, m_options, f.ports, this);
+    m_connection = new RadioConnection(*m_comm, m_profile, m_link, m_options, m_banner, m_time, this);
+    m_connectionView =
+        new ConnectionView(*m_connection, *m_ports, *m_messages, this, f.connectionButtons, this);
     m_terminal = new DiagnosticTerminal(*m_comm, f.terminal, this);
-    m_readingCycle = new ReadingCycle(
-        *m_comm, [this] { return m_connection->loginInProgress(); }, m_link, m_options, m_time, this);
+    m_readingCycle = new ReadingCycle(*m_comm, m_link, m_options, m_time, this);
     m_replayBar = new ReplayBar(f.replayBar, m_scan, this);
     m_scans = new ScanController(m_scan, m_options, m_banner, m_captions, m_pass, *m_replayBar, m_recording,
                                  m_profile, m_twips, m_time, *m_messages, this, f.scanButtons, this);
@@ -117,7 +118,7 @@ void MainWindow::createSubsystems()
     m_exporter = new RecordingExporter(m_banner, *m_messages, this, this);
     m_binder = new OptionsBinder(
         f, m_options, *m_settings, m_scan, m_link, [this] { return m_comm->portOpen(); },
-        [this] { return m_exporter->running(); }, this);
+        [this] { return m_exporter->running(); }, m_recording.hasDataDirectory(), this);
 }
 
 // Every event that crosses from one subsystem to another is connected here,
@@ -189,7 +190,9 @@ void MainWindow::connectSubsystems()
     connect(m_colorScheme, &ColorScheme::colorsApplied, this, [this](const PlotColors &colors) {
         m_form.plot->setBackgroundColor(colors.BackgroundColor);
         m_legend->paintSwatches(colors);
+        m_playback->redrawShownPass();
     });
+    connect(m_frequencyAxis, &FrequencyAxis::axisRebuilt, m_playback, &Playback::redrawShownPass);
     connect(m_colorScheme, &ColorScheme::paletteOpened, this, [this] { setEnabled(false); });
     connect(m_colorScheme, &ColorScheme::paletteClosed, this, [this] { setEnabled(true); });
     connect(f.displayColorsAction, &QAction::triggered, this,
@@ -197,12 +200,12 @@ void MainWindow::connectSubsystems()
 
     // The readout follows the pointer over the plot and shows what the plot
     // shows: a replayed pass during a scan from its record.
-    m_readout->setSource({&m_plotGeometry,
-                          [this] {
-                              return ReadoutGate{m_scan.active(), m_scan.passCount(), m_scan.replayMaximum(),
-                                                 m_scan.recordingOpen()};
-                          },
-                          [this](int step) { return m_playback->shownEntry(step); }});
+    m_readout->setSource(
+        {&m_plotGeometry,
+         [this] {
+             return ReadoutGate{m_scan.active(), m_scan.passCount(), m_recording.recordCount()};
+         },
+         [this](int step) { return m_playback->shownEntry(step); }});
     connect(f.plot, &PlotCanvas::mouseMoved, m_readout, &ChannelReadout::onPlotMouseMoved);
     connect(f.plot, &PlotCanvas::mouseReleased, m_readout, &ChannelReadout::onPlotMouseReleased);
     connect(m_readout, &ChannelReadout::displayMenuRequested, f.displayMenu,
@@ -235,16 +238,22 @@ void MainWindow::load()
     fileNamePalette.setColor(QPalette::Base, QColor(230, 230, 230));
     m_form.foreverFileNameText->setPalette(fileNamePalette);
 
-    m_ports->detectSerialPorts();
+    for (const QString &problem : m_ports->detectSerialPorts())
+        std::fprintf(stderr, "spectrumscope: %s\n", qPrintable(problem));
     m_settings->loadSettings(QString());
     m_settingsApplied = true;
-    m_ports->selectSavedPort(0);
-    if (m_unloaded)
-        return;
+    if (!m_ports->selectSavedPort(0)) {
+        m_messages->showDuringStartUp(this, invalidSavedPortMessage());
+        if (m_unloaded)
+            return;
+    }
     layoutMainWindow(m_form, *m_statusStrip, m_twips);
     m_levelScale->buildLevelScale();
     m_frequencyAxis->buildChannelGroups();
     m_colorScheme->applyDisplayColors();
+    // Passes a quit or a crash left in the working file are listed among
+    // the saved recordings from now on, not only after the next scan.
+    m_recording.keepLeftoverAtStartUp();
 
     m_scans->startClock();
     if (m_options.runForever())
@@ -256,7 +265,7 @@ void MainWindow::ensureDataDirectory()
     if (directoryExists(m_dataDirectory))
         return;
     if (m_dataDirectory.isEmpty() || !QDir().mkdir(m_dataDirectory))
-        m_messages->show(this, applicationTitle(), DataDirectoryError, MessageButtons::Ok);
+        m_messages->showDuringStartUp(this, {applicationTitle(), DataDirectoryError});
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -298,8 +307,7 @@ void MainWindow::unload()
     m_banner.setFlashing(false);
     m_quitPoll->stop();
     if (m_comm->portOpen())
-        m_comm->setPortOpen(false);
-    m_time.abandonWaits();
+        m_comm->close();
 }
 
 void MainWindow::terminate()

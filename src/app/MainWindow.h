@@ -23,6 +23,7 @@
 
 class ChannelReadout;
 class ColorScheme;
+class ConnectionView;
 class DiagnosticTerminal;
 class FrequencyAxis;
 class Legend;
@@ -147,6 +148,7 @@ private:
     OptionsBinder *m_binder = nullptr;
     PortSelection *m_ports = nullptr;
     RadioConnection *m_connection = nullptr;
+    ConnectionView *m_connectionView = nullptr;
     ReadingCycle *m_readingCycle = nullptr;
     DiagnosticTerminal *m_terminal = nullptr;
     ReplayBar *m_replayBar = nullptr;

@@ -51,9 +51,10 @@ void bindText(QLineEdit *box, QWidget *focusTarget, Options &options, Changed ch
 
 OptionsBinder::OptionsBinder(const MainForm &form, Options &options, SettingsCatalogue &settings,
                              const ScanStatus &scan, const LinkStatus &link, std::function<bool()> portIsOpen,
-                             std::function<bool()> exportRunning, QObject *parent)
+                             std::function<bool()> exportRunning, bool hasDataDirectory, QObject *parent)
     : QObject(parent), m_form(form), m_options(options), m_settings(settings), m_scan(scan), m_link(link),
-      m_portIsOpen(std::move(portIsOpen)), m_exportRunning(std::move(exportRunning))
+      m_portIsOpen(std::move(portIsOpen)), m_exportRunning(std::move(exportRunning)),
+      m_hasDataDirectory(hasDataDirectory)
 {
     bindLevels();
     bindFrequencies();
@@ -155,7 +156,9 @@ void OptionsBinder::onDisplayMenuAboutToShow()
     for (QAction *entry : {f.displayColorsAction, f.saveSettingsAction, f.restoreSettingsAction})
         entry->setEnabled(!m_scan.active());
     // Opening a recording closes the one the link may be about to write.
-    f.openSavedScanAction->setEnabled(!m_scan.active() && m_link.isIdle() && !m_link.attemptInProgress());
-    f.exportRecordingAction->setEnabled(!m_scan.active() && m_scan.recordingOpen() && !m_exportRunning());
+    f.openSavedScanAction->setEnabled(m_hasDataDirectory && !m_scan.active() && m_link.isIdle()
+                                      && !m_link.attemptInProgress());
+    f.exportRecordingAction->setEnabled(m_hasDataDirectory && !m_scan.active() && m_scan.recordingOpen()
+                                        && !m_exportRunning());
     f.ports.serialPortMenu->menuAction()->setEnabled(!m_portIsOpen());
 }

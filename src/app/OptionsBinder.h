@@ -16,9 +16,10 @@ class SettingsCatalogue;
 class OptionsBinder : public QObject {
     Q_OBJECT
 public:
+    // Without a data directory no recording is opened or exported.
     OptionsBinder(const MainForm &form, Options &options, SettingsCatalogue &settings, const ScanStatus &scan,
                   const LinkStatus &link, std::function<bool()> portIsOpen,
-                  std::function<bool()> exportRunning, QObject *parent = nullptr);
+                  std::function<bool()> exportRunning, bool hasDataDirectory, QObject *parent = nullptr);
 
 private:
     void bindLevels();
@@ -34,4 +35,5 @@ private:
     const LinkStatus &m_link;
     std::function<bool()> m_portIsOpen;
     std::function<bool()> m_exportRunning;
+    bool m_hasDataDirectory;
 };

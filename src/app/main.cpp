@@ -28,7 +28,9 @@ int main(int argc, char *argv[])
 
     AppEnvironment environment;
     environment.installDir = programDir;
-    environment.profilePath = storage.profilePath;
+    // Settings that cannot be kept are reported once below, not again at
+    // every write that fails.
+    environment.profilePath = storage.settings.problem.isEmpty() ? storage.profilePath : QString();
     environment.dataDir = storage.dataDir;
     environment.twips = TwipsLayout::fromScreen();
 

@@ -19,8 +19,6 @@ constexpr int RightMargin = 60;
 constexpr int BottomGapPixels = 2;
 constexpr int DocumentMarginPixels = 1;
 
-const QString StartText = QStringLiteral("Freq:\r\nLast:\r\nPeak:\r\nAve:\r\n");
-
 // The widest lines the band's steps and levels give.
 const QStringList WidestLines{QStringLiteral("Freq: 934.2 mHz"), QStringLiteral("Last: -199"),
                               QStringLiteral("Peak: -199"), QStringLiteral("Ave: -199.9"),
@@ -33,7 +31,7 @@ ChannelReadout::ChannelReadout(const TwipsLayout &twips, const ReadoutControls &
 {
     makeDisplayOnly();
     fitBoxToText();
-    showText(StartText);
+    showText(readoutBlankText());
     // The marker has no height to stand at until the pointer gives it one.
     m_controls.levelMarker->hide();
 }

@@ -1,10 +1,24 @@
 #include "ColumnPainter.h"
 
+#include "ImagePixels.h"
+
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+namespace {
+
+// Every fill and dot replaces what it covers, so a column erased to a
+// transparent background lets the grid beneath show through.
+void beginColumn(QPainter &painter, const QImage &image)
+{
+    paintInImagePixels(painter, image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+}
+
+}  // namespace
 
 QRect ColumnPainter::fill(QPainter &painter, int left, int top, int right, int bottom,
                           const QColor &color) const
@@ -76,6 +90,7 @@ QRect ColumnPainter::paintBar(QImage &image, const ColumnScale &s, const ColumnC
     const int level = reading.level - s.upperMagnitude;
 
     QPainter painter(&image);
+    beginColumn(painter, image);
     QRect touched = fill(painter, left, 0, right, bottom, colors.background);
     if (reading.sweep) {
         const double sweepX = width * (x + 1) + s.tppx;
@@ -119,6 +134,7 @@ QRect ColumnPainter::paintLine(QImage &image, const ColumnScale &s, const Column
     const int eraseLeft = roundHalfEven((x + 0.5) * width / s.tppx);
     const int eraseRight = roundHalfEven(width / s.tppx + eraseLeft + 1);
     QPainter painter(&image);
+    beginColumn(painter, image);
     QRect touched =
         fill(painter, eraseLeft, 0, eraseRight, roundHalfEven(s.plotHeight / s.tppy), colors.background);
 

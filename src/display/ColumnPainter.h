@@ -25,6 +25,8 @@ struct ColumnScale {
     double tppy = 15.0;
 };
 
+// The colours of a column; it is erased to the background, which may be
+// transparent over a background of the plot's own.
 struct ColumnColors {
     QColor background;
     QColor last;
@@ -43,8 +45,8 @@ struct ColumnReading {
     bool sweep = false;
 };
 
-// Draws one reading into the plot's kept image, as bars or as connected
-// traces, and nothing else. It keeps what the traces need from one column to
+// Draws one reading into the plot's kept image, in the image's own pixels,
+// as bars or as connected traces, and nothing else. It keeps what the traces need from one column to
 // the next: where each trace ended and the colour last drawn with, which the
 // bar view's sweep line takes. Filled rectangles cover [left, right) x
 // [top, bottom) and draw nothing when empty or inverted; a line covers its

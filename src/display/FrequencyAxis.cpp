@@ -10,12 +10,18 @@
 #include "platform/Twips.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int GroupBoxTop = 60;
 constexpr int PlotRightMargin = 120;
 constexpr int ColumnBarGap = 2;
+// The group row may reach this close to the window's right edge.
+constexpr int RowRightMargin = 60;
 }  // namespace
 
 FrequencyAxis::FrequencyAxis(const TwipsLayout &twips, Options &options, PlotGeometry &geometry,
@@ -82,12 +88,7 @@ void FrequencyAxis::buildChannelGroups()
         box->show();
     }
 
-    // A box never reaches into the next group's box, however narrow the
-    // groups (the whole band on a large font); its caption is cut instead.
-    for (QCheckBox *box : m_chkChGroup)
-        fitToGroup(box);
-    fitToGroup(m_boxes.lowBand1);
-    fitToGroup(m_boxes.lowBand2);
+    placeGroupRow();
 
     const QColor lineColor = colorFromReference(SystemGrayText, m_window->palette());
     std::vector<GridLine> lines;
@@ -95,6 +96,7 @@ void FrequencyAxis::buildChannelGroups()
          boundaryLineRects(m_geometry.LowBandSteps, m_geometry.GroupWidth, last, plot.height, onePixel))
         lines.push_back({rect, lineColor});
     m_plot.setGridLines(PlotCanvas::GridLayer::GroupBoundaries, std::move(lines));
+    emit axisRebuilt();
 }
 
 void FrequencyAxis::placeLowBands()
@@ -127,10 +129,44 @@ void FrequencyAxis::placeLowBands()
     }
 }
 
-void FrequencyAxis::fitToGroup(QCheckBox *box)
+// Each box stands over its group's first column, no wider than the group.
+// Where a group is narrower than its caption (the whole band on a large
+// font), every box of the row takes its caption's width and they make way
+// for each other, so no caption is cut or covered, and the row ends inside
+// the window.
+void FrequencyAxis::placeGroupRow()
 {
-    m_twips.resize(box, std::min(m_boxWidth, m_geometry.GroupWidth - m_twips.twipsX(1)),
-                   TwipsLayout::rect(box).height);
+    std::vector<QCheckBox *> row;
+    for (QCheckBox *box : {m_boxes.lowBand1, m_boxes.lowBand2})
+        if (!box->isHidden())
+            row.push_back(box);
+    row.insert(row.end(), m_chkChGroup.begin(), m_chkChGroup.end());
+
+    const int onePixel = m_twips.twipsX(1);
+    const int groupRoom = std::min(m_boxWidth, m_geometry.GroupWidth - onePixel);
+    std::vector<int> wanted;
+    std::vector<int> widths;
+    for (const QCheckBox *box : row) {
+        wanted.push_back(TwipsLayout::rect(box).left);
+        widths.push_back(captionWidth(box));
+    }
+    if (*std::max_element(widths.begin(), widths.end()) <= groupRoom)
+        std::fill(widths.begin(), widths.end(), groupRoom);
+    const std::vector<int> lefts =
+        rowLefts(wanted, widths, onePixel, TwipsLayout::rect(m_window).width - RowRightMargin);
+    for (size_t i = 0; i < row.size(); ++i)
+        m_twips.place(row[i], {lefts[i], GroupBoxTop, widths[i], TwipsLayout::rect(row[i]).height});
+}
+
+// From the box's left edge to the end of its caption, in whole pixels.
+int FrequencyAxis::captionWidth(const QCheckBox *box) const
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    const qreal caption = QFontMetricsF(box->font()).horizontalAdvance(box->text());
+    return m_twips.twipsX(contents.left() + std::ceil(caption));
 }
 
 // A rebuilt box copies the designed "Grp 1" box, its check state included.

@@ -34,11 +34,14 @@ public:
 signals:
     // The plot has its new width; what is placed by it follows.
     void plotWidthChanged(int plotWidth);
+    // The columns are laid out anew; the spectrum and the plot are empty.
+    void axisRebuilt();
 
 private:
     void placeLowBands();
     QCheckBox *createGroupBox(int index);
-    void fitToGroup(QCheckBox *box);
+    void placeGroupRow();
+    int captionWidth(const QCheckBox *box) const;
     void watchGroupBox(QCheckBox *box, int index);
     void onGroupBoxToggled(int index, bool checked);
 

@@ -58,3 +58,17 @@ std::vector<TwipsRect> boundaryLineRects(int lowBandSteps, int groupWidth, int l
         at(offset + (group + 1) * groupWidth - onePixelX);
     return lines;
 }
+
+std::vector<int> rowLefts(const std::vector<int> &wantedLefts, const std::vector<int> &widths, int gap,
+                          int rightLimit)
+{
+    std::vector<int> lefts = wantedLefts;
+    for (size_t i = 1; i < lefts.size(); ++i)
+        lefts[i] = std::max(lefts[i], lefts[i - 1] + widths[i - 1] + gap);
+    int limit = rightLimit;
+    for (size_t i = lefts.size(); i-- > 0;) {
+        lefts[i] = std::min(lefts[i], limit - widths[i]);
+        limit = lefts[i] - gap;
+    }
+    return lefts;
+}

@@ -29,3 +29,10 @@ QString groupToolTip(int index);
 // but the last, the low bands' included, from the plot's top to its bottom.
 std::vector<TwipsRect> boundaryLineRects(int lowBandSteps, int groupWidth, int lastGroup, int plotHeight,
                                          int onePixelX);
+
+// Where the boxes of one row go, left to right: each at its wanted left
+// where it fits; one that would run into the box before it moves right,
+// a gap clear of it; and when the row then passes the right limit, boxes
+// move left from the end until it ends there.
+std::vector<int> rowLefts(const std::vector<int> &wantedLefts, const std::vector<int> &widths, int gap,
+                          int rightLimit);

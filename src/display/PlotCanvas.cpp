@@ -1,8 +1,11 @@
 #include "PlotCanvas.h"
 
+#include "ImagePixels.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QtMath>
 
 PlotCanvas::PlotCanvas(const TwipsLayout &twips, QWidget *parent) : QWidget(parent), m_twips(twips)
 {
@@ -16,6 +19,7 @@ void PlotCanvas::setBackgroundColor(const QColor &color)
 {
     m_background = color;
     m_backgroundPicture = QImage();
+    m_gridDirty = true;
     clear();
 }
 
@@ -25,7 +29,7 @@ void PlotCanvas::clear()
     if (m_backgroundPicture.size() == m_readings.size())
         m_readings = m_backgroundPicture.copy();
     else
-        m_readings.fill(m_background);
+        m_readings.fill(Qt::transparent);
     update();
 }
 
@@ -45,7 +49,11 @@ QImage &PlotCanvas::readings()
 // the bottom one: repainting them would repaint the strip with every reading.
 void PlotCanvas::readingsChanged(const QRect &pixels)
 {
-    const QRect inside = pixels.intersected(rect().adjusted(1, 1, -1, -1));
+    const qreal ratio = m_readings.devicePixelRatio();
+    const QRect logical =
+        QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio, pixels.height() / ratio)
+            .toAlignedRect();
+    const QRect inside = logical.intersected(rect().adjusted(1, 1, -1, -1));
     if (!inside.isEmpty())
         update(inside);
 }
@@ -67,7 +75,8 @@ const std::vector<GridLine> &PlotCanvas::gridLines(GridLayer layer) const
 
 QSize PlotCanvas::pixelSize() const
 {
-    return size().expandedTo(QSize(1, 1));
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qCeil(width() * ratio), qCeil(height() * ratio)).expandedTo(QSize(1, 1));
 }
 
 void PlotCanvas::resizeEvent(QResizeEvent *)
@@ -75,43 +84,49 @@ void PlotCanvas::resizeEvent(QResizeEvent *)
     fitImagesToSize();
 }
 
-// A hidden widget gets its resize event only when shown, so every use of
-// the images brings them to the current size first. Readings survive a
-// resize where the two sizes overlap.
+// A hidden widget gets its resize event only when shown, and a window may
+// move to a screen of another pixel ratio, so every use of the images brings
+// them to the current size first. Readings survive a resize where the two
+// sizes overlap.
 void PlotCanvas::fitImagesToSize()
 {
     const QSize wanted = pixelSize();
-    if (m_readings.size() == wanted)
+    const qreal ratio = devicePixelRatioF();
+    if (m_readings.size() == wanted && m_readings.devicePixelRatio() == ratio)
         return;
-    QImage resized(wanted, QImage::Format_RGB32);
-    resized.fill(m_background);
+    QImage resized(wanted, QImage::Format_ARGB32_Premultiplied);
+    resized.setDevicePixelRatio(ratio);
+    resized.fill(Qt::transparent);
     if (!m_readings.isNull())
         QPainter(&resized).drawImage(QPoint(0, 0), m_readings);
     m_readings = resized;
     m_gridDirty = true;
 }
 
-const QImage &PlotCanvas::gridImage() const
+const QImage &PlotCanvas::gridLayer() const
 {
     if (!m_gridDirty && m_grid.size() == m_readings.size())
         return m_grid;
-    m_grid = QImage(m_readings.size(), QImage::Format_ARGB32_Premultiplied);
-    m_grid.fill(Qt::transparent);
+    const qreal ratio = m_readings.devicePixelRatio();
+    m_grid = QImage(m_readings.size(), QImage::Format_RGB32);
+    m_grid.setDevicePixelRatio(ratio);
+    m_grid.fill(m_background);
     QPainter painter(&m_grid);
+    paintInImagePixels(painter, m_grid);
+    const TwipsLayout imagePixels(m_twips.tppx() / ratio, m_twips.tppy() / ratio);
     for (const std::vector<GridLine> *layer : {&m_boundaryLines, &m_levelLines})
         for (const GridLine &line : *layer)
-            painter.fillRect(m_twips.pixelRect(line.rect), line.color);
+            painter.fillRect(imagePixels.pixelRect(line.rect), line.color);
     m_gridDirty = false;
     return m_grid;
 }
 
-void PlotCanvas::paintEvent(QPaintEvent *event)
+void PlotCanvas::paintEvent(QPaintEvent *)
 {
     fitImagesToSize();
-    const QRect area = event->rect();
     QPainter painter(this);
-    painter.drawImage(area, m_readings, area);
-    painter.drawImage(area, gridImage(), area);
+    painter.drawImage(QPoint(0, 0), gridLayer());
+    painter.drawImage(QPoint(0, 0), m_readings);
     // The border, which the status strip below overlaps by a pixel.
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -15,13 +15,15 @@ struct GridLine {
     bool operator==(const GridLine &) const = default;
 };
 
-// The plot, in layers. Readings are painted column by column into a kept
-// image in device pixels; the grid (level lines, group boundary lines) is a
-// layer of its own over it, redrawn only when the scale or the axis changes,
-// so a column never has to repaint a grid line and a new scale never touches
-// the readings. Painting only composes the layers, and draws the plot's
-// border over them. Both layers are kept in the pixels the geometry is
-// worked out in.
+// The plot, in layers: the background colour with the grid (level lines,
+// group boundary lines) beneath, the readings over it. Readings are painted
+// column by column into a kept image that is transparent wherever no reading
+// is, so no reading is ever hidden by the grid and a column never has to
+// repaint a grid line; the grid layer is redrawn only when the scale, the
+// axis or the colour changes, and a new scale never touches the readings.
+// Painting only composes the layers, and draws the plot's border over them.
+// Both layers are kept in device pixels, tagged with the screen's pixel
+// ratio, so the plot stays sharp on a scaled screen.
 class PlotCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -30,16 +32,17 @@ public:
     PlotCanvas(const TwipsLayout &twips, QWidget *parent);
 
     QColor backgroundColor() const { return m_background; }
-    // Erases the readings to the new colour.
+    // Erases the readings; the new colour shows beneath them.
     void setBackgroundColor(const QColor &color);
-    // Erases the readings to the background picture, or to the background
-    // colour when there is none.
+    // Erases the readings to the background picture, or to nothing when
+    // there is none.
     void clear();
     // What the readings show now becomes the background picture; a new
     // background colour drops it.
     void keepAsBackground();
 
-    // What columns are painted into; tell the plot which pixels changed.
+    // What columns are painted into, in its own (device) pixels; tell the
+    // plot which of them changed.
     QImage &readings();
     void readingsChanged(const QRect &pixels);
 
@@ -63,7 +66,7 @@ private:
     QPoint toTwips(QPointF pixels) const;
     QSize pixelSize() const;
     void fitImagesToSize();
-    const QImage &gridImage() const;
+    const QImage &gridLayer() const;
 
     const TwipsLayout &m_twips;
     QColor m_background = Qt::white;
@@ -71,6 +74,7 @@ private:
     QImage m_backgroundPicture;
     std::vector<GridLine> m_boundaryLines;
     std::vector<GridLine> m_levelLines;
+    // The background colour with the grid lines on it.
     mutable QImage m_grid;
     mutable bool m_gridDirty = true;
 };

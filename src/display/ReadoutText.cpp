@@ -38,12 +38,12 @@ QString averageText(int64_t tenths)
 
 bool readoutFollowsGate(const ReadoutGate &gate)
 {
-    return gate.scanActive ? gate.passCount >= 2 : gate.replayMaximum != 1;
+    return gate.scanActive ? gate.passCount >= 2 : gate.recordsShown >= 1;
 }
 
 bool readoutHasValues(const ReadoutGate &gate)
 {
-    return gate.scanActive || gate.recordingOpen;
+    return gate.scanActive || gate.recordsShown >= 1;
 }
 
 int readoutStep(int x, int stepWidth, int lowBandSteps)
@@ -80,12 +80,16 @@ int64_t readoutAverageTenths(const SpectrumEntry &entry, bool scanActive)
     return 10 * int64_t{scanActive ? entry.Last : entry.Sum};
 }
 
+QString readoutBlankText()
+{
+    return QStringLiteral("Freq:\r\nLast:\r\nPeak:\r\nAve:\r\n");
+}
+
 QString readoutText(int step, const std::optional<SpectrumEntry> &entry, bool scanActive)
 {
-    const QString frequencyLine = QStringLiteral("Freq: ") + readoutFrequency(step) + QStringLiteral(" mHz");
     if (!entry)
-        return frequencyLine + CrLf + QStringLiteral("Last: -") + CrLf + QStringLiteral("Peak: -") + CrLf
-               + QStringLiteral("Ave: -");
+        return readoutBlankText();
+    const QString frequencyLine = QStringLiteral("Freq: ") + readoutFrequency(step) + QStringLiteral(" mHz");
     if (entry->Last >= NotMeasured)
         return frequencyLine + CrLf + CrLf + QStringLiteral("DISABLED");
     return frequencyLine + CrLf + QStringLiteral("Last: ") + levelText(entry->Last) + CrLf

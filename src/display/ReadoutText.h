@@ -7,20 +7,21 @@
 #include <optional>
 
 // What decides whether the readout follows the pointer and what it reads:
-// the scan and its passes, the replay bar's maximum, the recording.
+// the scan and its passes, the recording on show.
 struct ReadoutGate {
     bool scanActive = false;
     // The pass being measured, 1 for the first of a scan.
     int passCount = 0;
-    int replayMaximum = 1;
-    bool recordingOpen = false;
+    // The passes of the recording open and shown; 0 when none is.
+    int64_t recordsShown = 0;
 };
 
 // The readout stands still during a scan's first pass, and outside a scan
-// while the replay bar offers a single pass only.
+// unless a recording of at least one pass is shown.
 bool readoutFollowsGate(const ReadoutGate &gate);
 
-// Outside a scan there is nothing to read unless a recording is open.
+// Outside a scan there is nothing to read unless a recording of at least
+// one pass is shown.
 bool readoutHasValues(const ReadoutGate &gate);
 
 // The step of the column under the pointer at x twips. stepWidth must be
@@ -39,9 +40,14 @@ QString formatTenthsOfLevel(int64_t tenths);
 // itself (a replayed pass's recorded average) outside one.
 int64_t readoutAverageTenths(const SpectrumEntry &entry, bool scanActive);
 
+// The readout naming no step: its four captions without values, as it
+// starts.
+QString readoutBlankText();
+
 // The four lines of the readout, CR LF between them and none at the end.
-// No entry (a step outside the store): the frequency and empty values. A
-// last level of 200 or more marks a step that was not measured.
+// No entry (a step outside the store, such as the spare column right of
+// 934.0): the blank readout, for no such step exists. A last level of 200
+// or more marks a step that was not measured.
 QString readoutText(int step, const std::optional<SpectrumEntry> &entry, bool scanActive);
 
 // Where a box following the pointer goes, in twips of the plot: left of

@@ -117,18 +117,21 @@ void SpectrumRenderer::plotSkippedStep(int channelIndex, uint8_t code, bool insi
         drawColumn(channelIndex, NotMeasuredLevel, NotMeasuredTick, NotMeasuredTick, true);
 }
 
+// Columns are painted in the plot image's own pixels, which on a scaled
+// screen are smaller than the window's.
 ColumnScale SpectrumRenderer::columnScale() const
 {
+    const double ratio = m_plot.readings().devicePixelRatio();
     ColumnScale scale;
     scale.stepWidth = m_geometry.StepWidth;
     scale.plotHeight = TwipsLayout::rect(&m_plot).height;
     scale.barGap = m_geometry.BarGap;
     scale.twipsPerDb = m_geometry.TwipsPerDb;
-    scale.pixelsPerDb = m_geometry.PixelsPerDb;
+    scale.pixelsPerDb = static_cast<float>(m_geometry.PixelsPerDb * ratio);
     scale.upperMagnitude = std::abs(m_options.upperLevelLimit());
     scale.lowerMagnitude = std::abs(m_options.lowerLevelLimit());
-    scale.tppx = m_twips.tppx();
-    scale.tppy = m_twips.tppy();
+    scale.tppx = m_twips.tppx() / ratio;
+    scale.tppy = m_twips.tppy() / ratio;
     return scale;
 }
 
@@ -174,11 +177,11 @@ std::optional<ColumnReading> SpectrumRenderer::columnReading(int channelIndex, i
 }
 
 // The whole column at once: nothing else may run between a bar and its
-// ticks.
+// ticks. A column is erased to nothing: the plot's background and its grid
+// lie beneath the readings.
 void SpectrumRenderer::paintColumn(const ColumnReading &reading)
 {
-    const ColumnColors colors{m_colors.BackgroundColor, m_colors.LastColor, m_colors.PeakColor,
-                              m_colors.AverageColor};
+    const ColumnColors colors{Qt::transparent, m_colors.LastColor, m_colors.PeakColor, m_colors.AverageColor};
     const QRect touched = m_options.lineView()
                               ? m_painter.paintLine(m_plot.readings(), columnScale(), colors, reading)
                               : m_painter.paintBar(m_plot.readings(), columnScale(), colors, reading);

@@ -9,7 +9,9 @@ class QWidget;
 class StatusBanner;
 
 // Shows the status banner in its box over the plot, and makes it blink
-// while it flashes.
+// while it flashes. A text too long for the box (an export's file names)
+// is shortened in its middle, so both its ends show; the whole text is the
+// box's tooltip.
 class StatusBannerView : public QObject {
     Q_OBJECT
 public:
@@ -18,6 +20,9 @@ public:
                      const ProgramTime &time, QObject *parent = nullptr);
 
 private:
+    void showText(const QString &text);
+    int textRoom() const;
+
     QLineEdit *m_box;
     QTimer *m_flash;
 };

@@ -4,6 +4,8 @@
 #include "platform/AutoSizeLabel.h"
 #include "platform/Twips.h"
 
+#include <optional>
+
 namespace {
 
 void paintLabel(AutoSizeLabel *label, const QColor &color)
@@ -43,7 +45,7 @@ StatusStrip::StatusStrip(const TwipsLayout &twips, const QWidget *plot, const St
 
 void StatusStrip::labelTextChanged(int label)
 {
-    const int width = TwipsLayout::rect(m_labels[label]).width;
+    const int width = m_labels[label]->naturalWidth();
     if (width != m_rememberedWidths[label])
         layoutStatusStrip();
     m_rememberedWidths[label] = width;
@@ -70,11 +72,52 @@ void StatusStrip::layoutStatusStrip()
     const QFont font = c.strip->font();
     const int fourSpaces = m_twips.textWidth(font, QStringLiteral("    "));
     const int threeSpaces = m_twips.textWidth(font, QStringLiteral("   "));
+    const TwipsRect shownPassTime = TwipsLayout::rect(c.shownPassTime);
+    const int passTimeLeft = strip.width - shownPassTime.width - StripMargin;
+    m_twips.move(c.shownPassTime, passTimeLeft, shownPassTime.top);
+
+    // Packed from the left, each text and the gap after it.
+    struct Packed {
+        AutoSizeLabel *label;
+        int gap;
+        Qt::TextElideMode elideMode;
+        int room;
+    };
+    std::array<Packed, 4> row{{{c.clock, fourSpaces, Qt::ElideLeft, 0},
+                               {c.status, fourSpaces, Qt::ElideRight, 0},
+                               {c.passCount, threeSpaces, Qt::ElideRight, 0},
+                               {c.elapsed, threeSpaces, Qt::ElideRight, 0}}};
+    int over = StripMargin - (passTimeLeft - threeSpaces);
+    for (Packed &packed : row) {
+        packed.room = packed.label->naturalWidth();
+        over += packed.room + (&packed == &row.back() ? 0 : packed.gap);
+    }
+    // Where the row would run into the time of the shown pass (a large
+    // font, a long replay), the clock makes room first, then the status:
+    // each is shortened, or gives way whole once less than half of it
+    // would show. The pass count and the elapsed time keep their place.
+    for (const size_t yielding : {0, 1}) {
+        Packed &packed = row[yielding];
+        if (over <= 0)
+            break;
+        const int natural = packed.room;
+        packed.room = natural - over;
+        if (2 * packed.room >= natural) {
+            over = 0;
+            break;
+        }
+        packed.room = 0;
+        over -= natural + packed.gap;
+        packed.gap = 0;
+    }
+
     m_twips.move(c.clock, StripMargin, 1);
     const int top = TwipsLayout::rect(c.clock).top;
-    m_twips.move(c.status, TwipsLayout::rect(c.clock).right() + fourSpaces, top);
-    m_twips.move(c.passCount, TwipsLayout::rect(c.status).right() + fourSpaces, top);
-    m_twips.move(c.elapsed, TwipsLayout::rect(c.passCount).right() + threeSpaces, top);
-    const TwipsRect shownPassTime = TwipsLayout::rect(c.shownPassTime);
-    m_twips.move(c.shownPassTime, strip.width - shownPassTime.width - StripMargin, shownPassTime.top);
+    int left = StripMargin;
+    for (const Packed &packed : row) {
+        const bool shortened = packed.room < packed.label->naturalWidth();
+        packed.label->setRoom(shortened ? std::optional<int>(packed.room) : std::nullopt, packed.elideMode);
+        m_twips.move(packed.label, left, top);
+        left += TwipsLayout::rect(packed.label).width + packed.gap;
+    }
 }

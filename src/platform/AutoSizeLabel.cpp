@@ -2,6 +2,10 @@
 
 #include "Twips.h"
 
+#include <QPainter>
+#include <QStyle>
+#include <algorithm>
+
 AutoSizeLabel::AutoSizeLabel(const TwipsLayout &twips, const QString &name, const QString &caption,
                              QWidget *parent)
     : QLabel(parent), m_twips(twips)
@@ -17,7 +21,42 @@ void AutoSizeLabel::setText(const QString &text)
     emit textChanged();
 }
 
+int AutoSizeLabel::naturalWidth() const
+{
+    return m_twips.textWidth(font(), text());
+}
+
+void AutoSizeLabel::setRoom(std::optional<int> twips, Qt::TextElideMode elideMode)
+{
+    m_room = twips;
+    m_elideMode = elideMode;
+    fitToText();
+}
+
+QString AutoSizeLabel::shownText() const
+{
+    if (!m_room || *m_room >= naturalWidth())
+        return text();
+    return fontMetrics().elidedText(text(), m_elideMode, width());
+}
+
 void AutoSizeLabel::fitToText()
 {
-    m_twips.resize(this, m_twips.textWidth(font(), text()), m_twips.textHeight(font()));
+    const int natural = naturalWidth();
+    m_twips.resize(this, m_room ? std::min(natural, *m_room) : natural, m_twips.textHeight(font()));
+    const QString shown = shownText();
+    setToolTip(shown == text() ? QString() : text());
+    update();
+}
+
+void AutoSizeLabel::paintEvent(QPaintEvent *event)
+{
+    const QString shown = shownText();
+    if (shown == text()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(),
+                          shown, foregroundRole());
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QLabel>
+#include <optional>
 
 class TwipsLayout;
 
 // A label that sizes itself to its text, in twips, whenever the text is set,
-// and reports the change so neighbours can be packed again.
+// and reports the change so neighbours can be packed again. Its neighbours
+// may leave it less room than its text needs: it then shows the text
+// shortened with an ellipsis, and the whole text as its tooltip.
 class AutoSizeLabel : public QLabel {
     Q_OBJECT
 public:
@@ -13,11 +16,24 @@ public:
 
     void setText(const QString &text);
 
+    // The twips its whole text needs.
+    int naturalWidth() const;
+    // The most twips the label may take, or no limit; the ellipsis stands at
+    // the given end of a text that needs more.
+    void setRoom(std::optional<int> twips, Qt::TextElideMode elideMode);
+    // What the label shows of its text.
+    QString shownText() const;
+
 signals:
     void textChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void fitToText();
 
     const TwipsLayout &m_twips;
+    std::optional<int> m_room;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
 };

@@ -72,10 +72,10 @@ TwipsRect TwipsLayout::rect(const QWidget *widget)
 
 int TwipsLayout::textWidth(const QFont &font, const QString &text) const
 {
-    return twipsX(QFontMetricsF(font).horizontalAdvance(text));
+    return twipsX(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
 }
 
 int TwipsLayout::textHeight(const QFont &font) const
 {
-    return twipsY(QFontMetricsF(font).height());
+    return twipsY(std::ceil(QFontMetricsF(font).height()));
 }

@@ -44,6 +44,8 @@ public:
     void resize(QWidget *widget, int width, int height) const;
     static TwipsRect rect(const QWidget *widget);
 
+    // A text's extent in whole pixels, rounded up: a control sized to it
+    // never cuts the text's last pixel where its edges round.
     int textWidth(const QFont &font, const QString &text) const;
     int textHeight(const QFont &font) const;
 

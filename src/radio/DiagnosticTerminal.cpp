@@ -1,14 +1,15 @@
 #include "DiagnosticTerminal.h"
 
-#include "SerialComm.h"
+#include "RadioTransport.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
-DiagnosticTerminal::DiagnosticTerminal(SerialComm &comm, const TerminalControls &controls, QObject *parent)
-    : QObject(parent), m_comm(comm), m_controls(controls)
+DiagnosticTerminal::DiagnosticTerminal(RadioTransport &transport, const TerminalControls &controls,
+                                       QObject *parent)
+    : QObject(parent), m_transport(transport), m_controls(controls)
 {
     connect(m_controls.setupButton, &QPushButton::clicked, this, &DiagnosticTerminal::sendSetup);
     connect(m_controls.clearButton, &QPushButton::clicked, this, &DiagnosticTerminal::clearProgress);
@@ -17,8 +18,8 @@ DiagnosticTerminal::DiagnosticTerminal(SerialComm &comm, const TerminalControls 
 
 void DiagnosticTerminal::sendSetup()
 {
-    if (m_comm.portOpen())
-        m_comm.output("SETUP\r\n");
+    if (m_transport.portOpen())
+        m_transport.output("SETUP\r\n");
 }
 
 void DiagnosticTerminal::clearProgress()
@@ -43,10 +44,10 @@ void DiagnosticTerminal::enableSetup()
 
 bool DiagnosticTerminal::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_controls.keyboardBox && event->type() == QEvent::KeyPress && m_comm.portOpen()) {
+    if (watched == m_controls.keyboardBox && event->type() == QEvent::KeyPress && m_transport.portOpen()) {
         const QString typed = static_cast<QKeyEvent *>(event)->text();
         if (!typed.isEmpty())
-            m_comm.output(typed.toLatin1());
+            m_transport.output(typed.toLatin1());
     }
     return QObject::eventFilter(watched, event);
 }

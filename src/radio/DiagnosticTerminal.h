@@ -4,7 +4,7 @@
 
 class QLineEdit;
 class QPushButton;
-class SerialComm;
+class RadioTransport;
 
 // The terminal's own controls: the login's progress box, the keyboard box,
 // "Setup" and "cls".
@@ -21,7 +21,8 @@ struct TerminalControls {
 class DiagnosticTerminal : public QObject {
     Q_OBJECT
 public:
-    DiagnosticTerminal(SerialComm &comm, const TerminalControls &controls, QObject *parent = nullptr);
+    DiagnosticTerminal(RadioTransport &transport, const TerminalControls &controls,
+                       QObject *parent = nullptr);
 
     void sendSetup();
     void clearProgress();
@@ -34,6 +35,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    SerialComm &m_comm;
+    RadioTransport &m_transport;
     TerminalControls m_controls;
 };

@@ -1,6 +1,7 @@
 #include "PortSelection.h"
 
-#include "SerialComm.h"
+#include "PortProbe.h"
+#include "RadioTransport.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"
 #include "model/ScanStatus.h"
@@ -8,6 +9,7 @@
 #include "settings/Profile.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 
@@ -15,22 +17,11 @@ namespace {
 constexpr int HighestStoredPort = 14;
 }
 
-QString lineFormatForSpeed(int speed)
-{
-    switch (speed) {
-    case 1: return QStringLiteral("19200,n,8,1");
-    case 2: return QStringLiteral("38400,n,8,1");
-    case 3: return QStringLiteral("57600,n,8,1");
-    case 4: return QStringLiteral("115200,n,8,1");
-    default: return {};
-    }
-}
-
-PortSelection::PortSelection(SerialComm &comm, const Profile &profile, LinkStatus &link,
-                             const ScanStatus &scan, Options &options, MessageService &messages,
-                             QWidget *messageParent, const PortControls &controls, QObject *parent)
-    : QObject(parent), m_comm(comm), m_profile(profile), m_link(link), m_scan(scan), m_options(options),
-      m_messages(messages), m_messageParent(messageParent), m_controls(controls)
+PortSelection::PortSelection(RadioTransport &transport, const Profile &profile, LinkStatus &link,
+                             const ScanStatus &scan, Options &options, const PortControls &controls,
+                             QObject *parent)
+    : QObject(parent), m_transport(transport), m_profile(profile), m_link(link), m_scan(scan),
+      m_options(options), m_controls(controls)
 {
     for (int n = 1; n <= PortCount; ++n) {
         QAction *entry = m_controls.portEntries[static_cast<size_t>(n - 1)];
@@ -42,25 +33,29 @@ PortSelection::PortSelection(SerialComm &comm, const Profile &profile, LinkStatu
     }
 }
 
-bool PortSelection::probeSerialPort(int port)
+QStringList PortSelection::detectSerialPorts()
 {
-    if (m_comm.portOpen())
-        m_comm.setPortOpen(false);
-    m_comm.setCommPort(port);
-    const bool ok = m_comm.setPortOpen(true) && m_comm.output("TEST");
-    // A probe never leaves the port open, whichever step failed.
-    m_comm.setPortOpen(false);
-    return ok;
-}
-
-void PortSelection::detectSerialPorts()
-{
-    for (int n = 1; n <= PortCount; ++n)
-        if (probeSerialPort(n))
+    const int storedPort =
+        numericInt(m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Port")));
+    QStringList notOffered;
+    for (int n = 1; n <= PortCount; ++n) {
+        QString reason;
+        if (probeSerialPort(m_transport, n, &reason)) {
+            m_portFound[static_cast<size_t>(n - 1)] = true;
             m_controls.portEntries[static_cast<size_t>(n - 1)]->setEnabled(true);
+            continue;
+        }
+        // Ports nobody named and no device stands behind are no news.
+        const bool named =
+            m_profile.readWholeProfileValue(QStringLiteral("SerialDevices"), QStringLiteral("Com%1").arg(n))
+            != Profile::NotSet;
+        if (named || n == storedPort || QFileInfo::exists(m_transport.devicePath()))
+            notOffered.append(QStringLiteral("port %1 is not offered: %2").arg(n).arg(reason));
+    }
+    return notOffered;
 }
 
-void PortSelection::selectSavedPort(int port)
+bool PortSelection::selectSavedPort(int port)
 {
     int p = 0;
     if (port > 0) {
@@ -73,18 +68,12 @@ void PortSelection::selectSavedPort(int port)
     }
 
     if (p < 1) {
-        m_messages.show(m_messageParent, QStringLiteral("Serial Port Error"),
-                        QStringLiteral("The Com Port number that was saved from the previous\r\n"
-                                       "session (Com %1) is no longer valid.")
-                            .arg(p),
-                        MessageButtons::Ok);
         m_controls.portLabel->setText(QStringLiteral("Com ?"));
     } else {
-        checkPortMenu();
-        QAction *entry = p <= SelectablePorts ? m_controls.portEntries[static_cast<size_t>(p - 1)] : nullptr;
-        if (entry && entry->isEnabled()) {
-            entry->setChecked(true);
-            m_comm.setCommPort(p);
+        clearPortChecks();
+        if (p <= SelectablePorts && m_portFound[static_cast<size_t>(p - 1)]) {
+            m_controls.portEntries[static_cast<size_t>(p - 1)]->setChecked(true);
+            m_transport.setCommPort(p);
             m_link.setComPortNumber(static_cast<int16_t>(p));
         }
         m_controls.portLabel->setText(QStringLiteral("Current Port: COM %1").arg(m_link.comPortNumber()));
@@ -93,9 +82,17 @@ void PortSelection::selectSavedPort(int port)
     const int speed =
         numericInt(m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Speed")));
     m_options.setSpeedChoice(speed > 0 && speed < 5 ? speed : Options::SpeedRange.initial);
+    return p >= 1;
 }
 
-void PortSelection::checkPortMenu()
+Message invalidSavedPortMessage()
+{
+    return {QStringLiteral("Serial Port Error"),
+            QStringLiteral("The Com Port number that was saved from the previous\r\n"
+                           "session (Com 0) is no longer valid.")};
+}
+
+void PortSelection::clearPortChecks()
 {
     for (int n = 1; n <= SelectablePorts; ++n)
         m_controls.portEntries[static_cast<size_t>(n - 1)]->setChecked(false);
@@ -114,11 +111,11 @@ bool PortSelection::portMayChange() const
 
 void PortSelection::onPortChosen(int port)
 {
-    if (!portMayChange() || port < 1 || port > SelectablePorts || !probeSerialPort(port))
+    if (!portMayChange() || port < 1 || port > SelectablePorts || !probeSerialPort(m_transport, port))
         return;
     m_link.setComPortNumber(static_cast<int16_t>(port));
     selectSavedPort(port);
-    checkPortMenu();
+    clearPortChecks();
     m_controls.portEntries[static_cast<size_t>(port - 1)]->setChecked(true);
 }
 

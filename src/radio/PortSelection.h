@@ -1,18 +1,17 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <array>
 
 class LinkStatus;
-class MessageService;
 class Options;
 class Profile;
 class QAction;
 class QLabel;
 class QMenu;
-class QWidget;
+class RadioTransport;
 class ScanStatus;
-class SerialComm;
 
 // The port selection's own controls: the "Serial Port" menu with its ten
 // entries, and the caption naming the chosen port.
@@ -30,17 +29,17 @@ public:
     static constexpr int PortCount = 10;
     static constexpr int SelectablePorts = 4;
 
-    PortSelection(SerialComm &comm, const Profile &profile, LinkStatus &link, const ScanStatus &scan,
-                  Options &options, MessageService &messages, QWidget *messageParent,
-                  const PortControls &controls, QObject *parent = nullptr);
+    PortSelection(RadioTransport &transport, const Profile &profile, LinkStatus &link, const ScanStatus &scan,
+                  Options &options, const PortControls &controls, QObject *parent = nullptr);
 
-    // Opens the port, writes "TEST" and closes it again. Leaves the port
-    // closed and its number set to the port, whatever happened.
-    bool probeSerialPort(int port);
-    void detectSerialPorts();
-    // Port 0 takes the number stored in the profile.
-    void selectSavedPort(int port);
-    void checkPortMenu();
+    // Offers the ports that open. Says why of each port that is not offered
+    // and that the user may have meant: named in the profile, stored as the
+    // last one used, or with a device there.
+    QStringList detectSerialPorts();
+    // Port 0 takes the number stored in the profile; false when that
+    // number is no longer valid, which the start-up tells the user.
+    bool selectSavedPort(int port);
+    void clearPortChecks();
     void setMenuEnabled(bool enabled);
 
     // The "Setting's" menu is opening.
@@ -50,15 +49,16 @@ private:
     bool portMayChange() const;
     void onPortChosen(int port);
 
-    SerialComm &m_comm;
+    RadioTransport &m_transport;
     const Profile &m_profile;
     LinkStatus &m_link;
     const ScanStatus &m_scan;
     Options &m_options;
-    MessageService &m_messages;
-    QWidget *m_messageParent;
     PortControls m_controls;
+    // The ports found at start-up, which the menu offers.
+    std::array<bool, PortCount> m_portFound{};
 };
 
-// The line format of a speed choice 1-4, or an empty text for any other.
-QString lineFormatForSpeed(int speed);
+// What the start-up says when the stored port number is no longer valid.
+struct Message;
+Message invalidSavedPortMessage();

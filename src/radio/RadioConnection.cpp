@@ -1,16 +1,14 @@
 #include "RadioConnection.h"
 
-#include "PortSelection.h"
-#include "SerialComm.h"
+#include "PortProbe.h"
+#include "PortProblem.h"
+#include "RadioTransport.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"
 #include "model/StatusBanner.h"
-#include "platform/MessageService.h"
 #include "platform/ProgramTime.h"
 #include "settings/Profile.h"
 
-#include <QCoreApplication>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -22,27 +20,7 @@ constexpr int ProbesPerAttempt = 4;
 constexpr int ProbeWaitMs = 300;
 constexpr int StepWaitMs = 250;
 constexpr int ReopenWaitMs = 200;
-constexpr int ForeverRetryMs = 5000;
-constexpr int WatchdogMs = 10000;
 const QString DefaultPassword = QStringLiteral("RJ36");
-
-const QString PortErrorText = QStringLiteral("A serial port that was detected at program starup failed\r\n"
-                                             "to initialze properly. The port will be removed from the\r\n"
-                                             "selection box.\r\n"
-                                             "\r\n"
-                                             "Please select another port.");
-
-QString failedToConnectText(int port)
-{
-    return QStringLiteral("Connect Failed.\r\n"
-                          "\r\n"
-                          "Be sure there is a Carrylink radio attached to Com %1.\r\n"
-                          "\r\n"
-                          "If there is, make sure it is powered up.\r\n"
-                          "\r\n"
-                          "Try Again ?\r\n")
-        .arg(port);
-}
 
 // The random pause after ESC: a whole number of milliseconds, 400 to 1100.
 int wakeUpPauseMs()
@@ -52,89 +30,262 @@ int wakeUpPauseMs()
 
 }  // namespace
 
-RadioConnection::RadioConnection(SerialComm &comm, PortSelection &ports, const Profile &profile,
-                                 LinkStatus &link, const Options &options, StatusBanner &banner,
-                                 ProgramTime &time, MessageService &messages, QWidget *messageParent,
-                                 const ConnectionButtons &buttons, QObject *parent)
-    : QObject(parent), m_comm(comm), m_ports(ports), m_profile(profile), m_link(link), m_options(options),
-      m_banner(banner), m_time(time), m_messages(messages), m_messageParent(messageParent),
-      m_buttons(buttons),
+RadioConnection::RadioConnection(RadioTransport &transport, const Profile &profile, LinkStatus &link,
+                                 const Options &options, StatusBanner &banner, ProgramTime &time,
+                                 QObject *parent)
+    : QObject(parent), m_transport(transport), m_profile(profile), m_link(link), m_options(options),
+      m_banner(banner), m_time(time),
       m_connectionWatchdog(time.createTimer(this, QStringLiteral("tmrConnect"), WatchdogMs)),
-      m_retryTimer(new QTimer(this))
+      m_retryTimer(time.createTimer(this, QStringLiteral("connectRetry"), ForeverRetryMs)),
+      m_stepTimer(new QTimer(this))
 {
     m_retryTimer->setSingleShot(true);
+    m_stepTimer->setSingleShot(true);
+    // The login's waits are the wire's timing: they must not come early.
+    m_stepTimer->setTimerType(Qt::PreciseTimer);
     connect(m_retryTimer, &QTimer::timeout, this, [this] {
-        setRetryPending(false);
+        setPhase(Phase::Idle);
         startConnection();
     });
+    connect(m_stepTimer, &QTimer::timeout, this, &RadioConnection::onStepTimeout);
     connect(m_connectionWatchdog, &QTimer::timeout, this, &RadioConnection::onConnectionWatchdogTimeout);
-    connect(m_buttons.start, &QPushButton::clicked, this, &RadioConnection::onStartClicked);
-    connect(&m_comm, &SerialComm::deviceLost, this, &RadioConnection::onDeviceLost);
-    connect(m_buttons.connect, &QPushButton::clicked, this, &RadioConnection::armWatchdog);
+    connect(&m_transport, &RadioTransport::deviceLost, this, &RadioConnection::onDeviceLost);
+    connect(&m_transport, &RadioTransport::dataReceived, this, &RadioConnection::onDataReceived);
 }
 
-QString RadioConnection::radioPassword() const
+QByteArray RadioConnection::radioPassword() const
 {
     const QString stored =
         m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("RadioPassword"));
-    return stored == Profile::NotSet ? DefaultPassword : stored;
+    return (stored == Profile::NotSet ? DefaultPassword : stored).toLatin1();
 }
 
-void RadioConnection::startConnection()
+void RadioConnection::setPhase(Phase phase)
 {
-    if (m_shutDown || m_attemptRunning || m_held)
-        return;
-    setAttemptRunning(true);
-    m_retryTimer->stop();
-    setRetryPending(false);
-    m_connectionWatchdog->start();
-
-    const int port = m_link.comPortNumber();
-    if (m_ports.probeSerialPort(port))
-        m_comm.setCommPort(port);
-
-    bool portReady = false;
-    if (m_comm.portOpen()) {
-        m_comm.setPortOpen(false);
-        m_time.waitMs(ReopenWaitMs);
-        portReady = m_comm.setPortOpen(true);
-    } else {
-        portReady = m_comm.setPortOpen(true);
-        m_comm.setPortOpen(false);
-    }
-
-    if (!portReady || m_shutDown) {
-        if (!m_shutDown)
-            reportPortFailure();
-        setAttemptRunning(false);
-        return;
-    }
-    // A box still up tells of this outage; another would be stacked on it.
-    if (!m_portFailureShowing)
-        m_portFailureReported = false;
-
-    m_comm.setRThreshold(1);
-    m_banner.hide();
-    m_buttons.start->setEnabled(false);
-    emit attemptStarted();
-
-    if (!connectRadio() && !m_shutDown)
-        reportPortFailure();
-    setAttemptRunning(false);
+    m_phase = phase;
+    m_link.setAttemptInProgress(phase != Phase::Idle);
 }
 
-void RadioConnection::onStartClicked()
+void RadioConnection::after(int milliseconds, Step step)
+{
+    m_nextStep = step;
+    m_stepTimer->start(m_time.scaled(milliseconds));
+}
+
+void RadioConnection::onStepTimeout()
+{
+    const Step step = std::exchange(m_nextStep, nullptr);
+    if (step && !m_shutDown)
+        (this->*step)();
+}
+
+void RadioConnection::startConnectionByUser()
 {
     m_portFailureReported = false;
     startConnection();
 }
 
+void RadioConnection::startConnection()
+{
+    if (m_shutDown || m_phase != Phase::Idle || m_held)
+        return;
+    m_retryTimer->stop();
+    setPhase(Phase::Reopening);
+    m_connectionWatchdog->start();
+
+    const int port = m_link.comPortNumber();
+    if (probeSerialPort(m_transport, port))
+        m_transport.setCommPort(port);
+
+    if (m_transport.portOpen()) {
+        m_transport.close();
+        after(ReopenWaitMs, &RadioConnection::continueAfterReopen);
+        return;
+    }
+    QString reason;
+    const bool portReady = m_transport.open(&reason);
+    m_transport.close();
+    finishPortCheck(portReady, reason);
+}
+
+void RadioConnection::continueAfterReopen()
+{
+    QString reason;
+    const bool portReady = m_transport.open(&reason);
+    finishPortCheck(portReady, reason);
+}
+
+void RadioConnection::finishPortCheck(bool portReady, const QString &reason)
+{
+    if (!portReady) {
+        reportPortFailure(reason);
+        return;
+    }
+    m_portFailureReported = false;
+    m_transport.setRThreshold(1);
+    m_banner.hide();
+    setStartAllowed(false);
+    emit attemptStarted();
+    connectRadio();
+}
+
+void RadioConnection::connectRadio()
+{
+    m_link.setState(LinkState::Connecting);
+    m_banner.setText(QStringLiteral("Connecting - Step 1....."));
+    m_banner.setFlashing(true);
+    setStartAllowed(false);
+
+    QString reason;
+    const QString format = lineFormatForSpeed(m_options.speedChoice());
+    if ((!format.isEmpty() && !m_transport.setSettings(format))
+        || (!m_transport.portOpen() && !m_transport.open(&reason))) {
+        reportPortFailure(
+            reason.isEmpty()
+                ? QStringLiteral("%1 refused the line settings %2.").arg(m_transport.devicePath(), format)
+                : reason);
+        return;
+    }
+    setPhase(Phase::LoggingIn);
+    m_loginAttempt = 0;
+    beginLoginAttempt();
+}
+
+bool RadioConnection::send(const QByteArray &bytes)
+{
+    if (m_transport.output(bytes))
+        return true;
+    reportPortFailure(
+        QStringLiteral("%1 did not take the bytes written to it.").arg(m_transport.devicePath()));
+    return false;
+}
+
+void RadioConnection::beginLoginAttempt()
+{
+    if (m_loginAttempt == LoginAttempts) {
+        loginFailed();
+        return;
+    }
+    takeLoginBytes();
+    if (!send(QByteArray(1, Esc)))
+        return;
+    m_probe = 0;
+    after(wakeUpPauseMs(), &RadioConnection::sendProbe);
+}
+
+void RadioConnection::sendProbe()
+{
+    if (send("\r\n"))
+        after(ProbeWaitMs, &RadioConnection::checkProbe);
+}
+
+void RadioConnection::checkProbe()
+{
+    emit probeAwaitingAnswer();
+    m_loginBytes += m_transport.input();
+    if (!m_loginBytes.isEmpty()) {
+        after(StepWaitMs, &RadioConnection::readAnswer);
+        return;
+    }
+    emit probeUnanswered(m_loginAttempt + m_probe);
+    if (++m_probe < ProbesPerAttempt) {
+        sendProbe();
+        return;
+    }
+    ++m_loginAttempt;
+    beginLoginAttempt();
+}
+
+void RadioConnection::readAnswer()
+{
+    m_answer = takeLoginBytes();
+    after(StepWaitMs, &RadioConnection::sendSetupIfNeeded);
+}
+
+void RadioConnection::sendSetupIfNeeded()
+{
+    // A radio already in its setup mode says so in its answer.
+    if (!m_answer.contains("SETUP") && !send("SETUP\r"))
+        return;
+    after(StepWaitMs, &RadioConnection::sendPassword);
+}
+
+void RadioConnection::sendPassword()
+{
+    takeLoginBytes();
+    // The radio's replies to the setup command and the password are not
+    // looked at: a wrong password shows as a scan without readings.
+    if (send("PASS " + radioPassword() + '\r'))
+        after(StepWaitMs, &RadioConnection::finishLogin);
+}
+
+void RadioConnection::finishLogin()
+{
+    takeLoginBytes();
+    setPhase(Phase::Idle);
+    m_link.setState(LinkState::Running);
+    m_banner.setText(QStringLiteral("Test Running....."));
+    emit loggedIn();
+}
+
+void RadioConnection::loginFailed()
+{
+    if (m_options.runForever()) {
+        m_banner.setText(QStringLiteral("Connect Failed - Waiting....."));
+        scheduleRetry(ForeverRetryMs);
+        return;
+    }
+    // No attempt starts, not even the watchdog's, while the question waits.
+    setPhase(Phase::AskingToRetry);
+    emit retryQuestionAsked(m_link.comPortNumber());
+}
+
+void RadioConnection::answerRetryQuestion(bool tryAgain)
+{
+    if (m_shutDown || m_phase != Phase::AskingToRetry)
+        return;
+    if (tryAgain) {
+        scheduleRetry(0);
+        return;
+    }
+    setPhase(Phase::Idle);
+    abandonAttempt();
+    m_connectionWatchdog->stop();
+    emit returnedToIdle();
+}
+
+// While the link connects, what arrives is the login's: it is read at once,
+// so the port's buffer never grows, and only the newest bytes are kept.
+void RadioConnection::onDataReceived()
+{
+    if (m_link.state() != LinkState::Connecting)
+        return;
+    m_loginBytes += m_transport.input();
+    if (m_loginBytes.size() > LoginKeepsBytes)
+        m_loginBytes.remove(0, m_loginBytes.size() - LoginKeepsBytes);
+}
+
+QByteArray RadioConnection::takeLoginBytes()
+{
+    QByteArray bytes = std::exchange(m_loginBytes, {});
+    bytes += m_transport.input();
+    return bytes;
+}
+
+void RadioConnection::scheduleRetry(int delayMs)
+{
+    setPhase(Phase::WaitingToRetry);
+    m_retryTimer->start(m_time.scaled(delayMs));
+}
+
 // The port gave out: leave nothing open or half set up, so the window can
 // be closed and "Start" pressed again. Only "Run Forever" goes on trying.
-void RadioConnection::reportPortFailure()
+void RadioConnection::reportPortFailure(const QString &reason)
 {
+    m_stepTimer->stop();
+    m_nextStep = nullptr;
     m_retryTimer->stop();
-    setRetryPending(false);
+    setPhase(Phase::Idle);
     abandonAttempt();
     // The watchdog rests while the link answers, so a device lost then
     // would never be tried again.
@@ -144,160 +295,43 @@ void RadioConnection::reportPortFailure()
     } else {
         m_connectionWatchdog->stop();
     }
-    if (!m_portFailureReported) {
-        m_portFailureReported = true;
-        m_portFailureShowing = true;
-        m_messages.show(m_messageParent, applicationTitle(), PortErrorText, MessageButtons::Ok);
-        m_portFailureShowing = false;
-    }
-    m_ports.checkPortMenu();
+    const bool report = !m_portFailureReported;
+    m_portFailureReported = true;
+    emit portFailed(reason, report);
 }
 
-// A device that vanishes during an attempt makes the attempt's next step
-// fail, which reports it; one that vanishes while linked or waiting for a
-// retry is reported here.
-void RadioConnection::onDeviceLost()
+void RadioConnection::onDeviceLost(const QString &reason)
 {
-    if (m_shutDown || m_attemptRunning || m_link.isIdle())
+    if (m_shutDown || (m_phase == Phase::Idle && m_link.isIdle()))
         return;
-    // The scan ends before the message: the box runs its own event loop,
-    // and nobody may be there to answer it.
+    // The scan ends before anything else hears of it.
     if (m_link.state() == LinkState::Running)
         emit linkLost();
-    reportPortFailure();
-}
-
-bool RadioConnection::connectRadio()
-{
-    m_link.setState(LinkState::Connecting);
-    m_banner.setText(QStringLiteral("Connecting - Step 1....."));
-    m_banner.setFlashing(true);
-    m_buttons.start->setEnabled(false);
-
-    const QString format = lineFormatForSpeed(m_options.speedChoice());
-    if (!format.isEmpty() && !m_comm.setSettings(format))
-        return false;
-    if (!m_comm.portOpen() && !m_comm.setPortOpen(true))
-        return false;
-
-    const LoginResult result = loginRadio();
-    if (m_shutDown)
-        return true;
-    if (result == LoginResult::PortFailed)
-        return false;
-
-    if (result == LoginResult::LoggedIn) {
-        m_link.setState(LinkState::Running);
-        m_banner.setText(QStringLiteral("Test Running....."));
-        emit loggedIn();
-        return true;
-    }
-
-    if (m_options.runForever()) {
-        m_banner.setText(QStringLiteral("Connect Failed - Waiting....."));
-        scheduleRetry(ForeverRetryMs);
-        return true;
-    }
-
-    const MessageAnswer answer =
-        m_messages.show(m_messageParent, QStringLiteral("Failed to connect"),
-                        failedToConnectText(m_link.comPortNumber()), MessageButtons::YesNo);
-    if (m_shutDown)
-        return true;
-    if (answer == MessageAnswer::Yes)
-        scheduleRetry(0);
-    else
-        returnToIdle();
-    return true;
-}
-
-void RadioConnection::scheduleRetry(int delayMs)
-{
-    setRetryPending(true);
-    m_retryTimer->start(m_time.scaled(delayMs));
-}
-
-void RadioConnection::setAttemptRunning(bool running)
-{
-    m_attemptRunning = running;
-    m_link.setAttemptInProgress(m_attemptRunning || m_retryPending);
-}
-
-void RadioConnection::setRetryPending(bool pending)
-{
-    m_retryPending = pending;
-    m_link.setAttemptInProgress(m_attemptRunning || m_retryPending);
+    reportPortFailure(reason);
 }
 
 void RadioConnection::abandonAttempt()
 {
     m_banner.setFlashing(false);
     m_banner.hide();
-    m_comm.setPortOpen(false);
-    m_buttons.start->setEnabled(true);
+    m_transport.close();
+    m_loginBytes.clear();
+    setStartAllowed(true);
     m_link.setState(LinkState::Idle);
-}
-
-void RadioConnection::returnToIdle()
-{
-    abandonAttempt();
-    m_ports.setMenuEnabled(true);
-    m_connectionWatchdog->stop();
-}
-
-RadioConnection::LoginResult RadioConnection::loginRadio()
-{
-    m_loginInProgress = true;
-    for (int attempt = 0; attempt < LoginAttempts; ++attempt) {
-        m_comm.input();
-        QCoreApplication::processEvents();
-        if (!m_comm.output(QByteArray(1, Esc)))
-            return LoginResult::PortFailed;
-        m_time.waitMs(wakeUpPauseMs());
-
-        for (int probe = 0; probe < ProbesPerAttempt; ++probe) {
-            if (m_shutDown || !m_comm.output("\r\n"))
-                return LoginResult::PortFailed;
-            m_time.waitMs(ProbeWaitMs);
-            emit probeAwaitingAnswer();
-            if (m_comm.inBufferCount() != 0) {
-                m_time.waitMs(StepWaitMs);
-                const QByteArray answer = m_comm.input();
-                m_time.waitMs(StepWaitMs);
-                if (!answer.contains("SETUP") && !m_comm.output("SETUP\r"))
-                    return LoginResult::PortFailed;
-                m_time.waitMs(StepWaitMs);
-                m_comm.input();
-                if (!m_comm.output("PASS " + radioPassword().toLatin1() + '\r'))
-                    return LoginResult::PortFailed;
-                m_time.waitMs(StepWaitMs);
-                m_comm.input();
-                m_loginInProgress = false;
-                return LoginResult::LoggedIn;
-            }
-            emit probeUnanswered(attempt + probe);
-        }
-    }
-    return LoginResult::NoAnswer;
 }
 
 void RadioConnection::onConnectionWatchdogTimeout()
 {
-    // A login that is still waiting, or a retry already due, takes this
+    // An attempt under way, a retry due or a question open takes this
     // tick's place: the watchdog never starts a second attempt on the port.
-    if (m_link.state() != LinkState::Running && !m_attemptRunning && !m_retryPending)
+    if (m_link.state() != LinkState::Running && m_phase == Phase::Idle)
         startConnection();
 }
 
 void RadioConnection::armWatchdog()
 {
-    m_comm.setRThreshold(1);
+    m_transport.setRThreshold(1);
     m_connectionWatchdog->start();
-}
-
-void RadioConnection::allowStart()
-{
-    m_buttons.start->setEnabled(true);
 }
 
 void RadioConnection::stopWatchdog()
@@ -310,10 +344,24 @@ void RadioConnection::releaseLink()
     m_link.setState(LinkState::Idle);
 }
 
+void RadioConnection::allowStart()
+{
+    setStartAllowed(true);
+}
+
+void RadioConnection::setStartAllowed(bool allowed)
+{
+    if (allowed == m_startAllowed)
+        return;
+    m_startAllowed = allowed;
+    emit startAllowedChanged(allowed);
+}
+
 void RadioConnection::shutdown()
 {
     m_shutDown = true;
+    m_stepTimer->stop();
     m_retryTimer->stop();
-    setRetryPending(false);
+    setPhase(Phase::Idle);
     m_connectionWatchdog->stop();
 }

@@ -1,52 +1,56 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 
 class LinkStatus;
-class MessageService;
 class Options;
-class PortSelection;
 class ProgramTime;
 class Profile;
-class QPushButton;
 class QTimer;
-class QWidget;
-class SerialComm;
+class RadioTransport;
 class StatusBanner;
 
-// The connection's own controls: "Start", which connects now, and
-// "Connect", which leaves it to the watchdog.
-struct ConnectionButtons {
-    QPushButton *start = nullptr;
-    QPushButton *connect = nullptr;
-};
-
 // Opens the port, wakes the radio and logs into its setup mode, and retries
-// as the user or "Run Forever" wants. Retries always start afresh from the
-// event loop, so a program that retries for days never nests deeper.
+// as the user or "Run Forever" wants. Every wait of the login is a step of
+// its own, driven by a timer and by the bytes that arrive: nothing waits
+// inside a handler, so a program that retries for days never nests deeper
+// than its event loop. Whoever shows the user what happened (or nobody, in
+// a program without a screen) listens to the signals and answers the retry
+// question.
 class RadioConnection : public QObject {
     Q_OBJECT
 public:
-    RadioConnection(SerialComm &comm, PortSelection &ports, const Profile &profile, LinkStatus &link,
-                    const Options &options, StatusBanner &banner, ProgramTime &time, MessageService &messages,
-                    QWidget *messageParent, const ConnectionButtons &buttons, QObject *parent = nullptr);
+    static constexpr int WatchdogMs = 10000;
+    static constexpr int ForeverRetryMs = 5000;
+    // While the login ignores what arrives, only this much of the newest
+    // is kept: a radio that floods the line must not flood the memory.
+    static constexpr int LoginKeepsBytes = 4096;
+
+    RadioConnection(RadioTransport &transport, const Profile &profile, LinkStatus &link,
+                    const Options &options, StatusBanner &banner, ProgramTime &time,
+                    QObject *parent = nullptr);
 
     // "Start": one connection attempt now.
     void startConnection();
+    // "Start" pressed by the user: a new outage may be reported again.
+    void startConnectionByUser();
     // "Connect": arms the watchdog, which starts the connection within 10 s.
     void armWatchdog();
-    // "Start" may be pressed again.
-    void allowStart();
     // The link answers while it runs; the watchdog may rest.
     void stopWatchdog();
     // The scan has ended: the link is idle, its port stays open.
     void releaseLink();
+    // "Start" may be pressed again.
+    void allowStart();
     // While held, no attempt starts: a question about the recording is open.
     void setHeld(bool held) { m_held = held; }
+    // The answer to retryQuestionAsked.
+    void answerRetryQuestion(bool tryAgain);
 
-    bool loginInProgress() const { return m_loginInProgress; }
+    bool startAllowed() const { return m_startAllowed; }
 
-    // The program is going away: no further attempts, no more messages.
+    // The program is going away: no further attempts.
     void shutdown();
 
 signals:
@@ -59,43 +63,65 @@ signals:
     void loggedIn();
     // The device went away while linked; the link is idle again.
     void linkLost();
+    // The port could not be opened or gave out. The attempt is abandoned
+    // and the port closed; reported is true for the first failure of an
+    // outage, which the user is to be told of, with the reason.
+    void portFailed(const QString &reason, bool reported);
+    // No radio answered and "Run Forever" is off: try again? Nothing starts
+    // until answerRetryQuestion.
+    void retryQuestionAsked(int port);
+    // The user gave up trying: the port menu may be used again.
+    void returnedToIdle();
+    void startAllowedChanged(bool allowed);
 
 private:
-    enum class LoginResult { LoggedIn, NoAnswer, PortFailed };
+    enum class Phase { Idle, Reopening, LoggingIn, WaitingToRetry, AskingToRetry };
+    using Step = void (RadioConnection::*)();
 
-    bool connectRadio();
-    LoginResult loginRadio();
-    void onStartClicked();
+    void setPhase(Phase phase);
+    void after(int milliseconds, Step step);
+    void onStepTimeout();
+    void continueAfterReopen();
+    void finishPortCheck(bool portReady, const QString &reason);
+    void connectRadio();
+    void beginLoginAttempt();
+    void sendProbe();
+    void checkProbe();
+    void readAnswer();
+    void sendSetupIfNeeded();
+    void sendPassword();
+    void finishLogin();
+    void loginFailed();
+    bool send(const QByteArray &bytes);
+    void onDataReceived();
+    QByteArray takeLoginBytes();
     void onConnectionWatchdogTimeout();
-    void onDeviceLost();
-    void reportPortFailure();
+    void onDeviceLost(const QString &reason);
+    void reportPortFailure(const QString &reason);
     void scheduleRetry(int delayMs);
-    // The link's "attempt in progress" is a login running or a retry due.
-    void setAttemptRunning(bool running);
-    void setRetryPending(bool pending);
-    void returnToIdle();
+    void setStartAllowed(bool allowed);
     void abandonAttempt();
-    QString radioPassword() const;
+    QByteArray radioPassword() const;
 
-    SerialComm &m_comm;
-    PortSelection &m_ports;
+    RadioTransport &m_transport;
     const Profile &m_profile;
     LinkStatus &m_link;
     const Options &m_options;
     StatusBanner &m_banner;
     ProgramTime &m_time;
-    MessageService &m_messages;
-    QWidget *m_messageParent;
-    ConnectionButtons m_buttons;
     QTimer *m_connectionWatchdog;
     QTimer *m_retryTimer;
-    bool m_loginInProgress = false;
-    bool m_attemptRunning = false;
-    bool m_retryPending = false;
-    // One message per outage: retries that meet the same dead port are
+    QTimer *m_stepTimer;
+    Step m_nextStep = nullptr;
+    Phase m_phase = Phase::Idle;
+    int m_loginAttempt = 0;
+    int m_probe = 0;
+    QByteArray m_loginBytes;
+    QByteArray m_answer;
+    // One report per outage: retries that meet the same dead port are
     // silent until a port opens again or the user presses "Start".
     bool m_portFailureReported = false;
     bool m_held = false;
-    bool m_portFailureShowing = false;
+    bool m_startAllowed = true;
     bool m_shutDown = false;
 };

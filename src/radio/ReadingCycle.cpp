@@ -1,6 +1,6 @@
 #include "ReadingCycle.h"
 
-#include "SerialComm.h"
+#include "RadioTransport.h"
 #include "WireFormat.h"
 #include "model/Bands.h"
 #include "model/LinkStatus.h"
@@ -10,14 +10,14 @@
 
 #include <QTimer>
 
-ReadingCycle::ReadingCycle(SerialComm &comm, LoginRunning loginRunning, LinkStatus &link,
-                           const Options &options, const ProgramTime &time, QObject *parent)
-    : QObject(parent), m_comm(comm), m_loginRunning(std::move(loginRunning)), m_link(link),
-      m_options(options), m_replyWatchdog(time.createTimer(this, QStringLiteral("tmrRSSI"), ReplyTimeoutMs))
+ReadingCycle::ReadingCycle(RadioTransport &transport, LinkStatus &link, const Options &options,
+                           const ProgramTime &time, QObject *parent)
+    : QObject(parent), m_transport(transport), m_link(link), m_options(options),
+      m_replyWatchdog(time.createTimer(this, QStringLiteral("tmrRSSI"), ReplyTimeoutMs))
 {
     m_replyWatchdog->setSingleShot(true);
     connect(m_replyWatchdog, &QTimer::timeout, this, &ReadingCycle::onReplyWatchdogTimeout);
-    connect(&m_comm, &SerialComm::dataReceived, this, &ReadingCycle::onDataReceived);
+    connect(&m_transport, &RadioTransport::dataReceived, this, &ReadingCycle::onDataReceived);
 }
 
 void ReadingCycle::start()
@@ -25,7 +25,7 @@ void ReadingCycle::start()
     // A reply left from before the scan (as after every Stop and Start)
     // would otherwise land in the first pass.
     m_buffer.clear();
-    m_comm.input();
+    m_transport.input();
     m_scanFreqTenths = 0;
     m_outstandingStep.reset();
     m_unmeasuredSteps = 0;
@@ -72,7 +72,7 @@ void ReadingCycle::requestNextReading()
         if (code == 0) {
             m_unmeasuredSteps = 0;
             m_outstandingStep = step;
-            m_comm.output(WireFormat::readingRequest(m_scanFreqTenths));
+            m_transport.output(WireFormat::readingRequest(m_scanFreqTenths));
             m_replyWatchdog->start();
             return;
         }
@@ -89,9 +89,10 @@ void ReadingCycle::requestNextReading()
 
 void ReadingCycle::onDataReceived()
 {
-    if (m_loginRunning && m_loginRunning())
+    // While the link connects, what arrives belongs to the login.
+    if (m_link.state() == LinkState::Connecting)
         return;
-    m_buffer.append(m_comm.input());
+    m_buffer.append(m_transport.input());
 
     if (m_link.state() != LinkState::Running) {
         if (m_buffer.containsClosed()) {

@@ -4,14 +4,13 @@
 
 #include <QObject>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 class LinkStatus;
 class Options;
 class ProgramTime;
 class QTimer;
-class SerialComm;
+class RadioTransport;
 
 // The request/reply loop of a running scan: one step's level is asked for,
 // its reply parsed, and the next measured step asked for at once. One
@@ -22,11 +21,8 @@ class ReadingCycle : public QObject {
 public:
     static constexpr int ReplyTimeoutMs = 2000;
 
-    // While a login runs it alone reads the port; the cycle keeps away.
-    using LoginRunning = std::function<bool()>;
-
-    ReadingCycle(SerialComm &comm, LoginRunning loginRunning, LinkStatus &link, const Options &options,
-                 const ProgramTime &time, QObject *parent = nullptr);
+    ReadingCycle(RadioTransport &transport, LinkStatus &link, const Options &options, const ProgramTime &time,
+                 QObject *parent = nullptr);
 
     // A scan starts: the cycle begins again at 895.8 MHz with nothing left
     // over from before.
@@ -62,8 +58,7 @@ private:
     void onReplyWatchdogTimeout();
     uint8_t skipCode(int tenths) const;
 
-    SerialComm &m_comm;
-    LoginRunning m_loginRunning;
+    RadioTransport &m_transport;
     LinkStatus &m_link;
     const Options &m_options;
     QTimer *m_replyWatchdog;

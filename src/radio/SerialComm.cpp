@@ -1,5 +1,8 @@
 #include "SerialComm.h"
 
+#include "PortProblem.h"
+#include "platform/LoopLevelProbe.h"
+
 #include <QStringList>
 #include <QTimer>
 
@@ -56,7 +59,7 @@ bool LineFormat::parse(const QString &text, LineFormat &format)
 }
 
 SerialComm::SerialComm(DeviceLookup lookup, QObject *parent)
-    : QObject(parent), m_lookup(std::move(lookup)), m_writeTimeout(new QTimer(this))
+    : RadioTransport(parent), m_lookup(std::move(lookup)), m_writeTimeout(new QTimer(this))
 {
     m_writeTimeout->setSingleShot(true);
     m_writeTimeout->setInterval(WriteTimeoutMs);
@@ -68,36 +71,35 @@ SerialComm::SerialComm(DeviceLookup lookup, QObject *parent)
 
 QString SerialComm::devicePath() const
 {
-    return m_lookup ? m_lookup(m_commPort) : QString();
+    return m_lookup ? m_lookup(commPort()) : QString();
 }
 
-bool SerialComm::setPortOpen(bool open)
+void SerialComm::close()
 {
-    if (!open) {
-        m_writeTimeout->stop();
-        if (m_port.isOpen()) {
-            m_port.flush();
-            m_port.close();
-        }
-        m_port.clearError();
-        return true;
+    m_writeTimeout->stop();
+    if (m_port.isOpen()) {
+        m_port.flush();
+        m_port.close();
     }
+    m_port.clearError();
+}
+
+bool SerialComm::open(QString *reason)
+{
     if (m_port.isOpen())
         return true;
     const QString device = devicePath();
-    if (device.isEmpty())
-        return false;
-    m_port.setPortName(device);
-    if (!m_port.open(QIODevice::ReadWrite)) {
-        m_port.clearError();
-        return false;
-    }
-    if (!applySettings()) {
-        m_port.close();
-        m_port.clearError();
-        return false;
-    }
-    return true;
+    const bool opened = !device.isEmpty() && [&] {
+        m_port.setPortName(device);
+        return m_port.open(QIODevice::ReadWrite);
+    }();
+    if (opened && applySettings())
+        return true;
+    m_port.close();
+    m_port.clearError();
+    if (reason)
+        *reason = portOpenProblem(device);
+    return false;
 }
 
 bool SerialComm::setSettings(const QString &settings)
@@ -127,6 +129,7 @@ bool SerialComm::applySettings()
 
 bool SerialComm::output(const QByteArray &bytes)
 {
+    LoopLevelProbe::record();
     if (!m_port.isOpen())
         return false;
     if (m_port.write(bytes) != bytes.size())
@@ -159,7 +162,7 @@ int SerialComm::inBufferCount() const
 
 void SerialComm::onReadyRead()
 {
-    if (m_threshold <= 0 || m_port.bytesAvailable() < m_threshold)
+    if (rThreshold() <= 0 || m_port.bytesAvailable() < rThreshold())
         return;
     emit dataReceived();
 }
@@ -181,5 +184,5 @@ void SerialComm::loseDevice()
     m_port.close();
     m_port.clearError();
     if (wasOpen)
-        emit deviceLost();
+        emit deviceLost(portLostProblem(devicePath()));
 }

@@ -6,8 +6,74 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Only a plain file at an export's name is replaced: a link would have the
+// export written to wherever it leads, anywhere on the system.
+QString refusalOf(const QString &target)
+{
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(target).constData(), &entry) != 0)
+        return {};
+    const QString refused = QStringLiteral("%1 is not a saved scan and cannot be replaced: %2");
+    if (S_ISLNK(entry.st_mode))
+        return refused.arg(target, QStringLiteral("it is a symbolic link"));
+    if (!S_ISREG(entry.st_mode))
+        return refused.arg(target, QStringLiteral("it is not a plain file"));
+    return {};
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// One of the three files, written to a new temporary file beside its name,
+// which takes the name only once all three are complete. A rename replaces
+// the entry at the name itself, never what a link there leads to.
+class ExportFile {
+public:
+    explicit ExportFile(QString target)
+        : m_target(std::move(target)), m_temporary(m_target + QStringLiteral(".XXXXXX"))
+    {}
+
+    bool open() { return m_temporary.open(); }
+    QIODevice *device() { return &m_temporary; }
+    QString errorString() const { return m_temporary.errorString(); }
+
+    bool commit(QString *error)
+    {
+        if (!m_temporary.flush() || ::fsync(m_temporary.handle()) != 0) {
+            *error = m_temporary.error() != QFileDevice::NoError ? m_temporary.errorString() : systemError();
+            return false;
+        }
+        const QString temporary = m_temporary.fileName();
+        m_temporary.close();
+        if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_target).constData())
+            != 0) {
+            *error = systemError();
+            return false;
+        }
+        m_temporary.setAutoRemove(false);
+        return true;
+    }
+
+private:
+    QString m_target;
+    // Removed unless it took the name.
+    QTemporaryFile m_temporary;
+};
+
+}  // namespace
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -35,27 +101,32 @@ RecordingExportResult exportRecording(const QString &recordingPath, const QStrin
         return result;
     };
 
+    // An empty directory would be the current one.
+    if (outputDirectory.isEmpty())
+        return fail(Status::OutputFailed, QStringLiteral("There is no data directory to export into."));
     RecordingReader reader;
     if (reader.open(recordingPath) != RecordingReader::OpenError::None)
         return fail(Status::InputFailed, QStringLiteral("%1: %2").arg(recordingPath, reader.errorString()));
 
     const RecordingExportPaths paths = recordingExportPaths(recordingPath, outputDirectory);
     const QStringList targets = {paths.csv, paths.waterfall, paths.occupancy};
-    std::vector<std::unique_ptr<QSaveFile>> files;
+    std::vector<std::unique_ptr<ExportFile>> files;
     for (const QString &target : targets) {
         if (sameFile(target, recordingPath))
             return fail(Status::OutputFailed, QStringLiteral("%1: would replace the recording").arg(target));
-        auto file = std::make_unique<QSaveFile>(target);
-        if (!file->open(QIODevice::WriteOnly))
+        if (const QString refusal = refusalOf(target); !refusal.isEmpty())
+            return fail(Status::OutputFailed, refusal);
+        auto file = std::make_unique<ExportFile>(target);
+        if (!file->open())
             return fail(Status::OutputFailed, QStringLiteral("%1: %2").arg(target, file->errorString()));
         files.push_back(std::move(file));
     }
 
-    CsvExport csv(files[0].get());
+    CsvExport csv(files[0]->device());
     WaterfallOptions options;
     options.title = QFileInfo(recordingPath).fileName();
-    Waterfall waterfall(files[1].get(), options);
-    OccupancyExport occupancy(files[2].get(), DefaultOccupancyThresholdDbm, OccupancyExport::Format::Csv);
+    Waterfall waterfall(files[1]->device(), options);
+    OccupancyExport occupancy(files[2]->device(), DefaultOccupancyThresholdDbm, OccupancyExport::Format::Csv);
     const RunResult run = runRecording(reader, {&csv, &waterfall, &occupancy}, control);
     result.records = run.records;
     result.warnings = run.warnings;
@@ -66,13 +137,22 @@ RecordingExportResult exportRecording(const QString &recordingPath, const QStrin
         return fail(Status::InputFailed, QStringLiteral("%1: %2").arg(recordingPath, run.error));
     case RunResult::Status::WriteFailed: return fail(Status::OutputFailed, run.error);
     }
+    // A name may have become a link while the files were written: all three
+    // are looked at again before the first takes its name, each once more
+    // right before it does.
+    for (const QString &target : targets)
+        if (const QString refusal = refusalOf(target); !refusal.isEmpty())
+            return fail(Status::OutputFailed, refusal);
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!files[i]->commit()) {
+        const QString &target = targets[qsizetype(i)];
+        QString error = refusalOf(target);
+        if (!error.isEmpty())
+            return fail(Status::OutputFailed, error);
+        if (!files[i]->commit(&error)) {
             // The files committed before stay: they are complete, only the set is not.
-            return fail(Status::OutputFailed,
-                        QStringLiteral("%1: %2").arg(targets[qsizetype(i)], files[i]->errorString()));
+            return fail(Status::OutputFailed, QStringLiteral("%1: %2").arg(target, error));
         }
-        result.files << targets[qsizetype(i)];
+        result.files << target;
     }
     return result;
 }

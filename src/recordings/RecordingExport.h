@@ -34,7 +34,9 @@ Q_DECLARE_METATYPE(RecordingExportResult)
 
 // Writes the CSV, the waterfall PNG and the occupancy CSV of a recording in one reading of it.
 // Each file goes to a temporary file that is renamed into place only once all three are
-// complete, so a failure or a cancel leaves no partial file. Runs on the calling thread.
+// complete, so a failure or a cancel leaves no partial file. Only a plain file already at one
+// of the names is replaced: a symbolic link or anything else there is refused, before the
+// files are opened and again before they take their names. Runs on the calling thread.
 RecordingExportResult exportRecording(const QString &recordingPath, const QString &outputDirectory,
                                       const RunControl &control = {});
 

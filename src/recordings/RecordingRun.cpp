@@ -2,7 +2,8 @@
 
 namespace {
 
-// How many records go by between progress reports and looks at the cancel flag.
+// How many records go by between progress reports. The cancel flag is
+// looked at before every record, so a cancelled run stops at the next one.
 constexpr qint64 ReportEvery = 4096;
 
 qint64 invalidLevelBytes(const ScanRecord &record)
@@ -38,6 +39,8 @@ RunResult runRecording(RecordingReader &reader, const std::vector<RecordSink *> 
     reportProgress();
     ScanRecord record;
     while (reader.next(record)) {
+        if (control.cancel && control.cancel->load())
+            return stopWith(RunResult::Status::Cancelled, QStringLiteral("cancelled"));
         PassContext pass;
         pass.position = reader.position();
         pass.clock = parseWallClock(record.PassTime);
@@ -49,11 +52,8 @@ RunResult runRecording(RecordingReader &reader, const std::vector<RecordSink *> 
                 return stopWith(RunResult::Status::WriteFailed, sink->errorString());
         }
         ++result.records;
-        if (result.records % ReportEvery == 0) {
-            if (control.cancel && control.cancel->load())
-                return stopWith(RunResult::Status::Cancelled, QStringLiteral("cancelled"));
+        if (result.records % ReportEvery == 0)
             reportProgress();
-        }
     }
     if (reader.readFailed())
         return stopWith(RunResult::Status::ReadFailed, reader.errorString());

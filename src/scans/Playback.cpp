@@ -120,6 +120,8 @@ void Playback::showOpenedRecording(bool goToEnd)
     const qint64 records = m_recording.recordCount();
     if (records < 1)
         return;
+    // The pass on show belonged to the recording open before.
+    m_replayRecord.reset();
     m_store.clear();
     const std::optional<ScanRecord> first = m_recording.readRecord(1);
     m_captions.setText(StatusCaptions::Status,
@@ -149,6 +151,12 @@ void Playback::leaveReplay()
 {
     m_replayRecord.reset();
     m_goToEnd->setEnabled(false);
+}
+
+void Playback::redrawShownPass()
+{
+    if (m_replayRecord)
+        replayScanAt(m_replayBar.value());
 }
 
 std::optional<SpectrumEntry> Playback::shownEntry(int step) const

@@ -39,6 +39,9 @@ public:
     void onUpperLimitApplied();
     // A scan starts or ends: no older pass is on show any more.
     void leaveReplay();
+    // The plot was erased (new colours, a new axis): a pass replayed from
+    // its record is drawn again, a live one fills in as readings come.
+    void redrawShownPass();
 
     // What the plot shows at a step: the replayed record's levels while
     // a scan runs and an older pass is shown, else the store's entry.

@@ -41,8 +41,7 @@ void RecordingExporter::onFinished(const RecordingExportResult &result)
     if (result.status != RecordingExportResult::Status::Done) {
         m_banner.hide();
         if (result.status != RecordingExportResult::Status::Cancelled)
-            m_messages.show(m_messageParent, QStringLiteral("Filesystem Error"), result.error,
-                            MessageButtons::Ok);
+            m_messages.show(m_messageParent, {QStringLiteral("Filesystem Error"), result.error});
         return;
     }
     QStringList names;

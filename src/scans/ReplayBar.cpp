@@ -25,6 +25,7 @@ ReplayBar::ReplayBar(SpanBar::ScrollLong *bar, ScanStatus &scan, QObject *parent
             publish();
             emit movedByUser();
         });
+        connect(m_bar, &SpanBar::ScrollLong::ThumbHeldChanged, this, &ReplayBar::onThumbHeldChanged);
     }
     publish();
 }
@@ -41,9 +42,17 @@ void ReplayBar::setMaximum(int32_t maximum)
 void ReplayBar::setValue(int32_t value)
 {
     m_value = std::clamp(value, FirstPass, m_maximum);
-    if (m_bar)
+    if (m_bar && !m_bar->ThumbHeld())
         m_bar->SetValue(m_value);
     publish();
+}
+
+// A drag has raised its Change by now, which took the thumb's pass; a
+// thumb let go unmoved, or a drag cancelled, goes back to the pass shown.
+void ReplayBar::onThumbHeldChanged(bool held)
+{
+    if (!held && m_bar->Value() != m_value)
+        m_bar->SetValue(m_value);
 }
 
 void ReplayBar::publish()

@@ -10,7 +10,9 @@ class ScrollLong;
 
 // The replay bar under the plot: its positions are the passes of the open
 // recording, its value the pass shown. Setting it from here raises nothing;
-// a move by the user is announced.
+// a move by the user is announced. While the user holds the thumb, the
+// value set here is the pass shown but the thumb stays under the user's
+// hand; let go unmoved, it goes to that pass.
 class ReplayBar : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +31,7 @@ signals:
 
 private:
     void publish();
+    void onThumbHeldChanged(bool held);
 
     SpanBar::ScrollLong *m_bar;
     ScanStatus &m_scan;

@@ -144,10 +144,22 @@ QString RestoreScanDialog::singleSelection() const
     return selected.size() == 1 ? selected.first()->text() : QString();
 }
 
+// The current entry, the one with the focus, when it is selected; else the
+// topmost of those selected, never one the user left unselected.
+QString RestoreScanDialog::entryToOpen() const
+{
+    if (const QListWidgetItem *current = m_scanList->currentItem(); current && current->isSelected())
+        return current->text();
+    for (int row = 0; row < m_scanList->count(); ++row)
+        if (m_scanList->item(row)->isSelected())
+            return m_scanList->item(row)->text();
+    return {};
+}
+
 void RestoreScanDialog::onOpenClicked()
 {
     if (!m_decided)
-        decide(singleSelection());
+        decide(entryToOpen());
 }
 
 void RestoreScanDialog::onListReleased(Qt::MouseButton button, const QPoint &globalPosition)
@@ -169,43 +181,49 @@ void RestoreScanDialog::onDeleteScansTriggered()
     // The menu may have been opened just before the dialog was decided.
     if (m_decided)
         return;
-    QString marked;
+    QStringList marked;
     for (int row = 0; row < m_scanList->count(); ++row)
         if (m_scanList->item(row)->isSelected())
-            marked += m_scanList->item(row)->text() + CrLf;
+            marked.append(m_scanList->item(row)->text());
     if (marked.isEmpty())
         return;
     const QString question = QStringLiteral("You have marked the following files for deletion:") + CrLf + CrLf
-                             + marked + CrLf + QStringLiteral("Delete ?");
-    if (m_messages.show(this, QStringLiteral("Confirm Deletion"), question, MessageButtons::YesNo)
-        != MessageAnswer::Yes)
-        return;
+                             + marked.join(CrLf) + CrLf + CrLf + QStringLiteral("Delete ?");
+    const Message confirmation{QStringLiteral("Confirm Deletion"), question, {}, MessageButtons::YesNo};
+    // What was asked about is deleted, whatever the list shows by the time
+    // the answer comes.
+    connect(m_messages.show(this, confirmation), &PendingAnswer::answered, this,
+            [this, marked](MessageAnswer answer) {
+                if (answer == MessageAnswer::Yes && !m_decided)
+                    deleteScans(marked);
+            });
+}
 
+void RestoreScanDialog::deleteScans(const QStringList &names)
+{
     const QString openRecording = m_openRecordingPath ? m_openRecordingPath() : QString();
     QStringList failures;
-    for (int row = m_scanList->count() - 1; row >= 0; --row) {
-        if (!m_scanList->item(row)->isSelected())
-            continue;
-        const QString name = m_scanList->item(row)->text();
-        const DeleteResult result = deleteSavedScan(m_dataDir, name, openRecording);
+    for (auto name = names.crbegin(); name != names.crend(); ++name) {
+        const DeleteResult result = deleteSavedScan(m_dataDir, *name, openRecording);
         switch (result.outcome) {
         case DeleteOutcome::Deleted: break;
         case DeleteOutcome::Vanished:
-            failures.prepend(QStringLiteral("%1 was no longer in the data directory.").arg(name));
+            failures.prepend(QStringLiteral("%1 was no longer in the data directory.").arg(*name));
             break;
         case DeleteOutcome::OpenRecording:
-            failures.prepend(QStringLiteral("%1 is the recording open now and was not deleted.").arg(name));
+            failures.prepend(QStringLiteral("%1 is the recording open now and was not deleted.").arg(*name));
             break;
         case DeleteOutcome::Refused:
-            failures.prepend(QStringLiteral("%1 could not be deleted: %2").arg(name, result.reason));
+            failures.prepend(QStringLiteral("%1 could not be deleted: %2").arg(*name, result.reason));
             break;
         }
         // The list keeps exactly the files that are still there.
         if (result.outcome == DeleteOutcome::Deleted || result.outcome == DeleteOutcome::Vanished)
-            delete m_scanList->takeItem(row);
+            for (QListWidgetItem *item : m_scanList->findItems(*name, Qt::MatchExactly))
+                delete m_scanList->takeItem(m_scanList->row(item));
     }
     if (!failures.isEmpty())
-        m_messages.show(this, QStringLiteral("Filesystem Error"), failures.join(CrLf), MessageButtons::Ok);
+        m_messages.show(this, {QStringLiteral("Filesystem Error"), failures.join(CrLf)});
 }
 
 void RestoreScanDialog::decide(const QString &pendingRestoreName)

@@ -56,10 +56,12 @@ private:
     void placeControls(const TwipsLayout &twips);
     void fillList();
     QString singleSelection() const;
+    QString entryToOpen() const;
     void onOpenClicked();
     void onListReleased(Qt::MouseButton button, const QPoint &globalPosition);
     void onListDoubleClicked(Qt::MouseButton button);
     void onDeleteScansTriggered();
+    void deleteScans(const QStringList &names);
     void decide(const QString &pendingRestoreName);
 
     QString m_dataDir;

@@ -94,6 +94,8 @@ QString refusal(Check check)
 
 ExistingEntry findExisting(const QString &dataDir, const QString &fileName)
 {
+    if (dataDir.isEmpty())
+        return {};
     const QDir dir(dataDir);
     QStringList matches;
     for (const QString &entry :

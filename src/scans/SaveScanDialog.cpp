@@ -103,7 +103,7 @@ void SaveScanDialog::reject()
 
 void SaveScanDialog::onSaveClicked()
 {
-    if (m_decided)
+    if (m_decided || m_replaceQuestionOpen)
         return;
     const QString typed = m_fileNameBox->text();
     const SaveNames::Check check = SaveNames::checkSaveName(typed);
@@ -112,34 +112,43 @@ void SaveScanDialog::onSaveClicked()
         return;
     }
     if (check != SaveNames::Check::Valid) {
-        m_messages.show(this, applicationTitle(), SaveNames::refusal(check), MessageButtons::Ok);
+        m_messages.show(this, {applicationTitle(), SaveNames::refusal(check)});
         keepNameBoxForEditing();
         return;
     }
     QString fileName = SaveNames::withExtension(typed);
     const SaveNames::ExistingEntry existing = SaveNames::findExisting(m_dataDir, fileName);
     if (existing.kind == SaveNames::Existing::NotARecording) {
-        m_messages.show(this, applicationTitle(),
-                        QStringLiteral("\"%1\" in the data directory is not a saved scan and cannot be "
-                                       "replaced; please choose another name.")
-                            .arg(existing.fileName),
-                        MessageButtons::Ok);
+        m_messages.show(this,
+                        {applicationTitle(),
+                         QStringLiteral("\"%1\" in the data directory is not a saved scan and cannot be "
+                                        "replaced; please choose another name.")
+                             .arg(existing.fileName)});
         keepNameBoxForEditing();
         return;
     }
     if (existing.kind == SaveNames::Existing::Recording) {
-        const MessageAnswer answer =
-            m_messages.show(this, applicationTitle(),
-                            QStringLiteral("A saved scan named \"%1\" already exists.\r\n\r\nReplace it ?")
-                                .arg(existing.fileName),
-                            MessageButtons::YesNo);
-        if (answer != MessageAnswer::Yes) {
-            keepNameBoxForEditing();
-            return;
-        }
-        // Names that differ in letter case only are one recording.
-        fileName = existing.fileName;
-        m_replacesExisting = true;
+        m_replaceQuestionOpen = true;
+        const Message question{applicationTitle(),
+                               QStringLiteral("A saved scan named \"%1\" already exists.\r\n\r\nReplace it ?")
+                                   .arg(existing.fileName),
+                               {},
+                               MessageButtons::YesNo};
+        connect(m_messages.show(this, question), &PendingAnswer::answered, this,
+                [this, name = existing.fileName](MessageAnswer answer) {
+                    m_replaceQuestionOpen = false;
+                    if (m_decided)
+                        return;
+                    if (answer != MessageAnswer::Yes) {
+                        keepNameBoxForEditing();
+                        return;
+                    }
+                    // Names that differ in letter case only are one recording.
+                    m_replacesExisting = true;
+                    m_fileNameBox->setText(name);
+                    decide(name);
+                });
+        return;
     }
     m_fileNameBox->setText(fileName);
     decide(fileName);

@@ -63,6 +63,8 @@ private:
     QPointer<QWidget> m_mainWindow;
     QString m_scanSaveName;
     bool m_replacesExisting = false;
+    // Asked whether to replace a recording; Save waits for the answer.
+    bool m_replaceQuestionOpen = false;
     bool m_decided = false;
     bool m_unloaded = false;
 

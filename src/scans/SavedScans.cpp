@@ -19,6 +19,9 @@ bool liesDirectlyIn(const QFileInfo &entry, const QString &canonicalDir)
 
 QStringList fillScanList(const QString &dataDir)
 {
+    // QDir of an empty path is the current directory.
+    if (dataDir.isEmpty())
+        return {};
     const QDir dir(dataDir);
     const QString canonicalDir = dir.canonicalPath();
     if (canonicalDir.isEmpty())
@@ -41,6 +44,8 @@ QStringList fillScanList(const QString &dataDir)
 DeleteResult deleteSavedScan(const QString &dataDir, const QString &fileName,
                              const QString &openRecordingPath)
 {
+    if (dataDir.isEmpty())
+        return {DeleteOutcome::Refused, QStringLiteral("there is no data directory")};
     const QString path = QDir(dataDir).filePath(fileName);
     const QFileInfo entry(path);
     if (!entry.exists() && !entry.isSymLink())

@@ -77,10 +77,7 @@ void ScanController::reportFileError(const QString &problem)
 {
     // The fixed text first; what failed and why after it, for whoever has to
     // free the disk or mend the directory.
-    const QString fixedText = QStringLiteral("Unspecified File I/O Error");
-    m_messages.show(m_messageParent, FileErrorTitle,
-                    problem.isEmpty() ? fixedText : fixedText + QStringLiteral("\r\n\r\n") + problem,
-                    MessageButtons::Ok);
+    m_messages.show(m_messageParent, {FileErrorTitle, QStringLiteral("Unspecified File I/O Error"), problem});
 }
 
 bool ScanController::decisionPending() const
@@ -110,9 +107,7 @@ void ScanController::startScan()
 
     m_scan.setPassCount(1);
     m_pass.clear();
-    // A box still up tells of this failure; another would be stacked on it.
-    if (!m_writeFailureShowing)
-        m_writeFailureReported = false;
+    m_writeFailureReported = false;
     emit resetForScanRequested();
     m_attenuationBoxEnabled = true;
     emit attenuationReminder(true);
@@ -186,16 +181,11 @@ void ScanController::appendScanRecord()
     record.PeakLevels = m_pass.peak;
     m_pass.clear();
     QString problem;
-    // Each message box runs its own event loop: one per scan is enough.
+    // One report per scan is enough; a box still up from the last scan is
+    // not stacked again.
     if (!m_recording.append(record, &problem) && !m_writeFailureReported) {
         m_writeFailureReported = true;
-        // Shown from the event loop once the pass has ended, so the scan
-        // goes on while the box waits for an answer.
-        QTimer::singleShot(0, this, [this, problem] {
-            m_writeFailureShowing = true;
-            reportFileError(problem);
-            m_writeFailureShowing = false;
-        });
+        reportFileError(problem);
     }
 }
 
@@ -289,7 +279,7 @@ void ScanController::onSaveDialogPoll()
 
 void ScanController::openSavedScan()
 {
-    if (m_scan.active() || decisionPending())
+    if (m_scan.active() || decisionPending() || !m_recording.hasDataDirectory())
         return;
     m_restoreDialog =
         std::make_unique<RestoreScanDialog>(m_recording.dataDirectory(), m_messages, m_twips, m_messageParent,
@@ -310,15 +300,16 @@ void ScanController::onRestoreDialogPoll()
         emit connectionHeld(false);
     if (name.isEmpty())
         return;
-    m_banner.setText(name);
-    m_banner.show();
     QString problem;
-    const bool opened = m_recording.openForReplay(QDir(m_recording.dataDirectory()).filePath(name), &problem);
-    m_scan.setRecordingOpen(opened);
-    if (!opened) {
+    // A recording that cannot be opened leaves the one on show open, and
+    // the banner naming it.
+    if (!m_recording.openForReplay(QDir(m_recording.dataDirectory()).filePath(name), &problem)) {
         reportFileError(problem);
         return;
     }
+    m_scan.setRecordingOpen(true);
+    m_banner.setText(name);
+    m_banner.show();
     emit recordingOpened();
 }
 
@@ -383,7 +374,7 @@ void ScanController::onNothingMeasurable()
         return;
     m_scan.setActive(false);
     endScan(false, Saving::Never);
-    m_messages.show(m_messageParent, applicationTitle(), NothingMeasurableText, MessageButtons::Ok);
+    m_messages.show(m_messageParent, {applicationTitle(), NothingMeasurableText});
 }
 
 void ScanController::onLinkLost()
@@ -412,7 +403,7 @@ void ScanController::shutdown()
     m_saveDialogPoll->stop();
     m_restoreDialogPoll->stop();
     // Closed unanswered, the save question keeps the scan in the working
-    // file, which the next start saves under its dated name.
+    // file, which the next start-up keeps under its dated name.
     m_saveDialog.reset();
     m_restoreDialog.reset();
     m_recording.close();

@@ -143,7 +143,6 @@ private:
     QString m_scanSaveName;
     bool m_stopAfterPass = false;
     bool m_writeFailureReported = false;
-    bool m_writeFailureShowing = false;
     bool m_endReconnecting = false;
     bool m_reconnectAfterEnd = false;
     bool m_reconnectWaiting = false;

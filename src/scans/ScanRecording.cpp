@@ -1,13 +1,16 @@
 #include "ScanRecording.h"
 
 #include "RecordingFiles.h"
+#include "platform/LoopLevelProbe.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +43,34 @@ bool renameWithoutReplacing(const QString &from, const QString &to)
     return ::rename(source.constData(), target.constData()) == 0;
 }
 
+// Beside the working file: the identity of the one whose passes the user
+// declined to save.
+const QString DeclinedNoteName = QStringLiteral(".lastScan.declined");
+constexpr qsizetype IdentityNoteLimit = 128;
+
+// A file as it stands: the same file, neither written to nor replaced since.
+QByteArray identityOf(const struct stat &info)
+{
+    return QByteArray::number(quint64(info.st_dev)) + ' ' + QByteArray::number(quint64(info.st_ino)) + ' '
+           + QByteArray::number(qint64(info.st_size)) + ' ' + QByteArray::number(qint64(info.st_mtim.tv_sec))
+           + '.' + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + '\n';
+}
+
+// A plain file opened never through a link and never waiting on a FIFO;
+// -1 otherwise, with errno EINVAL for what is no plain file.
+int openPlainFile(const QString &path, int flags, struct stat *info)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(),
+                                  flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, S_IRUSR | S_IWUSR);
+    if (descriptor < 0)
+        return -1;
+    if (::fstat(descriptor, info) == 0 && S_ISREG(info->st_mode))
+        return descriptor;
+    ::close(descriptor);
+    errno = EINVAL;
+    return -1;
+}
+
 }  // namespace
 
 bool syncToDisk(QFile &file)
@@ -57,57 +88,116 @@ bool syncDirectory(const QString &path)
     return synced;
 }
 
-ScanRecording::ScanRecording(QString dataDirectory) : m_dataDirectory(std::move(dataDirectory)) {}
+ScanRecording::ScanRecording(QString dataDirectory)
+    : m_dataDirectory(std::move(dataDirectory)), m_lock(m_dataDirectory)
+{}
 
 QString ScanRecording::workingPath() const
 {
-    return QDir(m_dataDirectory).filePath(RecordingFiles::WorkingFileName);
+    // No data directory is no directory at all, not the current one.
+    return m_dataDirectory.isEmpty() ? QString()
+                                     : QDir(m_dataDirectory).filePath(RecordingFiles::WorkingFileName);
 }
 
 void ScanRecording::close()
 {
-    if (m_file.isOpen())
-        m_file.close();
+    if (m_file->isOpen())
+        m_file->close();
     m_working = false;
 }
 
 qint64 ScanRecording::recordCount() const
 {
-    return m_file.isOpen() ? m_file.size() / ScanRecord::Size : 0;
+    return m_file->isOpen() ? m_file->size() / ScanRecord::Size : 0;
 }
 
 std::optional<ScanRecord> ScanRecording::readRecord(qint64 number)
 {
-    return m_file.isOpen() ? readRecordAt(m_file, number) : std::nullopt;
+    return m_file->isOpen() ? readRecordAt(*m_file, number) : std::nullopt;
 }
 
-bool ScanRecording::keepLeftoverWorkingFile(QString *problem)
+QString ScanRecording::declinedNotePath() const
+{
+    return QDir(m_dataDirectory).filePath(DeclinedNoteName);
+}
+
+bool ScanRecording::isDeclined(const QByteArray &identity) const
+{
+    if (identity == m_declinedIdentity)
+        return true;
+    struct stat info {};
+    const int descriptor = openPlainFile(declinedNotePath(), O_RDONLY, &info);
+    if (descriptor < 0)
+        return false;
+    QByteArray note(IdentityNoteLimit, '\0');
+    const ssize_t read = ::read(descriptor, note.data(), note.size());
+    ::close(descriptor);
+    return read > 0 && note.first(read) == identity;
+}
+
+void ScanRecording::forgetDeclined()
+{
+    m_declinedIdentity.clear();
+    ::unlink(QFile::encodeName(declinedNotePath()).constData());
+}
+
+void ScanRecording::declineWorking()
+{
+    struct stat info {};
+    if (!m_working || !m_file->isOpen() || ::fstat(m_file->handle(), &info) != 0)
+        return;
+    m_declinedIdentity = identityOf(info);
+    // A note that cannot be written leaves the passes to be kept after a
+    // restart: more kept than the user wanted, nothing lost.
+    struct stat note {};
+    const int descriptor = openPlainFile(declinedNotePath(), O_WRONLY | O_CREAT | O_TRUNC, &note);
+    if (descriptor < 0)
+        return;
+    if (::write(descriptor, m_declinedIdentity.constData(), m_declinedIdentity.size())
+        == m_declinedIdentity.size())
+        ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, QString *keptName)
 {
     const QString path = workingPath();
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return true;
-    if (!info.isFile() || info.isSymLink()) {
-        *problem = failure(QStringLiteral("The working file is no recording:"), path,
-                           QStringLiteral("left as it is"));
+    const QByteArray name = QFile::encodeName(path);
+    struct stat entry {};
+    if (::lstat(name.constData(), &entry) != 0) {
+        if (errno == ENOENT)
+            return true;
+        *problem = failure(QStringLiteral("Cannot open the last scan's recording"), path, systemError());
         return false;
     }
-
-    QFile leftover(path);
-    if (!leftover.open(QIODevice::ReadWrite)) {
+    const QString notARecording =
+        failure(QStringLiteral("The working file is no recording:"), path, QStringLiteral("left as it is"));
+    if (!S_ISREG(entry.st_mode)) {
+        *problem = notARecording;
+        return false;
+    }
+    struct stat info {};
+    const int descriptor = openPlainFile(path, O_RDWR, &info);
+    if (descriptor < 0) {
         *problem =
-            failure(QStringLiteral("Cannot open the last scan's recording"), path, leftover.errorString());
+            errno == ELOOP || errno == EINVAL
+                ? notARecording
+                : failure(QStringLiteral("Cannot open the last scan's recording"), path, systemError());
         return false;
     }
-    const qint64 whole = leftover.size() / ScanRecord::Size;
-    if (whole == 0 || m_workingDeclined) {
+    QFile leftover;
+    leftover.open(descriptor, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
+    const qint64 whole = info.st_size / ScanRecord::Size;
+    if (whole == 0 || isDeclined(identityOf(info))) {
         leftover.close();
-        if (!QFile::remove(path)) {
-            *problem = failure(QStringLiteral("Cannot delete the last scan's recording"), path,
-                               leftover.errorString());
+        if (notKept == NotKept::Leave)
+            return true;
+        if (::unlink(name.constData()) != 0) {
+            *problem =
+                failure(QStringLiteral("Cannot delete the last scan's recording"), path, systemError());
             return false;
         }
-        m_workingDeclined = false;
+        forgetDeclined();
         return true;
     }
     // A record cut short by a crash is no pass.
@@ -124,9 +214,10 @@ bool ScanRecording::keepLeftoverWorkingFile(QString *problem)
 
     QString dated = first ? RecordingFiles::datedNameOf(*first) : QString();
     if (dated.isEmpty())
-        dated = RecordingFiles::proposedSaveName(QFileInfo(path).lastModified(), 0);
+        dated = RecordingFiles::proposedSaveName(QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec), 0);
     const QDir data(m_dataDirectory);
-    const QString target = data.filePath(RecordingFiles::firstFreeName(data, dated));
+    const QString free = RecordingFiles::firstFreeName(data, dated);
+    const QString target = data.filePath(free);
     if (!renameWithoutReplacing(path, target)) {
         *problem =
             failure(QStringLiteral("The passes of the last scan could not be kept as"), target, systemError())
@@ -134,45 +225,93 @@ bool ScanRecording::keepLeftoverWorkingFile(QString *problem)
         return false;
     }
     syncDirectory(m_dataDirectory);
+    if (keptName)
+        *keptName = free;
     return true;
+}
+
+QString ScanRecording::keepLeftoverAtStartUp()
+{
+    struct stat entry {};
+    if (m_dataDirectory.isEmpty() || m_working
+        || ::lstat(QFile::encodeName(workingPath()).constData(), &entry) != 0)
+        return {};
+    // Held only for this look unless a scan of this program holds it.
+    const bool heldBefore = m_lock.isHeld();
+    if (m_lock.acquire() != DataDirectoryLock::Status::Held)
+        return {};
+    // What cannot be kept now is reported when a scan starts.
+    QString problem;
+    QString kept;
+    keepLeftoverWorkingFile(NotKept::Leave, &problem, &kept);
+    if (!heldBefore)
+        m_lock.release();
+    return kept;
 }
 
 ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
 {
-    close();
-    if (!keepLeftoverWorkingFile(problem))
+    if (m_dataDirectory.isEmpty()) {
+        close();
+        *problem = QStringLiteral("Cannot create the recording: there is no data directory to keep it in.");
+        return StartResult::NotRecording;
+    }
+    // A working file in the directory may be another program's, open and
+    // growing: without the lock nothing there is touched.
+    switch (m_lock.acquire()) {
+    case DataDirectoryLock::Status::Held: break;
+    case DataDirectoryLock::Status::HeldElsewhere:
+        *problem = m_lock.reason()
+                   + QStringLiteral(". The scan does not start, so that neither program's passes are lost; "
+                                    "it can start once the other program has ended.");
         return StartResult::Refused;
-    m_file.setFileName(workingPath());
-    if (m_dataDirectory.isEmpty() || !m_file.open(WorkingFileMode | QIODevice::NewOnly)) {
+    case DataDirectoryLock::Status::Unsupported:
+    case DataDirectoryLock::Status::Unavailable:
+        close();
+        *problem = failure(QStringLiteral("Cannot create the recording"), workingPath(), m_lock.reason());
+        return StartResult::NotRecording;
+    }
+    close();
+    if (!keepLeftoverWorkingFile(NotKept::Delete, problem, nullptr))
+        return StartResult::Refused;
+    m_file->setFileName(workingPath());
+    if (!m_file->open(WorkingFileMode | QIODevice::NewOnly)) {
         *problem =
-            failure(QStringLiteral("Cannot create the recording"), workingPath(), m_file.errorString());
+            failure(QStringLiteral("Cannot create the recording"), workingPath(), m_file->errorString());
         return StartResult::NotRecording;
     }
     m_working = true;
-    m_workingDeclined = false;
+    forgetDeclined();
     syncDirectory(m_dataDirectory);
     return StartResult::Recording;
 }
 
 bool ScanRecording::openForReplay(const QString &path, QString *problem)
 {
-    close();
     const QFileInfo info(path);
     if (!info.isFile()) {
         *problem = failure(QStringLiteral("There is no recording"), path, QStringLiteral("it is missing"));
         return false;
     }
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly)) {
-        *problem = failure(QStringLiteral("Cannot open the recording"), path, m_file.errorString());
+    auto opened = std::make_unique<QFile>(path);
+    if (!opened->open(QIODevice::ReadOnly)) {
+        *problem = failure(QStringLiteral("Cannot open the recording"), path, opened->errorString());
         return false;
     }
+    if (opened->size() < ScanRecord::Size) {
+        *problem =
+            failure(QStringLiteral("There is no pass in"), path, QStringLiteral("it holds no whole record"));
+        return false;
+    }
+    close();
+    m_file = std::move(opened);
     return true;
 }
 
 bool ScanRecording::append(ScanRecord record, QString *problem)
 {
-    if (!m_file.isOpen() || !m_working) {
+    LoopLevelProbe::record();
+    if (!m_file->isOpen() || !m_working) {
         *problem = QStringLiteral("No recording is open for writing");
         return false;
     }
@@ -180,11 +319,11 @@ bool ScanRecording::append(ScanRecord record, QString *problem)
     record.PassNumber = static_cast<int32_t>(whole + 1);
     const QByteArray bytes = encodeScanRecord(record);
     const qint64 offset = whole * ScanRecord::Size;
-    const bool written = m_file.seek(offset) && m_file.write(bytes) == bytes.size() && syncToDisk(m_file);
+    const bool written = m_file->seek(offset) && m_file->write(bytes) == bytes.size() && syncToDisk(*m_file);
     if (!written) {
-        *problem = failure(QStringLiteral("Cannot write a pass to"), m_file.fileName(), systemError());
+        *problem = failure(QStringLiteral("Cannot write a pass to"), m_file->fileName(), systemError());
         // Only whole records stay, so the file still opens for replay.
-        if (!m_file.resize(offset))
+        if (!m_file->resize(offset))
             *problem += QStringLiteral(" The pass cut short could not be taken off.");
         return false;
     }
@@ -194,23 +333,23 @@ bool ScanRecording::append(ScanRecord record, QString *problem)
 bool ScanRecording::saveWorkingAs(const QString &name, bool replaceExisting, QString *savedName,
                                   QString *problem)
 {
-    if (!m_working || !m_file.isOpen()) {
+    if (!m_working || !m_file->isOpen()) {
         *problem = QStringLiteral("No scan to save");
         return false;
     }
     const QDir data(m_dataDirectory);
     const QString free = replaceExisting ? name : RecordingFiles::firstFreeName(data, name);
     const QString target = data.filePath(free);
-    syncToDisk(m_file);
-    m_file.close();
+    syncToDisk(*m_file);
+    m_file->close();
     const QByteArray source = QFile::encodeName(workingPath());
     const bool renamed = replaceExisting
                              ? ::rename(source.constData(), QFile::encodeName(target).constData()) == 0
                              : renameWithoutReplacing(workingPath(), target);
     if (!renamed) {
         *problem = failure(QStringLiteral("Cannot save the scan as"), target, systemError());
-        m_file.setFileName(workingPath());
-        m_file.open(WorkingFileMode);
+        m_file->setFileName(workingPath());
+        m_file->open(WorkingFileMode);
         return false;
     }
     syncDirectory(m_dataDirectory);

@@ -1,35 +1,54 @@
 #pragma once
 
+#include "DataDirectoryLock.h"
 #include "recordings/ScanRecord.h"
 
 #include <QFile>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // The one recording file that is open: the working file a scan writes, or
 // a saved recording opened for replay. Every pass written is on disk before
 // the next begins, and no pass already on disk is ever lost: a working file
-// left by a crash or a failed save is kept under a dated name before a new
-// scan starts, a save is a rename, and a named recording is opened for
-// reading only.
+// left by a crash, a quit or a failed save is kept under a dated name at the
+// next start-up or before a new scan starts, a save is a rename, and a
+// named recording is opened for reading only.
 class ScanRecording {
 public:
     explicit ScanRecording(QString dataDirectory);
 
+    // Empty when there is none: then nothing is recorded, listed or deleted.
     QString dataDirectory() const { return m_dataDirectory; }
+    bool hasDataDirectory() const { return !m_dataDirectory.isEmpty(); }
+    // Empty without a data directory.
     QString workingPath() const;
 
-    // A new working file for a scan. A working file already there is
-    // deleted only when its passes were offered and the user declined them;
-    // otherwise it is first kept under the dated name of its first pass, and
-    // when that fails the scan must not start. A new file that cannot be
-    // made lets the scan run on unrecorded.
+    // A new working file for a scan. Only the program that holds the data
+    // directory's lock touches a working file there, from its first scan on
+    // until it exits: without the lock nothing in the directory is made,
+    // renamed or deleted, and when another program holds it the scan must
+    // not start. A working file already there is deleted only when its
+    // passes were offered and the user declined them; otherwise it is first
+    // kept under the dated name of its first pass, and when that fails the
+    // scan must not start. A new file that cannot be made lets the scan run
+    // on unrecorded.
     enum class StartResult { Recording, NotRecording, Refused };
     StartResult startWorking(QString *problem);
-    // The user declined to save the working file's passes.
-    void declineWorking() { m_workingDeclined = true; }
+    // The user declined to save the working file's passes. The decision is
+    // noted beside that very file, so its passes are not kept under a dated
+    // name later, also after a restart.
+    void declineWorking();
 
-    // An existing recording, for replay only.
+    // At start-up: passes left in the working file that nobody declined are
+    // kept under the dated name of their first pass at once, so they are
+    // listed among the saved recordings. Anything else there, and a working
+    // file another program holds, stays as it is. Returns the name they
+    // were kept under, empty when none.
+    QString keepLeftoverAtStartUp();
+
+    // An existing recording of at least one pass, for replay only. What
+    // was open stays open when it cannot be opened.
     bool openForReplay(const QString &path, QString *problem);
 
     // Writes the pass as the next record, numbered by its place in the
@@ -43,21 +62,29 @@ public:
     bool saveWorkingAs(const QString &name, bool replaceExisting, QString *savedName, QString *problem);
 
     void close();
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const { return m_file->isOpen(); }
     bool isWorking() const { return m_working; }
-    QString openPath() const { return m_file.isOpen() ? m_file.fileName() : QString(); }
+    QString openPath() const { return m_file->isOpen() ? m_file->fileName() : QString(); }
 
     // Whole records on disk.
     qint64 recordCount() const;
     std::optional<ScanRecord> readRecord(qint64 number);
 
 private:
-    bool keepLeftoverWorkingFile(QString *problem);
+    enum class NotKept { Delete, Leave };
+    bool keepLeftoverWorkingFile(NotKept notKept, QString *problem, QString *keptName);
+    bool isDeclined(const QByteArray &identity) const;
+    void forgetDeclined();
+    QString declinedNotePath() const;
 
     QString m_dataDirectory;
-    QFile m_file;
+    DataDirectoryLock m_lock;
+    // Replaced whole: a recording to replay is opened beside the one open,
+    // which it replaces only once it is open.
+    std::unique_ptr<QFile> m_file = std::make_unique<QFile>();
     bool m_working = false;
-    bool m_workingDeclined = false;
+    // The working file the user declined, as its note beside it names it.
+    QByteArray m_declinedIdentity;
 };
 
 // Makes a file's or a directory's contents durable; false when the system

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
@@ -143,10 +144,11 @@ Contents parseContents(const QByteArray &data)
     return {ByteOrderMark.toByteArray(), splitLines(data.sliced(ByteOrderMark.size()))};
 }
 
-void reportUnusable(const QString &path, const char *reason)
+// One line on standard error about a profile, the first time its path
+// meets this kind of problem.
+void reportOnce(QSet<QString> &reported, const QString &path, const QByteArray &problem)
 {
     static QMutex mutex;
-    static QSet<QString> reported;
     const QMutexLocker lock(&mutex);
     if (reported.contains(path))
         return;
@@ -155,10 +157,22 @@ void reportUnusable(const QString &path, const char *reason)
     for (char &c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '?';
-    const QByteArray line = "spectrumscope: the profile " + name + ' ' + reason
-                            + "; running with the default settings and storing none\n";
+    const QByteArray line = "spectrumscope: the profile " + name + ' ' + problem + '\n';
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     std::fflush(stderr);
+}
+
+void reportUnusable(const QString &path, const char *reason)
+{
+    static QSet<QString> reported;
+    reportOnce(reported, path, QByteArray(reason) + "; running with the default settings and storing none");
+}
+
+void reportNotStored(const QString &path, const QString &reason)
+{
+    static QSet<QString> reported;
+    reportOnce(reported, path,
+               "could not be written (" + reason.toLocal8Bit() + "); the setting was not stored");
 }
 
 enum class FileState { Read, Absent, Failed, Refused };
@@ -314,6 +328,94 @@ bool applyEntry(Contents &contents, const QByteArray &sectionName, const QByteAr
     return true;
 }
 
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The whole of bytes at the start of the file; errno tells why not.
+bool writeFrom(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put =
+            ::pwrite(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), off_t(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = EIO;
+            return false;
+        }
+        done += put;
+    }
+    return true;
+}
+
+// The profile changed where it lies, for a directory that takes no new file.
+// The room for the new contents is taken before a byte changes, and a write
+// that fails after that puts the old contents back, so that a full disk or a
+// file size limit never leaves the profile cut short.
+bool rewriteInPlace(const QString &path, const QByteArray &old, const QByteArray &bytes, QString *reason)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = systemError(errno);
+        return false;
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!regular) {
+        *reason = info.st_mode == 0 ? systemError(errno) : QStringLiteral("not a regular file");
+        ::close(fd);
+        return false;
+    }
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    int error = bytes.size() > old.size() ? ::posix_fallocate(fd, 0, off_t(bytes.size())) : 0;
+    const bool reserved = error == 0;
+    if (reserved
+        && (!writeFrom(fd, bytes) || ::ftruncate(fd, off_t(bytes.size())) != 0 || ::fdatasync(fd) != 0))
+        error = errno;
+    if (error != 0) {
+        if (reserved)
+            writeFrom(fd, old);
+        // Room taken for nothing is given back as well.
+        ::ftruncate(fd, off_t(old.size()));
+        ::fdatasync(fd);
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        *reason = systemError(error);
+    return error == 0;
+}
+
+// Through a new file renamed over the profile, so that a write that fails
+// leaves the profile as it was; in place when the directory takes no new
+// file. old is the profile as it is now, when there is one.
+bool storeProfileBytes(const QString &path, const QByteArray *old, const QByteArray &bytes, QString *reason)
+{
+    QSaveFile file(path);
+    // Unbuffered, so that a write cut short shows in what write() returns:
+    // the new file would otherwise be committed cut short.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        errno = 0;
+        const bool whole = file.write(bytes) == bytes.size();
+        const int error = errno;
+        if (whole && file.commit())
+            return true;
+        if (file.error() != QFileDevice::NoError)
+            *reason = file.errorString();
+        else
+            *reason = error != 0 ? systemError(error) : QStringLiteral("written only in part");
+        file.cancelWriting();
+        return false;
+    }
+    *reason = file.errorString();
+    return old && rewriteInPlace(path, *old, bytes, reason);
+}
+
 }  // namespace
 
 bool Profile::writeProfileValue(const QString &section, const QString &key, const QString &value) const
@@ -347,14 +449,13 @@ int Profile::writeProfileValues(const QString &section, const ProfileEntries &en
     if (stored == 0)
         return 0;
 
-    QSaveFile file(m_path);
-    // A read-only directory still lets an existing, writable profile change.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    QString reason;
+    if (!storeProfileBytes(m_path, state == FileState::Read ? &data : nullptr, serialized(contents),
+                           &reason)) {
+        reportNotStored(m_path, reason);
         return 0;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(serialized(contents));
-    return file.commit() ? stored : 0;
+    }
+    return stored;
 }
 
 double numericValue(const QString &text)

@@ -37,7 +37,9 @@ public:
 
     // Replaces the key in place, or adds it (and its section) at the end of
     // the section. Lines it does not touch stay byte for byte. The file is
-    // readable by its owner only. Returns false when nothing was stored.
+    // readable by its owner only. Returns false when nothing was stored; a
+    // write that fails half way leaves the file as it was, and standard error
+    // says once per path that the setting was not stored.
     bool writeProfileValue(const QString &section, const QString &key, const QString &value) const;
     // The same for several keys of one section, in order, with one read and
     // one write of the file. Returns how many keys were stored.

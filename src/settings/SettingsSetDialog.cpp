@@ -146,7 +146,7 @@ void SettingsSetDialog::onOkClicked()
         const QString name = m_nameBox->text();
         const SetNameCheck check = checkSetName(name);
         if (check != SetNameCheck::Valid && check != SetNameCheck::Empty) {
-            m_messages.show(this, applicationTitle(), setNameRefusal(check), MessageButtons::Ok);
+            m_messages.show(this, {applicationTitle(), setNameRefusal(check)});
             m_nameBox->setFocus(Qt::OtherFocusReason);
             return;
         }

@@ -36,6 +36,18 @@ QWidget *quitDialog()
     return topLevel("frmScanQuit");
 }
 
+// What a directory holds, name and contents.
+QMap<QString, QByteArray> snapshotOf(const QString &directory)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name :
+         QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile file(QDir(directory).filePath(name));
+        files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    return files;
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -270,6 +282,55 @@ private slots:
         for (QAction *entry : lockedDuringScan)
             QVERIFY2(entry->isEnabled(), qPrintable(entry->objectName()));
         f.displayMenu->hide();
+    }
+
+    // Installed for a user with no home at all there is no data directory,
+    // and the directory the program was started in does not stand in for it.
+    void withoutADataDirectoryNoRecordingIsOpenedOrMade()
+    {
+        QTemporaryDir started;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(started.path()));
+        const auto restoreCurrent = qScopeGuard([&] { QDir::setCurrent(previous); });
+        for (const char *name : {"2009-10-30_16-48-49.dat", "lastScan.dat"}) {
+            QFile file(QDir(started.path()).filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(2 * 604, '\x50'));
+        }
+        const QMap<QString, QByteArray> before = snapshotOf(started.path());
+
+        QTemporaryDir installDir;
+        ScriptedMessages messages;
+        AppEnvironment environment;
+        environment.installDir = installDir.path();
+        environment.profilePath = installDir.filePath(MainWindow::ProfileFileName);
+        environment.dataDir = QString();
+        environment.twips = TwipsLayout(15, 15);
+        environment.timeScale = TestWindow::TimeScale;
+        environment.messages = &messages;
+        MainWindow window(environment);
+        window.load();
+        window.show();
+        QCOMPARE(messages.countWithTitle(applicationTitle()), 1);
+
+        const MainForm &f = window.form();
+        QTest::mouseClick(f.plot, Qt::RightButton, {}, QPoint(20, 20));
+        QVERIFY(waitUntil([&] { return f.displayMenu->isVisible(); }));
+        QVERIFY(!f.openSavedScanAction->isEnabled());
+        QVERIFY(!f.exportRecordingAction->isEnabled());
+        f.displayMenu->hide();
+        window.scans().openSavedScan();
+        QVERIFY(!topLevel("frmScanRestore"));
+
+        // The scan says it cannot record, and runs on unrecorded.
+        window.scans().startScan();
+        QCOMPARE(messages.countWithTitle(QStringLiteral("Filesystem Error")), 1);
+        QCOMPARE(messages.shown.last().text, QStringLiteral("Unspecified File I/O Error"));
+        QVERIFY2(messages.shown.last().detail.contains(QStringLiteral("no data directory")),
+                 qPrintable(messages.shown.last().detail));
+        QVERIFY(!window.scanStatus().recordingOpen());
+        window.unload();
+        QCOMPARE(snapshotOf(started.path()), before);
     }
 
     void quitDuringScanAsksAndNoOrEscCarriesOn_data()

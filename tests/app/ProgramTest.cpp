@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <grp.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -135,6 +139,49 @@ private slots:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(contents(profilePath), stored);
+    }
+
+    // Run by a user the device does not let in, the program says at start-up
+    // why the port is not offered, in the system's words and with what to do.
+    void deviceTheUserMayNotOpenIsExplained()
+    {
+        if (::geteuid() != 0)
+            QSKIP("running as another user needs root");
+        int master = -1;
+        int slave = -1;
+        char name[256] = {};
+        QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+        QVERIFY(::chmod(name, 0600) == 0);
+        QTemporaryDir dir;
+        QString program;
+        QVERIFY(installInto(dir, program));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+        QFile profile(dir.filePath(QStringLiteral("ArdenoRevoRe.ini")));
+        QVERIFY(profile.open(QIODevice::WriteOnly));
+        profile.write("[Program]\nPort=1\n[SerialDevices]\nCom1=" + QByteArray(name) + "\n");
+        profile.close();
+        QVERIFY(profile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                       | QFileDevice::ReadOther | QFileDevice::WriteOther));
+
+        QProcess process;
+        process.setChildProcessModifier([] {
+            constexpr uid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(125);
+        });
+        startOffscreen(process, program);
+        QVERIFY(process.waitForStarted());
+        const QByteArray expected =
+            "spectrumscope: port 1 is not offered: " + QByteArray(name) + ": Permission denied.";
+        QByteArray errors;
+        QVERIFY(
+            waitUntil([&] { return (errors += process.readAllStandardError()).contains(expected); }, 20000));
+        const QByteArray line = errors.mid(errors.indexOf(expected)).split('\n').first();
+        QVERIFY2(line.contains("\"dialout\"") && line.contains("usermod -aG dialout"), line.constData());
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(20000));
+        ::close(slave);
+        ::close(master);
     }
 };
 

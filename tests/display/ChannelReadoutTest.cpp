@@ -31,7 +31,7 @@ struct ReadoutScene {
     PlotCanvas *plot;
     ReadoutControls controls;
     PlotGeometry geometry;
-    ReadoutGate gate{true, 2, 1, true};
+    ReadoutGate gate{true, 2, 1};
     std::array<SpectrumEntry, SpectrumStore::StepCount> entries{};
     QList<int> stepsRead;
     std::unique_ptr<ChannelReadout> readout;
@@ -130,7 +130,7 @@ private slots:
         QFETCH(bool, scanActive);
         QFETCH(int, passCount);
         ReadoutScene s;
-        s.gate = {scanActive, passCount, 1, false};
+        s.gate = {scanActive, passCount, 0};
         s.moveTo(1500, 2400);
         QVERIFY(s.marker()->isVisible());
         QCOMPARE(s.marker()->y1(), PlotTop + 2400);
@@ -146,9 +146,8 @@ private slots:
         QTest::addColumn<ReadoutGate>("gate");
         QTest::addColumn<bool>("boxMoves");
 
-        QTest::newRow("first pass of a scan") << ReadoutGate{true, 1, 1, true} << false;
-        QTest::newRow("no scan, one pass offered") << ReadoutGate{false, 0, 1, true} << false;
-        QTest::newRow("no scan, no recording open") << ReadoutGate{false, 0, 3, false} << true;
+        QTest::newRow("first pass of a scan") << ReadoutGate{true, 1, 0} << false;
+        QTest::newRow("no scan, no pass shown") << ReadoutGate{false, 0, 0} << false;
     }
     void gateKeepsTheTextStill()
     {
@@ -163,6 +162,26 @@ private slots:
         QCOMPARE(s.readout->text(), StartText);
         QVERIFY(s.stepsRead.isEmpty());
         QCOMPARE(s.boxRect() != parked, boxMoves);
+    }
+
+    // Outside a scan a recording of a single pass reads like a longer one.
+    void recordingShownIsReadOutsideAScan_data()
+    {
+        QTest::addColumn<qint64>("recordsShown");
+        QTest::newRow("one pass") << qint64{1};
+        QTest::newRow("many") << qint64{12};
+    }
+    void recordingShownIsReadOutsideAScan()
+    {
+        QFETCH(qint64, recordsShown);
+        ReadoutScene s;
+        s.entries[32] = {85, 71, 852, 10};
+        s.gate = {false, 0, recordsShown};
+        s.follow();
+        const TwipsRect parked = s.boxRect();
+        s.moveTo(30, 3000);
+        QCOMPARE(s.readout->text(), Step32Text);
+        QVERIFY(s.boxRect() != parked);
     }
 
     void textOfTheStepUnderThePointer_data()
@@ -194,7 +213,7 @@ private slots:
     void stepNotMeasuredShowsDisabled()
     {
         ReadoutScene s;
-        s.gate = {false, 0, 4, true};
+        s.gate = {false, 0, 4};
         s.entries[40] = {200, 200, 200, 0};
         s.moveTo(8 * StepWidth + 10, 3000);
         QCOMPARE(s.readout->text(), QStringLiteral("Freq: 903.8 mHz\r\n\r\nDISABLED"));
@@ -203,7 +222,7 @@ private slots:
     void averageIsSumOverCountAfterAScanToo()
     {
         ReadoutScene s;
-        s.gate = {false, 0, 12, true};
+        s.gate = {false, 0, 12};
         s.entries[33] = {85, 80, 850, 10};
         s.moveTo(StepWidth + 10, 3000);
         QCOMPARE(s.readout->text(),
@@ -211,30 +230,31 @@ private slots:
     }
 
     // While a button is held the plot keeps hearing the pointer outside it.
-    void stepsOutsideTheStoreShowEmptyValuesAndReadNothing_data()
+    // Where no step is, the readout names none, also after it named one.
+    void stepsOutsideTheStoreShowNoStepAndReadNothing_data()
     {
         QTest::addColumn<int>("lowBandSteps");
         QTest::addColumn<int>("x");
-        QTest::addColumn<QString>("frequency");
 
-        QTest::newRow("left of the plot") << 32 << -30 << "895.6";
-        QTest::newRow("far left") << 32 << -3000 << "885.8";
-        QTest::newRow("spare column at 934.2") << 0 << 160 * StepWidth + 15 << "934.2";
-        QTest::newRow("right of the plot") << 0 << PlotWidth + 3000 << "944.2";
+        QTest::newRow("left of the plot") << 32 << -30;
+        QTest::newRow("far left") << 32 << -3000;
+        QTest::newRow("spare column right of 934.0") << 0 << 160 * StepWidth + 15;
+        QTest::newRow("right of the plot") << 0 << PlotWidth + 3000;
     }
-    void stepsOutsideTheStoreShowEmptyValuesAndReadNothing()
+    void stepsOutsideTheStoreShowNoStepAndReadNothing()
     {
         QFETCH(int, lowBandSteps);
         QFETCH(int, x);
-        QFETCH(QString, frequency);
         ReadoutScene s;
         s.geometry.LowBandSteps = static_cast<int16_t>(lowBandSteps);
+        s.moveTo(StepWidth + 10, 3000);
+        QVERIFY(s.readout->text().startsWith(QStringLiteral("Freq: ")));
+        s.stepsRead.clear();
         QTest::mousePress(s.plot, Qt::RightButton, Qt::NoModifier, s.pixels(100, 100));
         s.moveTo(x, 3000);
         QTest::mouseRelease(s.plot, Qt::RightButton, Qt::NoModifier, s.pixels(x, 3000));
         QVERIFY(s.stepsRead.isEmpty());
-        QCOMPARE(s.readout->text(),
-                 QStringLiteral("Freq: %1 mHz\r\nLast: -\r\nPeak: -\r\nAve: -").arg(frequency));
+        QCOMPARE(s.readout->text(), StartText);
     }
 
     void noColumnsYetReadsNothing()
@@ -385,7 +405,7 @@ private slots:
         QFETCH(double, twipsPerPixel);
         QFETCH(double, pointSize);
         ReadoutScene s(twipsPerPixel, pointSize);
-        s.gate = {true, 2, 1, true};
+        s.gate = {true, 2, 1};
         for (SpectrumEntry &entry : s.entries)
             entry = {199, 199, 1999, 10};
         s.geometry.LowBandSteps = 32;

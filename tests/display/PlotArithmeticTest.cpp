@@ -7,6 +7,31 @@
 class PlotArithmeticTest : public QObject {
     Q_OBJECT
 private slots:
+    // Boxes in a row: where they fit they stay put; one that would run
+    // into its neighbour moves right, a gap clear; a row past its right
+    // limit moves left from the end.
+    void rowLefts_data()
+    {
+        QTest::addColumn<QList<int>>("wanted");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QList<int>>("lefts");
+        QTest::newRow("all fit") << QList<int>{0, 100, 200} << QList<int>{90, 90, 90}
+                                 << QList<int>{0, 100, 200};
+        QTest::newRow("wider than their places")
+            << QList<int>{0, 100, 200} << QList<int>{110, 110, 50} << QList<int>{0, 120, 240};
+        QTest::newRow("past the right limit")
+            << QList<int>{0, 150, 250} << QList<int>{100, 90, 100} << QList<int>{0, 135, 235};
+    }
+    void rowLefts()
+    {
+        QFETCH(QList<int>, wanted);
+        QFETCH(QList<int>, widths);
+        QFETCH(QList<int>, lefts);
+        const std::vector<int> placed =
+            ::rowLefts({wanted.begin(), wanted.end()}, {widths.begin(), widths.end()}, 10, 335);
+        QCOMPARE(QList<int>(placed.begin(), placed.end()), lefts);
+    }
+
     void columnsForEveryLimitPair_data()
     {
         QTest::addColumn<int>("lowPosition");

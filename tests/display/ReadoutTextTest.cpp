@@ -57,9 +57,11 @@ private slots:
             << 40 << Entry({201, 201, 201, 0}) << false << disabled("903.8");
         QTest::newRow("any byte above") << 40 << Entry({255, 32, 32, 0}) << false << disabled("903.8");
         QTest::newRow("during a scan too") << 40 << Entry({200, 71, 852, 10}) << true << disabled("903.8");
-        QTest::newRow("spare column at 934.2") << 192 << Entry() << true << four("934.2", "-", "-", "-");
-        QTest::newRow("left of the band") << -1 << Entry() << true << four("895.6", "-", "-", "-");
-        QTest::newRow("far right of the band") << 700 << Entry() << false << four("1035.8", "-", "-", "-");
+        // No step is there: the readout names none.
+        const QString blank = QStringLiteral("Freq:\r\nLast:\r\nPeak:\r\nAve:\r\n");
+        QTest::newRow("spare column right of 934.0") << 192 << Entry() << true << blank;
+        QTest::newRow("left of the band") << -1 << Entry() << true << blank;
+        QTest::newRow("far right of the band") << 700 << Entry() << false << blank;
     }
     void textOfAStep()
     {
@@ -111,27 +113,25 @@ private slots:
     {
         QTest::addColumn<bool>("scanActive");
         QTest::addColumn<int>("passCount");
-        QTest::addColumn<int>("replayMaximum");
-        QTest::addColumn<bool>("recordingOpen");
+        QTest::addColumn<qint64>("recordsShown");
         QTest::addColumn<bool>("follows");
         QTest::addColumn<bool>("hasValues");
 
-        QTest::newRow("first pass of a scan") << true << 1 << 1 << true << false << true;
-        QTest::newRow("second pass") << true << 2 << 1 << true << true << true;
-        QTest::newRow("later pass, bar moved on") << true << 9 << 8 << true << true << true;
-        QTest::newRow("no scan, one pass offered") << false << 0 << 1 << true << false << true;
-        QTest::newRow("no scan, a recording of two") << false << 0 << 2 << true << true << true;
-        QTest::newRow("no scan, no recording open") << false << 0 << 5 << false << true << false;
+        QTest::newRow("first pass of a scan") << true << 1 << qint64{0} << false << true;
+        QTest::newRow("second pass") << true << 2 << qint64{1} << true << true;
+        QTest::newRow("later pass, bar moved on") << true << 9 << qint64{8} << true << true;
+        QTest::newRow("no scan, a recording of one pass") << false << 0 << qint64{1} << true << true;
+        QTest::newRow("no scan, a recording of two") << false << 0 << qint64{2} << true << true;
+        QTest::newRow("no scan, no pass shown") << false << 0 << qint64{0} << false << false;
     }
     void gate()
     {
         QFETCH(bool, scanActive);
         QFETCH(int, passCount);
-        QFETCH(int, replayMaximum);
-        QFETCH(bool, recordingOpen);
+        QFETCH(qint64, recordsShown);
         QFETCH(bool, follows);
         QFETCH(bool, hasValues);
-        const ReadoutGate gate{scanActive, passCount, replayMaximum, recordingOpen};
+        const ReadoutGate gate{scanActive, passCount, recordsShown};
         QCOMPARE(readoutFollowsGate(gate), follows);
         QCOMPARE(readoutHasValues(gate), hasValues);
     }

@@ -1,4 +1,5 @@
 #include "display/SpectrumRenderer.h"
+#include "display/LevelScale.h"
 #include "display/PlotCanvas.h"
 #include "model/Options.h"
 #include "model/PassLevels.h"
@@ -43,13 +44,22 @@ struct RenderedPlot {
         colors.PeakColor = Qt::red;
         colors.AverageColor = Qt::blue;
         colors.makeBrushes();
-        plot.setBackgroundColor(Qt::white);
+        plot.setBackgroundColor(colors.BackgroundColor);
         scan.setActive(true);
         renderer.resetForScan();
     }
 
-    QColor pixel(int x, int y) { return plot.readings().pixelColor(x, y); }
+    // What the plot shows, the readings over their background.
+    QColor pixel(int x, int y) { return plot.grab().toImage().pixelColor(x, y); }
     const SpectrumEntry &entry(int step) const { return *store.entry(step); }
+};
+
+// The same plot with its level scale: a grid line every 5 dB, 20 pixels
+// apart, the one at -65 dBm (row 100) black.
+struct GriddedPlot : RenderedPlot {
+    LevelScale scale{twips, options, geometry, plot, &window};
+
+    GriddedPlot() { scale.buildLevelScale(); }
 };
 
 }  // namespace
@@ -161,7 +171,7 @@ private slots:
         r.geometry.LowBandSteps = static_cast<int16_t>(lowBandSteps);
         r.renderer.plotReading(step, -60, 0, 0, false);
         QCOMPARE(r.pixel(2, 300), r.colors.LastColor);
-        QCOMPARE(r.pixel(10, 300), QColor(Qt::white));
+        QCOMPARE(r.pixel(10, 300), r.colors.BackgroundColor);
     }
 
     void skippedStepLeavesAnEmptyColumn()
@@ -169,7 +179,8 @@ private slots:
         RenderedPlot r;
         r.renderer.plotSkippedStep(40, PassLevels::GroupOff, true);
         const int left = 8 * 84 / 15 + 1;
-        for (int y = 0; y < 319; y += 7)
+        // Inside the plot's border.
+        for (int y = 1; y < 319; y += 7)
             QCOMPARE(r.pixel(left, y), r.colors.BackgroundColor);
         QCOMPARE(r.pass.last[40], PassLevels::GroupOff);
         // Outside the limits nothing is drawn.
@@ -248,6 +259,111 @@ private slots:
             for (int x = 3; x <= 8; ++x)
                 traced += r.pixel(x, y) == r.colors.LastColor ? 1 : 0;
             QCOMPARE(traced, 1);
+        }
+    }
+
+    // What the plot shows: every reading over the grid, and the grid where
+    // no reading is.
+    void readingsLieOverTheGrid_data()
+    {
+        QTest::addColumn<bool>("lineView");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("levelDbm");
+        QTest::addColumn<QPoint>("pixel");
+        QTest::addColumn<QString>("shows");
+
+        // Steps 32 and 33 give a level trace from pixel 3 to 8 at the row
+        // of their level; step 40 is the column of pixels 45-48, step 41
+        // 50-53, step 42 56-59.
+        QTest::newRow("trace on the -110 grid line")
+            << true << 32 << -110 << QPoint(5, 280) << QStringLiteral("last");
+        QTest::newRow("trace on the black line")
+            << true << 32 << -65 << QPoint(5, 100) << QStringLiteral("last");
+        QTest::newRow("black line above a low bar")
+            << false << 40 << -100 << QPoint(46, 100) << QStringLiteral("black");
+        QTest::newRow("grid line above a low bar")
+            << false << 40 << -100 << QPoint(46, 200) << QStringLiteral("grid");
+        QTest::newRow("bar across the black line")
+            << false << 41 << -50 << QPoint(51, 100) << QStringLiteral("last");
+        QTest::newRow("peak tick on a grid row")
+            << false << 42 << -110 << QPoint(57, 279) << QStringLiteral("peak");
+        QTest::newRow("average tick on a grid row")
+            << false << 42 << -110 << QPoint(57, 280) << QStringLiteral("average");
+    }
+    void readingsLieOverTheGrid()
+    {
+        QFETCH(bool, lineView);
+        QFETCH(int, step);
+        QFETCH(int, levelDbm);
+        QFETCH(QPoint, pixel);
+        QFETCH(QString, shows);
+        GriddedPlot r;
+        r.options.setLineView(lineView);
+        r.options.setShowPeaks(!lineView);
+        r.options.setShowAverages(!lineView);
+        r.renderer.plotReading(step, levelDbm, 0, 0, false);
+        if (lineView)
+            r.renderer.plotReading(step + 1, levelDbm, 0, 0, false);
+
+        const std::vector<GridLine> &grid = r.plot.gridLines(PlotCanvas::GridLayer::LevelLines);
+        const QColor expected = shows == QLatin1String("last")      ? r.colors.LastColor
+                                : shows == QLatin1String("peak")    ? r.colors.PeakColor
+                                : shows == QLatin1String("average") ? r.colors.AverageColor
+                                : shows == QLatin1String("black")   ? QColor(Qt::black)
+                                                                    : grid.front().color;
+        QVERIFY(grid.front().color != r.colors.BackgroundColor);
+        QCOMPARE(r.pixel(pixel.x(), pixel.y()), expected);
+    }
+
+    // On a scaled screen the kept image has the screen's own pixels: every
+    // bar as wide as the geometry gives in them, gap for gap, and a trace
+    // unbroken from column to column.
+    void plotImageIsInDevicePixels_data()
+    {
+        QTest::addColumn<bool>("lineView");
+        QTest::newRow("bars") << false;
+        QTest::newRow("lines") << true;
+    }
+    void plotImageIsInDevicePixels()
+    {
+        QFETCH(bool, lineView);
+        RenderedPlot r;
+        const qreal ratio = r.plot.devicePixelRatioF();
+        if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+            QCOMPARE(ratio, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+        QCOMPARE(r.plot.readings().devicePixelRatio(), ratio);
+        QCOMPARE(r.plot.readings().size(),
+                 QSize(qCeil(r.plot.width() * ratio), qCeil(r.plot.height() * ratio)));
+
+        r.options.setLineView(lineView);
+        r.options.setShowPeaks(false);
+        r.options.setShowAverages(false);
+        for (int step = 32; step < 160; ++step)
+            r.renderer.plotReading(step, -60, 0, 0, false);
+        const QImage shown = r.plot.grab().toImage();
+        QCOMPARE(shown.devicePixelRatio(), ratio);
+
+        // -60 dBm: 20 dB below the top, 1200 twips; the border covers the
+        // outermost pixels.
+        const double tpp = 15 / ratio;
+        const int border = qCeil(ratio);
+        const int lastInside = qFloor(r.plot.width() * ratio) - border - 1;
+        const auto at = [&](int x, int y) { return shown.pixelColor(x, y); };
+        if (lineView) {
+            const int row = roundHalfEven(1200 / tpp);
+            for (int x = std::max(border, roundHalfEven(42 / tpp)); x < roundHalfEven((127 * 84 + 42) / tpp);
+                 ++x)
+                QCOMPARE(at(x, row), r.colors.LastColor);
+            QCOMPARE(at(roundHalfEven(42 / tpp), row - 1), r.colors.BackgroundColor);
+            return;
+        }
+        const int row = roundHalfEven(3000 / tpp);
+        for (int column = 0; column < 128; ++column) {
+            const int left = roundHalfEven(84 * column / tpp);
+            const int right = roundHalfEven(left + 84 / tpp - 2);
+            const int next = roundHalfEven(84 * (column + 1) / tpp);
+            for (int x = std::max(left, border); x < std::min(next, lastInside + 1); ++x)
+                QCOMPARE(at(x, row), x < right ? r.colors.LastColor : r.colors.BackgroundColor);
         }
     }
 

@@ -9,12 +9,15 @@
 #include <QTest>
 #include <csignal>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr uid_t Nobody = 65534;
+// A user id no account has.
+constexpr uid_t NoAccount = 54321;
 
 int modeOf(const QString &path)
 {
@@ -319,6 +322,49 @@ private slots:
         } else {
             QVERIFY(entriesOf(place.filePath("home")).isEmpty());
         }
+    }
+
+    // No HOME and no account entry: there is nowhere to keep anything, and
+    // the directory the program was started in, with its recordings, is
+    // left alone.
+    void withoutAnyHomeTheStartingDirectoryIsLeftAlone()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to start the program as a user without an account");
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("setpriv is missing");
+        if (::getpwuid(NoAccount))
+            QSKIP("the user id meant to have no account has one here");
+
+        InstalledCopy tree;
+        QTemporaryDir scratch;
+        const QDir place(scratch.path());
+        ::chmod(QFile::encodeName(scratch.path()).constData(), 0755);
+        for (const char *folder : {"runtime", "cwd"}) {
+            QVERIFY(place.mkdir(QLatin1String(folder)));
+            giveTo(place.filePath(QLatin1String(folder)), NoAccount);
+        }
+        ::chmod(QFile::encodeName(place.filePath("runtime")).constData(), 0700);
+        const QStringList recordings{"2009-10-30_16-48-49.dat", "lastScan.dat"};
+        for (const QString &name : recordings) {
+            QFile file(place.filePath(QStringLiteral("cwd/") + name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(2 * 604, '\x50'));
+            file.close();
+            giveTo(file.fileName(), NoAccount);
+        }
+
+        const Run run =
+            runUntilTerminated(tree.program, userEnvironment(QString(), place.filePath("runtime")),
+                               place.filePath("cwd"), NoAccount);
+        QVERIFY(run.ended);
+        QCOMPARE(run.errorLines.size(), 2);
+        for (const QString &line : run.errorLines)
+            QVERIFY2(line.contains(QStringLiteral("nor HOME names an absolute directory")), qPrintable(line));
+        QCOMPARE(entriesOf(place.filePath("cwd")), recordings);
+        for (const QString &name : recordings)
+            QCOMPARE(QFileInfo(place.filePath(QStringLiteral("cwd/") + name)).size(), 2 * 604);
+        QCOMPARE(entriesOf(tree.binDir()), QStringList{"spectrumscope"});
     }
 };
 

@@ -1,6 +1,7 @@
 #include "RadioSimProcess.h"
 #include "TestWindow.h"
 #include "WaitUntil.h"
+#include "platform/LoopLevelProbe.h"
 
 #include "radio/RadioConnection.h"
 #include "radio/SerialComm.h"
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -19,6 +21,8 @@ namespace {
 
 const QByteArray Esc("\x1b");
 const QString FailedToConnect = QStringLiteral("Failed to connect");
+// A whole login against a silent radio is about 14 s of the program's time.
+constexpr int LoginTimeoutMs = 30000;
 
 // A profile that puts the given devices behind ports 1-10; every other port
 // names a device that does not exist, so no real adapter is ever probed.
@@ -88,10 +92,12 @@ private slots:
         QFETCH(QByteArray, expected);
         RadioWindow r(radioOptions);
         QVERIFY(r.t);
+        QSignalSpy loggedIn(&r.window().connection(), &RadioConnection::loggedIn);
         r.button("cmdConnect")->click();
 
+        QVERIFY(loggedIn.wait(LoginTimeoutMs));
         QCOMPARE(r.window().linkStatus().state(), LinkState::Running);
-        QVERIFY(!r.window().connection().loginInProgress());
+        QVERIFY(!r.window().linkStatus().attemptInProgress());
         QVERIFY(r.radio.waitForReceived("RSSI!\r"));
         QCOMPARE(r.radio.receivedBytes(), expected);
         QCOMPARE(r.t->find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Active Scan"));
@@ -121,8 +127,10 @@ private slots:
         RadioWindow r({QStringLiteral("--mute")});
         QVERIFY(r.t);
         r.t->messages.answers = {MessageAnswer::No};
+        QSignalSpy asked(&r.window().connection(), &RadioConnection::retryQuestionAsked);
         r.button("cmdConnect")->click();
 
+        QVERIFY(asked.wait(LoginTimeoutMs));
         const QByteArray received = r.radio.receivedBytes();
         QCOMPARE(count(received, Esc), 6);
         QCOMPARE(count(received, "\r\n"), 24);
@@ -136,6 +144,7 @@ private slots:
         QCOMPARE(r.t->find<QLineEdit>("txtTerm")->text(), QStringLiteral("Connecting........"));
 
         // "No" leaves everything idle, so the window may close.
+        r.t->messages.settle();
         QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QVERIFY(!r.window().comm().portOpen());
         QVERIFY(r.button("cmdConnect")->isEnabled());
@@ -152,9 +161,10 @@ private slots:
         r.button("cmdConnect")->click();
         waitUntil([&] { return r.t->messages.countWithTitle(FailedToConnect) == 6; }, 30000);
         QCOMPARE(r.t->messages.countWithTitle(FailedToConnect), 6);
+        r.t->messages.settle();
         QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QCOMPARE(count(r.radio.receivedBytes(), Esc), 36);
-        QVERIFY(r.window().time().deepestWait() <= 1);
+        QVERIFY(LoopLevelProbe::deepest() <= 1);
     }
 
     void runForeverRetriesWithBoundedDepth()
@@ -162,13 +172,19 @@ private slots:
         RadioWindow r({QStringLiteral("--mute")}, "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n", 0.002);
         QVERIFY(r.t);
         r.button("cmdConnect")->click();
+        waitUntil(
+            [&] {
+                return r.t->find<QLineEdit>("txtRestoredScan")->text()
+                       == QStringLiteral("Connect Failed - Waiting.....");
+            },
+            LoginTimeoutMs);
         QCOMPARE(r.t->find<QLineEdit>("txtRestoredScan")->text(),
                  QStringLiteral("Connect Failed - Waiting....."));
         QVERIFY(waitUntil([&] { return count(r.radio.receivedBytes(), Esc) >= 6 * 20; }, 60000));
 
         QCOMPARE(r.t->messages.countWithTitle(FailedToConnect), 0);
         QCOMPARE(r.window().linkStatus().state(), LinkState::Connecting);
-        QVERIFY(r.window().time().deepestWait() <= 1);
+        QVERIFY(LoopLevelProbe::deepest() <= 1);
         // Every attempt begins with its port probe and sends exactly six
         // wake-ups: no watchdog tick ever started a second login.
         const QByteArray log = r.radio.receivedBytes();
@@ -195,7 +211,9 @@ private slots:
         QTimer spy;
         connect(watchdog, &QTimer::timeout, &spy,
                 [&] { probesWhenAsked = count(r.radio.receivedBytes(), "TEST"); });
+        QSignalSpy asked(&r.window().connection(), &RadioConnection::retryQuestionAsked);
         r.button("cmdConnect")->click();
+        QVERIFY(asked.wait(LoginTimeoutMs));
         QVERIFY2(probesWhenAsked >= 0, "the watchdog did not fire during the login");
         QCOMPARE(count(r.radio.receivedBytes(), "TEST"), 2);
         QCOMPARE(count(r.radio.receivedBytes(), Esc), 6);
@@ -220,6 +238,7 @@ private slots:
         QCOMPARE(r.t->find<QScrollBar>("scrlSpeed")->value(), 2);
         r.button("cmdConnect")->click();
         QCOMPARE(r.window().comm().settings(), QStringLiteral("38400,n,8,1"));
+        QVERIFY(r.radio.waitForReceived("\x1b"));
         const QStringList trace = r.radio.traceLines();
         const auto first = std::find_if(trace.begin(), trace.end(), [](const QString &line) {
             return line.contains(QLatin1String("\\x1b"));
@@ -338,9 +357,12 @@ private slots:
         });
         unplug.start(1);
         r.button("cmdConnect")->click();
+        waitUntil([&] { return r.t->messages.countWithTitle(applicationTitle()) == 1; }, LoginTimeoutMs);
         QCOMPARE(r.t->messages.countWithTitle(applicationTitle()), 1);
         QVERIFY(r.t->messages.shown.last().text.startsWith(
             QStringLiteral("A serial port that was detected at program starup failed\r\n")));
+        QVERIFY2(r.t->messages.shown.last().detail.contains(QStringLiteral("unplugged")),
+                 qPrintable(r.t->messages.shown.last().detail));
         QVERIFY(!r.window().comm().portOpen());
         QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QVERIFY(r.button("cmdConnect")->isEnabled());
@@ -363,6 +385,7 @@ private slots:
         });
         shutdown.start(1);
         r.button("cmdConnect")->click();
+        QVERIFY(waitUntil([&] { return r.window().hasShutDown(); }, LoginTimeoutMs));
         QCOMPARE(r.t->messages.shown.size(), 0);
         QVERIFY(!r.window().comm().portOpen());
         QVERIFY(!r.t->find<QTimer>("tmrConnect")->isActive());
@@ -381,6 +404,8 @@ private slots:
                  QStringLiteral("A serial port that was detected at program starup failed\r\n"
                                 "to initialze properly. The port will be removed from the\r\n"
                                 "selection box.\r\n\r\nPlease select another port."));
+        // Below the fixed text: why, and what to do.
+        QVERIFY(t.messages.shown.first().detail.startsWith(QStringLiteral("No serial port is chosen")));
         QCOMPARE(t.window->linkStatus().state(), LinkState::Idle);
         QVERIFY(!t.find<QTimer>("tmrConnect")->isActive());
         QVERIFY(t.find<QPushButton>("cmdConnect")->isEnabled());
@@ -444,6 +469,7 @@ private slots:
         RadioWindow r({});
         QVERIFY(r.t);
         r.button("cmdConnect")->click();
+        waitUntil([&] { return r.window().linkStatus().state() == LinkState::Running; }, LoginTimeoutMs);
         QCOMPARE(r.window().linkStatus().state(), LinkState::Running);
         auto *settingsMenu = r.t->find<QMenu>("mnuSettings");
         emit settingsMenu->aboutToShow();
@@ -468,6 +494,7 @@ private slots:
         QCOMPARE(r.radio.receivedBytes(), QByteArray("TEST"));
 
         r.button("cmdConnect")->click();
+        QVERIFY(r.radio.waitForReceived("RSSI!\r", LoginTimeoutMs));
         QVERIFY(r.window().comm().portOpen());
         QTest::keyClicks(keyboard, QStringLiteral("x"));
         QTest::keyClick(keyboard, Qt::Key_Return);

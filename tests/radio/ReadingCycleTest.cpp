@@ -32,7 +32,7 @@ struct CycleOnTerminal {
     Options options;
     LinkStatus link;
     SerialComm comm{[this](int) { return QString::fromLocal8Bit(::ptsname(master)); }};
-    ReadingCycle cycle{comm, [] { return false; }, link, options, time};
+    ReadingCycle cycle{comm, link, options, time};
     QSignalSpy readings{&cycle, &ReadingCycle::readingArrived};
     QSignalSpy unusable{&cycle, &ReadingCycle::readingUnusable};
     QSignalSpy skipped{&cycle, &ReadingCycle::stepSkipped};
@@ -48,12 +48,12 @@ struct CycleOnTerminal {
             return;
         ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
         comm.setRThreshold(1);
-        comm.setPortOpen(true);
+        comm.open();
         link.setState(LinkState::Running);
     }
     ~CycleOnTerminal()
     {
-        comm.setPortOpen(false);
+        comm.close();
         ::close(slave);
         ::close(master);
     }
@@ -203,14 +203,16 @@ private slots:
         QCOMPARE(t.sent(), QByteArray());
     }
 
-    void closedWhileIdleOnlyDropsTheLink()
+    // While the link connects, what arrives is the login's to read.
+    void closedWhileConnectingIsLeftToTheLogin()
     {
         CycleOnTerminal t;
         QVERIFY(t.ready());
         t.link.setState(LinkState::Connecting);
         t.radioSends("CLOSED");
-        QCOMPARE(t.link.state(), LinkState::Idle);
+        QCOMPARE(t.link.state(), LinkState::Connecting);
         QCOMPARE(t.closed.size(), 0);
+        QCOMPARE(t.comm.input(), QByteArray("CLOSED"));
     }
 
     void replyLeftFromBeforeTheScanIsNotTaken()

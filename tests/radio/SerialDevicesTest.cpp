@@ -66,9 +66,9 @@ private slots:
         const Profile profile = profileNaming(dir, link);
         SerialComm comm([&profile](int port) { return serialDevicePath(profile, port); });
         comm.setCommPort(1);
-        QVERIFY(comm.setPortOpen(true));
+        QVERIFY(comm.open());
         QCOMPARE(comm.devicePath(), link);
-        comm.setPortOpen(false);
+        comm.close();
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace RecordingFixture;
 
 class RecordingExportJobTest : public QObject {
@@ -159,6 +161,88 @@ private slots:
         QVERIFY(result.files.isEmpty());
         QCOMPARE(filesIn(m_dir.path()), before);
         QCOMPARE(readFile(m_dir.filePath(QStringLiteral("small.csv"))), kept);
+    }
+
+    // Only a plain file at one of the three names is replaced. A symbolic
+    // link, whether it leads out of the directory or stays in it, a
+    // directory or a FIFO is refused and left as it is, found there before
+    // the export or put there while it writes; nothing is exported then.
+    void refusesWhatIsNoPlainFileAtItsNames_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("whileWriting");
+        const QStringList suffixes{".csv", "-waterfall.png", "-occupancy.csv"};
+        for (const QString &suffix : suffixes) {
+            for (const char *kind : {"link out", "link in"})
+                QTest::addRow("%s at %s", kind, qPrintable(suffix)) << suffix << kind << false;
+            QTest::addRow("link out at %s while writing", qPrintable(suffix)) << suffix << "link out" << true;
+        }
+        QTest::newRow("directory") << ".csv"
+                                   << "directory" << false;
+        QTest::newRow("FIFO") << "-occupancy.csv"
+                              << "fifo" << false;
+    }
+    void refusesWhatIsNoPlainFileAtItsNames()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, kind);
+        QFETCH(bool, whileWriting);
+        QTemporaryDir outputs;
+        QTemporaryDir elsewhere;
+        const QString recording = recordingOf(QStringLiteral("scan.dat"), 5);
+        const QString outside = elsewhere.filePath(QStringLiteral("precious"));
+        QVERIFY(writeFile(outside, "precious"));
+        const QString inside = QDir(outputs.path()).filePath(QStringLiteral("inside.txt"));
+        QVERIFY(writeFile(inside, "inside"));
+        const QString name = QDir(outputs.path()).filePath(QStringLiteral("scan") + suffix);
+        const auto plant = [&] {
+            if (kind == QLatin1String("link out"))
+                return QFile::link(outside, name);
+            if (kind == QLatin1String("link in"))
+                return QFile::link(inside, name);
+            if (kind == QLatin1String("directory"))
+                return QDir().mkdir(name);
+            return ::mkfifo(QFile::encodeName(name).constData(), 0600) == 0;
+        };
+        RunControl control;
+        bool planted = false;
+        if (whileWriting)
+            control.progress = [&](qint64, qint64) { planted = planted || plant(); };
+        else
+            QVERIFY(plant());
+        const QStringList before = filesIn(outputs.path());
+
+        const RecordingExportResult result = exportRecording(recording, outputs.path(), control);
+        QCOMPARE(result.status, RecordingExportResult::Status::OutputFailed);
+        QVERIFY2(
+            result.error.startsWith(name + QStringLiteral(" is not a saved scan and cannot be replaced")),
+            qPrintable(result.error));
+        QVERIFY(result.files.isEmpty());
+        QCOMPARE(readFile(outside), QByteArray("precious"));
+        QCOMPARE(readFile(inside), QByteArray("inside"));
+        QStringList expected = before;
+        if (whileWriting) {
+            QVERIFY(planted);
+            expected = (before + QStringList{QFileInfo(name).fileName()});
+            expected.sort();
+        }
+        QCOMPARE(filesIn(outputs.path()), expected);
+        QCOMPARE(QFileInfo(name).isSymLink(), kind.startsWith(QLatin1String("link")));
+    }
+
+    // An empty path is no directory, not the one the program was started in.
+    void withoutAnOutputDirectoryNothingIsWritten()
+    {
+        const QString recording = recordingOf(QStringLiteral("started-here.dat"), 3);
+        const QStringList before = filesIn(m_dir.path());
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        const RecordingExportResult result = exportRecording(recording, QString());
+        QDir::setCurrent(previous);
+        QCOMPARE(result.status, RecordingExportResult::Status::OutputFailed);
+        QVERIFY(result.files.isEmpty());
+        QCOMPARE(filesIn(m_dir.path()), before);
     }
 
     void damagedRecordingExportsWithWarnings()

@@ -1,5 +1,4 @@
 #include "RecordingFixture.h"
-#include "WaitUntil.h"
 
 #include "ReportOptions.h"
 #include "recordings/ReportText.h"
@@ -12,10 +11,139 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace RecordingFixture;
+
+namespace {
+
+// How long a report may take to end after a termination signal: it promises
+// a second, the rest is room for a loaded machine.
+constexpr int SignalDeadlineMs = 3000;
+constexpr int StartDeadlineMs = 20000;
+
+enum class Output { FifoWithoutReader, FullPipe, RegularFile };
+enum class Waiting { Running, InOpen, InWriteToStandardOutput };
+
+// Writes into the pipe until it takes no more.
+bool fillPipe(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return false;
+    const QByteArray block(4096, 'x');
+    while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+    }
+    const bool full = errno == EAGAIN;
+    return ::fcntl(fd, F_SETFL, flags) == 0 && full;
+}
+
+// The report tool as a child of the test: standard output into a given
+// descriptor (or /dev/null), standard error into a file.
+class ReportChild {
+public:
+    ReportChild(const QStringList &arguments, int standardOutput, const QString &errorFile)
+    {
+        QList<QByteArray> argumentBytes{QByteArrayLiteral(REPORT_TOOL_PATH)};
+        for (const QString &argument : arguments)
+            argumentBytes << QFile::encodeName(argument);
+        std::vector<char *> argv;
+        for (QByteArray &argument : argumentBytes)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (standardOutput >= 0)
+            posix_spawn_file_actions_adddup2(&actions, standardOutput, STDOUT_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        const QByteArray errorPath = QFile::encodeName(errorFile);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~ReportChild()
+    {
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+
+    // The system call the report waits in, as the system shows it.
+    bool waitsIn(Waiting waiting) const
+    {
+        QFile file(QStringLiteral("/proc/%1/syscall").arg(m_pid));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+        if (fields.size() < 2)
+            return false;
+        if (waiting == Waiting::InOpen)
+            return fields[0].toLong() == SYS_openat;
+        return fields[0].toLong() == SYS_write && fields[1].toLong(nullptr, 16) == STDOUT_FILENO;
+    }
+
+    bool holdsOpen(const QString &path) const
+    {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(m_pid));
+        for (const QFileInfo &fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (fd.symLinkTarget() == path)
+                return true;
+        return false;
+    }
+
+    // Polls until the condition holds, while the report runs.
+    bool waitUntil(const std::function<bool()> &condition)
+    {
+        QDeadlineTimer deadline(StartDeadlineMs);
+        while (!deadline.hasExpired()) {
+            if (condition())
+                return true;
+            if (ended())
+                return false;
+            QThread::msleep(2);
+        }
+        return false;
+    }
+
+    // The exit code, when the report exited by itself within the time.
+    std::optional<int> exitCodeWithin(int milliseconds)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (!ended() && !deadline.hasExpired())
+            QThread::msleep(2);
+        if (!m_ended || !WIFEXITED(m_status))
+            return std::nullopt;
+        return WEXITSTATUS(m_status);
+    }
+
+private:
+    bool ended()
+    {
+        if (!m_ended && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_ended = true;
+        return m_ended;
+    }
+
+    pid_t m_pid = -1;
+    int m_status = 0;
+    bool m_ended = false;
+};
+
+}  // namespace
 
 class ReportToolTest : public QObject {
     Q_OBJECT
@@ -30,7 +158,8 @@ private:
         QByteArray out, err;
     };
 
-    Run report(const QStringList &arguments, const QString &standardOutputFile = {})
+    Run report(const QStringList &arguments, const QString &standardOutputFile = {},
+               QIODevice::OpenMode standardOutputMode = QIODevice::Truncate)
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -38,7 +167,7 @@ private:
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
         process.setProcessEnvironment(environment);
         if (!standardOutputFile.isEmpty())
-            process.setStandardOutputFile(standardOutputFile);
+            process.setStandardOutputFile(standardOutputFile, standardOutputMode);
         process.start(QStringLiteral(REPORT_TOOL_PATH), arguments);
         Run run;
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -369,36 +498,109 @@ private slots:
         QVERIFY2(run.err.contains("standard output"), run.err.constData());
     }
 
-    void interruptedReportLeavesNoFile()
+    // Whatever the output does, even wait for a reader that never comes, a
+    // termination signal ends the report within a second and leaves no file.
+    void aSignalEndsTheReportWhateverItsOutputDoes_data()
     {
-        QTemporaryDir outputs;
-        // Seconds of reading, and no disk space: a sparse file of zero bytes.
-        const QString recording = outputs.filePath(QStringLiteral("long.dat"));
-        QVERIFY(writeFile(recording, {}));
-        QVERIFY(QFile::resize(recording, qint64(4) << 30));
+        QTest::addColumn<Output>("output");
+        QTest::addColumn<int>("signal");
+        for (const auto &[signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}}) {
+            QTest::addRow("FIFO nobody reads, %s", name) << Output::FifoWithoutReader << signal;
+            QTest::addRow("full pipe as standard output, %s", name) << Output::FullPipe << signal;
+            QTest::addRow("regular file, %s", name) << Output::RegularFile << signal;
+        }
+    }
 
-        QProcess process;
-        process.start(QStringLiteral(REPORT_TOOL_PATH),
-                      {"occupancy", recording, "-o", outputs.filePath(QStringLiteral("occupancy.txt"))});
-        QVERIFY(process.waitForStarted());
-        const qint64 pid = process.processId();
-        QVERIFY(pid > 0);
-        // The report is under way once it holds the recording open.
-        auto readingRecording = [&] {
-            const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-            for (const QFileInfo &fd :
-                 fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-                if (fd.symLinkTarget() == QFileInfo(recording).canonicalFilePath())
-                    return true;
-            return false;
-        };
-        QVERIFY(waitUntil([&] { return readingRecording(); }, 20000));
-        ::kill(pid_t(pid), SIGTERM);
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 3);
-        QVERIFY(process.readAllStandardError().contains("interrupted"));
-        QCOMPARE(filesIn(outputs.path()), QStringList{"long.dat"});
+    void aSignalEndsTheReportWhateverItsOutputDoes()
+    {
+        QFETCH(Output, output);
+        QFETCH(int, signal);
+        if (!QFile::exists(QStringLiteral("/proc/self/syscall")))
+            QSKIP("the system does not show where a process waits");
+        QTemporaryDir outputs;
+        const QString errors = m_dir.filePath(QStringLiteral("signal-stderr.txt"));
+        QStringList arguments{"csv", path("scan.dat")};
+        QStringList expectedFiles;
+        int pipeEnds[2] = {-1, -1};
+        const auto closePipe = qScopeGuard([&] {
+            for (const int end : pipeEnds)
+                if (end >= 0)
+                    ::close(end);
+        });
+        Waiting waiting = Waiting::Running;
+        switch (output) {
+        case Output::FifoWithoutReader: {
+            const QString fifo = outputs.filePath(QStringLiteral("pipe"));
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            arguments << "-o" << fifo;
+            expectedFiles << "pipe";
+            waiting = Waiting::InOpen;
+            break;
+        }
+        case Output::FullPipe:
+            QCOMPARE(::pipe2(pipeEnds, O_CLOEXEC), 0);
+            QVERIFY(fillPipe(pipeEnds[1]));
+            waiting = Waiting::InWriteToStandardOutput;
+            break;
+        case Output::RegularFile: {
+            // Seconds of reading, and no disk space: a sparse file of zero bytes.
+            const QString recording = outputs.filePath(QStringLiteral("long.dat"));
+            QVERIFY(writeFile(recording, {}));
+            QVERIFY(QFile::resize(recording, qint64(4) << 30));
+            arguments =
+                QStringList{"occupancy", recording, "-o", outputs.filePath(QStringLiteral("out.txt"))};
+            expectedFiles << "long.dat";
+            break;
+        }
+        }
+
+        ReportChild child(arguments, pipeEnds[1], errors);
+        QVERIFY(child.started());
+        if (waiting == Waiting::Running) {
+            // The report is under way once it holds the recording open.
+            const QString recording = QFileInfo(arguments[1]).canonicalFilePath();
+            QVERIFY(child.waitUntil([&] { return child.holdsOpen(recording); }));
+        } else {
+            QVERIFY(child.waitUntil([&] { return child.waitsIn(waiting); }));
+        }
+        ::kill(child.pid(), signal);
+        const std::optional<int> exitCode = child.exitCodeWithin(SignalDeadlineMs);
+        QVERIFY2(exitCode, "the report went on after the signal");
+        QCOMPARE(*exitCode, 3);
+        QVERIFY(readFile(errors).contains("interrupted"));
+        QCOMPARE(filesIn(outputs.path()), expectedFiles);
+    }
+
+    // spectrumscope-report csv REC >> REC, and the like: nothing is written
+    // into the recording.
+    void standardOutputThatIsTheRecordingIsRefused_data()
+    {
+        QTest::addColumn<QString>("standardOutput");  // a name of the recording
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("appended to the recording") << "rec.dat" << QStringList();
+        QTest::newRow("-o /dev/stdout, appended") << "rec.dat" << QStringList{"-o", "/dev/stdout"};
+        QTest::newRow("appended to a hard link of it") << "hard-link.dat" << QStringList();
+        QTest::newRow("appended to a symbolic link to it") << "symbolic-link.dat" << QStringList();
+    }
+
+    void standardOutputThatIsTheRecordingIsRefused()
+    {
+        QFETCH(QString, standardOutput);
+        QFETCH(QStringList, options);
+        QTemporaryDir place;
+        const QString recording = place.filePath(QStringLiteral("rec.dat"));
+        const QByteArray bytes = readFile(path("scan.dat"));
+        QVERIFY(writeFile(recording, bytes));
+        QCOMPARE(::link(QFile::encodeName(recording).constData(),
+                        QFile::encodeName(place.filePath(QStringLiteral("hard-link.dat"))).constData()),
+                 0);
+        QVERIFY(QFile::link(recording, place.filePath(QStringLiteral("symbolic-link.dat"))));
+
+        const Run run = report(QStringList{"csv", recording} + options, place.filePath(standardOutput),
+                               QIODevice::Append);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("recording"), run.err.constData());
+        QCOMPARE(readFile(recording), bytes);
     }
 
     void unwritableOutputReplacesNothing()

@@ -1,5 +1,6 @@
 #include "ScanningWindow.h"
 #include "WaitUntil.h"
+#include "platform/LoopLevelProbe.h"
 
 #include "radio/SerialComm.h"
 #include "recordings/RecordingReader.h"
@@ -48,8 +49,7 @@ private slots:
     {
         ScanningWindow s({}, "AutoSaveScan=1\n");
         QVERIFY(s.t);
-        s.button("cmdConnect")->click();
-        QVERIFY(s.window().scanStatus().active());
+        QVERIFY(s.startScanning());
         QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() >= 3; }, 60000));
         s.button("cmdStopTest")->click();
         QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
@@ -88,7 +88,7 @@ private slots:
     {
         ScanningWindow s({QStringLiteral("--latency"), QStringLiteral("2")});
         QVERIFY(s.t);
-        s.button("cmdConnect")->click();
+        QVERIFY(s.startScanning());
         s.button("cmdStopTest")->click();
         QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
         QCOMPARE(s.window().captions().text(StatusCaptions::PassCount), QStringLiteral("Count: 1"));
@@ -140,7 +140,7 @@ private slots:
         }
         working.close();
 
-        s.button("cmdConnect")->click();
+        QVERIFY(s.startScanning());
         QVERIFY(s.data().exists(QStringLiteral("2009-10-30_16-48-49.dat")));
         QCOMPARE(recordsOf(s.data().filePath(QStringLiteral("2009-10-30_16-48-49.dat"))).size(), 2);
     }
@@ -155,7 +155,7 @@ private slots:
         verifyPasses(records, s.levels);
         QVERIFY(waitUntil([&] { return s.radio.receivedBytes().count("PASS RJ36") >= 2; }, 60000));
         QVERIFY(waitUntil([&] { return s.window().scanStatus().active(); }, 60000));
-        QVERIFY(s.window().time().deepestWait() <= 1);
+        QVERIFY(LoopLevelProbe::deepest() <= 1);
     }
 };
 

@@ -7,6 +7,10 @@
 #include "scans/ReplayBar.h"
 #include "scans/ScanRecording.h"
 
+#include "ScrollThumb.h"
+
+#include <spanbar/Factory.h>
+
 #include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -67,6 +71,35 @@ struct PlaybackOver {
         for (const QList<QVariant> &call : drawn)
             steps << call.at(0).toInt();
         return steps;
+    }
+};
+
+// The library's bar under a ReplayBar, in a window of its own, following
+// the newest of 20 passes as during a scan.
+struct HeldBar {
+    QWidget window;
+    SpanBar::ScrollLong *control = SpanBar::CreateControl(QStringLiteral("SpanBars.HScrollLong"), &window);
+    ScanStatus scan;
+    ReplayBar bar{control, scan};
+    QSignalSpy moved{&bar, &ReplayBar::movedByUser};
+
+    HeldBar()
+    {
+        control->setGeometry(0, 0, 400, 20);
+        bar.setMaximum(20);
+        bar.setValue(20);
+        window.resize(400, 20);
+        window.show();
+    }
+
+    QScrollBar *thumbBar() const { return control->hWnd(); }
+
+    // What the end of a pass does while the newest pass is followed.
+    void passEnds()
+    {
+        bar.setMaximum(bar.maximum() + 1);
+        bar.setValue(bar.maximum());
+        QCoreApplication::sendPostedEvents();
     }
 };
 
@@ -157,6 +190,102 @@ private slots:
         QCOMPARE(p.playback.shownEntry(40)->Last, int16_t{60});
         QCOMPARE(p.captions.color(StatusCaptions::ShownPassTime), QColor(Qt::blue));
         QVERIFY(!p.goToEnd.isEnabled());
+    }
+
+    // After the plot was erased, only a pass replayed from its record is
+    // drawn again; a live one fills in by itself.
+    void redrawShowsAgainOnlyAReplayedPass_data()
+    {
+        QTest::addColumn<bool>("scanning");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("scanEnds");
+        QTest::addColumn<bool>("redrawn");
+        QTest::newRow("no scan, a pass replayed") << false << 2 << false << true;
+        QTest::newRow("scan, an older pass on show") << true << 2 << false << true;
+        QTest::newRow("scan, the newest pass on show") << true << 4 << false << false;
+        QTest::newRow("scan ended while looking back") << true << 2 << true << false;
+        QTest::newRow("nothing replayed yet") << false << 0 << false << false;
+    }
+    void redrawShowsAgainOnlyAReplayedPass()
+    {
+        QFETCH(bool, scanning);
+        QFETCH(int, shown);
+        QFETCH(bool, scanEnds);
+        QFETCH(bool, redrawn);
+        PlaybackOver p(PlaybackOver::passes(4));
+        p.scan.setActive(scanning);
+        p.bar.setMaximum(4);
+        if (shown > 0) {
+            p.bar.setValue(shown);
+            p.playback.onReplayPositionChanged();
+        }
+        if (scanEnds)
+            p.playback.leaveReplay();
+        const QString caption = p.captions.text(StatusCaptions::PassCount);
+        // As a rebuilt axis leaves it.
+        p.store.clear();
+        p.drawn.clear();
+
+        p.playback.redrawShownPass();
+        QCOMPARE(p.drawnSteps(), redrawn ? range(32, 159) : QList<int>());
+        QCOMPARE(p.captions.text(StatusCaptions::PassCount), caption);
+        if (redrawn) {
+            QCOMPARE(p.drawn.first().at(1).toInt(), 80 + shown);
+            // Looking back during a scan only draws.
+            QCOMPARE(p.store.entry(40)->Last, int16_t(scanning ? 0 : 80 + shown));
+        }
+    }
+
+    // While the user holds the thumb, passes that end raise the maximum and
+    // leave the thumb alone; let go, the pass under it is chosen, or the
+    // newest when the thumb stayed at the end.
+    void heldThumbStaysWhilePassesEnd_data()
+    {
+        QTest::addColumn<QList<int>>("moves");
+        QTest::addColumn<bool>("lookedBack");
+        // Pixel offsets from the press, in order.
+        QTest::newRow("dragged back") << QList<int>{-40, -200} << true;
+        QTest::newRow("away and back to the end") << QList<int>{-40, 0} << false;
+        QTest::newRow("pressed, never moved") << QList<int>{} << false;
+    }
+    void heldThumbStaysWhilePassesEnd()
+    {
+        QFETCH(QList<int>, moves);
+        QFETCH(bool, lookedBack);
+        HeldBar h;
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        QScrollBar *thumbBar = h.thumbBar();
+        QVERIFY(thumbBar);
+        const QPoint press = thumbCentre(thumbBar);
+        QTest::mousePress(thumbBar, Qt::LeftButton, {}, press);
+        QPoint at = press;
+        for (int offset : moves) {
+            at = press + QPoint(offset, 0);
+            QTest::mouseMove(thumbBar, at);
+            QCoreApplication::sendPostedEvents();
+        }
+        const qint32 held = h.control->Value();
+        QCOMPARE(held < 20, lookedBack);
+
+        h.passEnds();
+        h.passEnds();
+        QCOMPARE(h.control->Value(), held);
+        QCOMPARE(h.control->Max(), 22);
+        // Until the thumb is let go the newest pass is followed.
+        QCOMPARE(h.scan.replayValue(), 22);
+        QVERIFY(h.moved.isEmpty());
+
+        QTest::mouseRelease(thumbBar, Qt::LeftButton, {}, at);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(h.moved.size(), lookedBack ? 1 : 0);
+        const qint32 chosen = lookedBack ? held : 22;
+        QCOMPARE(h.bar.value(), chosen);
+        QCOMPARE(h.control->Value(), chosen);
+        QCOMPARE(h.scan.replayValue(), chosen);
+
+        // Let go, the thumb follows the passes again.
+        h.bar.setValue(22);
+        QCOMPARE(h.control->Value(), 22);
     }
 
     void damagedRecordingsReplayWhatCanBeRead_data()

@@ -97,6 +97,7 @@ struct SaveScene : Scene {
         nameBox()->clear();
         QTest::keyClicks(nameBox(), name);
         QTest::mouseClick(find<QPushButton>("cmdSave"), Qt::LeftButton);
+        messages.settle();
     }
 
     bool stillOpen() const
@@ -158,6 +159,7 @@ struct RestoreScene : Scene {
         QTest::mouseClick(menu(), Qt::LeftButton, Qt::NoModifier,
                           menu()->actionGeometry(deleteAction()).center());
         QVERIFY(waitUntil([&] { return !menu()->isVisible(); }));
+        messages.settle();
     }
 
     bool decidedOn(const QString &name) const
@@ -332,6 +334,7 @@ private slots:
 
         s.messages.answers = {MessageAnswer::Yes};
         QTest::mouseClick(s.find<QPushButton>("cmdSave"), Qt::LeftButton);
+        s.messages.settle();
         QCOMPARE(s.messages.shown.size(), 2);
         // One recording whatever the letter case: saved under the name it has.
         QVERIFY(s.decidedOn(QStringLiteral("Scan1.dat")));
@@ -450,25 +453,49 @@ private slots:
         QCOMPARE(TwipsLayout::rect(panel).bottom(), s.twips.twipsY(s.dialog->height()));
     }
 
-    void openingTakesTheOneSelectedRecording_data()
+    // "Open" takes the current entry, also among several selected; an entry
+    // the user unselected is never opened.
+    void openingTakesTheCurrentRecording_data()
     {
-        QTest::addColumn<bool>("doubleClick");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("opened");
 
-        QTest::newRow("Open") << false;
-        QTest::newRow("double click") << true;
+        QTest::newRow("Open") << "Open"
+                              << "c.dat";
+        QTest::newRow("double click") << "double click"
+                                      << "c.dat";
+        QTest::newRow("Open with two selected") << "two"
+                                                << "b.dat";
+        QTest::newRow("Open with a range selected upwards") << "range"
+                                                            << "b.dat";
+        QTest::newRow("Open after the current one was unselected") << "unselected"
+                                                                   << "a.dat";
     }
-    void openingTakesTheOneSelectedRecording()
+    void openingTakesTheCurrentRecording()
     {
-        QFETCH(bool, doubleClick);
+        QFETCH(QString, way);
+        QFETCH(QString, opened);
         RestoreScene s;
         s.show();
-        if (doubleClick) {
+        if (way == QLatin1String("double click")) {
             QTest::mouseDClick(s.list()->viewport(), Qt::LeftButton, Qt::NoModifier, s.itemCentre(2));
         } else {
-            s.click(2);
+            if (way == QLatin1String("Open")) {
+                s.click(2);
+            } else if (way == QLatin1String("two")) {
+                s.click(0);
+                s.click(1, Qt::LeftButton, Qt::ControlModifier);
+            } else if (way == QLatin1String("range")) {
+                s.click(3);
+                s.click(1, Qt::LeftButton, Qt::ShiftModifier);
+            } else {
+                s.click(0);
+                s.click(2, Qt::LeftButton, Qt::ControlModifier);
+                s.click(2, Qt::LeftButton, Qt::ControlModifier);
+            }
             QTest::mouseClick(s.find<QPushButton>("cmdOpenScan"), Qt::LeftButton);
         }
-        QVERIFY(s.decidedOn(QStringLiteral("c.dat")));
+        QVERIFY(s.decidedOn(opened));
         QCOMPARE(s.messages.shown.size(), 0);
     }
 
@@ -476,8 +503,7 @@ private slots:
     {
         QTest::addColumn<QString>("way");
 
-        for (const char *way :
-             {"Cancel", "Esc", "frame", "Open with none selected", "Open with two selected"})
+        for (const char *way : {"Cancel", "Esc", "frame", "Open with none selected"})
             QTest::newRow(way) << way;
     }
     void everyOtherWayOutOpensNothing()
@@ -494,11 +520,7 @@ private slots:
         } else if (way == QLatin1String("frame")) {
             s.click(0);
             s.dialog->close();
-        } else if (way == QLatin1String("Open with none selected")) {
-            QTest::mouseClick(s.find<QPushButton>("cmdOpenScan"), Qt::LeftButton);
         } else {
-            s.click(0);
-            s.click(1, Qt::LeftButton, Qt::ControlModifier);
             QTest::mouseClick(s.find<QPushButton>("cmdOpenScan"), Qt::LeftButton);
         }
         QVERIFY(s.decidedOn(QString()));

@@ -1,12 +1,17 @@
 #include "scans/ScanRecording.h"
+#include "scans/DataDirectoryLock.h"
 #include "scans/RecordingFiles.h"
+#include "scans/SaveNames.h"
+#include "scans/SavedScans.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,6 +53,41 @@ struct FileSizeLimit {
     }
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous); }
 };
+
+// Makes a directory the current one for as long as it lives.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const QString &path) : m_previous(QDir::currentPath())
+    {
+        QDir::setCurrent(path);
+    }
+    ~CurrentDirectory() { QDir::setCurrent(m_previous); }
+
+private:
+    QString m_previous;
+};
+
+// What a directory holds, name and contents.
+QMap<QString, QByteArray> snapshotOf(const QString &directory)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name :
+         QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        files.insert(name, contents(QDir(directory).filePath(name)));
+    return files;
+}
+
+enum class RecordingAccess { StartScan, ListSavedScans, DeleteSavedScan, FindSaveName };
+
+// A scan of this many passes, offered and declined.
+void declineScan(ScanRecording &recording, int passes)
+{
+    QString problem;
+    QCOMPARE(recording.startWorking(&problem), ScanRecording::StartResult::Recording);
+    for (int n = 1; n <= passes; ++n)
+        QVERIFY(recording.append(pass(n), &problem));
+    recording.declineWorking();
+}
 
 }  // namespace
 
@@ -97,36 +137,47 @@ private slots:
     }
 
     // A working file nobody declined holds passes the user may want: a new
-    // scan keeps them under the dated name of their first pass.
+    // scan keeps them under the dated name of their first pass. Passes the
+    // user declined go, also when the program was restarted in between.
     void leftoverWorkingFile_data()
     {
         QTest::addColumn<int>("records");
         QTest::addColumn<int>("tail");
-        QTest::addColumn<bool>("declined");
+        QTest::addColumn<QString>("declined");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("left by a crash") << 2 << 0 << false << "2009-10-30_16-48-49.dat";
-        QTest::newRow("a pass cut short is cut off") << 2 << 100 << false << "2009-10-30_16-48-49.dat";
-        QTest::newRow("declined") << 2 << 0 << true << "";
-        QTest::newRow("no whole pass") << 0 << 300 << false << "";
+        QTest::newRow("left by a crash") << 2 << 0 << ""
+                                         << "2009-10-30_16-48-49.dat";
+        QTest::newRow("a pass cut short is cut off") << 2 << 100 << ""
+                                                     << "2009-10-30_16-48-49.dat";
+        QTest::newRow("declined") << 2 << 0 << "by this program"
+                                  << "";
+        QTest::newRow("declined before a restart") << 2 << 0 << "before a restart"
+                                                   << "";
+        QTest::newRow("no whole pass") << 0 << 300 << ""
+                                       << "";
     }
     void leftoverWorkingFile()
     {
         QFETCH(int, records);
         QFETCH(int, tail);
-        QFETCH(bool, declined);
+        QFETCH(QString, declined);
         QFETCH(QString, kept);
         QTemporaryDir dir;
-        ScanRecording recording(dir.path());
+        auto recording = std::make_unique<ScanRecording>(dir.path());
         QByteArray old;
         for (int n = 1; n <= records; ++n)
             old += encodeScanRecord(pass(n));
-        writeFile(recording.workingPath(), old + QByteArray(tail, 'x'));
-        if (declined)
-            recording.declineWorking();
-
         QString problem;
-        QCOMPARE(recording.startWorking(&problem), ScanRecording::StartResult::Recording);
-        QCOMPARE(contents(recording.workingPath()), QByteArray());
+        if (declined.isEmpty()) {
+            writeFile(recording->workingPath(), old + QByteArray(tail, 'x'));
+        } else {
+            declineScan(*recording, records);
+            if (declined == QLatin1String("before a restart"))
+                recording = std::make_unique<ScanRecording>(dir.path());
+        }
+
+        QCOMPARE(recording->startWorking(&problem), ScanRecording::StartResult::Recording);
+        QCOMPARE(contents(recording->workingPath()), QByteArray());
         const QStringList left = QDir(dir.path()).entryList(QDir::Files);
         if (kept.isEmpty()) {
             QCOMPARE(left, QStringList{RecordingFiles::WorkingFileName});
@@ -134,6 +185,224 @@ private slots:
             QCOMPARE(left.size(), 2);
             QCOMPARE(contents(QDir(dir.path()).filePath(kept)), old);
         }
+    }
+
+    // Passes left by a quit, a crash or a save that failed are listed among
+    // the saved recordings from the moment the program has started; what
+    // the user declined, what holds no whole pass and what is no recording
+    // stay as they are, and nothing is said about any of them.
+    void startUpKeepsPassesNobodyDeclined_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("two passes") << "passes"
+                                    << "2009-10-30_16-48-49.dat";
+        QTest::newRow("a pass cut short is cut off") << "cut short"
+                                                     << "2009-10-30_16-48-49.dat";
+        QTest::newRow("declined before the restart") << "declined"
+                                                     << "";
+        QTest::newRow("replaced after it was declined") << "replaced after declined"
+                                                        << "2009-10-30_16-48-49.dat";
+        QTest::newRow("no whole pass") << "no whole pass"
+                                       << "";
+        QTest::newRow("a directory") << "directory"
+                                     << "";
+        QTest::newRow("a FIFO") << "fifo"
+                                << "";
+        QTest::newRow("a link to a recording elsewhere") << "link"
+                                                         << "";
+    }
+    void startUpKeepsPassesNobodyDeclined()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, kept);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QDir data(dir.path());
+        const QByteArray passes = encodeScanRecord(pass(1)) + encodeScanRecord(pass(2));
+        const QString working = data.filePath(RecordingFiles::WorkingFileName);
+        const QString outside = elsewhere.filePath(QStringLiteral("outside.dat"));
+        writeFile(outside, passes);
+        if (left == QLatin1String("passes")) {
+            writeFile(working, passes);
+        } else if (left == QLatin1String("cut short")) {
+            writeFile(working, passes + "half a pass");
+        } else if (left.startsWith(QLatin1String("declined")) || left.startsWith(QLatin1String("replaced"))) {
+            ScanRecording before(dir.path());
+            declineScan(before, 2);
+        } else if (left == QLatin1String("no whole pass")) {
+            writeFile(working, "half a pass");
+        } else if (left == QLatin1String("directory")) {
+            QVERIFY(data.mkdir(RecordingFiles::WorkingFileName));
+        } else if (left == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(working).constData(), 0600), 0);
+        } else {
+            QVERIFY(QFile::link(outside, working));
+        }
+        if (left.startsWith(QLatin1String("replaced"))) {
+            QVERIFY(QFile::remove(working));
+            writeFile(working, passes);
+        }
+        const QStringList before = data.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+        ScanRecording recording(dir.path());
+        QCOMPARE(recording.keepLeftoverAtStartUp(), kept);
+        QCOMPARE(contents(outside), passes);
+        QVERIFY(!recording.isOpen());
+        const QStringList after = data.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        if (kept.isEmpty()) {
+            QCOMPARE(after, before);
+            return;
+        }
+        QCOMPARE(after, QStringList{kept});
+        QCOMPARE(contents(data.filePath(kept)), passes);
+        // Kept once: a second start finds nothing left to keep.
+        QCOMPARE(ScanRecording(dir.path()).keepLeftoverAtStartUp(), QString());
+    }
+
+    // One data directory, two programs: the one that scans first owns the
+    // working file until it exits; the other neither touches nor makes one,
+    // says why, and records once the first has gone.
+    void secondProgramLeavesTheFirstOnesScanAlone()
+    {
+        QTemporaryDir dir;
+        const QDir data(dir.path());
+        auto first = std::make_unique<ScanRecording>(dir.path());
+        ScanRecording second(dir.path());
+        QString problem;
+        QCOMPARE(first->startWorking(&problem), ScanRecording::StartResult::Recording);
+        QVERIFY(first->append(pass(1), &problem));
+        QVERIFY(first->append(pass(2), &problem));
+        const QByteArray firstPasses = contents(first->workingPath());
+
+        QCOMPARE(second.keepLeftoverAtStartUp(), QString());
+        QCOMPARE(second.startWorking(&problem), ScanRecording::StartResult::Refused);
+        QVERIFY2(problem.startsWith(QStringLiteral("Another program (process %1) is recording into the data "
+                                                   "directory %2.")
+                                        .arg(QCoreApplication::applicationPid())
+                                        .arg(dir.path())),
+                 qPrintable(problem));
+        QVERIFY(!second.isOpen());
+        QCOMPARE(data.entryList(QDir::Files), QStringList{RecordingFiles::WorkingFileName});
+
+        // The lock outlives the first program's scans and saves.
+        QVERIFY(first->append(pass(3), &problem));
+        QString saved;
+        QVERIFY(first->saveWorkingAs(QStringLiteral("first.dat"), false, &saved, &problem));
+        QCOMPARE(second.startWorking(&problem), ScanRecording::StartResult::Refused);
+        QCOMPARE(first->startWorking(&problem), ScanRecording::StartResult::Recording);
+        QVERIFY(first->append(pass(1), &problem));
+        QCOMPARE(second.startWorking(&problem), ScanRecording::StartResult::Refused);
+        const QByteArray lastPass = contents(first->workingPath());
+
+        // The first program exits with a pass in its working file.
+        first.reset();
+        QCOMPARE(second.startWorking(&problem), ScanRecording::StartResult::Recording);
+        QVERIFY(second.append(pass(1, "11-02-2009  08:00:00"), &problem));
+        QCOMPARE(contents(data.filePath(QStringLiteral("first.dat"))).size(), 3 * ScanRecord::Size);
+        QCOMPARE(contents(data.filePath(QStringLiteral("first.dat"))).first(2 * ScanRecord::Size),
+                 firstPasses);
+        QCOMPARE(contents(data.filePath(QStringLiteral("2009-10-30_16-48-49.dat"))), lastPass);
+        QCOMPARE(second.readRecord(1)->PassTime, QByteArray("11-02-2009  08:00:00"));
+        QVERIFY(QFileInfo::exists(data.filePath(DataDirectoryLock::FileName)));
+    }
+
+    void lockThatCannotBeHad_data()
+    {
+        QTest::addColumn<QString>("lockFile");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a directory") << "directory" << int(DataDirectoryLock::Status::Unavailable)
+                                     << "is not a plain file";
+        QTest::newRow("a FIFO") << "fifo" << int(DataDirectoryLock::Status::Unavailable)
+                                << "is not a plain file";
+        QTest::newRow("a link") << "link" << int(DataDirectoryLock::Status::Unavailable)
+                                << "is a symbolic link";
+        QTest::newRow("no data directory") << "no directory" << int(DataDirectoryLock::Status::Unavailable)
+                                           << "cannot be opened: No such file or directory";
+        QTest::newRow("data directory unnamed")
+            << "unnamed" << int(DataDirectoryLock::Status::Unavailable) << "there is no data directory";
+    }
+    void lockThatCannotBeHad()
+    {
+        QFETCH(QString, lockFile);
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        QTemporaryDir root;
+        QTemporaryDir elsewhere;
+        QString data = root.filePath(QStringLiteral("Data"));
+        QVERIFY(QDir().mkdir(data));
+        const QString lockPath = QDir(data).filePath(DataDirectoryLock::FileName);
+        const QString target = elsewhere.filePath(QStringLiteral("target"));
+        writeFile(target, "untouched");
+        if (lockFile == QLatin1String("directory"))
+            QVERIFY(QDir().mkdir(lockPath));
+        else if (lockFile == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(lockPath).constData(), 0600), 0);
+        else if (lockFile == QLatin1String("link"))
+            QVERIFY(QFile::link(target, lockPath));
+        else if (lockFile == QLatin1String("no directory"))
+            data = root.filePath(QStringLiteral("missing"));
+        else
+            data.clear();
+        // A working file the lock would guard stays as it is.
+        writeFile(QDir(root.filePath(QStringLiteral("Data"))).filePath(RecordingFiles::WorkingFileName),
+                  encodeScanRecord(pass(1)));
+        // An unnamed directory must not turn into the current one.
+        const CurrentDirectory current(root.filePath(QStringLiteral("Data")));
+
+        DataDirectoryLock lock(data);
+        QCOMPARE(int(lock.acquire()), status);
+        QVERIFY(!lock.isHeld());
+        QVERIFY2(lock.reason().contains(reason), qPrintable(lock.reason()));
+        QCOMPARE(contents(target), QByteArray("untouched"));
+
+        ScanRecording recording(data);
+        QCOMPARE(recording.keepLeftoverAtStartUp(), QString());
+        QString problem;
+        QCOMPARE(recording.startWorking(&problem), ScanRecording::StartResult::NotRecording);
+        QVERIFY2(problem.startsWith(QStringLiteral("Cannot create the recording")), qPrintable(problem));
+        QVERIFY(problem.contains(reason));
+        QCOMPARE(QDir(root.filePath(QStringLiteral("Data"))).entryList(QDir::Files),
+                 QStringList{RecordingFiles::WorkingFileName});
+        QCOMPARE(
+            contents(QDir(root.filePath(QStringLiteral("Data"))).filePath(RecordingFiles::WorkingFileName)),
+            encodeScanRecord(pass(1)));
+    }
+
+    // A lock file deleted under a program keeps nobody out: the program
+    // takes the lock anew at its next scan, and finds it taken if another
+    // program has taken the new file meanwhile.
+    void lockFileDeletedUnderAProgram()
+    {
+        QTemporaryDir dir;
+        DataDirectoryLock first(dir.path());
+        QCOMPARE(first.acquire(), DataDirectoryLock::Status::Held);
+        QVERIFY(QFile::remove(first.path()));
+        DataDirectoryLock second(dir.path());
+        QCOMPARE(second.acquire(), DataDirectoryLock::Status::Held);
+        QCOMPARE(first.acquire(), DataDirectoryLock::Status::HeldElsewhere);
+        QVERIFY(!first.isHeld());
+        second.release();
+        QCOMPARE(first.acquire(), DataDirectoryLock::Status::Held);
+        QCOMPARE(first.acquire(), DataDirectoryLock::Status::Held);
+    }
+
+    // A directory that turned read-only keeps the lock file it had.
+    void lockInAReadOnlyDirectory()
+    {
+        QTemporaryDir dir;
+        {
+            DataDirectoryLock(dir.path()).acquire();
+        }
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        DataDirectoryLock lock(dir.path());
+        const DataDirectoryLock::Status status = lock.acquire();
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(status, DataDirectoryLock::Status::Held);
+        QCOMPARE(DataDirectoryLock(dir.path()).acquire(), DataDirectoryLock::Status::HeldElsewhere);
+        lock.release();
+        QCOMPARE(DataDirectoryLock(dir.path()).acquire(), DataDirectoryLock::Status::Held);
     }
 
     void leftoverThatCannotBeKeptStopsTheScan()
@@ -145,6 +414,49 @@ private slots:
         QCOMPARE(recording.startWorking(&problem), ScanRecording::StartResult::Refused);
         QVERIFY(!problem.isEmpty());
         QVERIFY(QFileInfo(recording.workingPath()).isDir());
+    }
+
+    // An empty data directory is none, not the directory the program was
+    // started in: nothing there is recorded, listed, deleted or replaced.
+    void withoutADataDirectoryNothingTouchesTheCurrentDirectory_data()
+    {
+        QTest::addColumn<RecordingAccess>("access");
+        QTest::newRow("a scan starts") << RecordingAccess::StartScan;
+        QTest::newRow("saved scans listed") << RecordingAccess::ListSavedScans;
+        QTest::newRow("a saved scan deleted") << RecordingAccess::DeleteSavedScan;
+        QTest::newRow("a name looked up for saving") << RecordingAccess::FindSaveName;
+    }
+
+    void withoutADataDirectoryNothingTouchesTheCurrentDirectory()
+    {
+        QFETCH(RecordingAccess, access);
+        QTemporaryDir started;
+        const QString saved = QStringLiteral("2009-10-30_16-48-49.dat");
+        writeFile(QDir(started.path()).filePath(saved), encodeScanRecord(pass(1)));
+        writeFile(QDir(started.path()).filePath(RecordingFiles::WorkingFileName),
+                  encodeScanRecord(pass(1)) + encodeScanRecord(pass(2)));
+        const QMap<QString, QByteArray> before = snapshotOf(started.path());
+        const CurrentDirectory current(started.path());
+
+        ScanRecording recording{QString()};
+        QVERIFY(recording.dataDirectory().isEmpty());
+        QString problem;
+        switch (access) {
+        case RecordingAccess::StartScan:
+            QCOMPARE(recording.startWorking(&problem), ScanRecording::StartResult::NotRecording);
+            QVERIFY2(problem.contains(QStringLiteral("no data directory")), qPrintable(problem));
+            QVERIFY(!recording.isOpen());
+            QVERIFY(recording.workingPath().isEmpty());
+            break;
+        case RecordingAccess::ListSavedScans: QCOMPARE(fillScanList(QString()), QStringList()); break;
+        case RecordingAccess::DeleteSavedScan:
+            QCOMPARE(deleteSavedScan(QString(), saved, QString()).outcome, DeleteOutcome::Refused);
+            break;
+        case RecordingAccess::FindSaveName:
+            QCOMPARE(SaveNames::findExisting(QString(), saved).kind, SaveNames::Existing::None);
+            break;
+        }
+        QCOMPARE(snapshotOf(started.path()), before);
     }
 
     void savingIsARenameThatNeverOverwrites()
@@ -209,6 +521,51 @@ private slots:
         QVERIFY(recording.openForReplay(path, &problem));
         QVERIFY(!recording.append(pass(2), &problem));
         QCOMPARE(contents(path).size(), ScanRecord::Size);
+    }
+
+    // The recording open stays open, working file or saved one, when the
+    // next cannot be opened or holds no pass.
+    void recordingThatCannotBeOpenedLeavesTheOpenOne_data()
+    {
+        QTest::addColumn<bool>("working");
+        QTest::addColumn<QByteArray>("next");
+        QTest::addColumn<bool>("nextExists");
+        QTest::newRow("saved, next missing") << false << QByteArray() << false;
+        QTest::newRow("saved, next empty") << false << QByteArray() << true;
+        QTest::newRow("saved, next cut short") << false << encodeScanRecord(pass(1)).left(600) << true;
+        QTest::newRow("working, next missing") << true << QByteArray() << false;
+    }
+    void recordingThatCannotBeOpenedLeavesTheOpenOne()
+    {
+        QFETCH(bool, working);
+        QFETCH(QByteArray, next);
+        QFETCH(bool, nextExists);
+        QTemporaryDir dir;
+        ScanRecording recording(dir.path());
+        QString problem;
+        QString open;
+        if (working) {
+            QCOMPARE(recording.startWorking(&problem), ScanRecording::StartResult::Recording);
+            QVERIFY(recording.append(pass(1), &problem));
+            open = recording.workingPath();
+        } else {
+            open = QDir(dir.path()).filePath(QStringLiteral("open.dat"));
+            writeFile(open, encodeScanRecord(pass(1)) + encodeScanRecord(pass(2)));
+            QVERIFY(recording.openForReplay(open, &problem));
+        }
+        const QString nextPath = QDir(dir.path()).filePath(QStringLiteral("next.dat"));
+        if (nextExists)
+            writeFile(nextPath, next);
+
+        problem.clear();
+        QVERIFY(!recording.openForReplay(nextPath, &problem));
+        QVERIFY(problem.contains(QStringLiteral("next.dat")));
+        QCOMPARE(recording.openPath(), open);
+        QCOMPARE(recording.isWorking(), working);
+        QCOMPARE(recording.recordCount(), working ? 1 : 2);
+        QCOMPARE(recording.readRecord(1)->LastLevels[0], uint8_t{81});
+        if (working)
+            QVERIFY(recording.append(pass(2), &problem));
     }
 
     void passThatCannotBeWrittenLeavesOnlyWholeRecords()

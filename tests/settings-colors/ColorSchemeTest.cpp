@@ -97,7 +97,7 @@ private slots:
         }
 
         QCOMPARE(f.plot->backgroundColor(), colors.BackgroundColor);
-        QCOMPARE(f.plot->readings().pixelColor(0, 0), colors.BackgroundColor);
+        QCOMPARE(f.plot->grab().toImage().pixelColor(5, 5), colors.BackgroundColor);
         const std::pair<QWidget *, const QColor &> swatches[] = {
             {f.legend.backgroundSwatch, colors.BackgroundColor},
             {f.legend.lastSwatch, colors.LastColor},

@@ -7,9 +7,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -73,6 +77,115 @@ private:
     int m_saved = -1;
 };
 
+// Root writes into read-only directories; a test run as root makes its
+// writes as nobody, as the program's users make them.
+class OrdinaryUser {
+public:
+    static constexpr uid_t Nobody = 65534;
+
+    static bool give(const QString &path)
+    {
+        return ::geteuid() != 0 || ::chown(QFile::encodeName(path).constData(), Nobody, Nobody) == 0;
+    }
+
+    OrdinaryUser()
+    {
+        if (::geteuid() != 0)
+            return;
+        m_group = ::getegid();
+        m_dropped = ::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0;
+    }
+    ~OrdinaryUser()
+    {
+        if (m_dropped && ::seteuid(0) == 0)
+            ::setegid(m_group);
+    }
+    bool isOrdinary() const { return ::geteuid() != 0; }
+
+private:
+    gid_t m_group = 0;
+    bool m_dropped = false;
+};
+
+// Files this process writes end at the limit; a write past it fails
+// instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_set = false;
+};
+
+// A small file system of this process's own over a directory; only root may
+// make one.
+class ScratchDisk {
+public:
+    explicit ScratchDisk(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        static const bool ownNamespace =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        m_mounted =
+            ownNamespace && ::mount("tmpfs", m_path.constData(), "tmpfs", 0, "size=16k,mode=0755") == 0;
+    }
+    ~ScratchDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    bool isMounted() const { return m_mounted; }
+
+    // Takes every free block.
+    bool fill()
+    {
+        QFile filler(QFile::decodeName(m_path) + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write(block.left(1)) == 1) {
+        }
+        return true;
+    }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+};
+
+QStringList entriesOf(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 mode_t fileType(const QString &path)
 {
     struct stat info {};
@@ -95,11 +208,7 @@ private:
         file.write(bytes);
     }
 
-    QByteArray fileBytes() const
-    {
-        QFile file(m_path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray fileBytes() const { return bytesOf(m_path); }
 
 private slots:
     void init()
@@ -384,7 +493,7 @@ private slots:
         QCOMPARE(fileBytes(), before);
     }
 
-    void failedWritesAreSilent()
+    void failedWritesStoreNothing()
     {
         QFile blocker(m_dir.filePath(QStringLiteral("not-a-directory")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -395,6 +504,129 @@ private slots:
 
         const Profile inProc(QStringLiteral("/proc/ArdenoRevoRe.ini"));
         QVERIFY(!inProc.writeProfileValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1")));
+    }
+
+    // A write that fails half way, also where the directory takes no new file
+    // and the profile has to change where it lies.
+    void failedWriteLeavesTheProfileAsItWas_data()
+    {
+        QTest::addColumn<bool>("fullDisk");  // else a file size limit
+        QTest::addColumn<bool>("readOnlyDirectory");
+        QTest::newRow("file size limit, read-only directory") << false << true;
+        QTest::newRow("file size limit, writable directory") << false << false;
+        QTest::newRow("full disk, read-only directory") << true << true;
+        QTest::newRow("full disk, writable directory") << true << false;
+    }
+
+    void failedWriteLeavesTheProfileAsItWas()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(bool, readOnlyDirectory);
+        QTemporaryDir scratch;
+        QVERIFY(QFile::setPermissions(scratch.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                          | QFile::ReadOther | QFile::ExeOther));
+        const QString program = scratch.filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkdir(program));
+        std::optional<ScratchDisk> disk;
+        if (fullDisk) {
+            disk.emplace(program);
+            if (!disk->isMounted())
+                QSKIP("a small file system of its own needs root; the file size limit rows run instead");
+        }
+        const QString path = QDir(program).filePath(QStringLiteral("ArdenoRevoRe.ini"));
+        // The user's own lines and a last section, which a write cut short
+        // loses first; the file fills most of one block.
+        QByteArray before = "; kept by hand\r\n[DefaultSettings]\r\nLUL=-40\r\nMode=1\r\n";
+        for (int i = 1; i <= 10; ++i)
+            before +=
+                "[SavedSettings" + QByteArray::number(i) + "]\r\nName=" + QByteArray(250, 'a' + i) + "\r\n";
+        before += "[Program]\r\nPort=3\r\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        QVERIFY(OrdinaryUser::give(path));
+        QVERIFY(OrdinaryUser::give(program));
+        if (readOnlyDirectory)
+            QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                       | QFile::ExeOther));
+        if (fullDisk)
+            QVERIFY(disk->fill());
+        const QStringList entries = entriesOf(program);
+        // Two blocks' worth: more than the disk or the limit leaves room for.
+        const QString longValue(2 * 4096, u'v');
+        const QString errors = m_dir.filePath(QStringLiteral("failed-write-stderr.txt"));
+        {
+            const StandardErrorCapture capture(errors);
+            std::optional<FileSizeLimit> limit;
+            if (!fullDisk) {
+                limit.emplace(before.size() + 100);
+                QVERIFY(limit->isSet());
+            }
+            const OrdinaryUser user;
+            QVERIFY(user.isOrdinary());
+            const Profile profile(path);
+            QVERIFY(!profile.writeProfileValue(Section, QStringLiteral("Average"), longValue));
+            QVERIFY(!profile.writeProfileValues(Section, {{QStringLiteral("Peak"), longValue}}));
+        }
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(bytesOf(path), before);
+        QCOMPARE(entriesOf(program), entries);
+        QFile file(errors);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).startsWith("spectrumscope: the profile " + QFile::encodeName(path)
+                                        + " could not be written ("),
+                 lines.at(0).constData());
+        QVERIFY2(lines.at(0).endsWith("); the setting was not stored"), lines.at(0).constData());
+    }
+
+    // A directory that takes no new file: the profile changes where it lies.
+    void readOnlyDirectoryChangesTheProfileWhereItLies_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray rest = "Mode=1\n[Program]\nPort=3\n";
+        QTest::newRow("longer") << "-100"
+                                << "[DefaultSettings]\nLUL=-100\n" + rest;
+        QTest::newRow("shorter") << "-5"
+                                 << "[DefaultSettings]\nLUL=-5\n" + rest;
+        QTest::newRow("as long") << "-45"
+                                 << "[DefaultSettings]\nLUL=-45\n" + rest;
+    }
+
+    void readOnlyDirectoryChangesTheProfileWhereItLies()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        QTemporaryDir scratch;
+        QVERIFY(QFile::setPermissions(scratch.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                          | QFile::ReadOther | QFile::ExeOther));
+        const QString program = scratch.filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkdir(program));
+        const QString path = QDir(program).filePath(QStringLiteral("ArdenoRevoRe.ini"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[DefaultSettings]\nLUL=-40\nMode=1\n[Program]\nPort=3\n");
+        }
+        QVERIFY(OrdinaryUser::give(path));
+        QVERIFY(OrdinaryUser::give(program));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                   | QFile::ExeOther));
+        const ino_t inode = inodeOf(path);
+        {
+            const OrdinaryUser user;
+            QVERIFY(Profile(path).writeProfileValue(Section, Key, value));
+        }
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(bytesOf(path), after);
+        QCOMPARE(entriesOf(program), QStringList{QStringLiteral("ArdenoRevoRe.ini")});
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(inodeOf(path), inode);
     }
 
     void nonRegularProfileIsNeverOpened_data()

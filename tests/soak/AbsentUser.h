@@ -3,46 +3,45 @@
 #include "app/MainWindow.h"
 #include "platform/MessageService.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QList>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 
-// Message boxes as they stand when nobody is at the desk: each runs its own
-// event loop, as a modal box does, until the user comes back.
+// Message boxes as they stand when nobody is at the desk: shown, and never
+// answered until the user comes back.
 class AbsentUser : public MessageService {
 public:
     int shown = 0;
-    int open = 0;
     int mostOpen = 0;
 
-    MessageAnswer show(QWidget *, const QString &, const QString &, MessageButtons buttons) override
+    MessageAnswer showDuringStartUp(QWidget *, const Message &message) override
     {
         ++shown;
-        mostOpen = std::max(mostOpen, ++open);
-        if (!m_back) {
-            QEventLoop loop;
-            m_loops.append(&loop);
-            loop.exec();
-            m_loops.removeOne(&loop);
-        }
-        --open;
-        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+        return message.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
     }
 
-    // Every box still up is answered, the newest first.
+    // Every box still up is answered, the oldest first.
     void comeBack()
     {
-        m_back = true;
-        for (QEventLoop *loop : std::as_const(m_loops))
-            loop->quit();
+        const QList<QPointer<PendingAnswer>> open = std::exchange(m_open, {});
+        for (const QPointer<PendingAnswer> &pending : open)
+            if (pending)
+                pending->deliver(MessageAnswer::No);
+    }
+
+protected:
+    void present(QWidget *, const Message &, PendingAnswer *pending) override
+    {
+        ++shown;
+        m_open.append(pending);
+        mostOpen = std::max(mostOpen, openCount());
     }
 
 private:
-    bool m_back = false;
-    QList<QEventLoop *> m_loops;
+    QList<QPointer<PendingAnswer>> m_open;
 };
 
 // The real window run from a temporary install directory while nobody is

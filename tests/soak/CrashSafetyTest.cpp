@@ -31,6 +31,11 @@ const QStringList LevelOptions{
     QStringLiteral("--signal"),    QStringLiteral("903.0:-52"),   QStringLiteral("--signal"),
     QStringLiteral("915.0:-45:2"), QStringLiteral("--line-rate"), QStringLiteral("auto"),
 };
+// A second radio with carriers of its own, so its passes are told apart.
+const QStringList OtherLevelOptions{
+    QStringLiteral("--signal"),  QStringLiteral("910.0:-40"),   QStringLiteral("--signal"),
+    QStringLiteral("925.0:-60"), QStringLiteral("--line-rate"), QStringLiteral("auto"),
+};
 
 QByteArray contents(const QString &path)
 {
@@ -75,17 +80,21 @@ QString datedNameOf(const QString &path)
 // 1 the simulated radio, "Run Forever" on.
 class InstalledProgram {
 public:
-    bool install(const QString &device)
+    // Its settings and its recordings beside it.
+    bool install(const QString &device) { return copyProgramTo(m_dir.path()) && writeRadioProfile(device); }
+
+    // Installed in a tree (bin/ and share/applications/), as a package puts
+    // it: its settings below a configuration home of its own, its
+    // recordings below the data home every instance of the user shares.
+    bool installInTree(const QString &device, const QString &dataHome)
     {
-        const QFileInfo built(QStringLiteral(SPECTRUMSCOPE_PATH));
-        m_program = m_dir.filePath(built.fileName());
-        if (!m_dir.isValid() || !QFile::copy(built.filePath(), m_program))
-            return false;
-        for (const QFileInfo &library : QDir(built.path()).entryInfoList({QStringLiteral("lib*.so*")}))
-            if (!QFile::copy(library.filePath(), m_dir.filePath(library.fileName())))
-                return false;
-        return writeProfile(Soak::radioProfile(
-            device, "[Program]\nPort=1\nSpeed=4\n[DefaultSettings]\nForever=1\nLUL=-55\n"));
+        m_configHome = m_dir.filePath(QStringLiteral("config"));
+        m_dataHome = dataHome;
+        const QString applications = m_dir.filePath(QStringLiteral("share/applications"));
+        QFile desktopEntry(QDir(applications).filePath(QStringLiteral("spectrumscope.desktop")));
+        return QDir().mkpath(applications) && desktopEntry.open(QIODevice::WriteOnly)
+               && QDir().mkpath(QFileInfo(profilePath()).path())
+               && copyProgramTo(m_dir.filePath(QStringLiteral("bin"))) && writeRadioProfile(device);
     }
 
     bool writeProfile(const QByteArray &text)
@@ -107,6 +116,10 @@ public:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!m_configHome.isEmpty()) {
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configHome);
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome);
+        }
         m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(QDir::tempPath());
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -118,10 +131,18 @@ public:
     bool waitForExit() { return m_process.waitForFinished(ExitTimeoutMs); }
     QProcess &process() { return m_process; }
 
-    QString profilePath() const { return m_dir.filePath(QStringLiteral("ArdenoRevoRe.ini")); }
+    QString profilePath() const
+    {
+        if (m_configHome.isEmpty())
+            return m_dir.filePath(QStringLiteral("ArdenoRevoRe.ini"));
+        return QDir(m_configHome).filePath(QStringLiteral("SpectrumScope/ArdenoRevoRe.ini"));
+    }
     QString dataPath(const QString &name = {}) const
     {
-        return QDir(m_dir.filePath(QStringLiteral("Data"))).filePath(name);
+        const QString data = m_dataHome.isEmpty()
+                                 ? m_dir.filePath(QStringLiteral("Data"))
+                                 : QDir(m_dataHome).filePath(QStringLiteral("SpectrumScope/Data"));
+        return QDir(data).filePath(name);
     }
     QStringList recordings() const
     {
@@ -129,7 +150,27 @@ public:
     }
 
 private:
+    bool copyProgramTo(const QString &directory)
+    {
+        const QFileInfo built(QStringLiteral(SPECTRUMSCOPE_PATH));
+        m_program = QDir(directory).filePath(built.fileName());
+        if (!m_dir.isValid() || !QDir().mkpath(directory) || !QFile::copy(built.filePath(), m_program))
+            return false;
+        for (const QFileInfo &library : QDir(built.path()).entryInfoList({QStringLiteral("lib*.so*")}))
+            if (!QFile::copy(library.filePath(), QDir(directory).filePath(library.fileName())))
+                return false;
+        return true;
+    }
+
+    bool writeRadioProfile(const QString &device)
+    {
+        return writeProfile(Soak::radioProfile(
+            device, "[Program]\nPort=1\nSpeed=4\n[DefaultSettings]\nForever=1\nLUL=-55\n"));
+    }
+
     QTemporaryDir m_dir;
+    QString m_configHome;
+    QString m_dataHome;
     QString m_program;
     QProcess m_process;
 };
@@ -148,6 +189,11 @@ private slots:
             Soak::magnitudesOf(RadioSimProcess::stepLevels(LevelOptions));
         QVERIFY(levels);
         m_levels = *levels;
+        const std::optional<Soak::StepMagnitudes> otherLevels =
+            Soak::magnitudesOf(RadioSimProcess::stepLevels(OtherLevelOptions));
+        QVERIFY(otherLevels);
+        m_otherLevels = *otherLevels;
+        QVERIFY(m_otherLevels != m_levels);
     }
 
     void killedMidPassLosesAtMostThatPass()
@@ -270,6 +316,56 @@ private slots:
         QCOMPARE(check.records, 3);
     }
 
+    // Two programs of one user, each on a radio of its own, with one data
+    // directory: the second records nothing there while the first does,
+    // takes over once the first has ended, and every pass of each radio is
+    // found whole.
+    void twoProgramsOnOneDataDirectoryKeepEachRadiosPasses()
+    {
+        RadioSimProcess firstRadio;
+        RadioSimProcess secondRadio;
+        QVERIFY(firstRadio.start(LevelOptions));
+        QVERIFY(secondRadio.start(OtherLevelOptions));
+        QTemporaryDir dataHome;
+        InstalledProgram first;
+        InstalledProgram second;
+        QVERIFY(first.installInTree(firstRadio.devicePath(), dataHome.path()));
+        QVERIFY(second.installInTree(secondRadio.devicePath(), dataHome.path()));
+        const QString working = first.dataPath(WorkingName);
+        QCOMPARE(second.dataPath(WorkingName), working);
+
+        QVERIFY(first.start());
+        QVERIFY(waitUntil([&] { return recordsIn(working) >= 2; }, ScanStartTimeoutMs));
+        // The second logs in twice, the connection retried ten seconds
+        // after the first attempt, and asks its radio for no reading.
+        QVERIFY(second.start());
+        QVERIFY(waitUntil([&] { return secondRadio.receivedBytes().count("PASS ") >= 2; },
+                          2 * ScanStartTimeoutMs));
+        QVERIFY(!secondRadio.receivedBytes().contains("RSSI!"));
+        QCOMPARE(first.recordings(), QStringList{WorkingName});
+
+        first.signal(SIGTERM);
+        QVERIFY(first.waitForExit());
+        QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
+        const QByteArray firstPasses = contents(working);
+        const Soak::RecordingCheck firstCheck = Soak::checkRecording(working, m_levels);
+        QVERIFY2(firstCheck.sound(), qPrintable(firstCheck.problems.join(u'\n')));
+        QCOMPARE(firstCheck.records, firstRadio.receivedBytes().count(PassStart) - 1);
+        const QString kept = datedNameOf(working);
+        QVERIFY(!kept.isEmpty());
+
+        QVERIFY(waitUntil([&] { return first.recordings().contains(kept) && recordsIn(working) >= 2; },
+                          2 * ScanStartTimeoutMs));
+        second.signal(SIGTERM);
+        QVERIFY(second.waitForExit());
+        QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.recordings(), (QStringList{kept, WorkingName}));
+        QCOMPARE(contents(first.dataPath(kept)), firstPasses);
+        const Soak::RecordingCheck secondCheck = Soak::checkRecording(working, m_otherLevels);
+        QVERIFY2(secondCheck.sound(), qPrintable(secondCheck.problems.join(u'\n')));
+        QCOMPARE(secondCheck.records, secondRadio.receivedBytes().count(PassStart) - 1);
+    }
+
     // The same signal delivered to the window in this process, where the
     // port and the file can be seen closed.
     void terminationClosesTheRecordingAndThePort()
@@ -302,6 +398,7 @@ private slots:
 
 private:
     Soak::StepMagnitudes m_levels{};
+    Soak::StepMagnitudes m_otherLevels{};
 };
 
 QTEST_MAIN(CrashSafetyTest)

@@ -2,6 +2,7 @@
 #include "RadioSimProcess.h"
 #include "SoakChecks.h"
 #include "TestWindow.h"
+#include "platform/LoopLevelProbe.h"
 
 #include "radio/ReadingCycle.h"
 #include "radio/SerialComm.h"
@@ -35,9 +36,9 @@ constexpr int StallProgramMs = 300000;
 constexpr int AbsenceMs = 200000;
 // The first quarter of the run settles what the rest may not exceed.
 constexpr int SettlingShare = 4;
-// A login's waits run from the event loop; one more is a handler waiting
-// inside them.
-constexpr int MaxWaitNesting = 2;
+// Every write to the radio and every recorded pass runs straight from the
+// event loop; one level more is a handler running inside another's loop.
+constexpr int MaxLoopLevel = 1;
 #if SOAK_CHECK_MEMORY
 // Allowance for the allocator and Qt's caches settling, far below what a
 // leak of a few bytes per reading adds up to in a run.
@@ -241,7 +242,7 @@ private:
 struct Settled {
     qint64 elapsedMs = 0;
     int cycles = 0;
-    int deepestWait = 0;
+    int deepestLoopLevel = 0;
     qint64 deepestStack = 0;
     Soak::ProcessMemory memory;
 };
@@ -326,7 +327,7 @@ private slots:
             }
         });
         watch.start(SamplerMs);
-        QVERIFY(Soak::runEventsUntil([&] { return over && user.open == 0; },
+        QVERIFY(Soak::runEventsUntil([&] { return over && user.openCount() == 0; },
                                      2 * window.time().scaled(AbsenceMs)));
         const int scansWhileAway = scans;
         window.unload();
@@ -354,6 +355,8 @@ private slots:
         QVERIFY(rig.start(faultOptions(rig.link), scale));
         RadioSimProcess &radio = rig.radio;
         TestWindow &t = *rig.t;
+        // Nobody is at the desk: no box is ever answered.
+        t.messages.holdAnswers = true;
         MainWindow &window = *t.window;
         SoakObserver observer(window, *levels, &stackBase);
 
@@ -381,7 +384,7 @@ private slots:
             if (!settled && missingKinds.isEmpty() && clock.elapsed() >= budgetMs / SettlingShare) {
                 const std::optional<Soak::ProcessMemory> memory = Soak::processMemory();
                 QVERIFY(memory);
-                settled = Settled{clock.elapsed(), observer.scansStarted - 1, window.time().deepestWait(),
+                settled = Settled{clock.elapsed(), observer.scansStarted - 1, LoopLevelProbe::deepest(),
                                   observer.deepestStack, *memory};
             }
             if (!settled && clock.elapsed() >= budgetMs)
@@ -404,7 +407,7 @@ private slots:
         const std::optional<Soak::ProcessMemory> memory = Soak::processMemory();
         QVERIFY(memory);
         const int cycles = observer.scansStarted - 1;
-        const int deepestWait = window.time().deepestWait();
+        const int deepestLoopLevel = LoopLevelProbe::deepest();
         const int lastScanPasses = window.scanStatus().active() ? observer.passesInScan : 0;
         const qint64 completed = observer.passesCompleted;
         const QMap<QString, int> faults = Soak::countByKind(radio.eventKinds());
@@ -452,20 +455,20 @@ private slots:
             "soak: passes recorded %lld, verified %lld (%lld steps measured, %lld not), in %lld "
             "recordings\n"
             "soak: peak RSS %lld kB when settled, %lld kB at the end (resident %lld -> %lld kB)\n"
-            "soak: deepest wait nesting %d (%d when settled), deepest stack %lld bytes (%lld when "
+            "soak: deepest event loop level %d (%d when settled), deepest stack %lld bytes (%lld when "
             "settled)\n",
             int(clock.elapsed() / 1000), scale, cycles, settled->cycles, qPrintable(faultFigures(faults)),
             static_cast<long long>(completed), static_cast<long long>(recorded),
             static_cast<long long>(measured), static_cast<long long>(notMeasured),
             static_cast<long long>(dated.size() + 1), static_cast<long long>(settled->memory.peakKb),
             static_cast<long long>(memory->peakKb), static_cast<long long>(settled->memory.residentKb),
-            static_cast<long long>(memory->residentKb), deepestWait, settled->deepestWait,
+            static_cast<long long>(memory->residentKb), deepestLoopLevel, settled->deepestLoopLevel,
             static_cast<long long>(observer.deepestStack), static_cast<long long>(settled->deepestStack));
         std::fflush(stdout);
 
         QVERIFY(cycles > settled->cycles);
-        QVERIFY2(deepestWait <= MaxWaitNesting, qPrintable(QString::number(deepestWait)));
-        QCOMPARE(deepestWait, settled->deepestWait);
+        QVERIFY2(deepestLoopLevel <= MaxLoopLevel, qPrintable(QString::number(deepestLoopLevel)));
+        QCOMPARE(deepestLoopLevel, settled->deepestLoopLevel);
         QVERIFY2(observer.deepestStack <= settled->deepestStack + StackAllowanceBytes,
                  qPrintable(QString::number(observer.deepestStack)));
 #if SOAK_CHECK_MEMORY

@@ -267,8 +267,8 @@ private slots:
         }
         for (const ScriptedMessages::Shown &shown : t.messages.shown) {
             QCOMPARE(shown.title, FileErrorTitle);
-            QVERIFY2(shown.text.startsWith(QStringLiteral("Unspecified File I/O Error\r\n\r\n") + problem),
-                     qPrintable(shown.text));
+            QCOMPARE(shown.text, QStringLiteral("Unspecified File I/O Error"));
+            QVERIFY2(shown.detail.startsWith(problem), qPrintable(shown.detail));
         }
         // The scans went on past the failure.
         QVERIFY(watch.passesAfterFailure > 2 * ScansAfterFailure);
@@ -314,7 +314,7 @@ private slots:
         clock.start();
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
-            if (user.open > 0 && !passesAtBox) {
+            if (user.openCount() > 0 && !passesAtBox) {
                 passesAtBox = passes;
                 scansAtBox = scans;
             }
@@ -326,7 +326,7 @@ private slots:
             }
         });
         watch.start(WatchMs);
-        QVERIFY(Soak::runEventsUntil([&] { return over && user.open == 0; },
+        QVERIFY(Soak::runEventsUntil([&] { return over && user.openCount() == 0; },
                                      2 * window.time().scaled(AbsenceMs)));
         window.unload();
 

@@ -62,6 +62,9 @@ private slots:
     void movingTheRangeMovesValue();
     void thumbDrag_data();
     void thumbDrag();
+    void thumbHeldUntilTheDragIsOver_data();
+    void thumbHeldUntilTheDragIsOver();
+    void maxRaisedUnderAHeldThumbKeepsTheDraggedValue();
     void dragPositionsKeepAll32Bits_data();
     void dragPositionsKeepAll32Bits();
     void mouseDragReachesALargeMax();
@@ -237,6 +240,85 @@ void LongScrollTest::thumbDrag()
         QVERIFY(host.control->Value() > 30);
     QCOMPARE(bar->value(), host.control->Value());
     QCOMPARE(bar->sliderPosition(), host.control->Value());
+}
+
+void LongScrollTest::thumbHeldUntilTheDragIsOver_data()
+{
+    QTest::addColumn<QList<int>>("moves");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("expectedEvents");
+
+    QTest::newRow("drag and release")
+        << QList<int>{40, 80} << false << "Held Scroll Scroll ChangePending Change LetGo";
+    QTest::newRow("pressed without a drag") << QList<int>{} << false << "Held LetGo";
+    QTest::newRow("cancelled at release") << QList<int>{60} << true << "Held Scroll ChangePending LetGo";
+}
+
+// A host that moves the bar only while the thumb is not held sees the
+// drag's Change before the thumb counts as let go.
+void LongScrollTest::thumbHeldUntilTheDragIsOver()
+{
+    QFETCH(QList<int>, moves);
+    QFETCH(bool, cancel);
+    QFETCH(QString, expectedEvents);
+
+    ScrollHost host;
+    QVERIFY(host.Show());
+    SetUp(host.control, 0, 100, 10, 30);
+    EventLog log(host.control);
+    log.cancelChanges = cancel;
+    connect(host.control, &ScrollLong::ThumbHeldChanged, &log, [&log, &host](bool held) {
+        QCOMPARE(host.control->ThumbHeld(), held);
+        log.events << (held ? QStringLiteral("Held") : QStringLiteral("LetGo"));
+    });
+    SystemScrollBar *bar = host.Bar();
+    QVERIFY(!host.control->ThumbHeld());
+
+    const QPoint press = SubControlRect(bar, QStyle::SC_ScrollBarSlider).center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, press);
+    QVERIFY(host.control->ThumbHeld());
+    QPoint at = press;
+    for (int offset : moves) {
+        at = press + QPoint(offset, 0);
+        QTest::mouseMove(bar, at);
+        Settle();
+        QVERIFY(host.control->ThumbHeld());
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+    // A drag is over once its end has been handled.
+    QCOMPARE(host.control->ThumbHeld(), !moves.isEmpty());
+    Settle();
+    QVERIFY(!host.control->ThumbHeld());
+    QCOMPARE(log.Joined(), expectedEvents);
+    QCOMPARE(host.control->property("ThumbHeld").toBool(), false);
+}
+
+void LongScrollTest::maxRaisedUnderAHeldThumbKeepsTheDraggedValue()
+{
+    ScrollHost host;
+    QVERIFY(host.Show());
+    SetUp(host.control, 0, 100, 10, 100);
+    EventLog log(host.control);
+    SystemScrollBar *bar = host.Bar();
+
+    const QPoint press = SubControlRect(bar, QStyle::SC_ScrollBarSlider).center();
+    const QPoint at = press - QPoint(120, 0);
+    QTest::mousePress(bar, Qt::LeftButton, {}, press);
+    QTest::mouseMove(bar, at);
+    Settle();
+    const qint32 dragged = host.control->Value();
+    QVERIFY(dragged < 100);
+    for (qint32 max = 101; max <= 103; ++max) {
+        host.control->SetMax(max);
+        Settle();
+        QCOMPARE(host.control->Value(), dragged);
+        QCOMPARE(bar->sliderPosition(), dragged);
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+    Settle();
+    QCOMPARE(log.Joined(), QStringLiteral("Scroll ChangePending Change"));
+    QCOMPARE(host.control->Value(), dragged);
+    QCOMPARE(host.control->Max(), 103);
 }
 
 void LongScrollTest::dragPositionsKeepAll32Bits_data()

@@ -16,6 +16,8 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,10 +27,36 @@ constexpr qint64 ProgressFromRecords = 20000;
 constexpr int ProgressBarWidth = 40;
 
 std::atomic<bool> interrupted{false};
+// Set while the output is a pipe, a FIFO or a device. Opening or writing it
+// may wait for ever, for a reader that never comes, and Qt goes back into the
+// wait after a signal: the signal itself has to end the report there.
+std::atomic<bool> endOnSignal{false};
+QByteArray interruptedNote;
 
 void onTerminationSignal(int)
 {
-    interrupted.store(true);
+    if (!endOnSignal.load()) {
+        interrupted.store(true);
+        return;
+    }
+    // Said only when standard error takes it at once: it may be a pipe
+    // nobody reads either.
+    pollfd error{STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&error, 1, 0) == 1 && (error.revents & POLLOUT) != 0) {
+        const ssize_t written =
+            ::write(STDERR_FILENO, interruptedNote.constData(), size_t(interruptedNote.size()));
+        static_cast<void>(written);
+    }
+    ::_exit(ReportExit::OutputFailed);
+}
+
+void installTerminationHandler()
+{
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 // Standard error carries the report's own messages; Qt's notes about the session it runs in
@@ -52,9 +80,34 @@ int runReport(const ReportOptions &options)
         return ReportExit::InputFailed;
     }
 
+    // From here on a signal ends the report at once where its output may
+    // wait for ever; a signal that came before ends it too.
+    const auto endOnSignalFor = [](const QString &outputName) {
+        interruptedNote =
+            "spectrumscope-report: interrupted; " + outputName.toLocal8Bit() + " not written whole\n";
+        endOnSignal.store(true);
+        if (!interrupted.load())
+            return true;
+        printError(QStringLiteral("interrupted; %1 not written").arg(outputName));
+        return false;
+    };
     std::unique_ptr<QFileDevice> output;
     QSaveFile *saveFile = nullptr;
     if (options.output.isEmpty()) {
+        struct stat standardOutputFile {};
+        struct stat inputFile {};
+        const bool regular =
+            ::fstat(STDOUT_FILENO, &standardOutputFile) == 0 && S_ISREG(standardOutputFile.st_mode);
+        if (regular && ::stat(QFile::encodeName(options.input).constData(), &inputFile) == 0
+            && inputFile.st_dev == standardOutputFile.st_dev
+            && inputFile.st_ino == standardOutputFile.st_ino) {
+            printError(
+                QStringLiteral("standard output is the recording %1: the output would be written into it")
+                    .arg(options.input));
+            return ReportExit::BadArguments;
+        }
+        if (!regular && !endOnSignalFor(QStringLiteral("standard output")))
+            return ReportExit::OutputFailed;
         auto standardOutput = std::make_unique<QFile>();
         if (!standardOutput->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
                                   QFileDevice::DontCloseHandle)) {
@@ -71,6 +124,8 @@ int runReport(const ReportOptions &options)
         if (target.exists() && !target.isFile() && !target.isDir()) {
             // A device or a FIFO takes the output as it comes: there is no file to replace,
             // and a temporary file renamed over it would replace the device itself.
+            if (!endOnSignalFor(options.output))
+                return ReportExit::OutputFailed;
             auto device = std::make_unique<QFile>(options.output);
             if (!device->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
                 printError(QStringLiteral("%1: %2").arg(options.output, device->errorString()));
@@ -141,7 +196,9 @@ int runReport(const ReportOptions &options)
         printError(QStringLiteral("%1: %2").arg(outputName, run.error));
         return ReportExit::OutputFailed;
     case RunResult::Status::Cancelled:
-        printError(QStringLiteral("interrupted; %1 not written").arg(outputName));
+        printError((saveFile ? QStringLiteral("interrupted; %1 not written")
+                             : QStringLiteral("interrupted; %1 not written whole"))
+                       .arg(outputName));
         return ReportExit::OutputFailed;
     }
     if (saveFile && !saveFile->commit()) {
@@ -170,9 +227,7 @@ int main(int argc, char *argv[])
     }
 
     // An interrupted report discards its temporary file instead of leaving it behind.
-    std::signal(SIGINT, onTerminationSignal);
-    std::signal(SIGTERM, onTerminationSignal);
-    std::signal(SIGHUP, onTerminationSignal);
+    installTerminationHandler();
 
     qInstallMessageHandler(keepSeriousMessages);
     // Only the waterfall draws text, and it needs no display for that.

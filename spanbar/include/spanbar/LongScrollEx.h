@@ -48,6 +48,9 @@ public:
     // While designing no hooks are installed and no events are raised.
     void SetDesignTime(bool designTime) { m_DesignTime = designTime; }
     SystemScrollBar *hWnd() const { return m_hWnd; }
+    // From the press on the thumb until its drag is over: the drag's Change
+    // (or its cancelled ChangePending) raised, or the thumb let go unmoved.
+    bool ThumbHeld() const;
 
     void FitToParent();
 
@@ -57,6 +60,7 @@ signals:
     void Scroll();
     void Change();
     void ChangePending(bool &Cancel);
+    void ThumbHeldChanged(bool held);
 
 private:
     struct ScrollStateRecord {
@@ -72,6 +76,8 @@ private:
     bool ParentWindowProc(QEvent *message);
     bool ScrollBarWindowProc(QEvent *message);
     void OnScrollNotification(qint32 wParam);
+    // Raises ThumbHeldChanged when ThumbHeld differs from what it was.
+    void ReportThumbHeld(bool heldBefore);
     // Value's upper limit: Max, or Min while Max lies below it.
     qint32 TopOfRange() const;
     // The thumb's page: RangeExtension + 1, LargeChange where the range has room.

@@ -11,6 +11,13 @@
 // Min, no user input moves it or raises an event, and Min and Max read back
 // as written.
 //
+// ThumbHeld tells a host that the user holds the thumb, so that it does
+// not move the bar under the user's hand: true from the press on the thumb
+// until the drag is over, that is until after the drag's Change (or its
+// cancelled ChangePending), or at the release of a thumb that did not move.
+// ThumbHeldChanged announces each change. It is a property of the controls'
+// own; the dispatch interface below does not carry it.
+//
 // A host that is being designed says so with the dynamic property
 // "UserMode" = false on the control's parent or an ancestor; without that
 // property the control runs.
@@ -79,6 +86,7 @@ class SPANBAR_EXPORT ScrollLong : public QWidget {
     Q_PROPERTY(qint32 Min READ Min WRITE SetMin)
     Q_PROPERTY(qint32 SmallChange READ SmallChange WRITE SetSmallChange)
     Q_PROPERTY(qint32 Value READ Value WRITE SetValue)
+    Q_PROPERTY(bool ThumbHeld READ ThumbHeld NOTIFY ThumbHeldChanged)
 
 public:
     ~ScrollLong() override;
@@ -98,6 +106,8 @@ public:
     void SetSmallChange(qint32 smallChange);
     qint32 Value() const;
     void SetValue(qint32 value);
+    // Always false while the host is being designed.
+    bool ThumbHeld() const;
 
     // Shows the library's About box modally.
     Q_INVOKABLE void About();
@@ -124,6 +134,7 @@ signals:
     void Change();
     // Direct connections only: the handler's answer travels back through Cancel.
     void ChangePending(bool &Cancel);
+    void ThumbHeldChanged(bool held);
     // A property was written and is due to be saved.
     void PropertyChanged(const QString &name);
 

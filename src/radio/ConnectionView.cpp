@@ -1,0 +1,58 @@
+#include "ConnectionView.h"
+
+#include "PortSelection.h"
+#include "RadioConnection.h"
+#include "platform/MessageService.h"
+
+#include <QPushButton>
+
+namespace {
+
+const QString PortErrorText = QStringLiteral("A serial port that was detected at program starup failed\r\n"
+                                             "to initialze properly. The port will be removed from the\r\n"
+                                             "selection box.\r\n"
+                                             "\r\n"
+                                             "Please select another port.");
+
+QString failedToConnectText(int port)
+{
+    return QStringLiteral("Connect Failed.\r\n"
+                          "\r\n"
+                          "Be sure there is a Carrylink radio attached to Com %1.\r\n"
+                          "\r\n"
+                          "If there is, make sure it is powered up.\r\n"
+                          "\r\n"
+                          "Try Again ?\r\n")
+        .arg(port);
+}
+
+}  // namespace
+
+ConnectionView::ConnectionView(RadioConnection &connection, PortSelection &ports, MessageService &messages,
+                               QWidget *messageParent, const ConnectionButtons &buttons, QObject *parent)
+    : QObject(parent), m_connection(connection), m_ports(ports), m_messages(messages),
+      m_messageParent(messageParent), m_buttons(buttons)
+{
+    connect(m_buttons.start, &QPushButton::clicked, &m_connection, &RadioConnection::startConnectionByUser);
+    connect(m_buttons.connect, &QPushButton::clicked, &m_connection, &RadioConnection::armWatchdog);
+    m_buttons.start->setEnabled(m_connection.startAllowed());
+    connect(&m_connection, &RadioConnection::startAllowedChanged, m_buttons.start, &QWidget::setEnabled);
+    connect(&m_connection, &RadioConnection::portFailed, this, &ConnectionView::onPortFailed);
+    connect(&m_connection, &RadioConnection::retryQuestionAsked, this, &ConnectionView::onRetryQuestionAsked);
+    connect(&m_connection, &RadioConnection::returnedToIdle, this, [this] { m_ports.setMenuEnabled(true); });
+}
+
+void ConnectionView::onPortFailed(const QString &reason, bool reported)
+{
+    if (reported)
+        m_messages.show(m_messageParent, {applicationTitle(), PortErrorText, reason});
+    m_ports.clearPortChecks();
+}
+
+void ConnectionView::onRetryQuestionAsked(int port)
+{
+    const Message question{
+        QStringLiteral("Failed to connect"), failedToConnectText(port), {}, MessageButtons::YesNo};
+    connect(m_messages.show(m_messageParent, question), &PendingAnswer::answered, this,
+            [this](MessageAnswer answer) { m_connection.answerRetryQuestion(answer == MessageAnswer::Yes); });
+}

@@ -1,0 +1,132 @@
+#include "PortProblem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The group serial adapters belong to on Debian.
+const QString SerialGroup = QStringLiteral("dialout");
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString groupName(gid_t gid)
+{
+    std::vector<char> buffer(16384);
+    group entry{};
+    group *found = nullptr;
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(gid);
+}
+
+QString missing(const QString &device, int error)
+{
+    return QStringLiteral("%1: %2. The USB serial adapter is not plugged in, or the profile names another "
+                          "device (section SerialDevices).")
+        .arg(device, systemText(error));
+}
+
+QString noAccess(const QString &device, const struct stat &info)
+{
+    const QString group = groupName(info.st_gid);
+    const bool groupMayUse = (info.st_mode & S_IRGRP) && (info.st_mode & S_IWGRP);
+    const QString join = QStringLiteral("sudo usermod -aG %1 $USER");
+    if (groupMayUse)
+        return QStringLiteral("%1: %2. The device belongs to the group \"%3\", which your user is not in: "
+                              "run \"%4\", then log out and in again (the new group counts from the next "
+                              "login).")
+            .arg(device, systemText(EACCES), group, join.arg(group));
+    return QStringLiteral(
+               "%1: %2. Only its owner may use the device (group \"%3\", mode %4). Serial adapters "
+               "belong to the group \"%5\": once the device is in it, run \"%6\", then log out and "
+               "in again (the new group counts from the next login).")
+        .arg(device, systemText(EACCES), group, QString::number(info.st_mode & 07777, 8), SerialGroup,
+             join.arg(SerialGroup));
+}
+
+QString busy(const QString &device, const QString &holder)
+{
+    return QStringLiteral("%1: %2. Another program holds the device%3 (ModemManager is a common one); close "
+                          "it, or tell it to leave the device alone, and try again.")
+        .arg(device, systemText(EBUSY), holder);
+}
+
+// The process that keeps a serial port's lock file, as the serial port
+// library and other serial programs make one, when it still runs.
+QString lockHolder(const QString &device)
+{
+    const QString lockName = QStringLiteral("LCK..") + QFileInfo(device).fileName();
+    for (const char *directory : {"/var/lock", "/run/lock", "/var/spool/locks", "/var/spool/uucp", "/tmp"}) {
+        QFile lock(QDir(QString::fromLatin1(directory)).filePath(lockName));
+        if (!lock.open(QIODevice::ReadOnly))
+            continue;
+        bool isNumber = false;
+        const qint64 pid = lock.read(64).trimmed().toLongLong(&isNumber);
+        if (isNumber && pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+            return QStringLiteral(" (process %1)").arg(pid);
+    }
+    return {};
+}
+
+}  // namespace
+
+QString portOpenProblem(const QString &device)
+{
+    if (device.isEmpty())
+        return QStringLiteral("No serial port is chosen: pick one under \"Serial Port\" in the \"Setting's\" "
+                              "menu, or name its device in the profile (section SerialDevices).");
+    const QByteArray path = QFile::encodeName(device);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? missing(device, errno)
+                                                   : QStringLiteral("%1: %2.").arg(device, systemText(errno));
+    if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES)
+        return noAccess(device, info);
+    if (!S_ISCHR(info.st_mode))
+        return QStringLiteral("%1 is not a serial device.").arg(device);
+
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int openError = errno;
+    if (fd >= 0)
+        ::close(fd);
+    const QString holder = lockHolder(device);
+    if (!holder.isEmpty())
+        return busy(device, holder);
+    if (fd >= 0)
+        return QStringLiteral("%1 opens, but did not take the line settings.").arg(device);
+    switch (openError) {
+    case EBUSY: return busy(device, {});
+    case EACCES:
+    case EPERM: return noAccess(device, info);
+    case ENOENT:
+    case ENXIO:
+    case ENODEV: return missing(device, openError);
+    default: return QStringLiteral("%1: %2.").arg(device, systemText(openError));
+    }
+}
+
+QString portLostProblem(const QString &device)
+{
+    const QByteArray path = QFile::encodeName(device);
+    struct stat info {};
+    if (!device.isEmpty() && ::stat(path.constData(), &info) != 0)
+        return QStringLiteral("%1: %2. The USB serial adapter was unplugged or gave out; plug it in again.")
+            .arg(device, systemText(errno));
+    return QStringLiteral(
+               "%1 stopped answering: the USB serial adapter gave out or was unplugged and plugged "
+               "in again.")
+        .arg(device);
+}

@@ -1,0 +1,136 @@
+#include "DataDirectoryLock.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The process that holds a flock() on the file, as the system lists it;
+// only so the user can tell which program it is.
+std::optional<qint64> lockHolder(const struct stat &lockFile)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    // "1: FLOCK  ADVISORY  WRITE 4711 08:01:123456 0 EOF"; a waiter has "->"
+    // after the number.
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields[1] != "FLOCK")
+            continue;
+        const QList<QByteArray> file = fields[5].split(':');
+        bool majorOk = false, minorOk = false, inodeOk = false, pidOk = false;
+        if (file.size() != 3 || file[0].toUInt(&majorOk, 16) != major(lockFile.st_dev)
+            || file[1].toUInt(&minorOk, 16) != minor(lockFile.st_dev)
+            || file[2].toULongLong(&inodeOk) != lockFile.st_ino || !majorOk || !minorOk || !inodeOk)
+            continue;
+        const qint64 pid = fields[4].toLongLong(&pidOk);
+        if (pidOk)
+            return pid;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+DataDirectoryLock::DataDirectoryLock(QString directory) : m_directory(std::move(directory)) {}
+
+DataDirectoryLock::~DataDirectoryLock()
+{
+    release();
+}
+
+QString DataDirectoryLock::path() const
+{
+    return m_directory.isEmpty() ? QString() : QDir(m_directory).filePath(FileName);
+}
+
+void DataDirectoryLock::release()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
+}
+
+DataDirectoryLock::Status DataDirectoryLock::acquire()
+{
+    if (isHeld()) {
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(m_descriptor, &held) == 0 && ::lstat(QFile::encodeName(path()).constData(), &named) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return Status::Held;
+        // The lock file was deleted or replaced: a lock on the old one keeps
+        // nobody out any more.
+        release();
+    }
+    // An empty name would be the current directory.
+    if (m_directory.isEmpty()) {
+        m_reason = QStringLiteral("there is no data directory");
+        return Status::Unavailable;
+    }
+    const QString shown = QDir::toNativeSeparators(path());
+    const QByteArray name = QFile::encodeName(path());
+    // Never through a link, and a FIFO put in its place must not hold the
+    // program up.
+    constexpr int Flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int descriptor = ::open(name.constData(), O_RDWR | O_CREAT | Flags, S_IRUSR | S_IWUSR);
+    // A lock on a file open for reading is as good; a directory that is
+    // read-only now may still have the file.
+    if (descriptor < 0 && (errno == EACCES || errno == EROFS))
+        descriptor = ::open(name.constData(), O_RDONLY | Flags);
+    const QString notPlain =
+        QStringLiteral("%1 is not a plain file, so it cannot be the directory's lock file");
+    if (descriptor < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            m_reason = QStringLiteral("%1 is a symbolic link, not the directory's lock file").arg(shown);
+        else if (error == EISDIR)
+            m_reason = notPlain.arg(shown);
+        else
+            m_reason = QStringLiteral("the lock file %1 cannot be opened: %2").arg(shown, systemError(error));
+        return Status::Unavailable;
+    }
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        m_reason = notPlain.arg(shown);
+        return Status::Unavailable;
+    }
+    int locked = 0;
+    do
+        locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        if (error == EWOULDBLOCK) {
+            const std::optional<qint64> holder = lockHolder(info);
+            const QString who = holder ? QStringLiteral("Another program (process %1)").arg(*holder)
+                                       : QStringLiteral("Another program");
+            m_reason = QStringLiteral("%1 is recording into the data directory %2")
+                           .arg(who, QDir::toNativeSeparators(m_directory));
+            return Status::HeldElsewhere;
+        }
+        m_reason = QStringLiteral("the file system of %1 cannot lock files (%2), so nothing keeps another "
+                                  "program from recording there at the same time")
+                       .arg(QDir::toNativeSeparators(m_directory), systemError(error));
+        return error == ENOLCK ? Status::Unsupported : Status::Unavailable;
+    }
+    m_descriptor = descriptor;
+    m_reason.clear();
+    return Status::Held;
+}

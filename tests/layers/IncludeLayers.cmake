@@ -1,0 +1,47 @@
+# Every #include of a project header in src/ goes down the layers, never up
+# or sideways: the include path is all of src/, so a wrong include would
+# still build. Run as: cmake -DSOURCE_DIR=<src> -P IncludeLayers.cmake
+#
+cmake_minimum_required(VERSION 3.25)
+
+# Each folder and the folders it may include besides itself.
+set(allowed_platform "")
+set(allowed_model "")
+set(allowed_settings "model;platform")
+set(allowed_radio "model;platform;settings")
+set(allowed_recordings "model")
+set(allowed_display "model;platform")
+set(allowed_scans "model;platform;recordings;settings")
+set(allowed_analyzer "model;platform;recordings")
+set(allowed_app "model;platform;settings;radio;recordings;display;scans;analyzer")
+
+file(GLOB folders RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
+set(problems "")
+foreach(folder IN LISTS folders)
+  if(NOT IS_DIRECTORY ${SOURCE_DIR}/${folder})
+    continue()
+  endif()
+  if(NOT DEFINED allowed_${folder})
+    string(APPEND problems "src/${folder} is not in the table of layers\n")
+    continue()
+  endif()
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} includes REGEX "^#include \"")
+    foreach(line IN LISTS includes)
+      if(NOT line MATCHES "^#include \"([^\"/]+)/")
+        continue()
+      endif()
+      set(target ${CMAKE_MATCH_1})
+      if(target STREQUAL folder OR target IN_LIST allowed_${folder})
+        continue()
+      endif()
+      file(RELATIVE_PATH shown ${SOURCE_DIR}/.. ${source})
+      string(APPEND problems "${shown}: ${line} (src/${folder} may include ${allowed_${folder}})\n")
+    endforeach()
+  endforeach()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "Includes against the layers:\n${problems}")
+endif()

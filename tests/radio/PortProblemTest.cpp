@@ -1,0 +1,144 @@
+#include "radio/PortProblem.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <grp.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t NobodyId = 65534;
+
+// What the reason says to a user without root's rights: the test's own
+// user, or nobody when the test runs as root, which no device refuses.
+QString problemAsAnOrdinaryUser(const QString &device)
+{
+    if (::geteuid() != 0)
+        return portOpenProblem(device);
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)
+            ::_exit(1);
+        const QByteArray text = portOpenProblem(device).toUtf8();
+        const ssize_t written = ::write(channel[1], text.constData(), static_cast<size_t>(text.size()));
+        ::_exit(written == text.size() ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray text;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, n);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(text);
+}
+
+// A serial device the test controls: the far end of a pseudo-terminal.
+struct Terminal {
+    int master = -1;
+    int slave = -1;
+    QString path;
+
+    Terminal()
+    {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0)
+            path = QString::fromLocal8Bit(name);
+    }
+    ~Terminal()
+    {
+        ::close(slave);
+        ::close(master);
+    }
+};
+
+}  // namespace
+
+class PortProblemTest : public QObject {
+    Q_OBJECT
+private slots:
+    void missingDeviceSaysTheAdapterIsNotPluggedIn()
+    {
+        const QString reason = portOpenProblem(QStringLiteral("/nonexistent/ttyUSB9"));
+        QVERIFY2(reason.startsWith(QStringLiteral("/nonexistent/ttyUSB9: No such file or directory.")),
+                 qPrintable(reason));
+        QVERIFY(reason.contains(QStringLiteral("not plugged in")));
+        QVERIFY(reason.contains(QStringLiteral("SerialDevices")));
+    }
+
+    // Root's own device, mode 0600: the reason is the system's, and the way
+    // in is the group serial adapters belong to.
+    void deviceOnlyItsOwnerMayUseNamesTheSerialGroup()
+    {
+        Terminal terminal;
+        QVERIFY(!terminal.path.isEmpty());
+        QVERIFY(::chmod(QFile::encodeName(terminal.path).constData(), ::geteuid() == 0 ? 0600 : 0) == 0);
+        const QString reason = problemAsAnOrdinaryUser(terminal.path);
+        QVERIFY2(reason.startsWith(terminal.path + QStringLiteral(": Permission denied.")),
+                 qPrintable(reason));
+        QVERIFY(reason.contains(QStringLiteral("\"dialout\"")));
+        QVERIFY(reason.contains(QStringLiteral("sudo usermod -aG dialout $USER")));
+        QVERIFY(reason.contains(QStringLiteral("log out and in again")));
+    }
+
+    void deviceOfAGroupNamesThatGroup()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a device to a group needs root");
+        const group *dialout = ::getgrnam("dialout");
+        if (!dialout)
+            QSKIP("this system has no group dialout");
+        Terminal terminal;
+        QVERIFY(!terminal.path.isEmpty());
+        const QByteArray path = QFile::encodeName(terminal.path);
+        QVERIFY(::chown(path.constData(), 0, dialout->gr_gid) == 0);
+        QVERIFY(::chmod(path.constData(), 0660) == 0);
+        const QString reason = problemAsAnOrdinaryUser(terminal.path);
+        QVERIFY2(
+            reason.contains(QStringLiteral("Permission denied. The device belongs to the group \"dialout\"")),
+            qPrintable(reason));
+        QVERIFY(reason.contains(QStringLiteral("sudo usermod -aG dialout $USER")));
+    }
+
+    void deviceHeldByAnotherProgramSaysSo()
+    {
+        Terminal terminal;
+        QVERIFY(!terminal.path.isEmpty());
+        QVERIFY(::chmod(QFile::encodeName(terminal.path).constData(), 0666) == 0);
+        // As a serial program holds its port: for its own use alone.
+        QVERIFY(::ioctl(terminal.slave, TIOCEXCL) == 0);
+        const QString reason = problemAsAnOrdinaryUser(terminal.path);
+        QVERIFY2(reason.startsWith(terminal.path + QStringLiteral(": Device or resource busy.")),
+                 qPrintable(reason));
+        QVERIFY(reason.contains(QStringLiteral("Another program holds the device")));
+        QVERIFY(reason.contains(QStringLiteral("ModemManager")));
+    }
+
+    void fileThatIsNoDeviceSaysSo()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("ttyUSB0")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(portOpenProblem(file.fileName()),
+                 file.fileName() + QStringLiteral(" is not a serial device."));
+    }
+
+    void noPortChosenSaysWhereToChooseOne()
+    {
+        QVERIFY(portOpenProblem(QString()).startsWith(QStringLiteral("No serial port is chosen")));
+    }
+};
+
+QTEST_GUILESS_MAIN(PortProblemTest)
+#include "PortProblemTest.moc"
