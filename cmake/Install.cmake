@@ -1,4 +1,4 @@
-# The installed tree: the programs, the desktop entry and icon, the README,
+# The installed tree: the programs, the desktop entry and icon, the README and its documents,
 # and (from spanbar/) the library for other programs. `cpack -G DEB` makes
 # the Debian package of it.
 
@@ -12,6 +12,9 @@ endif()
 install(FILES packaging/spectrumscope.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES packaging/spectrumscope.svg DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope)
+# What the README shows and points to; the contributors' documents stay in the source tree.
+install(FILES docs/screenshot.png docs/radio-sim.md docs/spanbar.md
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope/docs)
 
 set(CPACK_PACKAGE_NAME spectrumscope)
 set(CPACK_PACKAGE_VENDOR "SpectrumScope project")

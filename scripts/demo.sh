@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+# shellcheck source=scripts/demo-radio.sh
+source scripts/demo-radio.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target spectrumscope radio-sim
 
@@ -15,8 +17,7 @@ cp -f build/bin/spectrumscope build/bin/radio-sim "$demo/"
 cp -f build/bin/libspanbar.so* "$demo/" 2>/dev/null || true
 device="$PWD/$demo/radio.tty"
 
-"$demo/radio-sim" --link "$device" --seed 7 --jitter 3 \
-  --signal 906.4:-72 --signal 915.0:-58 --signal 921.6:-80 &
+"$demo/radio-sim" --link "$device" "${demo_radio_options[@]}" &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "$device" ] && break; sleep 0.1; done

@@ -20,7 +20,10 @@ set(expected
   ${LIBDIR}/pkgconfig/spanbar.pc
   share/applications/spectrumscope.desktop
   share/icons/hicolor/scalable/apps/spectrumscope.svg
-  share/doc/spectrumscope/README.md)
+  share/doc/spectrumscope/README.md
+  share/doc/spectrumscope/docs/screenshot.png
+  share/doc/spectrumscope/docs/radio-sim.md
+  share/doc/spectrumscope/docs/spanbar.md)
 if(WITH_REPORT)
   list(APPEND expected bin/spectrumscope-report)
 endif()

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Makes the README's picture of the window scanning, docs/screenshot.png (or the file named), from
+# the real window against the simulated radio of the demo, with no display. Run it again whenever
+# the window changes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+output=${1:-docs/screenshot.png}
+
+bash scripts/setup.sh
+# shellcheck source=scripts/demo-radio.sh
+source scripts/demo-radio.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "${SPECTRUMSCOPE_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target window-screenshot radio-sim
+
+mkdir -p "$(dirname "$output")"
+# The picture is the window at 96 DPI, whatever the caller's session scales.
+env -u QT_FONT_DPI -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS \
+  build/bin/window-screenshot "$output" "${demo_radio_options[@]}"
