@@ -114,13 +114,18 @@ bool OccupancyExport::add(const ScanRecord &record, const PassContext &pass)
 
 OccupancyReport OccupancyExport::report() const
 {
+    return report(m_thresholdDbm);
+}
+
+OccupancyReport OccupancyExport::report(double thresholdDbm) const
+{
     OccupancyReport report;
-    report.thresholdDbm = m_thresholdDbm;
+    report.thresholdDbm = thresholdDbm;
     report.passes = m_passes;
     for (size_t i = 0; i < m_steps.size(); ++i)
-        report.steps[i] = m_steps[i].figures(m_thresholdDbm);
+        report.steps[i] = m_steps[i].figures(thresholdDbm);
     for (size_t i = 0; i < m_groups.size(); ++i)
-        report.groups[i] = m_groups[i].figures(m_thresholdDbm);
+        report.groups[i] = m_groups[i].figures(thresholdDbm);
     return report;
 }
 

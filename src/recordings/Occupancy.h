@@ -41,6 +41,9 @@ public:
     QString errorString() const override { return m_errorString; }
 
     OccupancyReport report() const;
+    // The same figures against another threshold: the tallies keep every level, so a new
+    // threshold needs no second reading of the recording.
+    OccupancyReport report(double thresholdDbm) const;
 
 private:
     // Readings counted by level magnitude, 1-199.

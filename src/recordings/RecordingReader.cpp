@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // Enough records per read for throughput, few enough to keep the buffer well under a megabyte.
@@ -86,6 +88,13 @@ void RecordingReader::rewind()
     m_position = 0;
     m_end = recordCount();
     m_shrank = m_readFailed = false;
+}
+
+void RecordingReader::rewindTo(qint64 first, qint64 last)
+{
+    rewind();
+    m_end = std::clamp<qint64>(last, 0, m_end);
+    m_position = std::clamp<qint64>(first - 1, 0, m_end);
 }
 
 bool RecordingReader::fillBuffer()

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 
+#include <limits>
 #include <memory>
 
 // Reads a recording with positioned reads through a small buffer, so memory stays bounded
@@ -38,6 +39,9 @@ public:
     // those records one by one and returns false at their end, or earlier when the file
     // shrank or a read failed.
     void rewind();
+    // The same for records first-last (1-based) alone, so reading a few records far into a
+    // long file reads only those.
+    void rewindTo(qint64 first, qint64 last = std::numeric_limits<qint64>::max());
     bool next(ScanRecord &record);
     qint64 position() const { return m_position; }  // number of the record next() gave last
     qint64 expectedRecords() const { return m_end; }

@@ -74,6 +74,17 @@ QRgb WaterfallColours::level(int dbm)
     return viridis(t);
 }
 
+QRgb WaterfallColours::cell(uint8_t byte)
+{
+    static const std::array<QRgb, 256> colours = [] {
+        std::array<QRgb, 256> table;
+        for (int b = 0; b < 256; ++b)
+            table[size_t(b)] = stepState(uint8_t(b)) == StepState::Measured ? level(-b) : NoReading;
+        return table;
+    }();
+    return colours[byte];
+}
+
 QPoint WaterfallLayout::cellCentre(int row, int step) const
 {
     return {data.left() + step * CellWidth + CellWidth / 2, data.top() + row * rowHeight + rowHeight / 2};
@@ -87,6 +98,7 @@ void Waterfall::Row::merge(const Row &later)
             strongest[step] = level;
     }
     passes += later.passes;
+    lastPosition = later.lastPosition;
     if (!firstClock)
         firstClock = later.firstClock;
     if (later.lastClock)
@@ -127,6 +139,7 @@ bool Waterfall::add(const ScanRecord &record, const PassContext &pass)
             strongest = level;
     }
     ++row.passes;
+    row.lastPosition = pass.position;
     if (!row.firstClock)
         row.firstClock = pass.clock;
     if (pass.clock)
@@ -147,6 +160,16 @@ void Waterfall::halveRows()
     }
     m_rows = std::move(merged);
     m_passesPerRow *= 2;
+}
+
+int Waterfall::rowOfPosition(qint64 position) const
+{
+    const auto later = std::upper_bound(m_rows.begin(), m_rows.end(), position,
+                                        [](qint64 p, const Row &row) { return p < row.firstPosition; });
+    if (later == m_rows.begin())
+        return -1;
+    const Row &row = *std::prev(later);
+    return later != m_rows.end() || position <= row.lastPosition ? int(later - m_rows.begin()) - 1 : -1;
 }
 
 QStringList Waterfall::warnings() const
@@ -186,16 +209,12 @@ QImage Waterfall::image() const
     image.fill(Qt::white);
 
     // The cells, written straight into the pixels: a million passes end up here as rows.
-    std::array<QRgb, 256> colours;
-    for (int level = 0; level < 256; ++level)
-        colours[level] = stepState(uint8_t(level)) == StepState::Measured ? WaterfallColours::level(-level)
-                                                                          : WaterfallColours::NoReading;
     std::vector<QRgb> line(size_t(layout.data.width()));
     for (int r = 0; r < rowCount(); ++r) {
         const Row &row = m_rows[size_t(r)];
         for (int step = 0; step < Band::StepCount; ++step)
             std::fill_n(line.begin() + step * WaterfallLayout::CellWidth, WaterfallLayout::CellWidth,
-                        colours[row.strongest[step]]);
+                        WaterfallColours::cell(row.strongest[step]));
         for (int y = 0; y < layout.rowHeight; ++y) {
             auto *pixels =
                 reinterpret_cast<QRgb *>(image.scanLine(layout.data.top() + r * layout.rowHeight + y));

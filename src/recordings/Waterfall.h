@@ -26,6 +26,8 @@ constexpr int WeakestDbm = -120;
 constexpr int StrongestDbm = -40;
 constexpr QRgb NoReading = 0xffbebebe;
 QRgb level(int dbm);
+// The colour of a cell holding a level byte: its level when measured, otherwise NoReading.
+QRgb cell(uint8_t byte);
 }  // namespace WaterfallColours
 
 // Where the parts of the picture lie.
@@ -45,6 +47,14 @@ class Waterfall : public RecordSink {
 public:
     static constexpr int MaxRows = 1024;
 
+    struct Row {
+        std::array<uint8_t, Band::StepCount> strongest{};  // 0: no reading
+        qint64 passes = 0;
+        qint64 firstPosition = 0, lastPosition = 0;
+        std::optional<WallClock> firstClock, lastClock;
+        void merge(const Row &later);
+    };
+
     // With no device, finish() writes nothing and image() gives the picture.
     Waterfall(QIODevice *device, WaterfallOptions options);
     bool add(const ScanRecord &record, const PassContext &pass) override;
@@ -58,14 +68,11 @@ public:
     WaterfallLayout layout() const;
     QImage image() const;
 
+    const Row &row(int index) const { return m_rows[size_t(index)]; }
+    // The row holding the pass at `position` in the file; -1 when no row does.
+    int rowOfPosition(qint64 position) const;
+
 private:
-    struct Row {
-        std::array<uint8_t, Band::StepCount> strongest{};  // 0: no reading
-        qint64 passes = 0;
-        qint64 firstPosition = 0;
-        std::optional<WallClock> firstClock, lastClock;
-        void merge(const Row &later);
-    };
     void halveRows();
     QByteArray rowLabel(const Row &row) const;
 

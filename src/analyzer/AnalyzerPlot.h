@@ -1,0 +1,127 @@
+#pragma once
+
+#include "analyzer/ChannelAdvice.h"
+#include "analyzer/FrequencyView.h"
+#include "analyzer/Markers.h"
+#include "analyzer/PlotPainter.h"
+#include "analyzer/Traces.h"
+#include "analyzer/WaterfallImage.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+
+class Waterfall;
+
+// The analyzer's spectrum and waterfall in one painted widget, fed only through its setters.
+// Painting composes layers: the background, grid and axes (kept, and made again only when the
+// view, the size, the colours, the level range or the groups change), the waterfall (a kept
+// image that a new pass adds one row to), then the traces and the markers on top. Changes are
+// gathered and painted at most once per display frame.
+//
+// The mouse: the wheel zooms about the pointer, a drag along the frequency axis picks a range,
+// a drag in the spectrum pans, a double click shows the whole band, a click places the selected
+// marker and a drag moves the marker under the pointer; a click on the group strip shows that
+// group, a click on the waterfall asks for the row's first pass. The keys: Left and Right move
+// the selected marker a step (with Shift ten), 1-4 select a marker, + and - zoom, Home shows
+// the whole band.
+class AnalyzerPlot : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int FrameMs = 16;
+
+    explicit AnalyzerPlot(QWidget *parent = nullptr);
+
+    void setTraces(const AnalyzerTraces &traces);
+    const AnalyzerTraces &traces() const { return m_traces; }
+    void setTraceSwitches(const TraceSwitches &switches);
+    const TraceSwitches &traceSwitches() const { return m_switches; }
+    void setColours(const AnalyzerColours &colours);
+    void setLevelRange(int topDbm, int bottomDbm);
+    void setGroups(const GroupFlags &selected, const GroupFlags &insideLimits);
+
+    void setView(const FrequencyView &view);
+    const FrequencyView &view() const { return m_scene.view; }
+    void setMarkers(const Markers &markers);
+    const Markers &markers() const { return m_markers; }
+
+    // The waterfall to show, or nullptr; it must outlive its use here. Tell the plot when it
+    // took passes.
+    void setWaterfall(const Waterfall *waterfall);
+    void waterfallChanged();
+    // The pass whose row is marked; 0 marks none.
+    void setShownPass(qint64 pass);
+
+    const PlotScene &scene() const { return m_scene; }
+    const WaterfallImage &waterfallImage() const { return m_waterfallImage; }
+    // The step under a widget x, and the first pass of the waterfall row under a widget y (0: none).
+    int stepAtX(double x) const;
+    qint64 passAtY(int y) const;
+    qint64 framesPainted() const { return m_framesPainted; }
+    bool framePending() const { return m_frameTimer.isActive(); }
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+signals:
+    void viewChanged(const FrequencyView &view);
+    // The user or a tracking marker moved the markers.
+    void markersChanged(const Markers &markers);
+    void passRequested(qint64 pass);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    enum class Drag { None, Pending, Pan, Marker, Range };
+
+    void scheduleFrame(const QRect &area);
+    QRect waterfallArea() const;
+    QRect pickingArea() const;
+    void onFrame();
+    void prepareLayers();
+    void relayout();
+    void changeView(const FrequencyView &view);
+    void changeMarkers(const Markers &markers);
+    bool trackAndTell();
+    void updateTimeLabels();
+    int markerNear(double x) const;
+    bool inFrequencyRange(const QPoint &position) const;
+
+    PlotScene m_scene;
+    AnalyzerTraces m_traces;
+    TraceSwitches m_switches;
+    Markers m_markers;
+    const Waterfall *m_waterfall = nullptr;
+    WaterfallImage m_waterfallImage;
+    std::vector<TimeLabel> m_timeLabels;
+    int m_timeLabelWidth = 0;
+    qint64 m_shownPass = 0;
+
+    QImage m_background;
+    bool m_backgroundDirty = true;
+    bool m_waterfallDirty = true;
+    QRegion m_dirtyRegion;
+    QTimer m_frameTimer;
+    QElapsedTimer m_sinceFrame;
+    qint64 m_framesPainted = 0;
+
+    Drag m_drag = Drag::None;
+    QPoint m_pressPosition;
+    FrequencyView m_pressView;
+    Markers m_markersBeforePress;
+    int m_dragMarker = -1;
+    int m_rangeEnd = 0;
+};

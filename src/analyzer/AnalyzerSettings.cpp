@@ -1,0 +1,126 @@
+#include "analyzer/AnalyzerSettings.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int BandStartKHz = Band::FirstTenths * 100, BandStopKHz = Band::LastTenths * 100;
+
+QString markerKey(int index, const char *what)
+{
+    return QStringLiteral("Marker%1%2").arg(index + 1).arg(QLatin1String(what));
+}
+
+int kHz(double mhz)
+{
+    return int(std::lround(mhz * 1000.0));
+}
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+}  // namespace
+
+std::optional<int> wholeNumber(const QString &text, int minimum, int maximum)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > 11)
+        return std::nullopt;
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const QChar c = trimmed[i];
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && !(i == 0 && c == QLatin1Char('-')))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = trimmed.toLongLong(&ok);
+    if (!ok || value < minimum || value > maximum)
+        return std::nullopt;
+    return int(value);
+}
+
+AnalyzerSettings readAnalyzerSettings(const ProfileReader &read)
+{
+    AnalyzerSettings settings;
+    auto value = [&](const QString &key, int minimum, int maximum) {
+        return wholeNumber(read(key), minimum, maximum);
+    };
+    auto readFlag = [&](const QString &key, bool &target) {
+        if (const auto v = value(key, 0, 1))
+            target = *v == 1;
+    };
+
+    readFlag(QStringLiteral("Open"), settings.open);
+    const auto left = value(QStringLiteral("Left"), 0, AnalyzerSettings::MaxExtent);
+    const auto top = value(QStringLiteral("Top"), 0, AnalyzerSettings::MaxExtent);
+    const auto width =
+        value(QStringLiteral("Width"), AnalyzerSettings::MinWidth, AnalyzerSettings::MaxExtent);
+    const auto height =
+        value(QStringLiteral("Height"), AnalyzerSettings::MinHeight, AnalyzerSettings::MaxExtent);
+    if (left && top && width && height)
+        settings.geometry = QRect(*left, *top, *width, *height);
+
+    const auto start = value(QStringLiteral("StartKHz"), BandStartKHz, BandStopKHz);
+    const auto stop = value(QStringLiteral("StopKHz"), BandStartKHz, BandStopKHz);
+    if (start && stop && *stop - *start >= kHz(FrequencyView::MinSpanMHz))
+        settings.view = FrequencyView::clamped(*start / 1000.0, *stop / 1000.0);
+
+    readFlag(QStringLiteral("ShowLast"), settings.traces.last);
+    readFlag(QStringLiteral("ShowPeak"), settings.traces.peak);
+    readFlag(QStringLiteral("ShowAverage"), settings.traces.average);
+    readFlag(QStringLiteral("ShowMin"), settings.traces.min);
+    readFlag(QStringLiteral("PeakTrace"), settings.peaksOfPeakTrace);
+    if (const auto threshold = value(QStringLiteral("Threshold"), -199, -1))
+        settings.thresholdDbm = *threshold;
+
+    for (int i = 0; i < Markers::Count; ++i) {
+        Marker &marker = settings.markers.marker[size_t(i)];
+        const auto step = value(markerKey(i, "Step"), 0, Band::StepCount - 1);
+        if (!step)
+            continue;
+        marker.on = true;
+        marker.step = *step;
+        if (const auto tracking = value(markerKey(i, "Track"), 0, 2))
+            marker.tracking = MarkerTracking(*tracking);
+        if (i > 0)
+            readFlag(markerKey(i, "Delta"), marker.delta);
+    }
+    if (const auto selected = value(QStringLiteral("SelectedMarker"), 1, Markers::Count))
+        settings.markers.selected = *selected - 1;
+    return settings;
+}
+
+ProfileValues analyzerProfileValues(const AnalyzerSettings &settings)
+{
+    ProfileValues values;
+    values.append({QStringLiteral("Open"), flag(settings.open)});
+    if (!settings.geometry.isNull()) {
+        values.append({QStringLiteral("Left"), number(settings.geometry.x())});
+        values.append({QStringLiteral("Top"), number(settings.geometry.y())});
+        values.append({QStringLiteral("Width"), number(settings.geometry.width())});
+        values.append({QStringLiteral("Height"), number(settings.geometry.height())});
+    }
+    values.append({QStringLiteral("StartKHz"), number(kHz(settings.view.startMHz))});
+    values.append({QStringLiteral("StopKHz"), number(kHz(settings.view.stopMHz))});
+    values.append({QStringLiteral("ShowLast"), flag(settings.traces.last)});
+    values.append({QStringLiteral("ShowPeak"), flag(settings.traces.peak)});
+    values.append({QStringLiteral("ShowAverage"), flag(settings.traces.average)});
+    values.append({QStringLiteral("ShowMin"), flag(settings.traces.min)});
+    values.append({QStringLiteral("PeakTrace"), flag(settings.peaksOfPeakTrace)});
+    values.append({QStringLiteral("Threshold"), number(settings.thresholdDbm)});
+    for (int i = 0; i < Markers::Count; ++i) {
+        const Marker &marker = settings.markers.marker[size_t(i)];
+        values.append({markerKey(i, "Step"), number(marker.on ? marker.step : -1)});
+        values.append({markerKey(i, "Track"), number(int(marker.tracking))});
+        if (i > 0)
+            values.append({markerKey(i, "Delta"), flag(marker.delta)});
+    }
+    values.append({QStringLiteral("SelectedMarker"), number(settings.markers.selected + 1)});
+    return values;
+}

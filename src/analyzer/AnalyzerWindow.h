@@ -1,0 +1,96 @@
+#pragma once
+
+#include "analyzer/AnalyzerSettings.h"
+#include "analyzer/MinHold.h"
+#include "analyzer/PeakTable.h"
+#include "analyzer/RecordingAnalysis.h"
+
+#include <QHash>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class AnalyzerPlot;
+class AnalyzerSource;
+class ChannelGroupPanel;
+class ElidedLabel;
+class MarkerPanel;
+class PeakPanel;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// "SpectrumScope Analyzer": a second, resizable window on the spectrum, fed by an AnalyzerSource
+// alone. It shows the plot (spectrum and waterfall), the markers, the peak table and the
+// channel groups; it keeps the live min hold, and reads the open recording itself, off its
+// own thread, for the waterfall, the channel groups and the min hold of a pass looked back at.
+class AnalyzerWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int TableRefreshMs = 250;
+
+    explicit AnalyzerWindow(AnalyzerSource *source, QWidget *parent = nullptr);
+    ~AnalyzerWindow() override;
+
+    // What the profile keeps of the window; Open says whether it is shown now.
+    AnalyzerSettings settings() const;
+    void applySettings(const AnalyzerSettings &settings);
+
+    // Writes the view as a PNG picture; false, with the reason in the status line, when it
+    // could not.
+    bool savePicture(const QString &path);
+    QImage picture() const;
+
+    AnalyzerPlot *plot() const { return m_plot; }
+    const RecordingFollower &recording() const { return m_follower; }
+
+signals:
+    // The user asked for pass `pass` of the open recording to be shown, in both windows.
+    void passRequested(qint64 pass);
+
+private:
+    void buildControls();
+    void connectSource();
+    void onReadingArrived(int step);
+    void onShownPassChanged(qint64 pass);
+    void onAnalysisChanged();
+    void applyDisplay();
+    void scheduleRefresh();
+    void refreshPlot();
+    void refreshTables();
+    void refreshAdvice();
+    void refreshStatus();
+    void refreshRangeEntry();
+    void updateReplayMin();
+    void applyTypedRange();
+    void choosePicturePath();
+    std::vector<PeakRow> peakRows();
+    QString passTime(qint64 pass);
+
+    AnalyzerSource *m_source;
+    AnalyzerPlot *m_plot;
+    MarkerPanel *m_markerPanel;
+    PeakPanel *m_peakPanel;
+    ChannelGroupPanel *m_groupPanel;
+    QCheckBox *m_showLastBox, *m_showPeakBox, *m_showAverageBox, *m_showMinBox;
+    QPushButton *m_resetMinButton, *m_fullBandButton, *m_applyRangeButton;
+    QPushButton *m_savePictureButton, *m_copyPictureButton;
+    QComboBox *m_rangeModeChoice;
+    QLineEdit *m_rangeFirstEdit, *m_rangeSecondEdit;
+    QLabel *m_rangeFirstLabel, *m_rangeSecondLabel;
+    ElidedLabel *m_rangeError, *m_statusLabel;
+
+    RecordingFollower m_follower;
+    std::shared_ptr<const RecordingAnalysis> m_analysis;
+    MinHold m_liveMin;
+    std::optional<StepLevels> m_replayMin;
+    QHash<quint64, qint64> m_readingPasses;  // (pass k, step, level) -> pass of the reading
+    QString m_pictureError;
+
+    QTimer m_refreshTimer, m_tableTimer;
+    bool m_tablesStale = true;
+};

@@ -1,0 +1,88 @@
+#include "analyzer/ChannelGroupPanel.h"
+
+#include "analyzer/ElidedLabel.h"
+#include "analyzer/TableItems.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString dbmCell(const std::optional<int> &dbm)
+{
+    return dbm ? QString::number(*dbm) : QString();
+}
+
+double dbmKey(const std::optional<int> &dbm)
+{
+    return dbm ? *dbm : SortableItem::Missing;
+}
+
+}  // namespace
+
+ChannelGroupPanel::ChannelGroupPanel(QWidget *parent)
+    : QWidget(parent), m_thresholdSpin(new QSpinBox), m_summary(new ElidedLabel), m_table(new QTableWidget)
+{
+    m_thresholdSpin->setObjectName(QStringLiteral("udThreshold"));
+    m_table->setObjectName(QStringLiteral("tblChannelGroups"));
+    m_thresholdSpin->setRange(-199, -1);
+    m_thresholdSpin->setSuffix(tr(" dBm"));
+    m_thresholdSpin->setValue(DefaultOccupancyThresholdDbm);
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(new QLabel(tr("Busy at or above")));
+    controls->addWidget(m_thresholdSpin);
+    controls->addWidget(m_summary, 1);
+    setUpAnalyzerTable(m_table, {tr("Rank"), tr("Group"), tr("MHz"), tr("Passes"), tr("Busy %"),
+                                 tr("Max dBm"), tr("Median dBm"), tr("P90 dBm"), tr("Usable")});
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(0, Qt::AscendingOrder);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(controls);
+    layout->addWidget(m_table);
+    connect(m_thresholdSpin, &QSpinBox::valueChanged, this, &ChannelGroupPanel::thresholdChanged);
+}
+
+int ChannelGroupPanel::thresholdDbm() const
+{
+    return m_thresholdSpin->value();
+}
+
+void ChannelGroupPanel::setThresholdDbm(int dbm)
+{
+    m_thresholdSpin->setValue(dbm);
+}
+
+void ChannelGroupPanel::showAdvice(const std::vector<GroupAdvice> &advice, qint64 passes)
+{
+    m_summary->setFullText(
+        passes > 0
+            ? tr("Passes: %1. Cleanest first; the usable groups lie inside the frequency limits.").arg(passes)
+            : tr("No passes yet."));
+    m_table->setSortingEnabled(false);
+    m_table->setRowCount(passes > 0 ? int(advice.size()) : 0);
+    for (int r = 0; passes > 0 && r < int(advice.size()); ++r) {
+        const GroupAdvice &group = advice[size_t(r)];
+        const OccupancyFigures &f = group.figures;
+        const bool measured = f.passesMeasured > 0;
+        m_table->setItem(r, 0, new SortableItem(QString::number(r + 1), r + 1));
+        m_table->setItem(r, 1,
+                         new SortableItem(QString::fromLatin1(Band::ChannelGroups[size_t(group.group)].name),
+                                          group.group));
+        m_table->setItem(r, 2, new SortableItem(groupRangeText(group.group), group.group));
+        m_table->setItem(r, 3, new SortableItem(QString::number(f.passesMeasured), double(f.passesMeasured)));
+        m_table->setItem(
+            r, 4,
+            new SortableItem(measured ? QString::number(f.percentAtOrAbove(), 'f', 2) : QString(),
+                             measured ? f.percentAtOrAbove() : SortableItem::Missing));
+        m_table->setItem(r, 5, new SortableItem(dbmCell(f.maxDbm), dbmKey(f.maxDbm)));
+        m_table->setItem(r, 6, new SortableItem(dbmCell(f.medianDbm), dbmKey(f.medianDbm)));
+        m_table->setItem(r, 7, new SortableItem(dbmCell(f.percentile90Dbm), dbmKey(f.percentile90Dbm)));
+        m_table->setItem(r, 8, new SortableItem(group.usable ? tr("yes") : tr("outside the limits")));
+    }
+    m_table->setSortingEnabled(true);
+    m_table->resizeColumnsToContents();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "analyzer/ChannelAdvice.h"
+
+#include <QWidget>
+
+class ElidedLabel;
+class QSpinBox;
+class QTableWidget;
+
+// The channel groups over the recording or the scan so far, cleanest first, with the threshold
+// their share of busy passes is counted against.
+class ChannelGroupPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ChannelGroupPanel(QWidget *parent = nullptr);
+    void showAdvice(const std::vector<GroupAdvice> &advice, qint64 passes);
+    int thresholdDbm() const;
+    void setThresholdDbm(int dbm);
+
+signals:
+    void thresholdChanged(int dbm);
+
+private:
+    QSpinBox *m_thresholdSpin;
+    ElidedLabel *m_summary;
+    QTableWidget *m_table;
+};

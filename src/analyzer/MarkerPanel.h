@@ -1,0 +1,36 @@
+#pragma once
+
+#include "analyzer/FrequencyView.h"
+#include "analyzer/Markers.h"
+#include "analyzer/Traces.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QTableWidget;
+class QToolButton;
+
+// The markers as a table (frequency and the four levels of each, deltas, whether shown) under
+// the controls of the selected one: on, what it tracks, delta to marker 1, a step either way.
+class MarkerPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MarkerPanel(QWidget *parent = nullptr);
+    void showMarkers(const Markers &markers, const AnalyzerTraces &traces, const FrequencyView &view);
+
+signals:
+    void markersEdited(const Markers &markers);
+
+private:
+    void edit(const std::function<void(Markers &)> &change);
+
+    Markers m_markers;
+    QComboBox *m_markerChoice;
+    QCheckBox *m_onBox;
+    QComboBox *m_trackingChoice;
+    QCheckBox *m_deltaBox;
+    QToolButton *m_stepDownButton, *m_stepUpButton;
+    QTableWidget *m_table;
+};

@@ -1,0 +1,344 @@
+#include "analyzer/PlotPainter.h"
+
+#include "analyzer/AxisTicks.h"
+#include "recordings/Waterfall.h"
+
+#include <QFontMetrics>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int LabelGap = 8;
+
+QColor withAlpha(QColor colour, int alpha)
+{
+    colour.setAlpha(alpha);
+    return colour;
+}
+
+double penWidth(const QFont &font)
+{
+    return std::max(1.0, QFontMetricsF(font).height() / 15.0);
+}
+
+// The groups' edges lie half a step beyond their first and last steps.
+std::pair<double, double> groupEdges(const PlotScene &scene, int group)
+{
+    const auto &g = Band::ChannelGroups[size_t(group)];
+    const double halfStep = Band::StepTenths / 20.0;
+    return {scene.xOfMHz(Zoom::stepMHz(g.firstStep) - halfStep),
+            scene.xOfMHz(Zoom::stepMHz(g.lastStep()) + halfStep)};
+}
+
+void paintGroups(QPainter &painter, const PlotScene &scene)
+{
+    const PlotLayout &layout = scene.layout;
+    const QFontMetrics metrics(scene.font);
+    const QRect across(layout.spectrum.left(), layout.spectrum.top(), layout.spectrum.width(),
+                       layout.groupStrip.bottom() - layout.spectrum.top() + 1);
+    painter.save();
+    painter.setClipRect(across);
+    for (int g = 0; g < int(Band::ChannelGroups.size()); ++g) {
+        const auto [left, right] = groupEdges(scene, g);
+        const QRectF column(left, across.top(), right - left, across.height());
+        const bool inside = scene.groupInsideLimits[size_t(g)], selected = scene.groupSelected[size_t(g)];
+        if (!inside)
+            painter.fillRect(column, QBrush(scene.grid(), Qt::DiagCrossPattern));
+        else if (!selected)
+            painter.fillRect(column, QBrush(scene.grid(), Qt::BDiagPattern));
+
+        const QRectF strip(left, layout.groupStrip.top(), right - left, layout.groupStrip.height());
+        painter.setPen(scene.grid());
+        painter.drawLine(QPointF(left, strip.top()), QPointF(left, strip.bottom()));
+        // The name in the part of the group in view, when it fits there.
+        const QRectF shown = strip.intersected(QRectF(layout.groupStrip));
+        const QString name = QString::fromLatin1(Band::ChannelGroups[size_t(g)].name);
+        const QString marked = !inside     ? name + QStringLiteral(" (outside)")
+                               : !selected ? name + QStringLiteral(" (off)")
+                                           : name;
+        const QString text = metrics.horizontalAdvance(marked) + 4 <= shown.width() ? marked : name;
+        if (metrics.horizontalAdvance(text) + 4 <= shown.width()) {
+            painter.setPen(inside && selected ? scene.text() : withAlpha(scene.text(), 150));
+            painter.drawText(shown, Qt::AlignCenter, text);
+        }
+    }
+    painter.restore();
+    painter.setPen(scene.grid());
+    painter.drawRect(QRect(layout.groupStrip).adjusted(0, 0, -1, -1));
+}
+
+void paintGrid(QPainter &painter, const PlotScene &scene, const std::vector<AxisTick> &frequencies,
+               const std::vector<AxisTick> &levels)
+{
+    const QRect &spectrum = scene.layout.spectrum;
+    painter.setPen(QPen(scene.grid(), 1));
+    for (const AxisTick &tick : frequencies) {
+        const double x = std::round(spectrum.left() + tick.position);
+        painter.drawLine(QPointF(x, spectrum.top()), QPointF(x, spectrum.bottom()));
+    }
+    for (const AxisTick &tick : levels) {
+        const double y = std::round(spectrum.top() + tick.position);
+        painter.drawLine(QPointF(spectrum.left(), y), QPointF(spectrum.right(), y));
+    }
+    painter.drawRect(spectrum.adjusted(0, 0, -1, -1));
+}
+
+void paintAxes(QPainter &painter, const PlotScene &scene, const std::vector<AxisTick> &frequencies,
+               const std::vector<AxisTick> &levels)
+{
+    const PlotLayout &layout = scene.layout;
+    const QRect &spectrum = layout.spectrum;
+    const QFontMetrics metrics(scene.font);
+    painter.setPen(scene.text());
+    const int labelRight = spectrum.left() - layout.tickLength - layout.padding;
+    for (const AxisTick &tick : levels) {
+        const int y = int(std::round(spectrum.top() + tick.position));
+        painter.drawLine(spectrum.left() - layout.tickLength, y, spectrum.left() - 1, y);
+        // The unit goes with the topmost label.
+        const QString label = &tick == &levels.back() ? tick.label + QStringLiteral(" dBm") : tick.label;
+        const QRect box(0, y - metrics.height() / 2, labelRight, metrics.height());
+        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, label);
+    }
+    const int labelTop = spectrum.bottom() + 1 + layout.frequencyLabelTop;
+    for (const AxisTick &tick : frequencies) {
+        const int x = int(std::round(spectrum.left() + tick.position));
+        painter.drawLine(x, spectrum.bottom() + 1, x, spectrum.bottom() + layout.tickLength);
+        if (tick.label.isEmpty())
+            continue;
+        const int width = metrics.horizontalAdvance(tick.label);
+        painter.drawText(QRect(x - width / 2 - 1, labelTop, width + 2, metrics.height()), Qt::AlignCenter,
+                         tick.label);
+    }
+    painter.drawText(QRect(0, layout.groupStrip.top(), labelRight, layout.groupStrip.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("MHz"));
+}
+
+void paintColourBar(QPainter &painter, const PlotScene &scene)
+{
+    const PlotLayout &layout = scene.layout;
+    const QRect &bar = layout.colourBar;
+    if (bar.height() < 2)
+        return;
+    const int span = WaterfallColours::StrongestDbm - WaterfallColours::WeakestDbm;
+    for (int y = 0; y < bar.height(); ++y) {
+        const int dbm =
+            WaterfallColours::StrongestDbm - int(std::lround(double(y) * span / (bar.height() - 1)));
+        painter.setPen(QColor::fromRgb(WaterfallColours::level(dbm)));
+        painter.drawLine(bar.left(), bar.top() + y, bar.right(), bar.top() + y);
+    }
+    const QFontMetrics metrics(scene.font);
+    painter.setPen(scene.text());
+    // The middle label only where it stays clear of the two at the ends.
+    const bool middle = bar.height() / 2 >= metrics.height() + 2;
+    for (const int dbm :
+         {WaterfallColours::StrongestDbm, (WaterfallColours::StrongestDbm + WaterfallColours::WeakestDbm) / 2,
+          WaterfallColours::WeakestDbm}) {
+        if (!middle && dbm != WaterfallColours::StrongestDbm && dbm != WaterfallColours::WeakestDbm)
+            continue;
+        const int y =
+            bar.top()
+            + int(std::lround(double(WaterfallColours::StrongestDbm - dbm) * (bar.height() - 1) / span));
+        painter.drawText(QRect(layout.colourBarLabels.left(), y - metrics.height() / 2,
+                               layout.colourBarLabels.width(), metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, QString::number(dbm));
+    }
+}
+
+// Runs of neighbouring measured steps, as polylines.
+std::vector<QPolygonF> traceRuns(const PlotScene &scene, const StepLevels &levels)
+{
+    std::vector<QPolygonF> runs;
+    const int first = std::max(Zoom::firstShownStep(scene.view) - 1, 0);
+    const int last = std::min(Zoom::lastShownStep(scene.view) + 1, Band::StepCount - 1);
+    QPolygonF run;
+    for (int step = first; step <= last; ++step) {
+        const uint8_t level = levels[size_t(step)];
+        if (!isMeasured(level)) {
+            if (!run.isEmpty())
+                runs.push_back(std::exchange(run, {}));
+            continue;
+        }
+        // On whole pixels, as the grid lines are, so a level on a grid line covers it.
+        run << QPointF(std::round(scene.xOfStep(step)), std::round(scene.yOfDbm(-double(level))));
+    }
+    if (!run.isEmpty())
+        runs.push_back(run);
+    return runs;
+}
+
+}  // namespace
+
+double PlotScene::xOfMHz(double mhz) const
+{
+    return layout.spectrum.left() + Zoom::pixelOfMHz(view, layout.spectrum.width() - 1, mhz);
+}
+
+double PlotScene::xOfStep(int step) const
+{
+    return xOfMHz(Zoom::stepMHz(step));
+}
+
+double PlotScene::yOfDbm(double dbm) const
+{
+    const double span = topDbm - bottomDbm;
+    return layout.spectrum.top() + (topDbm - dbm) / span * (layout.spectrum.height() - 1);
+}
+
+void paintBackgroundLayer(QPainter &painter, const PlotScene &scene)
+{
+    const PlotLayout &layout = scene.layout;
+    painter.fillRect(painter.viewport(), scene.colours.background);
+    painter.setFont(scene.font);
+    const QFontMetrics metrics(scene.font);
+    const LabelWidth width = [&metrics](const QString &text) { return metrics.horizontalAdvance(text); };
+    const int room = std::min(layout.spectrum.left(), layout.colourBar.left() - layout.spectrum.right()) - 1;
+    const auto frequencies = frequencyTicks(scene.view, layout.spectrum.width() - 1, width, LabelGap, room);
+    const auto levels = levelTicks(scene.topDbm, scene.bottomDbm, layout.spectrum.height() - 1,
+                                   metrics.height(), metrics.height() / 2);
+    paintGroups(painter, scene);
+    paintGrid(painter, scene, frequencies, levels);
+    paintAxes(painter, scene, frequencies, levels);
+    paintColourBar(painter, scene);
+}
+
+void paintTraces(QPainter &painter, const PlotScene &scene, const AnalyzerTraces &traces,
+                 const TraceSwitches &switches)
+{
+    painter.save();
+    painter.setClipRect(scene.layout.spectrum.adjusted(1, 1, -1, -1));
+    // Crisp lines: a level reads off the pixel it lies on.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const double width = penWidth(scene.font);
+    const struct {
+        bool on;
+        const StepLevels &levels;
+        QColor colour;
+        Qt::PenStyle style;
+    } layers[] = {
+        {switches.min, traces.min, scene.colours.min, Qt::DashLine},
+        {switches.average, traces.average, scene.colours.average, Qt::SolidLine},
+        {switches.peak, traces.peak, scene.colours.peak, Qt::SolidLine},
+        {switches.last, traces.last, scene.colours.last, Qt::SolidLine},
+    };
+    for (const auto &layer : layers) {
+        if (!layer.on)
+            continue;
+        painter.setPen(QPen(layer.colour, width, layer.style, Qt::FlatCap, Qt::RoundJoin));
+        for (const QPolygonF &run : traceRuns(scene, layer.levels)) {
+            if (run.size() == 1) {
+                // A step alone shows as a short level line.
+                painter.drawLine(run[0] - QPointF(2, 0), run[0] + QPointF(2, 0));
+                continue;
+            }
+            painter.drawPolyline(run);
+        }
+    }
+    painter.restore();
+}
+
+void paintWaterfall(QPainter &painter, const PlotScene &scene, const QImage &image,
+                    const std::vector<TimeLabel> &labels, std::pair<int, int> shownLines)
+{
+    const PlotLayout &layout = scene.layout;
+    const QRect &area = layout.waterfall;
+    painter.drawImage(area.topLeft(), image);
+    painter.setPen(scene.grid());
+    painter.drawRect(area.adjusted(-1, -1, 0, 0));
+
+    painter.setFont(scene.font);
+    const QFontMetrics metrics(scene.font);
+    painter.setPen(scene.text());
+    const int labelRight = area.left() - layout.tickLength - layout.padding;
+    for (const TimeLabel &label : labels) {
+        const int y = area.top() + label.line;
+        painter.drawLine(area.left() - layout.tickLength, y, area.left() - 1, y);
+        painter.drawText(QRect(0, y - metrics.height() / 2, labelRight, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, label.text);
+    }
+    if (shownLines.first >= 0) {
+        // A white line between two black ones shows on every colour of the map.
+        const int y = area.top() + (shownLines.first + shownLines.second) / 2;
+        painter.fillRect(QRect(area.left(), y - 1, area.width(), 3), Qt::black);
+        painter.fillRect(QRect(area.left(), y, area.width(), 1), Qt::white);
+        QPolygon arrow;
+        const int size = std::max(3, metrics.height() / 3);
+        arrow << QPoint(area.left() - 1, y) << QPoint(area.left() - 1 - size, y - size)
+              << QPoint(area.left() - 1 - size, y + size);
+        painter.setBrush(scene.text());
+        painter.drawPolygon(arrow);
+        painter.setBrush(Qt::NoBrush);
+    }
+}
+
+void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &markers,
+                  const AnalyzerTraces &traces)
+{
+    const QRect &spectrum = scene.layout.spectrum;
+    painter.setFont(scene.font);
+    const QFontMetrics metrics(scene.font);
+    const int size = std::max(4, metrics.height() / 3);
+    QStringList readout;
+    for (int i = 0; i < Markers::Count; ++i) {
+        const Marker &marker = markers.marker[size_t(i)];
+        if (!marker.on)
+            continue;
+        readout << markerSummary(markers, i, traces, scene.view);
+        if (offScreen(marker, scene.view))
+            continue;
+        const double x = scene.xOfStep(marker.step);
+        const auto level = markerLevel(marker, traces);
+        const double y = std::clamp(level ? scene.yOfDbm(*level) : double(spectrum.bottom()),
+                                    double(spectrum.top()), double(spectrum.bottom()));
+        painter.setPen(QPen(withAlpha(scene.text(), 120), 1, Qt::DotLine));
+        painter.drawLine(QPointF(x, spectrum.top()), QPointF(x, spectrum.bottom()));
+        QPolygonF triangle;
+        triangle << QPointF(x, y) << QPointF(x - size, y - 2 * size) << QPointF(x + size, y - 2 * size);
+        painter.setPen(QPen(scene.text(), 1));
+        painter.setBrush(i == markers.selected ? QBrush(scene.text()) : QBrush(scene.colours.background));
+        painter.drawPolygon(triangle);
+        painter.setBrush(Qt::NoBrush);
+        const QString number = QString::number(i + 1);
+        const int width = metrics.horizontalAdvance(number);
+        const double top = std::max(double(spectrum.top()), y - 2 * size - metrics.height());
+        painter.drawText(QRectF(x - width / 2.0 - 1, top, width + 2, metrics.height()), Qt::AlignCenter,
+                         number);
+    }
+    if (readout.isEmpty())
+        return;
+    int width = 0;
+    for (const QString &line : readout)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    const int padding = scene.layout.padding;
+    // A pixel or two to spare: measured and drawn widths round differently.
+    width = std::min(width + 2 * padding + 2, spectrum.width() - 2 * padding);
+    const QRect box(spectrum.right() - padding - width, spectrum.top() + padding, width,
+                    int(readout.size()) * metrics.height() + 2 * padding);
+    // In a small plot the readout would hide the spectrum; the marker table still has it all.
+    if (box.width() > spectrum.width() / 2 || box.height() > spectrum.height() / 2)
+        return;
+    painter.fillRect(box, withAlpha(scene.colours.background, 225));
+    painter.setPen(scene.grid());
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.setPen(scene.text());
+    for (qsizetype i = 0; i < readout.size(); ++i) {
+        const QRect line(box.left() + padding, box.top() + padding + int(i) * metrics.height(),
+                         box.width() - 2 * padding, metrics.height());
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(readout[i], Qt::ElideRight, line.width()));
+    }
+}
+
+void paintPickedRange(QPainter &painter, const PlotScene &scene, int x0, int x1)
+{
+    const QRect &spectrum = scene.layout.spectrum;
+    const int left = std::clamp(std::min(x0, x1), spectrum.left(), spectrum.right());
+    const int right = std::clamp(std::max(x0, x1), spectrum.left(), spectrum.right());
+    const QRect band(left, spectrum.top(), right - left + 1,
+                     scene.layout.groupStrip.bottom() - spectrum.top() + 1);
+    painter.fillRect(band, withAlpha(scene.text(), 40));
+    painter.setPen(scene.text());
+    painter.drawRect(band.adjusted(0, 0, -1, -1));
+}

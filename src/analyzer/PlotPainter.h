@@ -1,0 +1,50 @@
+#pragma once
+
+#include "analyzer/ChannelAdvice.h"
+#include "analyzer/FrequencyView.h"
+#include "analyzer/Markers.h"
+#include "analyzer/PlotLayout.h"
+#include "analyzer/PlotStyle.h"
+#include "analyzer/Traces.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QString>
+
+#include <vector>
+
+// What the plot's layers are painted from.
+struct PlotScene {
+    PlotLayout layout;
+    FrequencyView view;
+    int topDbm = -40, bottomDbm = -120;
+    AnalyzerColours colours;
+    GroupFlags groupSelected{}, groupInsideLimits{};
+    QFont font;
+
+    double xOfMHz(double mhz) const;
+    double xOfStep(int step) const;
+    double yOfDbm(double dbm) const;
+    QColor grid() const { return gridColour(colours.background); }
+    QColor text() const { return textColour(colours.background); }
+};
+
+// A label of the waterfall's time axis at a line of the waterfall.
+struct TimeLabel {
+    int line = 0;
+    QString text;
+};
+
+// The layer beneath everything: background, channel groups, grid, axes and their labels.
+void paintBackgroundLayer(QPainter &painter, const PlotScene &scene);
+// The switched-on traces over it, clipped to the spectrum.
+void paintTraces(QPainter &painter, const PlotScene &scene, const AnalyzerTraces &traces,
+                 const TraceSwitches &switches);
+// The waterfall's image, its time labels, the mark of the shown pass's row and the colour bar.
+void paintWaterfall(QPainter &painter, const PlotScene &scene, const QImage &image,
+                    const std::vector<TimeLabel> &labels, std::pair<int, int> shownLines);
+// The markers and their readout on top.
+void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &markers,
+                  const AnalyzerTraces &traces);
+// The range being picked along the axis, from x0 to x1 in widget pixels.
+void paintPickedRange(QPainter &painter, const PlotScene &scene, int x0, int x1);

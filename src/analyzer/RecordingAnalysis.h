@@ -1,0 +1,97 @@
+#pragma once
+
+#include "analyzer/MinHold.h"
+#include "recordings/Occupancy.h"
+#include "recordings/RecordingReader.h"
+#include "recordings/RecordingRun.h"
+#include "recordings/Waterfall.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+// What the analyzer keeps of a recording's passes, in memory that does not grow with its
+// length: the waterfall rows (merged as the report tool merges them), the occupancy tallies
+// behind the channel-group figures, and the checkpoints of the min hold. Fed in file order,
+// all at once or pass by pass as a scan adds them.
+class RecordingAnalysis : public RecordSink {
+public:
+    RecordingAnalysis();
+    bool add(const ScanRecord &record, const PassContext &pass) override;
+    bool finish() override { return true; }
+    QString errorString() const override { return {}; }
+
+    qint64 passes() const { return m_passes; }
+    const Waterfall &waterfall() const { return m_waterfall; }
+    const OccupancyExport &occupancy() const { return m_occupancy; }
+    const RecordingHoldIndex &holdIndex() const { return m_holdIndex; }
+
+private:
+    Waterfall m_waterfall;
+    OccupancyExport m_occupancy;
+    RecordingHoldIndex m_holdIndex;
+    qint64 m_passes = 0;
+};
+
+// The result of reading a whole recording.
+struct RecordingLoad {
+    std::shared_ptr<RecordingAnalysis> analysis;
+    RunResult run;
+    QString error;  // why the file could not be read at all
+};
+
+// Reads a recording into a RecordingAnalysis on the calling thread.
+RecordingLoad loadRecordingAnalysis(const QString &path, const RunControl &control = {});
+
+// Keeps the analysis of the open recording: reads it whole on a thread of its own, so the
+// window stays responsive for a million passes, then follows it as a scan appends passes.
+// A recording that shrinks or is replaced is read again.
+class RecordingFollower : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RecordingFollower(QObject *parent = nullptr);
+    // Cancels a running read and waits for its thread.
+    ~RecordingFollower() override;
+
+    // Starts reading the recording; an empty path lets go of the current one.
+    void open(const QString &path);
+    // Adds the passes written since; reads the file again when it no longer holds them.
+    void catchUp();
+
+    const QString &path() const { return m_path; }
+    bool isLoading() const { return m_thread != nullptr; }
+    const RecordingAnalysis *analysis() const { return m_analysis.get(); }
+    // The same, for holding on to while the follower may replace it.
+    std::shared_ptr<const RecordingAnalysis> sharedAnalysis() const { return m_analysis; }
+    // For reading passes of the recording, as the min hold's queries do; nullptr when none.
+    RecordingReader *reader() { return m_reader.isOpen() ? &m_reader : nullptr; }
+    // What the last reading of the whole file found wrong or skipped, for the user.
+    const QStringList &warnings() const { return m_warnings; }
+    const QString &error() const { return m_error; }
+
+signals:
+    void progressChanged(qint64 done, qint64 total);
+    // The analysis was replaced or gained passes.
+    void analysisChanged();
+
+private:
+    void startLoad();
+    void stopLoad();
+    void onLoaded(const RecordingLoad &load, quint64 generation);
+
+    QString m_path;
+    std::shared_ptr<RecordingAnalysis> m_analysis;
+    RecordingReader m_reader;
+    QStringList m_warnings;
+    QString m_error;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_cancel{false};
+    quint64 m_generation = 0;
+    bool m_catchUpPending = false;
+};

@@ -1,0 +1,149 @@
+#include "analyzer/WaterfallImage.h"
+
+#include "recordings/Waterfall.h"
+
+#include <algorithm>
+
+int waterfallSlots(int rows)
+{
+    int slotCount = WaterfallImage::MinSlots;
+    while (slotCount < rows)
+        slotCount *= 2;
+    return slotCount;
+}
+
+void WaterfallImage::setBackground(QRgb background)
+{
+    if (background != m_background) {
+        m_background = background;
+        m_dirty = true;
+    }
+}
+
+void WaterfallImage::setView(const FrequencyView &view)
+{
+    if (!(view == m_view)) {
+        m_view = view;
+        m_dirty = true;
+    }
+}
+
+void WaterfallImage::setSize(QSize size)
+{
+    if (size != m_size) {
+        m_size = size;
+        m_dirty = true;
+    }
+}
+
+void WaterfallImage::update(const Waterfall *waterfall)
+{
+    const int rows = waterfall ? waterfall->rowCount() : 0;
+    const qint64 perRow = waterfall ? waterfall->passesPerRow() : 0;
+    const qint64 passes = waterfall ? waterfall->passesDrawn() : 0;
+    if (waterfall != m_waterfall || perRow != m_passesPerRow || rows < m_rows
+        || waterfallSlots(rows) != m_slots)
+        m_dirty = true;
+    const int before = m_rows;
+    const qint64 passesBefore = m_passes;
+    // The last row known before takes more passes when rows hold several.
+    const bool lastRowGrew =
+        before > 0 && waterfall && before <= rows && waterfall->row(before - 1).passes != m_lastRowPasses;
+    m_waterfall = waterfall;
+    m_rows = rows;
+    m_passesPerRow = perRow;
+    m_passes = passes;
+    m_slots = waterfallSlots(rows);
+    m_lastRowPasses = rows > 0 ? waterfall->row(rows - 1).passes : 0;
+    if (m_dirty) {
+        paintAll();
+        return;
+    }
+    if (passes == passesBefore)
+        return;
+    if (lastRowGrew)
+        paintRows(before - 1, before - 1);
+    if (rows > before)
+        paintRows(before, rows - 1);
+}
+
+void WaterfallImage::mapColumns()
+{
+    const int width = m_size.width();
+    m_columnSteps.resize(size_t(std::max(width, 0)));
+    for (int x = 0; x < width; ++x)
+        m_columnSteps[size_t(x)] = Zoom::stepAtPixel(m_view, width - 1, x);
+}
+
+void WaterfallImage::paintAll()
+{
+    m_dirty = false;
+    if (m_size.isEmpty()) {
+        m_image = QImage();
+        return;
+    }
+    if (m_image.size() != m_size)
+        m_image = QImage(m_size, QImage::Format_RGB32);
+    mapColumns();
+    ++m_fullPaints;
+    for (int y = 0; y < m_size.height(); ++y)
+        paintLine(y);
+}
+
+// Row r takes the lines from r * H / S on; a line holds the rows that begin in it, or the one
+// row it lies in when rows are taller than a line.
+std::pair<int, int> WaterfallImage::linesOfRow(int row) const
+{
+    const qint64 height = m_size.height(), slotCount = m_slots;
+    const int last = int(((row + 1) * height + slotCount - 1) / slotCount) - 1;
+    if (slotCount > height)
+        return {last, last};
+    return {int((row * height + slotCount - 1) / slotCount), last};
+}
+
+std::pair<int, int> WaterfallImage::rowsOfLine(int y) const
+{
+    const qint64 height = m_size.height(), slotCount = m_slots;
+    const int first = int(y * slotCount / height);
+    const int end = std::max(first + 1, int((y + 1) * slotCount / height));
+    return {first, end};
+}
+
+int WaterfallImage::rowAtLine(int y) const
+{
+    if (y < 0 || y >= m_size.height())
+        return -1;
+    const int row = rowsOfLine(y).first;
+    return row < m_rows ? row : -1;
+}
+
+void WaterfallImage::paintRows(int first, int last)
+{
+    if (m_image.isNull())
+        return;
+    const int top = linesOfRow(first).first, bottom = linesOfRow(last).second;
+    for (int y = top; y <= bottom; ++y)
+        paintLine(y);
+}
+
+void WaterfallImage::paintLine(int y)
+{
+    ++m_linesPainted;
+    auto *pixels = reinterpret_cast<QRgb *>(m_image.scanLine(y));
+    auto [from, to] = rowsOfLine(y);
+    to = std::min(to, m_rows);
+    if (!m_waterfall || from >= to) {
+        std::fill_n(pixels, m_size.width(), m_background);
+        return;
+    }
+    std::array<uint8_t, Band::StepCount> strongest = m_waterfall->row(from).strongest;
+    for (int r = from + 1; r < to; ++r) {
+        const auto &levels = m_waterfall->row(r).strongest;
+        for (size_t step = 0; step < strongest.size(); ++step) {
+            if (levels[step] != 0 && (strongest[step] == 0 || levels[step] < strongest[step]))
+                strongest[step] = levels[step];
+        }
+    }
+    for (int x = 0; x < m_size.width(); ++x)
+        pixels[x] = WaterfallColours::cell(strongest[size_t(m_columnSteps[size_t(x)])]);
+}

@@ -1,0 +1,430 @@
+#include "AnalyzerFixture.h"
+#include "FakeAnalyzerSource.h"
+
+#include "analyzer/AnalyzerPlot.h"
+#include "analyzer/AnalyzerWindow.h"
+#include "analyzer/ElidedLabel.h"
+#include "analyzer/MinHold.h"
+#include "recordings/RecordingReader.h"
+#include "recordings/RecordingRun.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The default span at -100 dBm with the three carriers radio-sim puts at 906.4, 915.0 and
+// 921.6 MHz, read step by step as a scan reads them.
+void scanThreeCarriers(FakeAnalyzerSource &source)
+{
+    for (int step = 32; step < 160; ++step) {
+        const uint8_t level = step == 53 ? 62 : step == 96 ? 55 : step == 129 ? 66 : 100;
+        source.read(step, level);
+    }
+}
+
+QStringList column(const QTableWidget *table, int column)
+{
+    QStringList cells;
+    for (int row = 0; row < table->rowCount(); ++row)
+        cells << (table->item(row, column) ? table->item(row, column)->text() : QString());
+    return cells;
+}
+
+StepLevels minOverPasses(int last)
+{
+    MinHold hold;
+    for (int n = 1; n <= last; ++n)
+        hold.addPass(AnalyzerFixture::variedPass(n).LastLevels);
+    return hold.levels();
+}
+
+}  // namespace
+
+class AnalyzerWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeAnalyzerSource> m_source;
+    std::unique_ptr<AnalyzerWindow> m_window;
+
+    template <typename Widget> Widget *child(const char *name) const
+    {
+        return m_window->findChild<Widget *>(QString::fromLatin1(name));
+    }
+
+    QString status() const { return child<ElidedLabel>("lblAnalyzerStatus")->fullText(); }
+
+    void openWindow()
+    {
+        m_window = std::make_unique<AnalyzerWindow>(m_source.get());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void openRecording(const char *name, int passes, const QByteArray &tail = {})
+    {
+        const QString path = m_dir.filePath(QString::fromLatin1(name));
+        QVERIFY(AnalyzerFixture::writeRecording(path, passes, tail));
+        m_source->open(path, passes);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->recording().isLoading(), 30000);
+    }
+
+private slots:
+    void init()
+    {
+        m_source = std::make_unique<FakeAnalyzerSource>();
+        openWindow();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_source.reset();
+    }
+
+    void itsTitleAndControls()
+    {
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("SpectrumScope Analyzer"));
+        for (const char *name :
+             {"chkShowLast",    "chkShowPeak",      "chkShowAverage", "chkShowMin",        "cmdResetMin",
+              "cmdFullBand",    "cboRangeMode",     "txtRangeFirst",  "txtRangeSecond",    "cmdShowRange",
+              "cmdSavePicture", "cmdCopyPicture",   "tblMarkers",     "tblPeaks",          "cmdCopyPeaks",
+              "cboPeakTrace",   "tblChannelGroups", "udThreshold",    "lblAnalyzerStatus", "picAnalyzerPlot"})
+            QVERIFY2(m_window->findChild<QWidget *>(QString::fromLatin1(name)), name);
+        QVERIFY(status().contains(QStringLiteral("No recording")));
+    }
+
+    void readingsReachThePlotAndTheMinHold()
+    {
+        AnalyzerPlot *plot = m_window->plot();
+        m_source->read(96, 80);
+        m_source->read(96, 90);
+        m_source->read(96, 70);
+        m_source->read(97, 201);  // outside the limits: no reading for the min hold
+        QTRY_COMPARE(int(plot->traces().last[96]), 70);
+        QCOMPARE(int(plot->traces().min[96]), 90);
+        QCOMPARE(int(plot->traces().min[97]), 0);
+        child<QPushButton>("cmdResetMin")->click();
+        QTRY_COMPARE(int(plot->traces().min[96]), 0);
+        m_source->read(96, 75);
+        QTRY_COMPARE(int(plot->traces().min[96]), 75);
+        child<QCheckBox>("chkShowMin")->setChecked(true);
+        child<QCheckBox>("chkShowLast")->setChecked(false);
+        QCOMPARE(plot->traceSwitches(), (TraceSwitches{false, true, false, true}));
+    }
+
+    void thePeakTableListsTheCarriersAndATrackingMarkerFindsTheStrongest()
+    {
+        AnalyzerSettings settings;
+        settings.markers.marker[0] = {true, 40, MarkerTracking::StrongestLast, false};
+        m_window->applySettings(settings);
+        scanThreeCarriers(*m_source);
+        auto *peaks = child<QTableWidget>("tblPeaks");
+        QTRY_COMPARE(column(peaks, 1), (QStringList{"915.0", "906.4", "921.6"}));
+        QCOMPARE(column(peaks, 2), (QStringList{"-55", "-62", "-66"}));
+        QCOMPARE(column(peaks, 3), (QStringList{"Grp 5", "Grp 2", "Grp 7"}));
+        QTRY_COMPARE(m_window->plot()->markers().marker[0].step, 96);
+        auto *markers = child<QTableWidget>("tblMarkers");
+        QTRY_COMPARE(markers->item(0, 1)->text(), QStringLiteral("915.0"));
+        QCOMPARE(markers->item(0, 2)->text(), QStringLiteral("-55"));
+
+        child<QPushButton>("cmdCopyPeaks")->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral(
+                     "mhz,dbm,group,time\r\n915.0,-55,Grp 5,\r\n906.4,-62,Grp 2,\r\n921.6,-66,Grp 7,\r\n"));
+        // Sorted by frequency, the copy follows the table.
+        peaks->sortByColumn(1, Qt::AscendingOrder);
+        child<QPushButton>("cmdCopyPeaks")->click();
+        QVERIFY(
+            QGuiApplication::clipboard()->text().startsWith(QStringLiteral("mhz,dbm,group,time\r\n906.4")));
+    }
+
+    void aRecordingGivesTheWaterfallTheChannelGroupsAndTheMinHoldOfAPass()
+    {
+        openRecording("scan.dat", 3000);
+        const RecordingAnalysis *analysis = m_window->recording().analysis();
+        QVERIFY(analysis);
+        QCOMPARE(analysis->waterfall().rowCount(), 750);
+        QVERIFY(status().contains(QStringLiteral("3000 passes")));
+
+        // The channel groups, as the report tool figures them, at two thresholds.
+        auto *groups = child<QTableWidget>("tblChannelGroups");
+        for (const int threshold : {-90, -60}) {
+            child<QSpinBox>("udThreshold")->setValue(threshold);
+            const OccupancyReport report = analysis->occupancy().report(threshold);
+            QCOMPARE(groups->rowCount(), 12);
+            for (int row = 0; row < groups->rowCount(); ++row) {
+                const QString name = groups->item(row, 1)->text();
+                const auto group = std::find_if(Band::ChannelGroups.begin(), Band::ChannelGroups.end(),
+                                                [&](const auto &g) { return name == QLatin1String(g.name); });
+                const OccupancyFigures &f = report.groups[size_t(group - Band::ChannelGroups.begin())];
+                QCOMPARE(groups->item(row, 3)->text(), QString::number(f.passesMeasured));
+                QCOMPARE(groups->item(row, 4)->text(),
+                         f.passesMeasured ? QString::number(f.percentAtOrAbove(), 'f', 2) : QString());
+                QCOMPARE(groups->item(row, 7)->text(),
+                         f.percentile90Dbm ? QString::number(*f.percentile90Dbm) : QString());
+            }
+            // Never-measured groups, outside the limits, come last.
+            QCOMPARE(column(groups, 8).mid(8), QStringList(4, QStringLiteral("outside the limits")));
+        }
+
+        // Looking back at pass 2000: the min hold over passes 1-2000.
+        const ScanRecord shown = AnalyzerFixture::variedPass(2000);
+        m_source->levels = {shown.LastLevels, shown.PeakLevels, shown.AverageLevels};
+        m_source->show(2000);
+        QTRY_COMPARE(m_window->plot()->traces().min, minOverPasses(2000));
+        QCOMPARE(m_window->plot()->traces().last, shown.LastLevels);
+
+        // The peak table's times: the shown pass for the last levels.
+        auto *peaks = child<QTableWidget>("tblPeaks");
+        QTRY_VERIFY(peaks->rowCount() > 0);
+        QTRY_COMPARE(peaks->item(0, 4)->text(), QStringLiteral("2009-10-31 01:08:49"));
+
+        // A click on a waterfall row asks for its first pass.
+        QSignalSpy asked(m_window.get(), &AnalyzerWindow::passRequested);
+        AnalyzerPlot *plot = m_window->plot();
+        const QRect &area = plot->scene().layout.waterfall;
+        QTest::mouseClick(plot, Qt::LeftButton, {},
+                          QPoint(area.center().x(), area.top() + area.height() / 2));
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked[0][0].toLongLong(), plot->passAtY(area.top() + area.height() / 2));
+        QCOMPARE((asked[0][0].toLongLong() - 1) % 4, 0);
+    }
+
+    void thePeakTraceRowsGiveTheTimeOfTheirReading()
+    {
+        openRecording("peaks.dat", 2500);
+        // The peak trace of the whole recording so far, as the scan keeps it.
+        AnalyzerSource::Levels levels;
+        levels.last = AnalyzerFixture::variedPass(2500).LastLevels;
+        levels.peak.fill(0);
+        for (int n = 1; n <= 2500; ++n) {
+            const StepLevels last = AnalyzerFixture::variedPass(n).LastLevels;
+            for (size_t step = 0; step < last.size(); ++step) {
+                if (stepState(last[step]) == StepState::Measured
+                    && (levels.peak[step] == 0 || last[step] < levels.peak[step]))
+                    levels.peak[step] = last[step];
+            }
+        }
+        levels.average = levels.last;
+        m_source->levels = levels;
+        m_source->show(2500);
+        child<QComboBox>("cboPeakTrace")->setCurrentIndex(1);
+        emit child<QComboBox>("cboPeakTrace")->activated(1);
+        auto *peaks = child<QTableWidget>("tblPeaks");
+        QTRY_VERIFY(peaks->rowCount() > 0);
+        const int step = int(std::lround((peaks->item(0, 1)->text().toDouble() - 895.8) * 5));
+        qint64 pass = 0;
+        for (int n = 2500; n >= 1 && pass == 0; --n) {
+            if (AnalyzerFixture::variedPass(n).LastLevels[size_t(step)] == levels.peak[size_t(step)])
+                pass = n;
+        }
+        const QByteArray time = AnalyzerFixture::variedPass(int(pass)).PassTime;
+        const auto clock = parseWallClock(time);
+        QVERIFY(clock);
+        QCOMPARE(peaks->item(0, 4)->text(),
+                 QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", clock->year, clock->month, clock->day,
+                                   clock->hour, clock->minute, clock->second));
+    }
+
+    void theLiveScanAddsItsPasses()
+    {
+        openRecording("lastScan.dat", 3);
+        QCOMPARE(m_window->recording().analysis()->waterfall().rowCount(), 3);
+        QVERIFY(AnalyzerFixture::appendPasses(m_dir.filePath(QStringLiteral("lastScan.dat")), 4, 5));
+        m_source->passes = 5;
+        emit m_source->passCompleted(5);
+        QCOMPARE(m_window->recording().analysis()->waterfall().rowCount(), 5);
+        auto *groups = child<QTableWidget>("tblChannelGroups");
+        QTRY_VERIFY(column(groups, 1).contains(QStringLiteral("Grp 1")));
+        QCOMPARE(groups->item(int(column(groups, 1).indexOf(QStringLiteral("Grp 1"))), 3)->text(),
+                 QStringLiteral("5"));
+        QVERIFY(status().contains(QStringLiteral("5 passes")));
+    }
+
+    void whatARecordingLacksIsSaid_data()
+    {
+        QTest::addColumn<int>("passes");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no passes") << 0 << QByteArray() << "no passes";
+        QTest::newRow("one pass") << 1 << QByteArray() << "1 pass";
+        QTest::newRow("a torn tail") << 12 << QByteArray(300, '\xff')
+                                     << "300 bytes past the last whole record";
+    }
+
+    void whatARecordingLacksIsSaid()
+    {
+        QFETCH(int, passes);
+        QFETCH(QByteArray, tail);
+        QFETCH(QString, said);
+        openRecording("odd.dat", passes, tail);
+        QVERIFY2(status().contains(said), qPrintable(status()));
+        QCOMPARE(m_window->recording().analysis()->passes(), qint64(passes));
+        m_window->plot()->grab();  // paints with one row, or none
+    }
+
+    void aRecordingThatIsNoFileIsSaid()
+    {
+        m_source->open(m_dir.path(), 0);
+        QTRY_VERIFY(!m_window->recording().isLoading());
+        QVERIFY(status().contains(QStringLiteral("cannot be read")));
+        QCOMPARE(child<QTableWidget>("tblChannelGroups")->rowCount(), 0);
+    }
+
+    void picturesAreSavedAndCopied()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("view.png"));
+        QVERIFY(m_window->savePicture(path));
+        const QImage saved(path);
+        QCOMPARE(saved.size(), m_window->plot()->size());
+        QVERIFY(!m_window->savePicture(m_dir.filePath(QStringLiteral("no/such/dir/view.png"))));
+        QVERIFY(status().contains(QStringLiteral("was not saved")));
+        QVERIFY(m_window->savePicture(path));  // replaces it, and the complaint goes
+        QVERIFY(!status().contains(QStringLiteral("was not saved")));
+
+        // Through a link, the picture goes to the file it names; a directory takes none.
+        const QString link = m_dir.filePath(QStringLiteral("link.png"));
+        QVERIFY(QFile::link(path, link));
+        QVERIFY(m_window->savePicture(link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QImage(path).size(), m_window->plot()->size());
+        QVERIFY(!m_window->savePicture(m_dir.path()));
+
+        child<QPushButton>("cmdCopyPicture")->click();
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), m_window->plot()->size());
+    }
+
+    void rangesAreTypedAndChecked()
+    {
+        auto *first = child<QLineEdit>("txtRangeFirst");
+        auto *second = child<QLineEdit>("txtRangeSecond");
+        QCOMPARE(first->text(), QStringLiteral("895.8"));
+        QCOMPARE(second->text(), QStringLiteral("934.0"));
+        first->setText(QStringLiteral("910"));
+        second->setText(QStringLiteral("920"));
+        child<QPushButton>("cmdShowRange")->click();
+        QCOMPARE(m_window->plot()->view(), (FrequencyView{910.0, 920.0}));
+        first->setText(QStringLiteral("930"));
+        QTest::keyClick(first, Qt::Key_Return);
+        QCOMPARE(m_window->plot()->view(), (FrequencyView{910.0, 920.0}));
+        QVERIFY(child<ElidedLabel>("lblRangeError")->fullText().contains(QStringLiteral("below the stop")));
+
+        auto *mode = child<QComboBox>("cboRangeMode");
+        mode->setCurrentIndex(1);
+        emit mode->activated(1);
+        QCOMPARE(first->text(), QStringLiteral("915.0"));
+        QCOMPARE(second->text(), QStringLiteral("10.0"));
+        second->setText(QStringLiteral("2"));
+        child<QPushButton>("cmdShowRange")->click();
+        QCOMPARE(m_window->plot()->view(), (FrequencyView{914.0, 916.0}));
+        QVERIFY(child<ElidedLabel>("lblRangeError")->fullText().isEmpty());
+        child<QPushButton>("cmdFullBand")->click();
+        QVERIFY(m_window->plot()->view().isFullBand());
+        QCOMPARE(first->text(), QStringLiteral("914.9"));
+    }
+
+    void theMarkerControlsEditTheMarkers()
+    {
+        auto *choice = child<QComboBox>("cboMarker");
+        choice->setCurrentIndex(1);
+        emit choice->activated(1);
+        QCOMPARE(m_window->plot()->markers().selected, 1);
+        child<QCheckBox>("chkMarkerOn")->click();
+        QVERIFY(m_window->plot()->markers().marker[1].on);
+        child<QCheckBox>("chkMarkerDelta")->click();
+        QVERIFY(m_window->plot()->markers().marker[1].delta);
+        auto *tracking = child<QComboBox>("cboMarkerTracking");
+        tracking->setCurrentIndex(2);
+        emit tracking->activated(2);
+        QCOMPARE(m_window->plot()->markers().marker[1].tracking, MarkerTracking::StrongestPeak);
+        QCOMPARE(child<QTableWidget>("tblMarkers")->item(1, 7)->text(), QStringLiteral("in view"));
+    }
+
+    void itsSettingsGoAndComeBack()
+    {
+        AnalyzerSettings settings;
+        settings.geometry = QRect(30, 40, 1100, 820);
+        settings.view = {902.2, 927.6};
+        settings.traces = {true, false, true, true};
+        settings.peaksOfPeakTrace = true;
+        settings.thresholdDbm = -75;
+        settings.markers.marker[3] = {true, 150, MarkerTracking::Off, true};
+        settings.markers.selected = 3;
+        m_window->applySettings(settings);
+        const AnalyzerSettings back = m_window->settings();
+        QCOMPARE(back.geometry.size(), settings.geometry.size());
+        QCOMPARE(back.view, settings.view);
+        QCOMPARE(back.traces, settings.traces);
+        QCOMPARE(back.peaksOfPeakTrace, true);
+        QCOMPARE(back.thresholdDbm, -75);
+        QCOMPARE(back.markers, settings.markers);
+        QVERIFY(back.open);
+    }
+
+    void nothingOverlapsOrIsCut_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("smallest");
+        for (const int pixels : {12, 15}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 px, smallest").arg(pixels))) << pixels << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1 px, 1920x1080").arg(pixels))) << pixels << false;
+        }
+    }
+
+    void nothingOverlapsOrIsCut()
+    {
+        QFETCH(int, pixelSize);
+        QFETCH(bool, smallest);
+        m_window.reset();
+        QFont font = QApplication::font();
+        const QFont saved = font;
+        font.setPixelSize(pixelSize);
+        QApplication::setFont(font);
+        openWindow();
+        m_window->resize(smallest ? m_window->minimumSizeHint() : QSize(1920, 1080));
+        QTRY_VERIFY(m_window->isVisible());
+        QCoreApplication::processEvents();
+        // Every button, box and label is at least as large as it asks to be, and no two of the
+        // widgets laid out side by side overlap.
+        const QList<QWidget *> widgets = m_window->findChildren<QWidget *>();
+        for (QWidget *widget : widgets) {
+            if (!widget->isVisibleTo(m_window.get())
+                || !(qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget)
+                     || qobject_cast<QLineEdit *>(widget)))
+                continue;
+            QVERIFY2(widget->width() >= widget->minimumSizeHint().width()
+                         && widget->height() >= widget->minimumSizeHint().height(),
+                     qPrintable(widget->objectName() + QLatin1Char(' ') + widget->metaObject()->className()));
+            for (QWidget *other : widgets) {
+                if (other == widget || other->parentWidget() != widget->parentWidget()
+                    || !other->isVisibleTo(m_window.get()) || other->isWindow())
+                    continue;
+                if (qobject_cast<QAbstractButton *>(other) || qobject_cast<QComboBox *>(other)
+                    || qobject_cast<QLineEdit *>(other) || qobject_cast<QLabel *>(other))
+                    QVERIFY2(
+                        !widget->geometry().intersects(other->geometry()),
+                        qPrintable(widget->objectName() + QStringLiteral(" and ") + other->objectName()));
+            }
+        }
+        QVERIFY(m_window->plot()->width() >= m_window->plot()->minimumSizeHint().width());
+        QVERIFY(m_window->plot()->height() >= m_window->plot()->minimumSizeHint().height());
+        QApplication::setFont(saved);
+    }
+};
+
+QTEST_MAIN(AnalyzerWindowTest)
+#include "AnalyzerWindowTest.moc"
