@@ -4,10 +4,10 @@
 #include "display/FrequencyAxis.h"
 #include "display/Legend.h"
 #include "display/StatusStrip.h"
+#include "radio/ConnectionView.h"
 #include "radio/DiagnosticTerminal.h"
 #include "radio/PortSelection.h"
-#include "radio/ConnectionView.h"
-#include "scans/ScanController.h"
+#include "scans/ScanControls.h"
 
 class AutoSizeLabel;
 class PlotCanvas;

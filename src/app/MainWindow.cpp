@@ -24,6 +24,7 @@
 #include "scans/RecordingExporter.h"
 #include "scans/ReplayBar.h"
 #include "scans/ScanController.h"
+#include "scans/ScanControls.h"
 #include "settings/ColorScheme.h"
 #include "settings/NamedSettings.h"
 #include "settings/SettingsCatalogue.h"
@@ -90,7 +91,7 @@ void MainWindow::createSubsystems()
     m_settings = new SettingsCatalogue(m_profile, m_options, m_link, this);
     m_namedSettings = new NamedSettings(
         m_profile, *m_settings, *m_messages, m_twips, m_time, this,
-        [this] { return m_settings->currentValues(m_form.autoSaveAction->isChecked()); }, this);
+        [this] { return m_settings->currentValues(m_settings->storedAutoSave()); }, this);
     m_ports = new PortSelection(*m_comm, m_profile, m_link, m_scan, m_options, f.ports, this);
     m_connection = new RadioConnection(*m_comm, m_profile, m_link, m_options, m_banner, m_time, this);
     m_connectionView =
@@ -98,19 +99,20 @@ void MainWindow::createSubsystems()
     m_terminal = new DiagnosticTerminal(*m_comm, f.terminal, this);
     m_readingCycle = new ReadingCycle(*m_comm, m_link, m_options, m_time, this);
     m_replayBar = new ReplayBar(f.replayBar, m_scan, this);
-    m_scans = new ScanController(m_scan, m_options, m_banner, m_captions, m_pass, *m_replayBar, m_recording,
-                                 m_profile, m_twips, m_time, *m_messages, this, f.scanButtons, this);
-    m_renderer =
-        new SpectrumRenderer(m_twips, m_options, m_scan, m_spectrum, m_pass, m_plotGeometry, m_plotColors,
-                             *f.plot, {f.resetPeaksButton, f.resetAveragesButton}, this);
-    m_playback = new Playback(m_recording, *m_replayBar, m_scan, m_options, m_spectrum, m_plotGeometry,
+    m_scans =
+        new ScanController(m_scan, m_options, m_banner, m_captions, m_readings, m_recording, m_time, this);
+    m_scanControls = new ScanControls(*m_scans, m_scan, m_link, m_options, m_captions, m_recording,
+                                      *m_settings, m_twips, m_time, *m_messages, this, f.scanButtons, this);
+    m_renderer = new SpectrumRenderer(m_twips, m_options, m_scan, m_readings, m_plotGeometry, m_plotColors,
+                                      *f.plot, this);
+    m_playback = new Playback(m_recording, *m_replayBar, m_scan, m_options, m_readings, m_plotGeometry,
                               m_captions, f.goToEndButton, this);
 
     m_levelScale = new LevelScale(m_twips, m_options, m_plotGeometry, *f.plot, this, this);
     m_statusStrip = new StatusStrip(m_twips, f.plot, m_captions, f.statusStrip, this);
     m_bannerView = new StatusBannerView(m_banner, f.bannerBox, f.plot, m_time, this);
     m_frequencyAxis =
-        new FrequencyAxis(m_twips, m_options, m_plotGeometry, m_spectrum, *f.plot, f.groupBoxes, this, this);
+        new FrequencyAxis(m_twips, m_options, m_plotGeometry, m_readings, *f.plot, f.groupBoxes, this, this);
     m_readout = new ChannelReadout(m_twips, f.readout, this);
     m_legend = new Legend(m_options, f.legend, this);
     m_colorScheme = new ColorScheme(m_profile, m_twips, m_options, m_plotColors, this);
@@ -118,7 +120,7 @@ void MainWindow::createSubsystems()
     m_exporter = new RecordingExporter(m_banner, *m_messages, this, this);
     m_binder = new OptionsBinder(
         f, m_options, *m_settings, m_scan, m_link, [this] { return m_comm->portOpen(); },
-        [this] { return m_exporter->running(); }, m_recording.hasDataDirectory(), this);
+        [this] { return m_exporter->running(); }, m_recording.hasDataDirectory(), m_readings, this);
 }
 
 // Every event that crosses from one subsystem to another is connected here,
@@ -128,6 +130,8 @@ void MainWindow::connectSubsystems()
     const MainForm &f = m_form;
 
     connect(m_connection, &RadioConnection::attemptStarted, m_scans, &ScanController::onConnectionStarted);
+    connect(m_connection, &RadioConnection::attemptStarted, m_scanControls,
+            &ScanControls::onConnectionStarted);
     connect(m_connection, &RadioConnection::attemptStarted, m_terminal, &DiagnosticTerminal::enableSetup);
     connect(m_connection, &RadioConnection::probeAwaitingAnswer, m_terminal,
             &DiagnosticTerminal::showConnecting);
@@ -139,13 +143,13 @@ void MainWindow::connectSubsystems()
     connect(m_connection, &RadioConnection::linkLost, m_scans, &ScanController::onLinkLost);
     connect(f.settingsMenu, &QMenu::aboutToShow, m_ports, &PortSelection::onSettingsMenuAboutToShow);
 
-    // The reading cycle's steps reach the plot, its pass ends the scans.
+    // The reading cycle's steps go to the scans, which keep them; the plot
+    // shows what was kept.
     connect(m_readingCycle, &ReadingCycle::firstRequest, f.plot, &PlotCanvas::keepAsBackground);
-    connect(m_readingCycle, &ReadingCycle::readingArrived, m_renderer,
-            [this](int step, int levelDbm) { m_renderer->recordLiveReading(step, levelDbm); });
+    connect(m_readingCycle, &ReadingCycle::readingArrived, m_scans, &ScanController::onReadingArrived);
+    connect(m_readingCycle, &ReadingCycle::readingUnusable, m_scans, &ScanController::onReadingUnusable);
+    connect(m_readingCycle, &ReadingCycle::stepSkipped, m_scans, &ScanController::onStepSkipped);
     connect(m_readingCycle, &ReadingCycle::replyHandled, m_renderer, &SpectrumRenderer::drawPendingColumn);
-    connect(m_readingCycle, &ReadingCycle::readingUnusable, m_renderer, &SpectrumRenderer::plotNoReading);
-    connect(m_readingCycle, &ReadingCycle::stepSkipped, m_renderer, &SpectrumRenderer::plotSkippedStep);
     connect(m_readingCycle, &ReadingCycle::passWrapped, m_scans, &ScanController::completePass);
     connect(m_readingCycle, &ReadingCycle::replyMissing, m_scans, &ScanController::onReplyMissing);
     connect(m_readingCycle, &ReadingCycle::radioClosed, m_scans, &ScanController::onRadioClosed);
@@ -157,30 +161,37 @@ void MainWindow::connectSubsystems()
     connect(m_scans, &ScanController::linkReleased, m_connection, &RadioConnection::releaseLink);
     connect(m_scans, &ScanController::connectionAllowed, m_connection, &RadioConnection::allowStart);
     connect(m_scans, &ScanController::reconnectRequested, m_connection, &RadioConnection::startConnection);
-    connect(m_scans, &ScanController::resetForScanRequested, m_renderer, &SpectrumRenderer::resetForScan);
-    connect(m_scans, &ScanController::passBoundary, m_renderer, &SpectrumRenderer::passCompleted);
-    connect(m_scans, &ScanController::plotClearRequested, m_renderer, &SpectrumRenderer::clearDisplay);
-    connect(m_scans, &ScanController::attenuationReminder, f.attenuationText, &QWidget::setEnabled);
-    connect(m_renderer, &SpectrumRenderer::elapsedDue, m_scans, &ScanController::showElapsed);
+    connect(m_scans, &ScanController::readingTaken, m_renderer, &SpectrumRenderer::liveReadingTaken);
+    connect(m_scans, &ScanController::stepNotMeasured, m_renderer, &SpectrumRenderer::plotSkippedStep);
+    connect(m_scans, &ScanController::scanStarted, m_renderer, &SpectrumRenderer::clearDisplay);
+    connect(m_scanControls, &ScanControls::attenuationReminder, f.attenuationText, &QWidget::setEnabled);
+    connect(m_scanControls, &ScanControls::connectionAllowed, m_connection, &RadioConnection::allowStart);
+    // "Scan" goes on on the open link, the radio still in its setup mode.
+    connect(m_scanControls, &ScanControls::scanRequested, this, [this] {
+        if (m_connection->resumeOnOpenLink())
+            m_scans->startScan();
+    });
 
     // Looking back at a pass of the open recording.
-    connect(m_scans, &ScanController::scanStarted, m_playback, &Playback::leaveReplay);
+    connect(m_scans, &ScanController::scanStarted, m_playback, &Playback::onScanStarted);
     connect(m_scans, &ScanController::scanEnded, m_playback, &Playback::leaveReplay);
+    connect(m_scans, &ScanController::passCompleted, m_playback, &Playback::onPassCompleted);
+    connect(m_playback, &Playback::recordedAttenuationShown, m_binder,
+            &OptionsBinder::showRecordedAttenuation);
     connect(m_scans, &ScanController::recordingOpened, m_playback,
             [this] { m_playback->showOpenedRecording(false); });
     connect(m_scans, &ScanController::connectionHeld, m_connection, &RadioConnection::setHeld);
-    connect(f.openSavedScanAction, &QAction::triggered, m_scans, &ScanController::openSavedScan);
+    connect(f.openSavedScanAction, &QAction::triggered, m_scanControls, &ScanControls::openSavedScan);
     connect(f.exportRecordingAction, &QAction::triggered, m_exporter,
             [this] { m_exporter->exportRecording(m_recording.openPath(), m_dataDirectory); });
     connect(m_scans, &ScanController::recordingSaved, m_playback,
             [this] { m_playback->showOpenedRecording(true); });
     connect(m_playback, &Playback::plotCleared, m_renderer, &SpectrumRenderer::clearDisplay);
-    connect(m_playback, &Playback::replayedStep, m_renderer,
-            [this](int step, int level, int16_t peak, int32_t average) {
-                m_renderer->plotReading(step, level, peak, average, true);
-            });
+    connect(m_playback, &Playback::replayedStep, m_renderer, &SpectrumRenderer::plotRecordedStep);
     connect(m_playback, &Playback::axisRebuildRequested, m_frequencyAxis, &FrequencyAxis::buildChannelGroups);
-    connect(m_levelScale, &LevelScale::upperLimitApplied, m_playback, &Playback::onUpperLimitApplied);
+    // After the level scale's own handler, which is connected first: the
+    // pass is drawn again on the new scale.
+    connect(&m_options, &Options::upperLevelLimitChanged, m_playback, &Playback::onUpperLimitApplied);
     connect(f.clearDisplayAction, &QAction::triggered, m_renderer, &SpectrumRenderer::clearDisplay);
 
     connect(m_frequencyAxis, &FrequencyAxis::plotWidthChanged, m_readout, &ChannelReadout::park);
@@ -255,7 +266,7 @@ void MainWindow::load()
     // the saved recordings from now on, not only after the next scan.
     m_recording.keepLeftoverAtStartUp();
 
-    m_scans->startClock();
+    m_scanControls->startClock();
     if (m_options.runForever())
         m_connection->armWatchdog();
 }
@@ -298,7 +309,7 @@ void MainWindow::unload()
         m_aboutBox->abandon();
         delete m_aboutBox;
     }
-    m_scans->resetScanButtons();
+    m_scanControls->shutdown();
     m_plotColors.releaseBrushes();
     // Every timer stops, so nothing reopens the port once it is closed below;
     // the recording closes with every completed pass on disk.

@@ -4,11 +4,10 @@
 #include "StorageLocation.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"
-#include "model/PassLevels.h"
+#include "model/PassAccumulator.h"
 #include "model/PlotColors.h"
 #include "model/PlotGeometry.h"
 #include "model/ScanStatus.h"
-#include "model/SpectrumStore.h"
 #include "model/StatusBanner.h"
 #include "model/StatusCaptions.h"
 #include "platform/ProgramTime.h"
@@ -39,6 +38,7 @@ class RadioConnection;
 class ReadingCycle;
 class RecordingExporter;
 class ReplayBar;
+class ScanControls;
 class ScanController;
 class SerialComm;
 class SettingsCatalogue;
@@ -90,7 +90,8 @@ public:
     Options &options() { return m_options; }
     LinkStatus &linkStatus() { return m_link; }
     ScanStatus &scanStatus() { return m_scan; }
-    SpectrumStore &spectrum() { return m_spectrum; }
+    const SpectrumStore &spectrum() const { return m_readings.store(); }
+    PassAccumulator &readings() { return m_readings; }
     const StatusCaptions &captions() const { return m_captions; }
     QString dataDirectory() const { return m_dataDirectory; }
     const PlotGeometry &plotGeometry() const { return m_plotGeometry; }
@@ -100,6 +101,7 @@ public:
     ReadingCycle &readingCycle() { return *m_readingCycle; }
     Playback &playback() { return *m_playback; }
     ScanController &scans() { return *m_scans; }
+    ScanControls &scanControls() { return *m_scanControls; }
     const ScanRecording &recording() const { return m_recording; }
     bool quitConfirmed() const { return m_quitConfirmed; }
     LevelScale &levelScale() { return *m_levelScale; }
@@ -130,8 +132,7 @@ private:
     ScanStatus m_scan;
     StatusBanner m_banner;
     StatusCaptions m_captions;
-    SpectrumStore m_spectrum;
-    PassLevels m_pass;
+    PassAccumulator m_readings;
     ScanRecording m_recording;
     PlotGeometry m_plotGeometry;
     PlotColors m_plotColors;
@@ -153,6 +154,7 @@ private:
     DiagnosticTerminal *m_terminal = nullptr;
     ReplayBar *m_replayBar = nullptr;
     ScanController *m_scans = nullptr;
+    ScanControls *m_scanControls = nullptr;
     SpectrumRenderer *m_renderer = nullptr;
     Playback *m_playback = nullptr;
     RecordingExporter *m_exporter = nullptr;

@@ -46,7 +46,7 @@ private:
 
 void layoutMainWindow(MainForm &f, StatusStrip &statusStrip, const TwipsLayout &twips)
 {
-    const QWidget *scrollTime = f.replayBar;
+    const QWidget *replayBar = f.replayBar;
     const Placer p(twips);
     const auto R = [&](const QWidget *w) { return p.r(w); };
 
@@ -73,7 +73,7 @@ void layoutMainWindow(MainForm &f, StatusStrip &statusStrip, const TwipsLayout &
     p.left(f.statusStrip.passCount, plot.left);
     p.at(f.legend.panel, plot.width / 2 - R(f.legend.caption).width / 2, 60);
 
-    const int scrollTop = scrollTime ? R(scrollTime).top : strip.bottom();
+    const int scrollTop = replayBar ? R(replayBar).top : strip.bottom();
     p.at(f.lowerLevelText, plot.left - R(f.lowerLevelText).width - 60,
          plot.bottom() - R(f.lowerLevelText).height / 2);
     p.at(f.lowerLevelSpin, R(f.lowerLevelText).left + p.px(), R(f.lowerLevelText).top + p.py());

@@ -4,6 +4,7 @@
 #include "display/PlotCanvas.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"
+#include "model/PassAccumulator.h"
 #include "model/ScanStatus.h"
 #include "platform/DisplayOnlyText.h"
 #include "platform/Formats.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 
 namespace {
@@ -51,7 +53,8 @@ void bindText(QLineEdit *box, QWidget *focusTarget, Options &options, Changed ch
 
 OptionsBinder::OptionsBinder(const MainForm &form, Options &options, SettingsCatalogue &settings,
                              const ScanStatus &scan, const LinkStatus &link, std::function<bool()> portIsOpen,
-                             std::function<bool()> exportRunning, bool hasDataDirectory, QObject *parent)
+                             std::function<bool()> exportRunning, bool hasDataDirectory,
+                             PassAccumulator &readings, QObject *parent)
     : QObject(parent), m_form(form), m_options(options), m_settings(settings), m_scan(scan), m_link(link),
       m_portIsOpen(std::move(portIsOpen)), m_exportRunning(std::move(exportRunning)),
       m_hasDataDirectory(hasDataDirectory)
@@ -60,6 +63,7 @@ OptionsBinder::OptionsBinder(const MainForm &form, Options &options, SettingsCat
     bindFrequencies();
     bindSwitches();
     bindMenus();
+    bindResets(readings);
 }
 
 void OptionsBinder::bindLevels()
@@ -99,8 +103,10 @@ void OptionsBinder::bindFrequencies()
               static_cast<QWidget *>(f.attenuationSpin)})
             control->setEnabled(editable);
     };
-    applyEditable(o.scanLimitsEditable());
-    connect(&o, &Options::scanLimitsEditableChanged, this, applyEditable);
+    // The frequency limits and the attenuation stay put while a scan runs.
+    applyEditable(!m_scan.active());
+    connect(&m_scan, &ScanStatus::activeChanged, this,
+            [applyEditable](bool active) { applyEditable(!active); });
 }
 
 void OptionsBinder::bindSwitches()
@@ -132,8 +138,13 @@ void OptionsBinder::bindSwitches()
     f.speedBar->setValue(o.speedChoice());
     connect(f.speedBar, &QScrollBar::valueChanged, &o, &Options::setSpeedChoice);
     connect(&o, &Options::speedChoiceChanged, f.speedBar, &QScrollBar::setValue);
-    f.speedBar->setEnabled(o.speedChoiceEditable());
-    connect(&o, &Options::speedChoiceEditableChanged, f.speedBar, &QWidget::setEnabled);
+    // The speed stays put from a stop until the scan has ended.
+    const auto applySpeedEditable = [this, &f] {
+        f.speedBar->setEnabled(!(m_scan.active() && m_scan.stopRequested()));
+    };
+    applySpeedEditable();
+    connect(&m_scan, &ScanStatus::activeChanged, this, applySpeedEditable);
+    connect(&m_scan, &ScanStatus::stopRequestedChanged, this, applySpeedEditable);
 }
 
 void OptionsBinder::bindMenus()
@@ -143,9 +154,29 @@ void OptionsBinder::bindMenus()
     f.showLegendAction->setChecked(o.legendShown());
     connect(f.showLegendAction, &QAction::triggered, &o, &Options::setLegendShown);
     connect(&o, &Options::legendShownChanged, f.showLegendAction, &QAction::setChecked);
-    connect(f.autoSaveAction, &QAction::triggered, &o, &Options::setAutoSaveScans);
+    connect(f.autoSaveAction, &QAction::triggered, &m_settings, &SettingsCatalogue::storeAutoSave);
     connect(f.autoStartAction, &QAction::triggered, &m_settings, &SettingsCatalogue::storeAutoStart);
     connect(f.displayMenu, &QMenu::aboutToShow, this, &OptionsBinder::onDisplayMenuAboutToShow);
+}
+
+// A reset asked for shows in its button until the pass's end carries it
+// out; a trace switched off has no reset to ask for.
+void OptionsBinder::bindResets(PassAccumulator &readings)
+{
+    const MainForm &f = m_form;
+    connect(f.resetPeaksButton, &QPushButton::clicked, &readings, &PassAccumulator::requestPeakReset);
+    connect(f.resetAveragesButton, &QPushButton::clicked, &readings, &PassAccumulator::requestAverageReset);
+    connect(&readings, &PassAccumulator::peakResetPendingChanged, f.resetPeaksButton,
+            [&f](bool pending) { f.resetPeaksButton->setEnabled(!pending); });
+    connect(&readings, &PassAccumulator::averageResetPendingChanged, f.resetAveragesButton,
+            [&f](bool pending) { f.resetAveragesButton->setEnabled(!pending); });
+    connect(&m_options, &Options::showPeaksChanged, f.resetPeaksButton, &QWidget::setEnabled);
+    connect(&m_options, &Options::showAveragesChanged, f.resetAveragesButton, &QWidget::setEnabled);
+}
+
+void OptionsBinder::showRecordedAttenuation(int db)
+{
+    m_form.attenuationSpin->setValue(db);
 }
 
 void OptionsBinder::onDisplayMenuAboutToShow()

@@ -6,6 +6,7 @@
 struct MainForm;
 class LinkStatus;
 class Options;
+class PassAccumulator;
 class ScanStatus;
 class SettingsCatalogue;
 
@@ -19,13 +20,18 @@ public:
     // Without a data directory no recording is opened or exported.
     OptionsBinder(const MainForm &form, Options &options, SettingsCatalogue &settings, const ScanStatus &scan,
                   const LinkStatus &link, std::function<bool()> portIsOpen,
-                  std::function<bool()> exportRunning, bool hasDataDirectory, QObject *parent = nullptr);
+                  std::function<bool()> exportRunning, bool hasDataDirectory, PassAccumulator &readings,
+                  QObject *parent = nullptr);
+
+    // A replayed pass sets the attenuation spinner, which the option follows.
+    void showRecordedAttenuation(int db);
 
 private:
     void bindLevels();
     void bindFrequencies();
     void bindSwitches();
     void bindMenus();
+    void bindResets(PassAccumulator &readings);
     void onDisplayMenuAboutToShow();
 
     const MainForm &m_form;

@@ -4,8 +4,8 @@
 #include "PlotCanvas.h"
 #include "model/Bands.h"
 #include "model/Options.h"
+#include "model/PassAccumulator.h"
 #include "model/PlotGeometry.h"
-#include "model/SpectrumStore.h"
 #include "platform/ColorReference.h"
 #include "platform/Twips.h"
 
@@ -25,10 +25,10 @@ constexpr int RowRightMargin = 60;
 }  // namespace
 
 FrequencyAxis::FrequencyAxis(const TwipsLayout &twips, Options &options, PlotGeometry &geometry,
-                             SpectrumStore &store, PlotCanvas &plot, const GroupBoxes &boxes, QWidget *window,
-                             QObject *parent)
-    : QObject(parent), m_twips(twips), m_options(options), m_geometry(geometry), m_store(store), m_plot(plot),
-      m_boxes(boxes), m_window(window), m_chkChGroup{boxes.firstGroup},
+                             PassAccumulator &readings, PlotCanvas &plot, const GroupBoxes &boxes,
+                             QWidget *window, QObject *parent)
+    : QObject(parent), m_twips(twips), m_options(options), m_geometry(geometry), m_readings(readings),
+      m_plot(plot), m_boxes(boxes), m_window(window), m_channelGroupBoxes{boxes.firstGroup},
       m_boxWidth(TwipsLayout::rect(boxes.firstGroup).width)
 {
     watchGroupBox(m_boxes.firstGroup, 0);
@@ -51,12 +51,12 @@ void FrequencyAxis::watchGroupBox(QCheckBox *box, int index)
 
 void FrequencyAxis::buildChannelGroups()
 {
-    m_store.clear();
+    m_readings.clear();
     m_plot.clear();
 
-    while (m_chkChGroup.size() > 1) {
-        delete m_chkChGroup.back();
-        m_chkChGroup.pop_back();
+    while (m_channelGroupBoxes.size() > 1) {
+        delete m_channelGroupBoxes.back();
+        m_channelGroupBoxes.pop_back();
     }
 
     const int lowTenths = m_options.freqLowTenths();
@@ -140,7 +140,7 @@ void FrequencyAxis::placeGroupRow()
     for (QCheckBox *box : {m_boxes.lowBand1, m_boxes.lowBand2})
         if (!box->isHidden())
             row.push_back(box);
-    row.insert(row.end(), m_chkChGroup.begin(), m_chkChGroup.end());
+    row.insert(row.end(), m_channelGroupBoxes.begin(), m_channelGroupBoxes.end());
 
     const int onePixel = m_twips.twipsX(1);
     const int groupRoom = std::min(m_boxWidth, m_geometry.GroupWidth - onePixel);
@@ -180,7 +180,7 @@ QCheckBox *FrequencyAxis::createGroupBox(int index)
     m_twips.place(box, TwipsLayout::rect(model));
     m_options.setGroupSelected(index, model->isChecked());
     watchGroupBox(box, index);
-    m_chkChGroup.push_back(box);
+    m_channelGroupBoxes.push_back(box);
     return box;
 }
 
@@ -188,8 +188,8 @@ QCheckBox *FrequencyAxis::createGroupBox(int index)
 void FrequencyAxis::onGroupBoxToggled(int index, bool checked)
 {
     m_options.setGroupSelected(index, checked);
-    for (const QCheckBox *box : m_chkChGroup)
+    for (const QCheckBox *box : m_channelGroupBoxes)
         if (box->isChecked())
             return;
-    m_chkChGroup[static_cast<size_t>(index)]->setChecked(true);
+    m_channelGroupBoxes[static_cast<size_t>(index)]->setChecked(true);
 }

@@ -7,7 +7,7 @@ class Options;
 class PlotCanvas;
 class QCheckBox;
 class QWidget;
-class SpectrumStore;
+class PassAccumulator;
 class TwipsLayout;
 struct PlotGeometry;
 
@@ -26,8 +26,9 @@ struct GroupBoxes {
 class FrequencyAxis : public QObject {
     Q_OBJECT
 public:
-    FrequencyAxis(const TwipsLayout &twips, Options &options, PlotGeometry &geometry, SpectrumStore &store,
-                  PlotCanvas &plot, const GroupBoxes &boxes, QWidget *window, QObject *parent = nullptr);
+    FrequencyAxis(const TwipsLayout &twips, Options &options, PlotGeometry &geometry,
+                  PassAccumulator &readings, PlotCanvas &plot, const GroupBoxes &boxes, QWidget *window,
+                  QObject *parent = nullptr);
 
     void buildChannelGroups();
 
@@ -48,14 +49,14 @@ private:
     const TwipsLayout &m_twips;
     Options &m_options;
     PlotGeometry &m_geometry;
-    SpectrumStore &m_store;
+    PassAccumulator &m_readings;
     PlotCanvas &m_plot;
     GroupBoxes m_boxes;
     QWidget *m_window;
 
     // Element 0 is the designed "Grp 1"; the rest are rebuilt. Group box
     // i: 0 "Grp 1" ... 7 "Grp 8", 8 "Hi 1", 9 "Hi 2".
-    std::vector<QCheckBox *> m_chkChGroup;
+    std::vector<QCheckBox *> m_channelGroupBoxes;
     // The designed width of a group box, which no caption needs more of.
     int m_boxWidth;
 };

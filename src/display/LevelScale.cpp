@@ -18,10 +18,7 @@ LevelScale::LevelScale(const TwipsLayout &twips, const Options &options, PlotGeo
     m_labelTemplate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_labelTemplate->hide();
 
-    connect(&m_options, &Options::upperLevelLimitChanged, this, [this] {
-        buildLevelScale();
-        emit upperLimitApplied();
-    });
+    connect(&m_options, &Options::upperLevelLimitChanged, this, &LevelScale::buildLevelScale);
     connect(&m_options, &Options::lowerLevelLimitChanged, this, &LevelScale::buildLevelScale);
 }
 
@@ -30,9 +27,9 @@ void LevelScale::buildLevelScale()
     const int upper = m_options.upperLevelLimit();
     const int lower = m_options.lowerLevelLimit();
 
-    for (QLabel *label : m_lblDBM)
+    for (QLabel *label : m_levelLabels)
         delete label;
-    m_lblDBM.clear();
+    m_levelLabels.clear();
 
     const TwipsRect plot = TwipsLayout::rect(&m_plot);
     const int divisions = levelDivisions(upper, lower);
@@ -57,7 +54,7 @@ void LevelScale::buildLevelScale()
         m_twips.place(label, {levelLabelLeft(plot.left, width), levelLabelTop(plot.top, step, i, labelHeight),
                               width, labelHeight});
         label->show();
-        m_lblDBM.push_back(label);
+        m_levelLabels.push_back(label);
     }
     m_plot.setGridLines(PlotCanvas::GridLayer::LevelLines, std::move(lines));
 

@@ -21,11 +21,6 @@ public:
 
     void buildLevelScale();
 
-signals:
-    // The scale was rebuilt for a new upper limit; a replayed pass is drawn
-    // again with it.
-    void upperLimitApplied();
-
 private:
     void computeLevelScale();
 
@@ -36,5 +31,5 @@ private:
     QWidget *m_labelParent;
     // Element 0 of the labels: a hidden template the rebuilt ones copy.
     QLabel *m_labelTemplate;
-    std::vector<QLabel *> m_lblDBM;
+    std::vector<QLabel *> m_levelLabels;
 };

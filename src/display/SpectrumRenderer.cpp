@@ -2,14 +2,13 @@
 
 #include "PlotCanvas.h"
 #include "model/Options.h"
-#include "model/PassLevels.h"
+#include "model/PassAccumulator.h"
 #include "model/PlotColors.h"
 #include "model/PlotGeometry.h"
 #include "model/ScanStatus.h"
 #include "model/SpectrumStore.h"
 #include "platform/Twips.h"
 
-#include <QPushButton>
 #include <cmath>
 #include <cstdlib>
 
@@ -20,77 +19,26 @@ namespace {
 // average tick while the newest pass is drawn.
 constexpr int NotMeasuredLevel = 120;
 constexpr int NotMeasuredTick = 121;
-constexpr int HighestUsableMagnitude = 199;
-constexpr int ElapsedEverySteps = 10;
 
 }  // namespace
 
 SpectrumRenderer::SpectrumRenderer(const TwipsLayout &twips, const Options &options, const ScanStatus &scan,
-                                   SpectrumStore &store, PassLevels &pass, const PlotGeometry &geometry,
-                                   const PlotColors &colors, PlotCanvas &plot, const ResetButtons &buttons,
-                                   QObject *parent)
-    : QObject(parent), m_twips(twips), m_options(options), m_scan(scan), m_store(store), m_pass(pass),
-      m_geometry(geometry), m_colors(colors), m_plot(plot), m_buttons(buttons)
-{
-    connect(m_buttons.peaks, &QPushButton::clicked, this, [this] {
-        m_buttons.peaks->setEnabled(false);
-        m_peakResetPending = true;
-    });
-    connect(m_buttons.averages, &QPushButton::clicked, this, [this] {
-        m_averageResetPending = true;
-        m_buttons.averages->setEnabled(false);
-    });
-    connect(&m_options, &Options::showPeaksChanged, m_buttons.peaks, &QWidget::setEnabled);
-    connect(&m_options, &Options::showAveragesChanged, m_buttons.averages, &QWidget::setEnabled);
-}
+                                   const PassAccumulator &readings, const PlotGeometry &geometry,
+                                   const PlotColors &colors, PlotCanvas &plot, QObject *parent)
+    : QObject(parent), m_twips(twips), m_options(options), m_scan(scan), m_readings(readings),
+      m_geometry(geometry), m_colors(colors), m_plot(plot)
+{}
 
 bool SpectrumRenderer::drawsLive() const
 {
     return m_scan.showingNewestPass() && !m_options.paused();
 }
 
-void SpectrumRenderer::plotReading(int channelIndex, int level, int16_t peakIn, int32_t averageIn,
-                                   bool replay)
-{
-    if (replay) {
-        if (level != 0)
-            drawColumn(channelIndex, level, peakIn, averageIn, true);
-        return;
-    }
-    recordLiveReading(channelIndex, level, peakIn, averageIn);
-    drawPendingColumn();
-}
-
-void SpectrumRenderer::recordLiveReading(int channelIndex, int level, int16_t peakIn, int32_t averageIn)
+void SpectrumRenderer::liveReadingTaken(int channelIndex, int magnitude)
 {
     drawPendingColumn();
-    SpectrumEntry *entry = m_store.entry(channelIndex);
-    if (!entry)
-        return;
-    int magnitude = std::abs(level);
-    if (m_options.attenuation() > 0)
-        magnitude -= m_options.attenuation();
-    // A level that is no level (0, beyond 199, or below nothing once the
-    // attenuation is taken off) is stored nowhere and drawn nowhere.
-    if (magnitude < 1 || magnitude > HighestUsableMagnitude) {
-        plotNoReading(channelIndex);
-        return;
-    }
-
-    entry->Last = static_cast<int16_t>(magnitude);
-    entry->Sum += magnitude;
-    entry->Count += 1;
-    if (entry->Peak == 0 || entry->Peak > magnitude)
-        entry->Peak = static_cast<int16_t>(magnitude);
-    m_pass.set(channelIndex, static_cast<uint8_t>(entry->Last), static_cast<uint8_t>(std::abs(entry->Peak)),
-               static_cast<uint8_t>(entry->Sum / entry->Count));
-
-    if (!drawsLive())
-        return;
-    // What the column shows is taken now; it is painted once the next
-    // request is out, so the radio is never kept waiting for the plot.
-    m_pendingColumn = columnReading(channelIndex, magnitude, peakIn, averageIn, false);
-    m_pendingElapsed = m_scan.active() && channelIndex > 0 && channelIndex % ElapsedEverySteps == 0;
+    if (drawsLive())
+        m_pendingColumn = columnReading(channelIndex, magnitude, 0, 0, false);
 }
 
 void SpectrumRenderer::drawPendingColumn()
@@ -98,23 +46,20 @@ void SpectrumRenderer::drawPendingColumn()
     if (m_pendingColumn)
         paintColumn(*m_pendingColumn);
     m_pendingColumn.reset();
-    if (m_pendingElapsed)
-        emit elapsedDue();
-    m_pendingElapsed = false;
 }
 
-void SpectrumRenderer::plotNoReading(int channelIndex)
+void SpectrumRenderer::plotSkippedStep(int channelIndex, bool insideLimits)
 {
-    m_pass.mark(channelIndex, PassLevels::NoReading);
-}
-
-void SpectrumRenderer::plotSkippedStep(int channelIndex, uint8_t code, bool insideLimits)
-{
-    m_pass.mark(channelIndex, code);
     // The trace and the sweep line run on from the column before.
     drawPendingColumn();
     if (insideLimits && drawsLive())
         drawColumn(channelIndex, NotMeasuredLevel, NotMeasuredTick, NotMeasuredTick, true);
+}
+
+void SpectrumRenderer::plotRecordedStep(int channelIndex, int level, int16_t peakIn, int32_t averageIn)
+{
+    if (level != 0)
+        drawColumn(channelIndex, level, peakIn, averageIn, true);
 }
 
 // Columns are painted in the plot image's own pixels, which on a scaled
@@ -143,7 +88,8 @@ std::optional<ColumnReading> SpectrumRenderer::columnReading(int channelIndex, i
     const int column = channelIndex - Band::GroupsStartIndex + m_geometry.LowBandSteps;
     if (column < 0)
         return std::nullopt;
-    const SpectrumEntry *entry = m_store.entry(channelIndex);
+    const SpectrumEntry *entry = m_readings.store().entry(channelIndex);
+    const int32_t averagePassCount = m_readings.averagePassCount();
     const auto storedAverage = [&]() -> std::optional<int> {
         if (!entry || entry->Count <= 0)
             return std::nullopt;
@@ -164,14 +110,14 @@ std::optional<ColumnReading> SpectrumRenderer::columnReading(int channelIndex, i
         if (m_scan.showingNewestPass() && m_scan.active()) {
             if (averageIn == NotMeasuredTick)
                 reading.average.reset();
-            else if (m_averagePassCount == 0)
+            else if (averagePassCount == 0)
                 reading.average = entry ? std::optional<int>(entry->Sum) : std::nullopt;
             else
                 reading.average = storedAverage();
         }
     } else if (averageIn == 0) {
-        reading.average = m_averagePassCount == 0 ? (entry ? std::optional<int>(entry->Last) : std::nullopt)
-                                                  : storedAverage();
+        reading.average = averagePassCount == 0 ? (entry ? std::optional<int>(entry->Last) : std::nullopt)
+                                                : storedAverage();
     }
     return reading;
 }
@@ -193,41 +139,6 @@ void SpectrumRenderer::drawColumn(int channelIndex, int level, int16_t peakIn, i
     if (const std::optional<ColumnReading> reading =
             columnReading(channelIndex, level, peakIn, averageIn, replay))
         paintColumn(*reading);
-}
-
-void SpectrumRenderer::resetPeaks()
-{
-    const auto floor = static_cast<int16_t>(std::abs(m_options.lowerLevelLimit()));
-    for (int step = 0; step < SpectrumStore::StepCount; ++step)
-        m_store.entry(step)->Peak = floor;
-    m_peakResetPending = false;
-    m_buttons.peaks->setEnabled(true);
-}
-
-void SpectrumRenderer::resetAverages()
-{
-    for (int step = 0; step < SpectrumStore::StepCount; ++step) {
-        m_store.entry(step)->Sum = 0;
-        m_store.entry(step)->Count = 0;
-    }
-    m_averagePassCount = 1;
-    m_averageResetPending = false;
-    m_buttons.averages->setEnabled(true);
-}
-
-void SpectrumRenderer::resetForScan()
-{
-    resetPeaks();
-    resetAverages();
-}
-
-void SpectrumRenderer::passCompleted()
-{
-    if (m_peakResetPending)
-        resetPeaks();
-    if (m_averageResetPending)
-        resetAverages();
-    ++m_averagePassCount;
 }
 
 void SpectrumRenderer::clearDisplay()

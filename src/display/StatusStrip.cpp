@@ -8,10 +8,12 @@
 
 namespace {
 
-void paintLabel(AutoSizeLabel *label, const QColor &color)
+// Blue tells of the live scan, red of a recorded pass.
+void paintLabel(AutoSizeLabel *label, StatusCaptions::Tone tone)
 {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::WindowText,
+                     tone == StatusCaptions::Tone::Live ? QColor(Qt::blue) : QColor(Qt::red));
     label->setPalette(palette);
 }
 
@@ -30,16 +32,16 @@ StatusStrip::StatusStrip(const TwipsLayout &twips, const QWidget *plot, const St
         AutoSizeLabel *label = m_labels[static_cast<size_t>(i)];
         const auto line = static_cast<StatusCaptions::Line>(i);
         label->setText(captions.text(line));
-        paintLabel(label, captions.color(line));
+        paintLabel(label, captions.tone(line));
         connect(label, &AutoSizeLabel::textChanged, this, [this, i] { labelTextChanged(i); });
     }
     connect(&captions, &StatusCaptions::textChanged, this,
             [this](StatusCaptions::Line line, const QString &text) {
                 m_labels[static_cast<size_t>(line)]->setText(text);
             });
-    connect(&captions, &StatusCaptions::colorChanged, this,
-            [this](StatusCaptions::Line line, const QColor &color) {
-                paintLabel(m_labels[static_cast<size_t>(line)], color);
+    connect(&captions, &StatusCaptions::toneChanged, this,
+            [this](StatusCaptions::Line line, StatusCaptions::Tone tone) {
+                paintLabel(m_labels[static_cast<size_t>(line)], tone);
             });
 }
 

@@ -28,15 +28,29 @@ public:
     bool attemptInProgress() const { return m_attemptInProgress; }
     void setAttemptInProgress(bool on) { m_attemptInProgress = on; }
 
+    // The radio was left in its setup mode on the port, which is still open:
+    // from a login until the port closes, the radio says "CLOSED" or a
+    // reply stays away. A scan may start on it without a new login.
+    bool setupModeOpen() const { return m_setupModeOpen; }
+    void setSetupModeOpen(bool open)
+    {
+        if (open == m_setupModeOpen)
+            return;
+        m_setupModeOpen = open;
+        emit setupModeOpenChanged(open);
+    }
+
     // The serial port chosen: 1-4, 0 while none is.
     int16_t comPortNumber() const { return m_comPortNumber; }
     void setComPortNumber(int16_t port) { m_comPortNumber = port; }
 
 signals:
     void stateChanged(LinkState state);
+    void setupModeOpenChanged(bool open);
 
 private:
     LinkState m_state = LinkState::Idle;
     bool m_attemptInProgress = false;
+    bool m_setupModeOpen = false;
     int16_t m_comPortNumber = 0;
 };

@@ -142,13 +142,3 @@ void Options::setAutoSaveScans(bool on)
 {
     assign(m_autoSaveScans, on, [this](bool v) { emit autoSaveScansChanged(v); });
 }
-
-void Options::setSpeedChoiceEditable(bool on)
-{
-    assign(m_speedChoiceEditable, on, [this](bool v) { emit speedChoiceEditableChanged(v); });
-}
-
-void Options::setScanLimitsEditable(bool on)
-{
-    assign(m_scanLimitsEditable, on, [this](bool v) { emit scanLimitsEditableChanged(v); });
-}

@@ -86,14 +86,6 @@ public:
     bool autoSaveScans() const { return m_autoSaveScans; }
     void setAutoSaveScans(bool on);
 
-    // What the user may change just now: the speed choice stays put from a
-    // stop until the scan has ended; the frequency limits and the
-    // attenuation stay put while a scan runs.
-    bool speedChoiceEditable() const { return m_speedChoiceEditable; }
-    void setSpeedChoiceEditable(bool on);
-    bool scanLimitsEditable() const { return m_scanLimitsEditable; }
-    void setScanLimitsEditable(bool on);
-
 signals:
     void upperLevelLimitChanged(int dbm);
     void lowerLevelLimitChanged(int dbm);
@@ -112,8 +104,6 @@ signals:
     void runForeverChanged(bool on);
     void legendShownChanged(bool on);
     void autoSaveScansChanged(bool on);
-    void speedChoiceEditableChanged(bool on);
-    void scanLimitsEditableChanged(bool on);
 
 private:
     int m_upperLevelLimit = UpperLevelRange.initial;
@@ -133,6 +123,4 @@ private:
     bool m_runForever = false;
     bool m_legendShown = false;
     bool m_autoSaveScans = false;
-    bool m_speedChoiceEditable = true;
-    bool m_scanLimitsEditable = true;
 };

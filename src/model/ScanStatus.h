@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <cstdint>
 
-// The scan and the recording as the rest of the program sees them. Only the
-// scans subsystem writes it.
+// The scan and the recording as the rest of the program sees them. The scan
+// controller writes the scan's part; the replay bar writes where it stands.
 class ScanStatus : public QObject {
     Q_OBJECT
 public:
@@ -20,9 +21,25 @@ public:
         emit activeChanged(on);
     }
 
+    // "Stop" was pressed: the scan ends when the running pass is complete.
+    bool stopRequested() const { return m_stopRequested; }
+    void setStopRequested(bool on)
+    {
+        if (on == m_stopRequested)
+            return;
+        m_stopRequested = on;
+        emit stopRequestedChanged(on);
+    }
+
     // The pass being collected: 1 during the first pass of a scan.
     int32_t passCount() const { return m_passCount; }
     void setPassCount(int32_t count) { m_passCount = count; }
+
+    // When the scan and the pass being collected began, local time.
+    QDateTime startedAt() const { return m_startedAt; }
+    QDateTime passStartedAt() const { return m_passStartedAt; }
+    void setStartedAt(const QDateTime &time) { m_startedAt = m_passStartedAt = time; }
+    void setPassStartedAt(const QDateTime &time) { m_passStartedAt = time; }
 
     // Where the replay bar stands: its value is the pass shown, its maximum
     // the passes recorded.
@@ -40,10 +57,14 @@ public:
 
 signals:
     void activeChanged(bool on);
+    void stopRequestedChanged(bool on);
 
 private:
     bool m_active = false;
+    bool m_stopRequested = false;
     int32_t m_passCount = 0;
+    QDateTime m_startedAt;
+    QDateTime m_passStartedAt;
     int32_t m_replayValue = 1;
     int32_t m_replayMaximum = 1;
     bool m_recordingOpen = false;

@@ -91,6 +91,7 @@ void RadioConnection::startConnection()
         return;
     m_retryTimer->stop();
     setPhase(Phase::Reopening);
+    m_link.setSetupModeOpen(false);
     m_connectionWatchdog->start();
 
     const int port = m_link.comPortNumber();
@@ -223,6 +224,7 @@ void RadioConnection::finishLogin()
 {
     takeLoginBytes();
     setPhase(Phase::Idle);
+    m_link.setSetupModeOpen(true);
     m_link.setState(LinkState::Running);
     m_banner.setText(QStringLiteral("Test Running....."));
     emit loggedIn();
@@ -317,6 +319,7 @@ void RadioConnection::abandonAttempt()
     m_transport.close();
     m_loginBytes.clear();
     setStartAllowed(true);
+    m_link.setSetupModeOpen(false);
     m_link.setState(LinkState::Idle);
 }
 
@@ -326,6 +329,15 @@ void RadioConnection::onConnectionWatchdogTimeout()
     // tick's place: the watchdog never starts a second attempt on the port.
     if (m_link.state() != LinkState::Running && m_phase == Phase::Idle)
         startConnection();
+}
+
+bool RadioConnection::resumeOnOpenLink()
+{
+    if (m_shutDown || m_phase != Phase::Idle || !m_link.isIdle() || !m_link.setupModeOpen()
+        || !m_transport.portOpen())
+        return false;
+    m_link.setState(LinkState::Running);
+    return true;
 }
 
 void RadioConnection::armWatchdog()

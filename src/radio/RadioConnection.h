@@ -45,6 +45,10 @@ public:
     void allowStart();
     // While held, no attempt starts: a question about the recording is open.
     void setHeld(bool held) { m_held = held; }
+    // "Scan" after a stop: the link runs again on the port that is still
+    // open, the radio still in its setup mode. False when there is no such
+    // link.
+    bool resumeOnOpenLink();
     // The answer to retryQuestionAsked.
     void answerRetryQuestion(bool tryAgain);
 

@@ -96,6 +96,7 @@ void ReadingCycle::onDataReceived()
 
     if (m_link.state() != LinkState::Running) {
         if (m_buffer.containsClosed()) {
+            m_link.setSetupModeOpen(false);
             m_link.setState(LinkState::Idle);
             m_buffer.clear();
         }
@@ -112,6 +113,7 @@ void ReadingCycle::onDataReceived()
         handleReply(*reply);
     }
     if (m_link.state() == LinkState::Running && m_buffer.containsClosed()) {
+        m_link.setSetupModeOpen(false);
         m_link.setState(LinkState::Idle);
         m_buffer.clear();
         const bool wasRunning = m_running;
@@ -147,6 +149,8 @@ void ReadingCycle::onReplyWatchdogTimeout()
 {
     if (!m_running)
         return;
+    // Whatever the radio is doing now, it is not answering in setup mode.
+    m_link.setSetupModeOpen(false);
     stop();
     emit replyMissing();
 }

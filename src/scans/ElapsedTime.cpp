@@ -30,3 +30,8 @@ std::optional<qint64> elapsedSeconds(const QString &fromText, const QString &toT
         return std::nullopt;
     return from->secsTo(*to);
 }
+
+qint64 wallClockSeconds(const QDateTime &from, const QDateTime &to)
+{
+    return QDateTime(from.date(), from.time(), Qt::UTC).secsTo(QDateTime(to.date(), to.time(), Qt::UTC));
+}

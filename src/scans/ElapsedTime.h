@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -10,3 +11,7 @@
 // daylight-saving shift. Nothing when either text is no such date and time;
 // negative when the second is the earlier.
 std::optional<qint64> elapsedSeconds(const QString &fromText, const QString &toText);
+
+// The whole seconds between two local times as the wall clock read them:
+// no time zone, no daylight-saving shift.
+qint64 wallClockSeconds(const QDateTime &from, const QDateTime &to);

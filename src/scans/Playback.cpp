@@ -1,12 +1,12 @@
 #include "Playback.h"
 
+#include "ElapsedTime.h"
 #include "ReplayBar.h"
-#include "ScanCaptions.h"
 #include "ScanRecording.h"
 #include "model/Options.h"
+#include "model/PassAccumulator.h"
 #include "model/PlotGeometry.h"
 #include "model/ScanStatus.h"
-#include "model/SpectrumStore.h"
 #include "model/StatusCaptions.h"
 #include "platform/Formats.h"
 
@@ -40,11 +40,11 @@ std::vector<int> replayedPositions(int lowBandSteps, int highTenths)
 
 }  // namespace
 
-Playback::Playback(ScanRecording &recording, ReplayBar &replayBar, ScanStatus &scan, Options &options,
-                   SpectrumStore &store, const PlotGeometry &geometry, StatusCaptions &captions,
-                   QPushButton *goToEndButton, QObject *parent)
+Playback::Playback(ScanRecording &recording, ReplayBar &replayBar, const ScanStatus &scan,
+                   const Options &options, PassAccumulator &readings, const PlotGeometry &geometry,
+                   StatusCaptions &captions, QPushButton *goToEndButton, QObject *parent)
     : QObject(parent), m_recording(recording), m_replayBar(replayBar), m_scan(scan), m_options(options),
-      m_store(store), m_geometry(geometry), m_captions(captions), m_goToEnd(goToEndButton)
+      m_readings(readings), m_geometry(geometry), m_captions(captions), m_goToEnd(goToEndButton)
 {
     connect(&m_replayBar, &ReplayBar::movedByUser, this, &Playback::onReplayPositionChanged);
     connect(m_goToEnd, &QPushButton::clicked, this, &Playback::goToEnd);
@@ -54,7 +54,7 @@ void Playback::replayScanAt(int32_t number)
 {
     const bool scanning = m_scan.active();
     if (!scanning)
-        m_store.clear();
+        m_readings.clear();
     m_replayRecord = m_recording.readRecord(number);
     m_captions.setText(StatusCaptions::PassCount,
                        QStringLiteral("Count: %1 (%2)").arg(number).arg(m_replayBar.maximum()));
@@ -66,9 +66,9 @@ void Playback::replayScanAt(int32_t number)
     // During a scan the attenuation is the live readings'; looking back
     // must not change it.
     if (!scanning)
-        m_options.setAttenuation(record.Attenuation);
+        emit recordedAttenuationShown(record.Attenuation);
     m_captions.setText(StatusCaptions::ShownPassTime, QString::fromLatin1(record.PassTime).trimmed());
-    showElapsedBetweenCaptions();
+    showElapsedUpTo(record);
 
     for (const int p : replayedPositions(m_geometry.LowBandSteps, m_options.freqHighTenths())) {
         const auto index = static_cast<size_t>(p - 1);
@@ -76,18 +76,23 @@ void Playback::replayScanAt(int32_t number)
         const uint8_t peak = record.PeakLevels[index];
         const uint8_t average = record.AverageLevels[index];
         emit replayedStep(p - 1, last, peak, average);
-        if (!scanning) {
-            SpectrumEntry *entry = m_store.entry(p - 1);
-            entry->Last = last;
-            entry->Peak = peak;
-            entry->Sum = average;
-        }
+        if (!scanning)
+            m_readings.showRecordedStep(p - 1, last, peak, average);
     }
 }
 
-void Playback::showElapsedBetweenCaptions()
+// From the first pass's start to the shown pass's, as the wall clock read
+// them; left as it is when either is no time.
+void Playback::showElapsedUpTo(const ScanRecord &record)
 {
-    showElapsedUpTo(m_captions, StatusCaptions::ShownPassTime);
+    const std::optional<QDateTime> start =
+        m_scan.active() ? std::optional(m_scan.startedAt()) : m_firstPassStart;
+    const std::optional<QDateTime> shown = parsePassTime(record.PassTime);
+    if (!start || !start->isValid() || !shown)
+        return;
+    m_captions.setText(StatusCaptions::Elapsed,
+                       QStringLiteral("Elapsed: ")
+                           + formatElapsed(static_cast<double>(wallClockSeconds(*start, *shown))));
 }
 
 void Playback::onReplayPositionChanged()
@@ -95,12 +100,12 @@ void Playback::onReplayPositionChanged()
     if (m_scan.active() && m_replayBar.atNewest()) {
         m_replayRecord.reset();
         m_goToEnd->setEnabled(false);
-        m_captions.setColor(StatusCaptions::ShownPassTime, Qt::blue);
+        m_captions.setTone(StatusCaptions::ShownPassTime, StatusCaptions::Tone::Live);
         return;
     }
     if (!m_replayBar.atNewest())
         m_goToEnd->setEnabled(true);
-    m_captions.setColor(StatusCaptions::ShownPassTime, Qt::red);
+    m_captions.setTone(StatusCaptions::ShownPassTime, StatusCaptions::Tone::Recorded);
     if (m_replayBar.value() >= 1)
         replayScanAt(m_replayBar.value());
 }
@@ -111,7 +116,7 @@ void Playback::goToEnd()
         return;
     m_replayBar.setValue(m_replayBar.maximum());
     m_goToEnd->setEnabled(false);
-    m_captions.setColor(StatusCaptions::ShownPassTime, Qt::blue);
+    m_captions.setTone(StatusCaptions::ShownPassTime, StatusCaptions::Tone::Live);
     onReplayPositionChanged();
 }
 
@@ -122,15 +127,17 @@ void Playback::showOpenedRecording(bool goToEnd)
         return;
     // The pass on show belonged to the recording open before.
     m_replayRecord.reset();
-    m_store.clear();
+    m_readings.clear();
     const std::optional<ScanRecord> first = m_recording.readRecord(1);
+    m_firstPassStart = first ? parsePassTime(first->PassTime) : std::nullopt;
     m_captions.setText(StatusCaptions::Status,
-                       StartedPrefix + (first ? QString::fromLatin1(first->PassTime) : QString()));
+                       QStringLiteral("Started: ")
+                           + (first ? QString::fromLatin1(first->PassTime) : QString()));
     m_captions.setText(StatusCaptions::PassCount, QStringLiteral("Count: 1"));
     m_captions.setText(StatusCaptions::Elapsed, QStringLiteral("Elapsed: 0s"));
     for (StatusCaptions::Line line : {StatusCaptions::Status, StatusCaptions::PassCount,
                                       StatusCaptions::Elapsed, StatusCaptions::ShownPassTime})
-        m_captions.setColor(line, Qt::red);
+        m_captions.setTone(line, StatusCaptions::Tone::Recorded);
     m_replayBar.setMaximum(static_cast<int32_t>(std::min<qint64>(records, INT32_MAX)));
     if (goToEnd) {
         m_replayBar.setValue(m_replayBar.maximum());
@@ -145,6 +152,13 @@ void Playback::onUpperLimitApplied()
 {
     if (!m_scan.active() && m_replayBar.maximum() >= 2)
         onReplayPositionChanged();
+}
+
+void Playback::onScanStarted()
+{
+    leaveReplay();
+    m_replayBar.setMaximum(1);
+    m_replayBar.setValue(1);
 }
 
 void Playback::leaveReplay()
@@ -168,5 +182,25 @@ std::optional<SpectrumEntry> Playback::shownEntry(int step) const
         return recordedEntry(m_replayRecord->LastLevels[index], m_replayRecord->PeakLevels[index],
                              m_replayRecord->AverageLevels[index]);
     }
-    return *m_store.entry(step);
+    return *m_readings.store().entry(step);
+}
+
+void Playback::onPassCompleted(int32_t pass, int32_t records)
+{
+    const bool followingLive = m_replayBar.atNewest();
+    // The bar counts only the passes on disk, from the second on.
+    if (pass > 1) {
+        m_replayBar.setMaximum(std::max(records, 1));
+        if (followingLive) {
+            m_replayBar.setValue(m_replayBar.maximum());
+            m_captions.setText(StatusCaptions::PassCount, QStringLiteral("Count: %1").arg(pass));
+        } else {
+            m_captions.setText(
+                StatusCaptions::PassCount,
+                QStringLiteral("Count: %1 (%2)").arg(m_replayBar.value()).arg(m_replayBar.maximum()));
+        }
+    }
+    // An older pass on show keeps its own time.
+    if (followingLive && m_scan.active())
+        m_captions.setText(StatusCaptions::ShownPassTime, formatCaptionTime(m_scan.passStartedAt()));
 }

@@ -6,11 +6,11 @@
 #include <optional>
 
 class Options;
+class PassAccumulator;
 class QPushButton;
 class ReplayBar;
 class ScanRecording;
 class ScanStatus;
-class SpectrumStore;
 class StatusCaptions;
 struct PlotGeometry;
 struct SpectrumEntry;
@@ -22,8 +22,8 @@ struct SpectrumEntry;
 class Playback : public QObject {
     Q_OBJECT
 public:
-    Playback(ScanRecording &recording, ReplayBar &replayBar, ScanStatus &scan, Options &options,
-             SpectrumStore &store, const PlotGeometry &geometry, StatusCaptions &captions,
+    Playback(ScanRecording &recording, ReplayBar &replayBar, const ScanStatus &scan, const Options &options,
+             PassAccumulator &readings, const PlotGeometry &geometry, StatusCaptions &captions,
              QPushButton *goToEndButton, QObject *parent = nullptr);
 
     void replayScanAt(int32_t number);
@@ -37,8 +37,13 @@ public:
     void showOpenedRecording(bool goToEnd);
     // A new upper limit redraws a replayed pass with the new scale.
     void onUpperLimitApplied();
+    // A scan starts: the bar holds its one pass to come.
+    void onScanStarted();
     // A scan starts or ends: no older pass is on show any more.
     void leaveReplay();
+    // A pass of the scan is complete: the bar holds every pass on disk and
+    // follows the newest unless an older one is on show.
+    void onPassCompleted(int32_t pass, int32_t records);
     // The plot was erased (new colours, a new axis): a pass replayed from
     // its record is drawn again, a live one fills in as readings come.
     void redrawShownPass();
@@ -54,17 +59,23 @@ signals:
     void replayedStep(int channelIndex, int level, int16_t peak, int32_t average);
     // Opening a recording at its first pass rebuilds the frequency axis.
     void axisRebuildRequested();
+    // A pass replayed with no scan running shows the attenuation it was
+    // recorded with.
+    void recordedAttenuationShown(int db);
 
 private:
-    void showElapsedBetweenCaptions();
+    void showElapsedUpTo(const ScanRecord &record);
 
     ScanRecording &m_recording;
     ReplayBar &m_replayBar;
-    ScanStatus &m_scan;
-    Options &m_options;
-    SpectrumStore &m_store;
+    const ScanStatus &m_scan;
+    const Options &m_options;
+    PassAccumulator &m_readings;
     const PlotGeometry &m_geometry;
     StatusCaptions &m_captions;
     QPushButton *m_goToEnd;
     std::optional<ScanRecord> m_replayRecord;
+    // When the open recording's first pass began, for the elapsed time of
+    // the pass on show.
+    std::optional<QDateTime> m_firstPassStart;
 };

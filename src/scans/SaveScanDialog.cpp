@@ -1,11 +1,9 @@
 #include "SaveScanDialog.h"
 
 #include "SaveNames.h"
-#include "model/Options.h"
 #include "platform/MessageService.h"
 #include "platform/ModelessDialog.h"
-#include "settings/Profile.h"
-#include "settings/SettingsSets.h"
+#include "settings/SettingsCatalogue.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -17,16 +15,14 @@
 
 namespace {
 
-const QString AutoSaveKey = QStringLiteral("AutoSaveScan");
-
 // Wide enough for the longest label on three lines.
 constexpr int WidthInCharacters = 60;
 
 }  // namespace
 
-SaveScanDialog::SaveScanDialog(const QString &proposedName, const QString &dataDir, const Profile &profile,
-                               Options &options, MessageService &messages, QWidget *mainWindow)
-    : QDialog(nullptr), m_dataDir(dataDir), m_profile(profile), m_options(options), m_messages(messages),
+SaveScanDialog::SaveScanDialog(const QString &proposedName, const QString &dataDir,
+                               SettingsCatalogue &settings, MessageService &messages, QWidget *mainWindow)
+    : QDialog(nullptr), m_dataDir(dataDir), m_settings(settings), m_messages(messages),
       m_mainWindow(mainWindow),
       m_title(new QLabel(QStringLiteral("Do you want to save the last scan to a file ? You can edit the "
                                         "filename below, but the extension defaults to .dat."),
@@ -73,7 +69,7 @@ SaveScanDialog::SaveScanDialog(const QString &proposedName, const QString &dataD
     setMinimumWidth(fontMetrics().averageCharWidth() * WidthInCharacters);
 
     m_fileNameBox->setText(proposedName);
-    m_autoSaveBox->setChecked(storedAutoSave(m_profile));
+    m_autoSaveBox->setChecked(m_settings.storedAutoSave());
 
     connect(m_saveButton, &QPushButton::clicked, this, &SaveScanDialog::onSaveClicked);
     connect(m_noSaveButton, &QPushButton::clicked, this, &SaveScanDialog::reject);
@@ -173,9 +169,7 @@ void SaveScanDialog::unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    const bool autoSave = m_autoSaveBox->isChecked();
-    m_profile.writeProfileValue(DefaultSettingsSection, AutoSaveKey, settingsFlag(autoSave));
-    m_options.setAutoSaveScans(autoSave);
+    m_settings.storeAutoSave(m_autoSaveBox->isChecked());
     if (m_mainWindow)
         m_mainWindow->setEnabled(true);
 }

@@ -4,8 +4,7 @@
 #include <QPointer>
 
 class MessageService;
-class Options;
-class Profile;
+class SettingsCatalogue;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -22,8 +21,8 @@ class SaveScanDialog : public QDialog {
 public:
     // proposedName is the name the scan would be saved under; dataDir is
     // where recordings are kept.
-    SaveScanDialog(const QString &proposedName, const QString &dataDir, const Profile &profile,
-                   Options &options, MessageService &messages, QWidget *mainWindow);
+    SaveScanDialog(const QString &proposedName, const QString &dataDir, SettingsCatalogue &settings,
+                   MessageService &messages, QWidget *mainWindow);
     // Unloads first, should that not have happened.
     ~SaveScanDialog() override;
 
@@ -57,8 +56,7 @@ private:
     void keepNameBoxForEditing();
 
     QString m_dataDir;
-    const Profile &m_profile;
-    Options &m_options;
+    SettingsCatalogue &m_settings;
     MessageService &m_messages;
     QPointer<QWidget> m_mainWindow;
     QString m_scanSaveName;

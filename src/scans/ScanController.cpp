@@ -1,103 +1,55 @@
 #include "ScanController.h"
 
 #include "RecordingFiles.h"
-#include "ReplayBar.h"
-#include "RestoreScanDialog.h"
-#include "SaveScanDialog.h"
-#include "ScanCaptions.h"
+#include "ScanRecording.h"
 #include "model/Options.h"
-#include "model/PassLevels.h"
+#include "model/PassAccumulator.h"
 #include "model/ScanStatus.h"
 #include "model/StatusBanner.h"
 #include "model/StatusCaptions.h"
 #include "platform/Formats.h"
-#include "platform/MessageService.h"
 #include "platform/ProgramTime.h"
-#include "settings/Profile.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
 
 namespace {
 
-const QString PauseCaption = QStringLiteral("Pause");
-const QString ResumeCaption = QStringLiteral("Resume");
-const QString FileErrorTitle = QStringLiteral("Filesystem Error");
-const QString NothingMeasurableText =
-    QStringLiteral("No step of the band can be measured: every channel group within\r\n"
-                   "the frequency limits is switched off.\r\n"
-                   "\r\n"
-                   "The scan has ended. Check a group box and start again.");
-constexpr int ClockMs = 500;
-constexpr int SaveDialogPollMs = 250;
-constexpr int RestoreDialogPollMs = 200;
-constexpr int ReminderTicks = 10;
+const QString StartedPrefix = QStringLiteral("Started: ");
+constexpr int ElapsedEverySteps = 10;
 
 }  // namespace
 
-ScanController::ScanController(ScanStatus &scan, Options &options, StatusBanner &banner,
-                               StatusCaptions &captions, PassLevels &pass, ReplayBar &replayBar,
-                               ScanRecording &recording, const Profile &profile, const TwipsLayout &twips,
-                               const ProgramTime &time, MessageService &messages, QWidget *mainWindow,
-                               const ScanButtons &buttons, QObject *parent)
-    : QObject(parent), m_scan(scan), m_options(options), m_banner(banner), m_captions(captions), m_pass(pass),
-      m_replayBar(replayBar), m_messages(messages), m_messageParent(mainWindow), m_buttons(buttons),
-      m_recording(recording), m_profile(profile), m_twips(twips),
-      m_clockTimer(time.createTimer(this, QStringLiteral("timeTimer"), ClockMs)),
+ScanController::ScanController(ScanStatus &scan, const Options &options, StatusBanner &banner,
+                               StatusCaptions &captions, PassAccumulator &readings, ScanRecording &recording,
+                               const ProgramTime &time, QObject *parent)
+    : QObject(parent), m_scan(scan), m_options(options), m_banner(banner), m_captions(captions),
+      m_readings(readings), m_recording(recording),
       m_endTimer(time.createTimer(this, QStringLiteral("scanEndWait"), EndWaitMs)),
-      m_reconnectTimer(time.createTimer(this, QStringLiteral("reconnectWait"), ReconnectWaitMs)),
-      m_saveDialogPoll(time.createTimer(this, QStringLiteral("tmrFileSave"), SaveDialogPollMs)),
-      m_restoreDialogPoll(time.createTimer(this, QStringLiteral("tmrRestoreFileCheck"), RestoreDialogPollMs))
+      m_reconnectTimer(time.createTimer(this, QStringLiteral("reconnectWait"), ReconnectWaitMs))
 {
     m_endTimer->setSingleShot(true);
     m_reconnectTimer->setSingleShot(true);
-    connect(m_clockTimer, &QTimer::timeout, this, &ScanController::onClockTick);
     connect(m_endTimer, &QTimer::timeout, this, &ScanController::finishLinkFaultEnd);
     connect(m_reconnectTimer, &QTimer::timeout, this, &ScanController::onReconnectDue);
-    connect(m_saveDialogPoll, &QTimer::timeout, this, &ScanController::onSaveDialogPoll);
-    connect(m_restoreDialogPoll, &QTimer::timeout, this, &ScanController::onRestoreDialogPoll);
-    connect(m_buttons.scan, &QPushButton::clicked, this, &ScanController::startScan);
-    connect(m_buttons.stop, &QPushButton::clicked, this, &ScanController::stopAfterPass);
-    connect(m_buttons.pause, &QPushButton::clicked, this, &ScanController::togglePause);
-    connect(m_buttons.exitMode, &QPushButton::clicked, this, &ScanController::resetScanButtons);
-}
-
-ScanController::~ScanController() = default;
-
-QString ScanController::now() const
-{
-    return formatCaptionTime(QDateTime::currentDateTime());
-}
-
-void ScanController::reportFileError(const QString &problem)
-{
-    // The fixed text first; what failed and why after it, for whoever has to
-    // free the disk or mend the directory.
-    m_messages.show(m_messageParent, {FileErrorTitle, QStringLiteral("Unspecified File I/O Error"), problem});
-}
-
-bool ScanController::decisionPending() const
-{
-    return m_saveDialog || m_restoreDialog;
 }
 
 void ScanController::startScan()
 {
     // No two things own the recording at once.
-    if (m_scan.active() || decisionPending())
+    if (m_scan.active() || m_decisionPending)
         return;
     m_endTimer->stop();
     m_reconnectTimer->stop();
-    m_scanSaveName = RecordingFiles::proposedSaveName(QDateTime::currentDateTime(), m_options.attenuation());
+    const QDateTime startedAt = QDateTime::currentDateTime();
+    m_scanSaveName = RecordingFiles::proposedSaveName(startedAt, m_options.attenuation());
     QString problem;
     const ScanRecording::StartResult started = m_recording.startWorking(&problem);
     m_scan.setRecordingOpen(m_recording.isOpen());
     if (started != ScanRecording::StartResult::Recording)
-        reportFileError(problem);
+        emit fileProblem(problem);
     if (started == ScanRecording::StartResult::Refused) {
         // The link is given back, so "Run Forever" tries again later.
         emit linkReleased();
@@ -106,30 +58,20 @@ void ScanController::startScan()
     }
 
     m_scan.setPassCount(1);
-    m_pass.clear();
+    m_scan.setStartedAt(startedAt);
+    m_readings.resetForScan(m_options.lowerLevelLimit());
     m_writeFailureReported = false;
-    emit resetForScanRequested();
-    m_attenuationBoxEnabled = true;
-    emit attenuationReminder(true);
 
-    const QString startedAt = now();
-    m_captions.setColor(StatusCaptions::PassCount, Qt::blue);
+    const QString startedText = formatCaptionTime(startedAt);
+    m_captions.setTone(StatusCaptions::PassCount, StatusCaptions::Tone::Live);
     m_captions.setText(StatusCaptions::PassCount, QStringLiteral("Count: 0"));
-    m_captions.setColor(StatusCaptions::Status, Qt::blue);
-    m_captions.setText(StatusCaptions::Status, StartedPrefix + startedAt);
-    m_captions.setColor(StatusCaptions::ShownPassTime, Qt::blue);
-    m_captions.setText(StatusCaptions::ShownPassTime, startedAt);
-    m_captions.setColor(StatusCaptions::Elapsed, Qt::blue);
-    m_passTimeText = startedAt;
+    m_captions.setTone(StatusCaptions::Status, StatusCaptions::Tone::Live);
+    m_captions.setText(StatusCaptions::Status, StartedPrefix + startedText);
+    m_captions.setTone(StatusCaptions::ShownPassTime, StatusCaptions::Tone::Live);
+    m_captions.setText(StatusCaptions::ShownPassTime, startedText);
+    m_captions.setTone(StatusCaptions::Elapsed, StatusCaptions::Tone::Live);
 
-    m_stopAfterPass = false;
-    emit plotClearRequested();
-    m_buttons.scan->setEnabled(false);
-    m_buttons.pause->setEnabled(true);
-    m_buttons.stop->setEnabled(true);
-    m_options.setScanLimitsEditable(false);
-    m_replayBar.setMaximum(1);
-    m_replayBar.setValue(1);
+    m_scan.setStopRequested(false);
     m_banner.setText(QStringLiteral("Active Scan"));
     m_banner.setFlashing(false);
     m_scan.setActive(true);
@@ -139,102 +81,101 @@ void ScanController::startScan()
 
 void ScanController::stopAfterPass()
 {
-    m_stopAfterPass = true;
-    m_options.setSpeedChoiceEditable(false);
-    m_buttons.stop->setEnabled(false);
-    m_buttons.pause->setEnabled(false);
+    m_scan.setStopRequested(true);
     m_banner.setText(QStringLiteral("Quitting After Loop"));
     m_banner.setFlashing(true);
-}
-
-void ScanController::togglePause()
-{
-    const bool pausing = m_buttons.pause->text() == PauseCaption;
-    m_buttons.pause->setText(pausing ? ResumeCaption : PauseCaption);
-    m_options.setPaused(pausing);
-}
-
-void ScanController::resetScanButtons()
-{
-    emit connectionAllowed();
-    m_buttons.scan->setEnabled(false);
-    m_buttons.pause->setEnabled(false);
-    m_buttons.stop->setEnabled(false);
 }
 
 void ScanController::onConnectionStarted()
 {
     m_scan.setPassCount(0);
-    m_buttons.stop->setEnabled(false);
-    m_buttons.pause->setEnabled(false);
 }
 
-void ScanController::appendScanRecord()
+void ScanController::onReadingArrived(int step, int levelDbm)
 {
-    if (!m_recording.isWorking() || m_scan.passCount() < 1)
+    const std::optional<int> magnitude = m_readings.takeReading(step, levelDbm, m_options.attenuation());
+    if (!magnitude)
         return;
-    ScanRecord record;
-    record.Attenuation = m_options.attenuation();
-    record.PassTime = m_passTimeText.toLatin1();
-    record.LastLevels = m_pass.last;
-    record.AverageLevels = m_pass.average;
-    record.PeakLevels = m_pass.peak;
-    m_pass.clear();
-    QString problem;
-    // One report per scan is enough; a box still up from the last scan is
-    // not stacked again.
-    if (!m_recording.append(record, &problem) && !m_writeFailureReported) {
-        m_writeFailureReported = true;
-        reportFileError(problem);
-    }
+    emit readingTaken(step, *magnitude);
+    // The elapsed time moves on with the live plot, every tenth step.
+    if (m_scan.active() && step > 0 && step % ElapsedEverySteps == 0 && m_scan.showingNewestPass()
+        && !m_options.paused())
+        showElapsed();
+}
+
+void ScanController::onReadingUnusable(int step)
+{
+    m_readings.markNotMeasured(step, PassLevels::NoReading);
+}
+
+void ScanController::onStepSkipped(int step, uint8_t code, bool insideLimits)
+{
+    m_readings.markNotMeasured(step, code);
+    emit stepNotMeasured(step, insideLimits);
+}
+
+void ScanController::showElapsed()
+{
+    const qint64 seconds = m_scan.startedAt().secsTo(QDateTime::currentDateTime());
+    m_captions.setText(StatusCaptions::Elapsed,
+                       QStringLiteral("Elapsed: ") + formatElapsed(static_cast<double>(seconds)));
 }
 
 void ScanController::completePass()
 {
-    appendScanRecord();
-    if (m_stopAfterPass) {
+    const PassLevels levels = m_readings.takePass();
+    PendingPass pending{m_scan.passCount(), std::nullopt};
+    if (m_recording.isWorking() && m_scan.passCount() >= 1) {
+        ScanRecord record;
+        record.Attenuation = m_options.attenuation();
+        record.PassTime = formatCaptionTime(m_scan.passStartedAt()).toLatin1();
+        record.LastLevels = levels.last;
+        record.AverageLevels = levels.average;
+        record.PeakLevels = levels.peak;
+        pending.record = record;
+    }
+    writePendingPass();
+    m_pendingPass = pending;
+    if (m_scan.stopRequested()) {
+        writePendingPass();
         m_scan.setActive(false);
         emit cycleStopRequested();
         endScan(false);
         return;
     }
-
-    emit passBoundary();
-    const bool followingLive = m_replayBar.atNewest();
-    if (m_scan.passCount() > 1) {
-        // The bar counts only the passes on disk.
-        const auto recorded =
-            static_cast<int32_t>(std::clamp<qint64>(m_recording.recordCount(), 1, INT32_MAX));
-        m_replayBar.setMaximum(recorded);
-        if (followingLive) {
-            m_replayBar.setValue(recorded);
-            m_captions.setText(StatusCaptions::PassCount,
-                               QStringLiteral("Count: %1").arg(m_scan.passCount()));
-        } else {
-            m_captions.setText(
-                StatusCaptions::PassCount,
-                QStringLiteral("Count: %1 (%2)").arg(m_replayBar.value()).arg(m_replayBar.maximum()));
-        }
-    }
+    // Written once the next request is out: the radio need not wait for
+    // the disk.
+    QTimer::singleShot(0, this, &ScanController::writePendingPass);
+    m_readings.completePass(m_options.lowerLevelLimit());
     m_scan.setPassCount(m_scan.passCount() + 1);
-    m_passTimeText = now();
-    // An older pass on show keeps its own time.
-    if (followingLive)
-        m_captions.setText(StatusCaptions::ShownPassTime, m_passTimeText);
+    m_scan.setPassStartedAt(QDateTime::currentDateTime());
+}
+
+void ScanController::writePendingPass()
+{
+    if (!m_pendingPass)
+        return;
+    const PendingPass pending = *std::exchange(m_pendingPass, std::nullopt);
+    QString problem;
+    // One report per scan is enough; a box still up from the last scan is
+    // not stacked again.
+    if (pending.record && !m_recording.append(*pending.record, &problem) && !m_writeFailureReported) {
+        m_writeFailureReported = true;
+        emit fileProblem(problem);
+    }
+    emit passCompleted(pending.number,
+                       static_cast<int32_t>(std::min<qint64>(m_recording.recordCount(), INT32_MAX)));
 }
 
 void ScanController::endScan(bool reconnecting, Saving saving)
 {
-    m_buttons.scan->setEnabled(!reconnecting);
+    writePendingPass();
     emit connectionAllowed();
     emit cycleStopRequested();
-    m_buttons.stop->setEnabled(false);
-    m_buttons.pause->setEnabled(false);
-    emit scanEnded();
-    m_options.setSpeedChoiceEditable(true);
+    m_scan.setStopRequested(false);
+    emit scanEnded(reconnecting);
     m_banner.setFlashing(false);
     m_banner.show();
-    m_options.setScanLimitsEditable(true);
     m_captions.setText(StatusCaptions::PassCount, QStringLiteral("Count: %1").arg(m_scan.passCount()));
     emit linkReleased();
 
@@ -242,81 +183,54 @@ void ScanController::endScan(bool reconnecting, Saving saving)
     if (saving == Saving::Never || !m_recording.isWorking() || m_recording.recordCount() < 1)
         return;
     if (m_options.runForever() || m_options.autoSaveScans())
-        saveLastScanAs();
+        saveLastScanAs(false);
     else
-        offerScanSave();
+        emit saveOffered(m_scanSaveName);
 }
 
-void ScanController::offerScanSave()
+void ScanController::setDecisionPending(bool pending)
 {
-    m_saveDialog = std::make_unique<SaveScanDialog>(m_scanSaveName, m_recording.dataDirectory(), m_profile,
-                                                    m_options, m_messages, m_messageParent);
-    emit connectionHeld(true);
-    m_saveDialog->showModeless();
-    m_saveDialogPoll->start();
-}
-
-void ScanController::onSaveDialogPoll()
-{
-    if (!m_saveDialog || !m_saveDialog->hasDecided())
-        return;
-    m_saveDialogPoll->stop();
-    const QString name = m_saveDialog->scanSaveName();
-    if (name.isEmpty()) {
-        m_recording.declineWorking();
-    } else {
-        m_scanSaveName = name;
-        saveLastScanAs(m_saveDialog->replacesExisting());
-    }
-    m_saveDialog.reset();
-    if (!decisionPending())
-        emit connectionHeld(false);
-    if (m_reconnectWaiting) {
+    m_decisionPending = pending;
+    emit connectionHeld(pending);
+    if (!pending && m_reconnectWaiting) {
         m_reconnectWaiting = false;
         emit reconnectRequested();
     }
 }
 
-void ScanController::openSavedScan()
+void ScanController::saveScanAs(const QString &name, bool replaceExisting)
 {
-    if (m_scan.active() || decisionPending() || !m_recording.hasDataDirectory())
-        return;
-    m_restoreDialog =
-        std::make_unique<RestoreScanDialog>(m_recording.dataDirectory(), m_messages, m_twips, m_messageParent,
-                                            [this] { return m_recording.openPath(); });
-    emit connectionHeld(true);
-    m_restoreDialog->showModeless();
-    m_restoreDialogPoll->start();
+    m_scanSaveName = name;
+    saveLastScanAs(replaceExisting);
 }
 
-void ScanController::onRestoreDialogPoll()
+void ScanController::declineSave()
 {
-    if (!m_restoreDialog || !m_restoreDialog->hasDecided())
-        return;
-    m_restoreDialogPoll->stop();
-    const QString name = m_restoreDialog->pendingRestoreName();
-    m_restoreDialog.reset();
-    if (!decisionPending())
-        emit connectionHeld(false);
-    if (name.isEmpty())
-        return;
+    m_recording.declineWorking();
+}
+
+bool ScanController::openSavedRecording(const QString &name)
+{
+    if (m_scan.active() || !m_recording.hasDataDirectory())
+        return false;
     QString problem;
     // A recording that cannot be opened leaves the one on show open, and
     // the banner naming it.
     if (!m_recording.openForReplay(QDir(m_recording.dataDirectory()).filePath(name), &problem)) {
-        reportFileError(problem);
-        return;
+        emit fileProblem(problem);
+        return false;
     }
     m_scan.setRecordingOpen(true);
     m_banner.setText(name);
     m_banner.show();
     emit recordingOpened();
+    return true;
 }
 
 // A reconnection waits until the question about the last scan is answered.
 void ScanController::onReconnectDue()
 {
-    if (decisionPending()) {
+    if (m_decisionPending) {
         m_reconnectWaiting = true;
         return;
     }
@@ -328,7 +242,7 @@ void ScanController::saveLastScanAs(bool replaceExisting)
     QString saved;
     QString problem;
     if (!m_recording.saveWorkingAs(m_scanSaveName, replaceExisting, &saved, &problem)) {
-        reportFileError(problem);
+        emit fileProblem(problem);
         m_scan.setRecordingOpen(m_recording.isOpen());
         return;
     }
@@ -374,7 +288,7 @@ void ScanController::onNothingMeasurable()
         return;
     m_scan.setActive(false);
     endScan(false, Saving::Never);
-    m_messages.show(m_messageParent, {applicationTitle(), NothingMeasurableText});
+    emit nothingMeasurable();
 }
 
 void ScanController::onLinkLost()
@@ -385,40 +299,11 @@ void ScanController::onLinkLost()
     endScan(false);
 }
 
-void ScanController::showElapsed()
-{
-    showElapsedUpTo(m_captions, StatusCaptions::Clock);
-}
-
-void ScanController::startClock()
-{
-    m_clockTimer->start();
-}
-
 void ScanController::shutdown()
 {
-    m_clockTimer->stop();
+    writePendingPass();
     m_endTimer->stop();
     m_reconnectTimer->stop();
-    m_saveDialogPoll->stop();
-    m_restoreDialogPoll->stop();
-    // Closed unanswered, the save question keeps the scan in the working
-    // file, which the next start-up keeps under its dated name.
-    m_saveDialog.reset();
-    m_restoreDialog.reset();
     m_recording.close();
     m_scan.setRecordingOpen(false);
-}
-
-void ScanController::onClockTick()
-{
-    m_captions.setText(StatusCaptions::Clock, now());
-    if (!m_scan.active() && m_options.attenuation() > 0) {
-        ++m_attenBlinkCount;
-        m_attenuationBoxEnabled = m_attenBlinkCount < ReminderTicks ? !m_attenuationBoxEnabled : true;
-    } else {
-        m_attenBlinkCount = 0;
-        m_attenuationBoxEnabled = true;
-    }
-    emit attenuationReminder(m_attenuationBoxEnabled);
 }

@@ -1,83 +1,70 @@
 #pragma once
 
-#include "ScanRecording.h"
+#include "recordings/ScanRecord.h"
 
 #include <QObject>
 #include <QString>
-#include <memory>
+#include <cstdint>
+#include <optional>
 
-class MessageService;
 class Options;
-class Profile;
+class PassAccumulator;
 class ProgramTime;
-class QPushButton;
 class QTimer;
-class QWidget;
-class ReplayBar;
-class RestoreScanDialog;
-class SaveScanDialog;
+class ScanRecording;
 class ScanStatus;
 class StatusBanner;
 class StatusCaptions;
-class TwipsLayout;
-struct PassLevels;
 
-// The scan controller's own buttons.
-struct ScanButtons {
-    QPushButton *scan = nullptr;
-    QPushButton *pause = nullptr;
-    QPushButton *stop = nullptr;
-    QPushButton *exitMode = nullptr;
-};
-
-// Starts, pauses, stops and ends scans, records every pass as it completes,
-// keeps the scan buttons and the status captions in step, and runs the
-// clock. It announces what the reading cycle, the link and the plot are to
-// do; the main window connects those.
+// Starts, stops and ends scans and records every pass as it completes. The
+// readings reach it from the reading cycle and go into the pass accumulator;
+// what the user is to see or decide (a box, the save question) it
+// announces, and the answers come back through its slots, so it runs the
+// same with a window or without one.
 class ScanController : public QObject {
     Q_OBJECT
 public:
     static constexpr int EndWaitMs = 1000;
     static constexpr int ReconnectWaitMs = 5000;
 
-    ScanController(ScanStatus &scan, Options &options, StatusBanner &banner, StatusCaptions &captions,
-                   PassLevels &pass, ReplayBar &replayBar, ScanRecording &recording, const Profile &profile,
-                   const TwipsLayout &twips, const ProgramTime &time, MessageService &messages,
-                   QWidget *mainWindow, const ScanButtons &buttons, QObject *parent = nullptr);
-    ~ScanController() override;
+    ScanController(ScanStatus &scan, const Options &options, StatusBanner &banner, StatusCaptions &captions,
+                   PassAccumulator &readings, ScanRecording &recording, const ProgramTime &time,
+                   QObject *parent = nullptr);
 
     // "Scan", also after a successful login.
     void startScan();
     // "Stop": the scan ends when the running pass is complete.
     void stopAfterPass();
-    // "Exit Mode": back to the buttons of an idle link.
-    void resetScanButtons();
     // A connection attempt has begun; no scan runs until it has logged in.
     void onConnectionStarted();
 
     // What the reading cycle reports.
+    void onReadingArrived(int step, int levelDbm);
+    void onReadingUnusable(int step);
+    void onStepSkipped(int step, uint8_t code, bool insideLimits);
     void completePass();
     void onReplyMissing();
     void onRadioClosed();
     void onNothingMeasurable();
     // The device went away; the link has said so already.
     void onLinkLost();
-    // A live column asks for the elapsed time anew.
-    void showElapsed();
 
-    // "Open Saved Scan".
-    void openSavedScan();
-    // A save or restore question is open: the recording is not to be
-    // touched, so no scan or connection may start.
-    bool decisionPending() const;
+    // The user's answer to saveOffered: a name, with leave to replace a
+    // recording of that name; or nothing, and the scan stays in the working
+    // file.
+    void saveScanAs(const QString &name, bool replaceExisting);
+    void declineSave();
+    // A saved recording picked from the list, for replay; false when it
+    // could not be opened, and the one open stays open.
+    bool openSavedRecording(const QString &name);
+    // While a question about the recordings is open, no scan and no
+    // connection may start.
+    void setDecisionPending(bool pending);
+    bool decisionPending() const { return m_decisionPending; }
 
-    // The clock ticks from start-up on.
-    void startClock();
-    // The program is going away: no pending end or reconnection, the
-    // recording closed.
+    // The program is going away: no pending end or reconnection, every pass
+    // on disk, the recording closed.
     void shutdown();
-
-    bool stopRequested() const { return m_stopAfterPass; }
 
 signals:
     void cycleStartRequested();
@@ -87,21 +74,28 @@ signals:
     // "Start" is usable again.
     void connectionAllowed();
     void reconnectRequested();
-    void resetForScanRequested();
-    // A pass ended and the scan goes on.
-    void passBoundary();
-    void plotClearRequested();
-    // After a scan run with an attenuator the attenuation box blinks for a
-    // few seconds, so the user does not forget it.
-    void attenuationReminder(bool boxEnabled);
+    // While a question about the recordings is open no connection may start.
+    void connectionHeld(bool held);
+    void scanStarted();
+    // Ended because the radio left its setup mode (reconnecting) or not.
+    void scanEnded(bool reconnecting);
+    // A live reading was kept (its magnitude), or a step passed over.
+    void readingTaken(int step, int magnitude);
+    void stepNotMeasured(int step, bool insideLimits);
+    // The pass of that number is complete and written, as far as the disk
+    // took it; the recording holds records.
+    void passCompleted(int32_t pass, int32_t records);
+    // The scan ended with passes to keep and nobody said how: ask.
+    void saveOffered(const QString &proposedName);
     // The scan was saved; its recording is open, to be shown at its last pass.
     void recordingSaved();
     // A saved recording was opened from the list, to be shown at its first.
     void recordingOpened();
-    // While a save or restore question is open no connection may start.
-    void connectionHeld(bool held);
-    void scanStarted();
-    void scanEnded();
+    // A recording could not be started, written, saved or opened: what
+    // failed and why.
+    void fileProblem(const QString &detail);
+    // A whole pass went by without a step that could be measured.
+    void nothingMeasurable();
 
 private:
     enum class Saving { AsUsual, Never };
@@ -109,43 +103,29 @@ private:
     void endScan(bool reconnecting, Saving saving = Saving::AsUsual);
     void endAfterLinkFault(bool reconnecting, bool reconnect);
     void finishLinkFaultEnd();
-    void saveLastScanAs(bool replaceExisting = false);
-    void offerScanSave();
-    void onSaveDialogPoll();
-    void onRestoreDialogPoll();
+    void saveLastScanAs(bool replaceExisting);
     void onReconnectDue();
-    void appendScanRecord();
-    void togglePause();
-    void onClockTick();
-    void reportFileError(const QString &problem);
-    QString now() const;
+    void writePendingPass();
+    void showElapsed();
 
     ScanStatus &m_scan;
-    Options &m_options;
+    const Options &m_options;
     StatusBanner &m_banner;
     StatusCaptions &m_captions;
-    PassLevels &m_pass;
-    ReplayBar &m_replayBar;
-    MessageService &m_messages;
-    QWidget *m_messageParent;
-    ScanButtons m_buttons;
+    PassAccumulator &m_readings;
     ScanRecording &m_recording;
-    const Profile &m_profile;
-    const TwipsLayout &m_twips;
-    QTimer *m_clockTimer;
     QTimer *m_endTimer;
     QTimer *m_reconnectTimer;
-    QTimer *m_saveDialogPoll;
-    QTimer *m_restoreDialogPoll;
-    std::unique_ptr<SaveScanDialog> m_saveDialog;
-    std::unique_ptr<RestoreScanDialog> m_restoreDialog;
-    QString m_passTimeText;
+    // A completed pass waits here until the next request is out.
+    struct PendingPass {
+        int32_t number = 0;
+        std::optional<ScanRecord> record;
+    };
+    std::optional<PendingPass> m_pendingPass;
     QString m_scanSaveName;
-    bool m_stopAfterPass = false;
     bool m_writeFailureReported = false;
     bool m_endReconnecting = false;
     bool m_reconnectAfterEnd = false;
     bool m_reconnectWaiting = false;
-    int m_attenBlinkCount = 0;
-    bool m_attenuationBoxEnabled = true;
+    bool m_decisionPending = false;
 };

@@ -37,24 +37,24 @@ void ColorScheme::applyDisplayColors()
 void ColorScheme::showColorPalette(const QRect &windowFrame, int plotTop)
 {
     const PlotView shown = m_options.lineView() ? PlotView::Line : PlotView::Bar;
-    m_frmColorPalette =
+    m_paletteDialog =
         std::make_unique<ColorPaletteDialog>(m_profile, m_twips, shown, [this] { applyDisplayColors(); });
-    connect(m_frmColorPalette.get(), &ColorPaletteDialog::unloaded, this, &ColorScheme::onPaletteUnloaded);
+    connect(m_paletteDialog.get(), &ColorPaletteDialog::unloaded, this, &ColorScheme::onPaletteUnloaded);
     emit paletteOpened();
 
-    const int dialogWidth = TwipsLayout::rect(m_frmColorPalette.get()).width;
+    const int dialogWidth = TwipsLayout::rect(m_paletteDialog.get()).width;
     const int left =
         m_twips.twipsX(windowFrame.x()) + m_twips.twipsX(windowFrame.width()) / 2 - dialogWidth / 2;
     const int top = m_twips.twipsY(windowFrame.y()) + 2 * plotTop + 120;
-    m_frmColorPalette->move(m_twips.pixelsX(left), m_twips.pixelsY(top));
-    m_frmColorPalette->show();
+    m_paletteDialog->move(m_twips.pixelsX(left), m_twips.pixelsY(top));
+    m_paletteDialog->show();
 }
 
 void ColorScheme::closeColorPalette()
 {
-    if (!m_frmColorPalette)
+    if (!m_paletteDialog)
         return;
-    m_frmColorPalette.reset();
+    m_paletteDialog.reset();
     emit paletteClosed();
 }
 
@@ -63,7 +63,7 @@ void ColorScheme::onPaletteUnloaded()
     emit paletteClosed();
     // The dialog is still inside its own close handling; let it finish first.
     QTimer::singleShot(0, this, [this] {
-        if (m_frmColorPalette && m_frmColorPalette->isHidden())
-            m_frmColorPalette.reset();
+        if (m_paletteDialog && m_paletteDialog->isHidden())
+            m_paletteDialog.reset();
     });
 }

@@ -39,5 +39,5 @@ private:
     const TwipsLayout &m_twips;
     const Options &m_options;
     PlotColors &m_colors;
-    std::unique_ptr<ColorPaletteDialog> m_frmColorPalette;
+    std::unique_ptr<ColorPaletteDialog> m_paletteDialog;
 };

@@ -26,9 +26,6 @@ SettingsCatalogue::SettingsCatalogue(const Profile &profile, Options &options, c
     connect(&m_options, &Options::legendShownChanged, this, [this](bool on) {
         m_profile.writeProfileValue(DefaultSettingsSection, QStringLiteral("Legend"), settingsFlag(on));
     });
-    connect(&m_options, &Options::autoSaveScansChanged, this, [this](bool on) {
-        m_profile.writeProfileValue(DefaultSettingsSection, QStringLiteral("AutoSaveScan"), settingsFlag(on));
-    });
     connect(&m_options, &Options::speedChoiceChanged, this, [this](int choice) {
         m_profile.writeProfileValue(ProgramSection, QStringLiteral("Speed"), QString::number(choice));
     });
@@ -119,6 +116,12 @@ bool SettingsCatalogue::storedAutoStart() const
 {
     return numericValue(m_profile.readProfileValue(DefaultSettingsSection, QStringLiteral("AutoStartScan")))
            > 0;
+}
+
+void SettingsCatalogue::storeAutoSave(bool on)
+{
+    m_profile.writeProfileValue(DefaultSettingsSection, QStringLiteral("AutoSaveScan"), settingsFlag(on));
+    m_options.setAutoSaveScans(on);
 }
 
 void SettingsCatalogue::storeAutoStart(bool on)

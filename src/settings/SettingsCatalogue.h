@@ -26,6 +26,9 @@ public:
     // switches, as the profile holds them.
     bool storedAutoSave() const;
     bool storedAutoStart() const;
+    // The one place the auto-save switch is stored: the profile and the
+    // option at once.
+    void storeAutoSave(bool on);
     void storeAutoStart(bool on);
 
 private:

@@ -4,6 +4,7 @@
 #include "display/PlotCanvas.h"
 #include "platform/UpDown.h"
 #include "scans/ScanController.h"
+#include "scans/ScanControls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -319,7 +320,7 @@ private slots:
         QVERIFY(!f.openSavedScanAction->isEnabled());
         QVERIFY(!f.exportRecordingAction->isEnabled());
         f.displayMenu->hide();
-        window.scans().openSavedScan();
+        window.scanControls().openSavedScan();
         QVERIFY(!topLevel("frmScanRestore"));
 
         // The scan says it cannot record, and runs on unrecorded.
@@ -377,7 +378,7 @@ private slots:
         QVERIFY(waitUntil([&] { return !t.find<QTimer>("tmrScanQuit")->isActive(); }));
         QVERIFY(!quitDialog());
         QVERIFY(t.window->isVisible());
-        QVERIFY(!t.window->scans().stopRequested());
+        QVERIFY(!t.window->scanStatus().stopRequested());
     }
 
     void quitYesStopsAfterThePassThenCloses()
@@ -393,7 +394,7 @@ private slots:
         QVERIFY(t.window->quitConfirmed());
         QVERIFY(t.window->isEnabled());
 
-        QVERIFY(waitUntil([&] { return t.window->scans().stopRequested(); }));
+        QVERIFY(waitUntil([&] { return t.window->scanStatus().stopRequested(); }));
         QCOMPARE(t.find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Quitting After Loop"));
         QVERIFY(!quitDialog());
         QVERIFY(t.find<QTimer>("tmrScanQuit")->isActive());

@@ -1,4 +1,9 @@
 #include "TestWindow.h"
+#include "recordings/ScanRecord.h"
+#include "scans/Playback.h"
+#include "scans/ScanController.h"
+#include <QDir>
+#include <QFile>
 
 #include "display/FrequencyAxisMath.h"
 #include "display/LevelScale.h"
@@ -98,22 +103,35 @@ private slots:
         QCOMPARE(window->plotGeometry().PixelsPerDb, static_cast<float>(twipsPerDb / twipsPerPixel));
     }
 
-    void onlyTheUpperLimitAsksForAReplayRedraw_data()
+    // A recorded pass on show is drawn again on a new upper limit; a new
+    // lower limit leaves the drawing as it was.
+    void onlyTheUpperLimitRedrawsAReplayedPass_data()
     {
         QTest::addColumn<bool>("upperSpinner");
         QTest::addColumn<int>("redraws");
         QTest::newRow("upper") << true << 1;
         QTest::newRow("lower") << false << 0;
     }
-    void onlyTheUpperLimitAsksForAReplayRedraw()
+    void onlyTheUpperLimitRedrawsAReplayedPass()
     {
         QFETCH(bool, upperSpinner);
         QFETCH(int, redraws);
         LoadedWindow window(15);
-        QSignalSpy applied(&window->levelScale(), &LevelScale::upperLimitApplied);
+        QFile recording(QDir(window->dataDirectory()).filePath(QStringLiteral("two.dat")));
+        QVERIFY(recording.open(QIODevice::WriteOnly));
+        for (int pass = 1; pass <= 2; ++pass) {
+            ScanRecord record;
+            record.PassNumber = pass;
+            record.PassTime = "10-30-2009  16:48:49";
+            record.LastLevels.fill(80);
+            recording.write(encodeScanRecord(record));
+        }
+        recording.close();
+        QVERIFY(window->scans().openSavedRecording(QStringLiteral("two.dat")));
+        QSignalSpy cleared(&window->playback(), &Playback::plotCleared);
         UpDown *spinner = upperSpinner ? window->form().upperLevelSpin : window->form().lowerLevelSpin;
         spinner->stepUp();
-        QCOMPARE(applied.count(), redraws);
+        QCOMPARE(cleared.count(), redraws);
         QVERIFY(window.find<QLabel>(QStringLiteral("lblDBM_1")));
     }
 
@@ -382,7 +400,8 @@ private slots:
     {
         LoadedWindow window(15);
         const MainForm &f = window->form();
-        *window->spectrum().entry(40) = {85, 71, 852, 10};
+        window->readings().takeReading(40, -85, 0);
+        QCOMPARE(window->spectrum().entry(40)->Count, 1);
         f.groupBoxes.firstGroup->setChecked(false);
         QVERIFY(!f.groupBoxes.firstGroup->isChecked());
         f.upperFrequencySpin->setValue(3);

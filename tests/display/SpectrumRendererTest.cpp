@@ -2,14 +2,13 @@
 #include "display/LevelScale.h"
 #include "display/PlotCanvas.h"
 #include "model/Options.h"
-#include "model/PassLevels.h"
+#include "model/PassAccumulator.h"
 #include "model/PlotColors.h"
 #include "model/PlotGeometry.h"
 #include "model/ScanStatus.h"
 #include "model/SpectrumStore.h"
 #include "platform/Twips.h"
 
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,20 +16,17 @@ namespace {
 
 // The renderer on a plot of the default span at 15 twips per pixel:
 // 128 columns of 84 twips, 4800 twips (320 pixels) high, -40 to -120 dBm.
+// Readings reach it as in the window: kept by the accumulator first.
 struct RenderedPlot {
     TwipsLayout twips{15, 15};
     Options options;
     ScanStatus scan;
-    SpectrumStore store;
-    PassLevels pass;
+    PassAccumulator readings;
     PlotGeometry geometry;
     PlotColors colors;
     QWidget window;
     PlotCanvas plot{twips, &window};
-    QPushButton resetPeaks{&window};
-    QPushButton resetAverages{&window};
-    SpectrumRenderer renderer{
-        twips, options, scan, store, pass, geometry, colors, plot, {&resetPeaks, &resetAverages}};
+    SpectrumRenderer renderer{twips, options, scan, readings, geometry, colors, plot};
 
     RenderedPlot()
     {
@@ -46,12 +42,31 @@ struct RenderedPlot {
         colors.makeBrushes();
         plot.setBackgroundColor(colors.BackgroundColor);
         scan.setActive(true);
-        renderer.resetForScan();
+        readings.resetForScan(options.lowerLevelLimit());
+    }
+
+    // A live reading, kept, its column held until the next request is out.
+    void hold(int step, int levelDbm)
+    {
+        if (const std::optional<int> magnitude = readings.takeReading(step, levelDbm, options.attenuation()))
+            renderer.liveReadingTaken(step, *magnitude);
+    }
+    // The same, painted at once.
+    void live(int step, int levelDbm)
+    {
+        hold(step, levelDbm);
+        renderer.drawPendingColumn();
+    }
+    void skip(int step, uint8_t code, bool insideLimits)
+    {
+        readings.markNotMeasured(step, code);
+        renderer.plotSkippedStep(step, insideLimits);
     }
 
     // What the plot shows, the readings over their background.
     QColor pixel(int x, int y) { return plot.grab().toImage().pixelColor(x, y); }
-    const SpectrumEntry &entry(int step) const { return *store.entry(step); }
+    const SpectrumEntry &entry(int step) const { return *readings.store().entry(step); }
+    const PassLevels &pass() const { return readings.pass(); }
 };
 
 // The same plot with its level scale: a grid line every 5 dB, 20 pixels
@@ -67,70 +82,6 @@ struct GriddedPlot : RenderedPlot {
 class SpectrumRendererTest : public QObject {
     Q_OBJECT
 private slots:
-    void liveReadingLessTheAttenuationIsStoredAndRecorded()
-    {
-        RenderedPlot r;
-        r.options.setAttenuation(10);
-        r.renderer.plotReading(40, -85, 0, 0, false);
-        QCOMPARE(r.entry(40).Last, int16_t{75});
-        QCOMPARE(r.entry(40).Sum, 75);
-        QCOMPARE(r.entry(40).Count, 1);
-        QCOMPARE(r.pass.last[40], uint8_t{75});
-        QCOMPARE(r.pass.peak[40], uint8_t{75});
-        QCOMPARE(r.pass.average[40], uint8_t{75});
-        r.renderer.plotReading(40, -86, 0, 0, false);
-        // Recorded average rounded down: (75 + 76) / 2.
-        QCOMPARE(r.pass.average[40], uint8_t{75});
-        QCOMPARE(r.entry(40).Peak, int16_t{75});
-    }
-
-    void peaksStartAtTheLowerLimit_data()
-    {
-        QTest::addColumn<bool>("freshStore");
-        QTest::addColumn<int>("level");
-        QTest::addColumn<int>("peak");
-        QTest::newRow("weaker than the reset peak") << false << -125 << 120;
-        QTest::newRow("stronger than it") << false << -85 << 85;
-        QTest::newRow("fresh store takes any first reading") << true << -125 << 125;
-    }
-    void peaksStartAtTheLowerLimit()
-    {
-        QFETCH(bool, freshStore);
-        QFETCH(int, level);
-        QFETCH(int, peak);
-        RenderedPlot r;
-        if (freshStore)
-            r.store.clear();
-        r.renderer.plotReading(50, level, 0, 0, false);
-        QCOMPARE(r.entry(50).Peak, int16_t(peak));
-    }
-
-    // No usable reading: stored nowhere, drawn nowhere, and the step's
-    // three pass bytes say it was not measured.
-    void levelsThatAreNoLevel_data()
-    {
-        QTest::addColumn<int>("level");
-        QTest::addColumn<int>("attenuation");
-        QTest::newRow("0") << 0 << 0;
-        QTest::newRow("-200") << -200 << 0;
-        QTest::newRow("below nothing after the attenuation") << -5 << 10;
-    }
-    void levelsThatAreNoLevel()
-    {
-        QFETCH(int, level);
-        QFETCH(int, attenuation);
-        RenderedPlot r;
-        r.options.setAttenuation(attenuation);
-        const SpectrumEntry before = r.entry(40);
-        const QImage image = r.plot.readings().copy();
-        r.renderer.plotReading(40, level, 0, 0, false);
-        QCOMPARE(r.entry(40), before);
-        QCOMPARE(r.plot.readings(), image);
-        QCOMPARE(r.pass.last[40], PassLevels::NoReading);
-        QCOMPARE(r.pass.peak[40], PassLevels::NoReading);
-        QCOMPARE(r.pass.average[40], PassLevels::NoReading);
-    }
-
     void pausedOrLookingBackUpdatesTheStoreButNotThePlot_data()
     {
         QTest::addColumn<bool>("paused");
@@ -141,18 +92,16 @@ private slots:
     {
         QFETCH(bool, paused);
         RenderedPlot r;
-        QSignalSpy elapsed(&r.renderer, &SpectrumRenderer::elapsedDue);
         if (paused)
             r.options.setPaused(true);
         else
             r.scan.setReplayPosition(1, 3);
         const QImage image = r.plot.readings().copy();
-        r.renderer.plotReading(40, -85, 0, 0, false);
-        r.renderer.plotSkippedStep(41, PassLevels::GroupOff, true);
+        r.live(40, -85);
+        r.skip(41, PassLevels::GroupOff, true);
         QCOMPARE(r.entry(40).Last, int16_t{85});
-        QCOMPARE(r.pass.last[41], PassLevels::GroupOff);
+        QCOMPARE(r.pass().last[41], PassLevels::GroupOff);
         QCOMPARE(r.plot.readings(), image);
-        QCOMPARE(elapsed.size(), 0);
     }
 
     void firstColumnShowsTheStepOfTheLowerLimit_data()
@@ -169,7 +118,7 @@ private slots:
         QFETCH(int, step);
         RenderedPlot r;
         r.geometry.LowBandSteps = static_cast<int16_t>(lowBandSteps);
-        r.renderer.plotReading(step, -60, 0, 0, false);
+        r.live(step, -60);
         QCOMPARE(r.pixel(2, 300), r.colors.LastColor);
         QCOMPARE(r.pixel(10, 300), r.colors.BackgroundColor);
     }
@@ -177,15 +126,15 @@ private slots:
     void skippedStepLeavesAnEmptyColumn()
     {
         RenderedPlot r;
-        r.renderer.plotSkippedStep(40, PassLevels::GroupOff, true);
+        r.skip(40, PassLevels::GroupOff, true);
         const int left = 8 * 84 / 15 + 1;
         // Inside the plot's border.
         for (int y = 1; y < 319; y += 7)
             QCOMPARE(r.pixel(left, y), r.colors.BackgroundColor);
-        QCOMPARE(r.pass.last[40], PassLevels::GroupOff);
+        QCOMPARE(r.pass().last[40], PassLevels::GroupOff);
         // Outside the limits nothing is drawn.
-        r.renderer.plotSkippedStep(10, PassLevels::OutsideLimits, false);
-        QCOMPARE(r.pass.last[10], PassLevels::OutsideLimits);
+        r.skip(10, PassLevels::OutsideLimits, false);
+        QCOMPARE(r.pass().last[10], PassLevels::OutsideLimits);
     }
 
     // The main window stores a live reading at once and paints its column
@@ -212,8 +161,8 @@ private slots:
         for (RenderedPlot *r : {&painted, &held})
             r->options.setLineView(lineView);
         const auto readAt = [&](int step) {
-            painted.renderer.plotReading(step, levelAt(step), 0, 0, false);
-            held.renderer.recordLiveReading(step, levelAt(step));
+            painted.live(step, levelAt(step));
+            held.hold(step, levelAt(step));
         };
         for (int step = firstSkipped - 6; step < firstSkipped; ++step) {
             held.renderer.drawPendingColumn();
@@ -221,7 +170,7 @@ private slots:
         }
         for (int step = firstSkipped; step < firstSkipped + Skipped; ++step)
             for (RenderedPlot *r : {&painted, &held})
-                r->renderer.plotSkippedStep(step, PassLevels::GroupOff, true);
+                r->skip(step, PassLevels::GroupOff, true);
         held.renderer.drawPendingColumn();
         if (firstSkipped + Skipped < Band::StepCount) {
             readAt(firstSkipped + Skipped);
@@ -235,11 +184,11 @@ private slots:
         RenderedPlot r;
         // A draw-only column of the newest pass whose step has no reading
         // since the reset: no average tick where none exists.
-        r.renderer.plotReading(40, 85, 71, 80, true);
+        r.renderer.plotRecordedStep(40, 85, 71, 80);
         const int x = 8 * 84 / 15 + 1;
         for (int y = 0; y < 319; ++y)
             QVERIFY(r.pixel(x, y) != r.colors.AverageColor);
-        r.renderer.plotReading(40, -80, 0, 0, false);
+        r.live(40, -80);
         QCOMPARE(r.pixel(x, 160), r.colors.AverageColor);
     }
 
@@ -249,9 +198,9 @@ private slots:
         r.options.setLineView(true);
         r.options.setShowPeaks(false);
         r.options.setShowAverages(false);
-        r.renderer.plotReading(32, -70, 0, 0, false);
+        r.live(32, -70);
         QCOMPARE(r.pixel(3, 120), r.colors.LastColor);
-        r.renderer.plotReading(33, -80, 0, 0, false);
+        r.live(33, -80);
         QCOMPARE(r.pixel(8, 159), r.colors.LastColor);
         // The segment runs unbroken from the first point to the second.
         for (int y = 121; y < 160; ++y) {
@@ -301,9 +250,9 @@ private slots:
         r.options.setLineView(lineView);
         r.options.setShowPeaks(!lineView);
         r.options.setShowAverages(!lineView);
-        r.renderer.plotReading(step, levelDbm, 0, 0, false);
+        r.live(step, levelDbm);
         if (lineView)
-            r.renderer.plotReading(step + 1, levelDbm, 0, 0, false);
+            r.live(step + 1, levelDbm);
 
         const std::vector<GridLine> &grid = r.plot.gridLines(PlotCanvas::GridLayer::LevelLines);
         const QColor expected = shows == QLatin1String("last")      ? r.colors.LastColor
@@ -339,7 +288,7 @@ private slots:
         r.options.setShowPeaks(false);
         r.options.setShowAverages(false);
         for (int step = 32; step < 160; ++step)
-            r.renderer.plotReading(step, -60, 0, 0, false);
+            r.live(step, -60);
         const QImage shown = r.plot.grab().toImage();
         QCOMPARE(shown.devicePixelRatio(), ratio);
 
@@ -365,37 +314,6 @@ private slots:
             for (int x = std::max(left, border); x < std::min(next, lastInside + 1); ++x)
                 QCOMPARE(at(x, row), x < right ? r.colors.LastColor : r.colors.BackgroundColor);
         }
-    }
-
-    void elapsedTimeIsDueOnEveryTenthStepOnly()
-    {
-        RenderedPlot r;
-        QSignalSpy elapsed(&r.renderer, &SpectrumRenderer::elapsedDue);
-        r.geometry.LowBandSteps = 32;
-        for (int step = 0; step <= 60; ++step)
-            r.renderer.plotReading(step, -90, 0, 0, false);
-        QCOMPARE(elapsed.size(), 6);
-        r.scan.setActive(false);
-        r.renderer.plotReading(70, -90, 0, 0, false);
-        QCOMPARE(elapsed.size(), 6);
-    }
-
-    void resetsWaitForThePassBoundary()
-    {
-        RenderedPlot r;
-        r.renderer.plotReading(40, -60, 0, 0, false);
-        r.resetPeaks.click();
-        r.resetAverages.click();
-        QVERIFY(!r.resetPeaks.isEnabled());
-        QVERIFY(!r.resetAverages.isEnabled());
-        QCOMPARE(r.entry(40).Peak, int16_t{60});
-        r.renderer.passCompleted();
-        QCOMPARE(r.entry(40).Peak, int16_t{120});
-        QCOMPARE(r.entry(40).Count, 0);
-        QVERIFY(r.resetPeaks.isEnabled());
-        QVERIFY(r.resetAverages.isEnabled());
-        r.options.setShowPeaks(false);
-        QVERIFY(!r.resetPeaks.isEnabled());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "scans/Playback.h"
 #include "model/Options.h"
+#include "model/PassAccumulator.h"
 #include "model/PlotGeometry.h"
 #include "model/ScanStatus.h"
 #include "model/SpectrumStore.h"
@@ -39,15 +40,18 @@ struct PlaybackOver {
     ScanStatus scan;
     ReplayBar bar{nullptr, scan};
     Options options;
-    SpectrumStore store;
+    PassAccumulator readings;
+    const SpectrumStore &store = readings.store();
     PlotGeometry geometry;
     StatusCaptions captions;
     QPushButton goToEnd;
-    Playback playback{recording, bar, scan, options, store, geometry, captions, &goToEnd};
+    Playback playback{recording, bar, scan, options, readings, geometry, captions, &goToEnd};
     QSignalSpy drawn{&playback, &Playback::replayedStep};
 
     explicit PlaybackOver(const QByteArray &bytes)
     {
+        // As the attenuation spinner does, the one writer of the option.
+        QObject::connect(&playback, &Playback::recordedAttenuationShown, &options, &Options::setAttenuation);
         const QString path = QDir(dir.path()).filePath(QStringLiteral("scan.dat"));
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
@@ -172,7 +176,8 @@ private slots:
         p.scan.setActive(true);
         p.bar.setMaximum(4);
         p.bar.setValue(4);
-        *p.store.entry(40) = {60, 55, 600, 10};
+        p.readings.takeReading(40, -60, 0);
+        const SpectrumEntry live = *p.store.entry(40);
         const int attenuation = p.options.attenuation();
         p.playback.onReplayPositionChanged();
         QVERIFY(p.drawn.isEmpty());
@@ -180,15 +185,15 @@ private slots:
         p.bar.setValue(3);
         p.playback.onReplayPositionChanged();
         QVERIFY(!p.drawn.isEmpty());
-        QCOMPARE(*p.store.entry(40), (SpectrumEntry{60, 55, 600, 10}));
+        QCOMPARE(*p.store.entry(40), live);
         QCOMPARE(p.options.attenuation(), attenuation);
         QVERIFY(p.goToEnd.isEnabled());
         QCOMPARE(p.playback.shownEntry(40)->Last, int16_t{83});
-        QCOMPARE(p.captions.color(StatusCaptions::ShownPassTime), QColor(Qt::red));
+        QCOMPARE(p.captions.tone(StatusCaptions::ShownPassTime), StatusCaptions::Tone::Recorded);
 
         p.playback.goToEnd();
         QCOMPARE(p.playback.shownEntry(40)->Last, int16_t{60});
-        QCOMPARE(p.captions.color(StatusCaptions::ShownPassTime), QColor(Qt::blue));
+        QCOMPARE(p.captions.tone(StatusCaptions::ShownPassTime), StatusCaptions::Tone::Live);
         QVERIFY(!p.goToEnd.isEnabled());
     }
 
@@ -223,7 +228,7 @@ private slots:
             p.playback.leaveReplay();
         const QString caption = p.captions.text(StatusCaptions::PassCount);
         // As a rebuilt axis leaves it.
-        p.store.clear();
+        p.readings.clear();
         p.drawn.clear();
 
         p.playback.redrawShownPass();

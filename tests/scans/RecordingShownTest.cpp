@@ -10,6 +10,7 @@
 #include "platform/UpDown.h"
 #include "recordings/ScanRecord.h"
 #include "scans/ScanController.h"
+#include "scans/ScanControls.h"
 #include "scans/ScanRecording.h"
 
 #include <spanbar/ScrollLong.h>
@@ -87,7 +88,7 @@ struct WindowWithRecordings {
     // Chosen in "Open Saved Scan"; before "Open" is pressed, meanwhile runs.
     void open(const QString &name, const std::function<void()> &meanwhile = {})
     {
-        window().scans().openSavedScan();
+        window().scanControls().openSavedScan();
         QWidget *dialog = topLevel("frmScanRestore");
         QVERIFY(dialog);
         auto *list = dialog->findChild<QListWidget *>(QStringLiteral("lstScans"));

@@ -1,12 +1,14 @@
 #include "ScriptedMessages.h"
 #include "WaitUntil.h"
 
+#include "model/LinkStatus.h"
 #include "model/Options.h"
 #include "platform/Twips.h"
 #include "scans/RestoreScanDialog.h"
 #include "scans/SaveNames.h"
 #include "scans/SaveScanDialog.h"
 #include "settings/Profile.h"
+#include "settings/SettingsCatalogue.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -30,6 +32,8 @@ struct Scene {
     QString dataDir = root.filePath(QStringLiteral("Data"));
     Profile profile{root.filePath(QStringLiteral("ArdenoRevoRe.ini"))};
     Options options;
+    LinkStatus link;
+    SettingsCatalogue settings{profile, options, link};
     ScriptedMessages messages;
     TwipsLayout twips{15, 15};
     QWidget mainWindow;
@@ -80,7 +84,7 @@ struct SaveScene : Scene {
                        const QString &proposed = QStringLiteral("2009-10-30_16-48-49.dat"))
         : Scene(profileBytes)
     {
-        dialog = std::make_unique<SaveScanDialog>(proposed, dataDir, profile, options, messages, &mainWindow);
+        dialog = std::make_unique<SaveScanDialog>(proposed, dataDir, settings, messages, &mainWindow);
         decided = std::make_unique<QSignalSpy>(dialog.get(), &SaveScanDialog::decided);
         dialog->showModeless();
     }

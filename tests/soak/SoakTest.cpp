@@ -121,7 +121,7 @@ public:
           m_workingPath(QDir(window.dataDirectory()).filePath(RecordingFiles::WorkingFileName))
     {
         connect(&window.scanStatus(), &ScanStatus::activeChanged, this, &SoakObserver::onScanActive);
-        connect(&window.readingCycle(), &ReadingCycle::passWrapped, this, &SoakObserver::onPassWrapped);
+        connect(&window.scans(), &ScanController::passCompleted, this, &SoakObserver::onPassWrapped);
         connect(&window.readingCycle(), &ReadingCycle::readingArrived, this, [this] {
             ++m_readings;
             m_sinceReading.restart();
@@ -169,7 +169,7 @@ private:
         QTimer::singleShot(0, this, [this, passes = passesInScan] { checkEndedScan(passes); });
     }
 
-    // Runs after the scan controller has written the pass.
+    // Runs once the scan controller has written the pass.
     void onPassWrapped()
     {
         sample();

@@ -186,8 +186,8 @@ int makePicture(const QString &output, const QStringList &radioOptions)
     // Once the scan moves on from the last pass wanted, that pass stands whole in the window.
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&] { finish(ExitFailure); });
-    QObject::connect(&window.scans(), &ScanController::passBoundary, &window, [&] {
-        if (window.scanStatus().passCount() >= PassesDrawn)
+    QObject::connect(&window.scans(), &ScanController::passCompleted, &window, [&](int32_t pass) {
+        if (pass >= PassesDrawn)
             QTimer::singleShot(
                 0, &window, [&] { finish(savePicture(window.grab().toImage(), output) ? 0 : ExitFailure); });
     });
