@@ -30,12 +30,28 @@ function(spectrumscope_test_label name label)
   set_tests_properties(${name} PROPERTIES LABELS ${label})
 endfunction()
 
+# The Qt headers under Qt Test and the windows, compiled once for every test
+# instead of in each. A precompiled header serves only compiles that define
+# what its own did, so every test links the same Qt modules as this target;
+# Qt Test's own headers stay out, for they read each test's directories.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tests/TestHeaders.cpp CONTENT "")
+add_library(test_headers OBJECT ${CMAKE_BINARY_DIR}/tests/TestHeaders.cpp)
+set_target_properties(test_headers PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+target_link_libraries(test_headers PRIVATE Qt6::Widgets build_options)
+target_precompile_headers(test_headers PRIVATE
+  <QAbstractItemModel> <QCborMap> <QCoreApplication> <QDateTime> <QMetaObject> <QProcess>
+  <QRegularExpression> <QTemporaryDir> <QThread> <QTimer> <QUrl> <QUuid> <QVariant>
+  <QGuiApplication> <QIcon> <QImage> <QPixmap> <QRegion> <QVector4D> <QWindow>
+  <QApplication> <QWidget>
+  <chrono> <functional> <memory> <optional> <vector>)
+
 # add_qt_test(<name> LABEL <label> SOURCES <files...> LIBS <targets...>)
 # One Qt Test runner per binary, run by ctest under the offscreen platform.
 function(add_qt_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test build_options ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets test_wait build_options ${ARG_LIBS})
+  target_precompile_headers(${name} REUSE_FROM test_headers)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)

@@ -56,7 +56,8 @@ picture=build/screenshot-check.png
 rm -f "$picture"
 bash scripts/screenshot.sh "$picture"
 build/bin/window-screenshot --check "$picture"
-run_build build-sanitize "" -DSPECTRUMSCOPE_SANITIZE=ON
+# Without the tests' precompiled header here, so each test still includes what it uses.
+run_build build-sanitize "" -DSPECTRUMSCOPE_SANITIZE=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
 # The soak has already run under both sanitizers; this build is for clang 14 and the fuzz targets.
 run_build build-clang soak -DCMAKE_CXX_COMPILER=clang++-14 -DSPECTRUMSCOPE_SANITIZE=ON -DSPECTRUMSCOPE_FUZZ=ON
 bash scripts/fuzz.sh 60

@@ -1,10 +1,11 @@
 #include "AnalyzerFixture.h"
+#include "WaitUntil.h"
 
 #include "analyzer/AnalyzerPlot.h"
 #include "recordings/Waterfall.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(FrequencyView)
 
@@ -197,7 +198,7 @@ private slots:
         }
         const qint64 frames = m_plot->framesPainted();
         m_plot->setWaterfall(&waterfall);
-        QTRY_VERIFY(m_plot->framesPainted() > frames && !m_plot->framePending());
+        QVERIFY(waitUntil([&] { return m_plot->framesPainted() > frames && !m_plot->framePending(); }));
         QSignalSpy asked(m_plot.get(), &AnalyzerPlot::passRequested);
         const QRect &area = m_plot->scene().layout.waterfall;
         const auto [first, last] = m_plot->waterfallImage().linesOfRow(500);
@@ -222,12 +223,12 @@ private slots:
             add(n);
         const qint64 frames = m_plot->framesPainted();
         m_plot->setWaterfall(&waterfall);
-        QTRY_VERIFY(m_plot->framesPainted() > frames && !m_plot->framePending());
+        QVERIFY(waitUntil([&] { return m_plot->framesPainted() > frames && !m_plot->framePending(); }));
         const qint64 full = m_plot->waterfallImage().fullPaints();
         const qint64 lines = m_plot->waterfallImage().linesPainted();
         add(101);
         m_plot->waterfallChanged();
-        QTRY_VERIFY(m_plot->waterfallImage().linesPainted() > lines);
+        QVERIFY(waitUntil([&] { return m_plot->waterfallImage().linesPainted() > lines; }));
         QCOMPARE(m_plot->waterfallImage().fullPaints(), full);
         const auto [first, last] = m_plot->waterfallImage().linesOfRow(100);
         QCOMPARE(m_plot->waterfallImage().linesPainted() - lines, qint64(last - first + 1));
@@ -240,14 +241,14 @@ private slots:
 
     void manyChangesMakeOneFrame()
     {
-        QTRY_VERIFY(m_plot->framesPainted() > 0 && !m_plot->framePending());
+        QVERIFY(waitUntil([&] { return m_plot->framesPainted() > 0 && !m_plot->framePending(); }));
         const qint64 before = m_plot->framesPainted();
         for (int level = 60; level < 160; ++level) {
             AnalyzerTraces traces = carrierTraces();
             traces.last[96] = uint8_t(level);
             m_plot->setTraces(traces);
         }
-        QTRY_VERIFY(m_plot->framesPainted() > before && !m_plot->framePending());
+        QVERIFY(waitUntil([&] { return m_plot->framesPainted() > before && !m_plot->framePending(); }));
         QCOMPARE(m_plot->framesPainted(), before + 1);
     }
 

@@ -1,6 +1,6 @@
 #include "analyzer/AnalyzerSettings.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "AnalyzerFixture.h"
 #include "FakeAnalyzerSource.h"
+#include "WaitUntil.h"
 
 #include "analyzer/AnalyzerPlot.h"
 #include "analyzer/AnalyzerWindow.h"
@@ -21,7 +22,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -79,7 +80,7 @@ class AnalyzerWindowTest : public QObject {
         const QString path = m_dir.filePath(QString::fromLatin1(name));
         QVERIFY(AnalyzerFixture::writeRecording(path, passes, tail));
         m_source->open(path, passes);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->recording().isLoading(), 30000);
+        QVERIFY(waitUntil([&] { return !m_window->recording().isLoading(); }, 30000));
     }
 
 private slots:
@@ -114,13 +115,16 @@ private slots:
         m_source->read(96, 90);
         m_source->read(96, 70);
         m_source->read(97, 201);  // outside the limits: no reading for the min hold
-        QTRY_COMPARE(int(plot->traces().last[96]), 70);
+        waitUntil([&] { return int(plot->traces().last[96]) == 70; });
+        QCOMPARE(int(plot->traces().last[96]), 70);
         QCOMPARE(int(plot->traces().min[96]), 90);
         QCOMPARE(int(plot->traces().min[97]), 0);
         child<QPushButton>("cmdResetMin")->click();
-        QTRY_COMPARE(int(plot->traces().min[96]), 0);
+        waitUntil([&] { return int(plot->traces().min[96]) == 0; });
+        QCOMPARE(int(plot->traces().min[96]), 0);
         m_source->read(96, 75);
-        QTRY_COMPARE(int(plot->traces().min[96]), 75);
+        waitUntil([&] { return int(plot->traces().min[96]) == 75; });
+        QCOMPARE(int(plot->traces().min[96]), 75);
         child<QCheckBox>("chkShowMin")->setChecked(true);
         child<QCheckBox>("chkShowLast")->setChecked(false);
         QCOMPARE(plot->traceSwitches(), (TraceSwitches{false, true, false, true}));
@@ -133,12 +137,15 @@ private slots:
         m_window->applySettings(settings);
         scanThreeCarriers(*m_source);
         auto *peaks = child<QTableWidget>("tblPeaks");
-        QTRY_COMPARE(column(peaks, 1), (QStringList{"915.0", "906.4", "921.6"}));
+        waitUntil([&] { return column(peaks, 1) == (QStringList{"915.0", "906.4", "921.6"}); });
+        QCOMPARE(column(peaks, 1), (QStringList{"915.0", "906.4", "921.6"}));
         QCOMPARE(column(peaks, 2), (QStringList{"-55", "-62", "-66"}));
         QCOMPARE(column(peaks, 3), (QStringList{"Grp 5", "Grp 2", "Grp 7"}));
-        QTRY_COMPARE(m_window->plot()->markers().marker[0].step, 96);
+        waitUntil([&] { return m_window->plot()->markers().marker[0].step == 96; });
+        QCOMPARE(m_window->plot()->markers().marker[0].step, 96);
         auto *markers = child<QTableWidget>("tblMarkers");
-        QTRY_COMPARE(markers->item(0, 1)->text(), QStringLiteral("915.0"));
+        waitUntil([&] { return markers->item(0, 1)->text() == QStringLiteral("915.0"); });
+        QCOMPARE(markers->item(0, 1)->text(), QStringLiteral("915.0"));
         QCOMPARE(markers->item(0, 2)->text(), QStringLiteral("-55"));
 
         child<QPushButton>("cmdCopyPeaks")->click();
@@ -185,13 +192,15 @@ private slots:
         const ScanRecord shown = AnalyzerFixture::variedPass(2000);
         m_source->levels = {shown.LastLevels, shown.PeakLevels, shown.AverageLevels};
         m_source->show(2000);
-        QTRY_COMPARE(m_window->plot()->traces().min, minOverPasses(2000));
+        waitUntil([&] { return m_window->plot()->traces().min == minOverPasses(2000); });
+        QCOMPARE(m_window->plot()->traces().min, minOverPasses(2000));
         QCOMPARE(m_window->plot()->traces().last, shown.LastLevels);
 
         // The peak table's times: the shown pass for the last levels.
         auto *peaks = child<QTableWidget>("tblPeaks");
-        QTRY_VERIFY(peaks->rowCount() > 0);
-        QTRY_COMPARE(peaks->item(0, 4)->text(), QStringLiteral("2009-10-31 01:08:49"));
+        QVERIFY(waitUntil([&] { return peaks->rowCount() > 0; }));
+        waitUntil([&] { return peaks->item(0, 4)->text() == QStringLiteral("2009-10-31 01:08:49"); });
+        QCOMPARE(peaks->item(0, 4)->text(), QStringLiteral("2009-10-31 01:08:49"));
 
         // A click on a waterfall row asks for its first pass.
         QSignalSpy asked(m_window.get(), &AnalyzerWindow::passRequested);
@@ -225,7 +234,7 @@ private slots:
         child<QComboBox>("cboPeakTrace")->setCurrentIndex(1);
         emit child<QComboBox>("cboPeakTrace")->activated(1);
         auto *peaks = child<QTableWidget>("tblPeaks");
-        QTRY_VERIFY(peaks->rowCount() > 0);
+        QVERIFY(waitUntil([&] { return peaks->rowCount() > 0; }));
         const int step = int(std::lround((peaks->item(0, 1)->text().toDouble() - 895.8) * 5));
         qint64 pass = 0;
         for (int n = 2500; n >= 1 && pass == 0; --n) {
@@ -249,7 +258,7 @@ private slots:
         emit m_source->passCompleted(5);
         QCOMPARE(m_window->recording().analysis()->waterfall().rowCount(), 5);
         auto *groups = child<QTableWidget>("tblChannelGroups");
-        QTRY_VERIFY(column(groups, 1).contains(QStringLiteral("Grp 1")));
+        QVERIFY(waitUntil([&] { return column(groups, 1).contains(QStringLiteral("Grp 1")); }));
         QCOMPARE(groups->item(int(column(groups, 1).indexOf(QStringLiteral("Grp 1"))), 3)->text(),
                  QStringLiteral("5"));
         QVERIFY(status().contains(QStringLiteral("5 passes")));
@@ -280,7 +289,7 @@ private slots:
     void aRecordingThatIsNoFileIsSaid()
     {
         m_source->open(m_dir.path(), 0);
-        QTRY_VERIFY(!m_window->recording().isLoading());
+        QVERIFY(waitUntil([&] { return !m_window->recording().isLoading(); }));
         QVERIFY(status().contains(QStringLiteral("cannot be read")));
         QCOMPARE(child<QTableWidget>("tblChannelGroups")->rowCount(), 0);
     }
@@ -396,7 +405,7 @@ private slots:
         QApplication::setFont(font);
         openWindow();
         m_window->resize(smallest ? m_window->minimumSizeHint() : QSize(1920, 1080));
-        QTRY_VERIFY(m_window->isVisible());
+        QVERIFY(waitUntil([&] { return m_window->isVisible(); }));
         QCoreApplication::processEvents();
         // Every button, box and label is at least as large as it asks to be, and no two of the
         // widgets laid out side by side overlap.

@@ -1,6 +1,6 @@
 #include "analyzer/AxisTicks.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "recordings/RecordingRun.h"
 
 #include <QBuffer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "analyzer/Markers.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(FrequencyView)
 

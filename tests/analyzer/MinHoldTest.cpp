@@ -4,7 +4,7 @@
 #include "recordings/RecordingReader.h"
 
 #include <QBuffer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "analyzer/PeakTable.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

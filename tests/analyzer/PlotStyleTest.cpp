@@ -3,7 +3,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
-#include <QtTest>
+#include <QTest>
 
 class PlotStyleTest : public QObject {
     Q_OBJECT

@@ -1,10 +1,11 @@
 #include "AnalyzerFixture.h"
+#include "WaitUntil.h"
 
 #include "analyzer/RecordingAnalysis.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class RecordingFollowerTest : public QObject {
     Q_OBJECT
@@ -15,7 +16,7 @@ class RecordingFollowerTest : public QObject {
 
     static bool waitLoaded(RecordingFollower &follower)
     {
-        return QTest::qWaitFor([&] { return !follower.isLoading(); }, 30000);
+        return waitUntil([&] { return !follower.isLoading(); });
     }
 
 private slots:

@@ -3,7 +3,7 @@
 #include "recordings/Waterfall.h"
 
 #include <QGuiApplication>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

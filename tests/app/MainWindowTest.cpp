@@ -1,4 +1,5 @@
 #include "TestWindow.h"
+#include "WaitUntil.h"
 
 #include "display/PlotCanvas.h"
 #include "platform/UpDown.h"
@@ -14,8 +15,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 namespace {
 
@@ -267,7 +269,7 @@ private slots:
 
         t.window->scanStatus().setActive(true);
         QTest::mouseClick(f.plot, Qt::RightButton, {}, QPoint(20, 20));
-        QTRY_VERIFY(f.displayMenu->isVisible());
+        QVERIFY(waitUntil([&] { return f.displayMenu->isVisible(); }));
         for (QAction *entry : lockedDuringScan)
             QVERIFY2(!entry->isEnabled(), qPrintable(entry->objectName()));
         QVERIFY(f.autoSaveAction->isChecked());
@@ -277,7 +279,7 @@ private slots:
 
         t.window->scanStatus().setActive(false);
         QTest::mouseClick(f.plot, Qt::RightButton, {}, QPoint(20, 20));
-        QTRY_VERIFY(f.displayMenu->isVisible());
+        QVERIFY(waitUntil([&] { return f.displayMenu->isVisible(); }));
         for (QAction *entry : lockedDuringScan)
             QVERIFY2(entry->isEnabled(), qPrintable(entry->objectName()));
         f.displayMenu->hide();
@@ -314,7 +316,7 @@ private slots:
 
         const MainForm &f = window.form();
         QTest::mouseClick(f.plot, Qt::RightButton, {}, QPoint(20, 20));
-        QTRY_VERIFY(f.displayMenu->isVisible());
+        QVERIFY(waitUntil([&] { return f.displayMenu->isVisible(); }));
         QVERIFY(!f.openSavedScanAction->isEnabled());
         QVERIFY(!f.exportRecordingAction->isEnabled());
         f.displayMenu->hide();
@@ -373,7 +375,7 @@ private slots:
 
         QVERIFY(t.window->isEnabled());
         QVERIFY(!t.window->quitConfirmed());
-        QTRY_VERIFY(!t.find<QTimer>("tmrScanQuit")->isActive());
+        QVERIFY(waitUntil([&] { return !t.find<QTimer>("tmrScanQuit")->isActive(); }));
         QVERIFY(!quitDialog());
         QVERIFY(t.window->isVisible());
         QVERIFY(!t.window->scanStatus().stopRequested());
@@ -392,18 +394,20 @@ private slots:
         QVERIFY(t.window->quitConfirmed());
         QVERIFY(t.window->isEnabled());
 
-        QTRY_VERIFY(t.window->scanStatus().stopRequested());
+        QVERIFY(waitUntil([&] { return t.window->scanStatus().stopRequested(); }));
         QCOMPARE(t.find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Quitting After Loop"));
         QVERIFY(!quitDialog());
         QVERIFY(t.find<QTimer>("tmrScanQuit")->isActive());
-        QTest::qWait(20);
+        // The poll looks while the pass runs and leaves the window open.
+        QSignalSpy polls(t.find<QTimer>("tmrScanQuit"), &QTimer::timeout);
+        QVERIFY(waitUntil([&] { return polls.size() >= 2; }));
         QVERIFY(t.window->isVisible());
         QVERIFY(t.profileBytes().isEmpty());
 
         // The pass completes: the scan ends and the link goes idle.
         t.window->scanStatus().setActive(false);
         t.window->linkStatus().setState(LinkState::Idle);
-        QTRY_VERIFY(!t.window->isVisible());
+        QVERIFY(waitUntil([&] { return !t.window->isVisible(); }));
         QVERIFY(t.profileBytes().contains("[DefaultSettings]"));
         QVERIFY(!t.find<QTimer>("tmrScanQuit")->isActive());
     }
@@ -450,7 +454,7 @@ private slots:
         const QPoint first = list->visualItemRect(list->item(0)).center();
         QTest::mouseClick(rows, Qt::LeftButton, {}, first);
         QTest::mouseDClick(rows, Qt::LeftButton, {}, first);
-        QTRY_VERIFY(!topLevel("frmDlgSettings"));
+        QVERIFY(waitUntil([&] { return !topLevel("frmDlgSettings"); }));
         QVERIFY(t.window->isEnabled());
         QCOMPARE(t.find<UpDown>("udULimit")->value(), -60);
         QVERIFY(t.find<QCheckBox>("chkShowPeaks")->isChecked());
@@ -465,7 +469,7 @@ private slots:
         t.window->form().aboutAction->trigger();
         QVERIFY(topLevel("frmSplash"));
         QVERIFY(!t.window->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!topLevel("frmSplash"), 20000);
+        QVERIFY(waitUntil([&] { return !topLevel("frmSplash"); }, 20000));
         QVERIFY(t.window->isEnabled());
     }
 

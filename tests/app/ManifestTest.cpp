@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QOperatingSystemVersion>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>

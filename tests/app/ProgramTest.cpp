@@ -1,3 +1,5 @@
+#include "WaitUntil.h"
+
 #include "settings/Profile.h"
 
 #include <QDir>
@@ -5,7 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <csignal>
 #include <grp.h>
 #include <pty.h>
@@ -42,6 +44,17 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whether the process has a handler of its own for the signal.
+bool catchesSignal(qint64 pid, int signalNumber)
+{
+    const QByteArray status = contents(QStringLiteral("/proc/%1/status").arg(pid));
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.sliced(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 // The built program, copied with its libraries into an empty directory and
@@ -69,7 +82,7 @@ private slots:
         startOffscreen(process, program);
         QVERIFY(process.waitForStarted());
 
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(QStringLiteral("Data"))).isDir(), 20000);
+        QVERIFY(waitUntil([&] { return QFileInfo(dir.filePath(QStringLiteral("Data"))).isDir(); }, 20000));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("ArdenoRevoRe.ini"))));
         ::kill(static_cast<pid_t>(process.processId()), signalNumber);
         QVERIFY(process.waitForFinished(20000));
@@ -118,9 +131,9 @@ private slots:
         QProcess process;
         startOffscreen(process, program);
         QVERIFY(process.waitForStarted());
-        // However early it comes, the signal is taken in the first event
-        // loop, the message's.
-        QTest::qWait(300);
+        // However early it comes once caught, the signal is taken in the
+        // first event loop, the message's.
+        QVERIFY(waitUntil([&] { return catchesSignal(process.processId(), signalNumber); }, 20000));
         ::kill(static_cast<pid_t>(process.processId()), signalNumber);
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -161,7 +174,8 @@ private slots:
         const QByteArray expected =
             "spectrumscope: port 1 is not offered: " + QByteArray(name) + ": Permission denied.";
         QByteArray errors;
-        QTRY_VERIFY_WITH_TIMEOUT((errors += process.readAllStandardError()).contains(expected), 20000);
+        QVERIFY(
+            waitUntil([&] { return (errors += process.readAllStandardError()).contains(expected); }, 20000));
         const QByteArray line = errors.mid(errors.indexOf(expected)).split('\n').first();
         QVERIFY2(line.contains("\"dialout\"") && line.contains("usermod -aG dialout"), line.constData());
         ::kill(static_cast<pid_t>(process.processId()), SIGTERM);

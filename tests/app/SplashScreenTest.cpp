@@ -1,5 +1,6 @@
 #include "RadioSimProcess.h"
 #include "TestWindow.h"
+#include "WaitUntil.h"
 
 #include "app/SplashScreen.h"
 #include "platform/ProgramTime.h"
@@ -8,9 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QVersionNumber>
-#include <QtTest>
 
 namespace {
 
@@ -48,7 +49,7 @@ struct SplashUnderTest {
 
     bool waitUntilClosed()
     {
-        return QTest::qWaitFor([this] { return splash.isClosed(); }, 5000);
+        return waitUntil([this] { return splash.isClosed(); });
     }
 };
 
@@ -271,7 +272,8 @@ private slots:
         SplashUnderTest s(FastTicks);
         bool seenDuringLoad = false;
         s.startUp([&] {
-            const bool ticksRanOut = QTest::qWaitFor([&] { return !s.timer()->isActive(); }, 5000);
+            const bool ticksRanOut = waitUntil([&] { return !s.timer()->isActive(); });
+            // A handover must not come now: a bounded wait for it.
             QTest::qWait(20);
             seenDuringLoad = ticksRanOut && s.splash.isVisible() && s.finished.count() == 0;
             return true;
@@ -289,6 +291,7 @@ private slots:
         s.startUp([&] {
             clickLabel(s.label(QStringLiteral("lblArdeno")));
             QTest::keyClick(&s.splash, Qt::Key_Escape);
+            // The close must not finish now: a bounded wait for it.
             QTest::qWait(30);
             finishedDuringLoad = s.finished.count();
             return true;
@@ -305,6 +308,7 @@ private slots:
         QVERIFY(s.splash.isClosed());
         QVERIFY(!s.splash.isVisible());
         QVERIFY(!s.timer()->isActive());
+        // Nothing may finish later: a bounded wait for it.
         QTest::qWait(30);
         QCOMPARE(s.finished.count(), 0);
         QVERIFY(!s.splash.hasFinished());
@@ -314,10 +318,15 @@ private slots:
     {
         SplashUnderTest s(FastTicks);
         s.startUp([&] {
-            QTimer::singleShot(0, &s.splash, &SplashScreen::abandon);
-            QTest::qWait(30);
+            bool abandoned = false;
+            QTimer::singleShot(0, &s.splash, [&] {
+                s.splash.abandon();
+                abandoned = true;
+            });
+            waitUntil([&] { return abandoned; });
             return true;
         });
+        // Nothing may finish later: a bounded wait for it.
         QTest::qWait(30);
         QCOMPARE(s.finished.count(), 0);
         QVERIFY(s.splash.isClosed());
@@ -393,7 +402,8 @@ private slots:
         s.splash.load(aboutMode);
         window.setEnabled(false);
 
-        QTRY_COMPARE_WITH_TIMEOUT(window.linkStatus().state(), LinkState::Running, 10000);
+        waitUntil([&] { return window.linkStatus().state() == LinkState::Running; }, 10000);
+        QCOMPARE(window.linkStatus().state(), LinkState::Running);
         QVERIFY(radio.waitForReceived("PASS RJ36\r"));
         QVERIFY(s.splash.isVisible());
         QVERIFY(!window.isEnabled());

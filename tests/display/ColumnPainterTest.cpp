@@ -1,7 +1,7 @@
 #include "display/ColumnPainter.h"
 
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "display/LevelScaleMath.h"
 #include "model/Bands.h"
 
-#include <QtTest>
+#include <QTest>
 
 class PlotArithmeticTest : public QObject {
     Q_OBJECT

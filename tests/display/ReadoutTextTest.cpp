@@ -1,6 +1,6 @@
 #include "display/ReadoutText.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Entry = std::optional<SpectrumEntry>;
 

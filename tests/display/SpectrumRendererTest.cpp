@@ -10,7 +10,7 @@
 #include "platform/Twips.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

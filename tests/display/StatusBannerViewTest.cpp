@@ -6,7 +6,7 @@
 #include "platform/Twips.h"
 
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 class StatusBannerViewTest : public QObject {
     Q_OBJECT

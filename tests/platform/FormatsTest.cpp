@@ -1,6 +1,6 @@
 #include "platform/Formats.h"
 
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 class FormatsTest : public QObject {

@@ -1,4 +1,5 @@
 #include "RadioSimProcess.h"
+#include "WaitUntil.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -524,13 +525,14 @@ void RadioSimTest::timingLogTellsWhenEachReadingCameAndWent()
     }
 
     QStringList lines;
-    const QDeadlineTimer deadline(TimeoutMs);
-    while (lines.size() < requestNumbers.size() && !deadline.hasExpired()) {
-        QTest::qWait(10);
-        QFile file(timingPath);
-        if (file.open(QIODevice::ReadOnly))
-            lines = QString::fromLatin1(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
+    waitUntil(
+        [&] {
+            QFile file(timingPath);
+            if (file.open(QIODevice::ReadOnly))
+                lines = QString::fromLatin1(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+            return lines.size() >= requestNumbers.size();
+        },
+        TimeoutMs);
     QCOMPARE(lines.size(), requestNumbers.size());
     const auto microsecondsOf = [](const QString &seconds) {
         const QStringList parts = seconds.split(u'.');

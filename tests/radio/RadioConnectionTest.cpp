@@ -1,4 +1,5 @@
 #include "MemoryTransport.h"
+#include "WaitUntil.h"
 
 #include "model/LinkStatus.h"
 #include "model/Options.h"
@@ -140,10 +141,12 @@ private slots:
         c.silentProbes = -1;
         c.options.setRunForever(true);
         c.connection.startConnection();
-        QTRY_COMPARE_WITH_TIMEOUT(c.banner.text(), QStringLiteral("Connect Failed - Waiting....."),
-                                  LoginTimeoutMs);
+        waitUntil([&] { return c.banner.text() == QStringLiteral("Connect Failed - Waiting....."); },
+                  LoginTimeoutMs);
+        QCOMPARE(c.banner.text(), QStringLiteral("Connect Failed - Waiting....."));
         QCOMPARE(c.link.state(), LinkState::Connecting);
-        QTRY_COMPARE_WITH_TIMEOUT(count(c.loginBytes(), "TEST"), 2, LoginTimeoutMs);
+        waitUntil([&] { return count(c.loginBytes(), "TEST") == 2; }, LoginTimeoutMs);
+        QCOMPARE(count(c.loginBytes(), "TEST"), 2);
         QCOMPARE(c.asked.size(), 0);
     }
 

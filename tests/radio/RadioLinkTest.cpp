@@ -1,5 +1,6 @@
 #include "RadioSimProcess.h"
 #include "TestWindow.h"
+#include "WaitUntil.h"
 #include "platform/LoopLevelProbe.h"
 
 #include "radio/RadioConnection.h"
@@ -13,8 +14,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 namespace {
 
@@ -158,7 +159,8 @@ private slots:
         QVERIFY(r.t);
         r.t->messages.answers = QList<MessageAnswer>(5, MessageAnswer::Yes) << MessageAnswer::No;
         r.button("cmdConnect")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(r.t->messages.countWithTitle(FailedToConnect), 6, 30000);
+        waitUntil([&] { return r.t->messages.countWithTitle(FailedToConnect) == 6; }, 30000);
+        QCOMPARE(r.t->messages.countWithTitle(FailedToConnect), 6);
         r.t->messages.settle();
         QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QCOMPARE(count(r.radio.receivedBytes(), Esc), 36);
@@ -170,9 +172,15 @@ private slots:
         RadioWindow r({QStringLiteral("--mute")}, "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n", 0.002);
         QVERIFY(r.t);
         r.button("cmdConnect")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(r.t->find<QLineEdit>("txtRestoredScan")->text(),
-                                  QStringLiteral("Connect Failed - Waiting....."), LoginTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(count(r.radio.receivedBytes(), Esc) >= 6 * 20, 60000);
+        waitUntil(
+            [&] {
+                return r.t->find<QLineEdit>("txtRestoredScan")->text()
+                       == QStringLiteral("Connect Failed - Waiting.....");
+            },
+            LoginTimeoutMs);
+        QCOMPARE(r.t->find<QLineEdit>("txtRestoredScan")->text(),
+                 QStringLiteral("Connect Failed - Waiting....."));
+        QVERIFY(waitUntil([&] { return count(r.radio.receivedBytes(), Esc) >= 6 * 20; }, 60000));
 
         QCOMPARE(r.t->messages.countWithTitle(FailedToConnect), 0);
         QCOMPARE(r.window().linkStatus().state(), LinkState::Connecting);
@@ -216,9 +224,11 @@ private slots:
         RadioWindow r({}, "[Program]\nPort=1\n[DefaultSettings]\nForever=1\n", 0.01);
         QVERIFY(r.t);
         QVERIFY(r.t->find<QTimer>("tmrConnect")->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(r.window().linkStatus().state(), LinkState::Running, 20000);
+        waitUntil([&] { return r.window().linkStatus().state() == LinkState::Running; }, 20000);
+        QCOMPARE(r.window().linkStatus().state(), LinkState::Running);
         // The first request is written after the link runs; radio-sim logs it when it reads it.
-        QTRY_VERIFY(r.radio.receivedBytes().contains("\x1b\r\nSETUP\rPASS RJ36\rRX 902.2\rRSSI!\r"));
+        QVERIFY(waitUntil(
+            [&] { return r.radio.receivedBytes().contains("\x1b\r\nSETUP\rPASS RJ36\rRX 902.2\rRSSI!\r"); }));
     }
 
     void lineFormatIsSetBeforeThePortOpens()
@@ -347,7 +357,8 @@ private slots:
         });
         unplug.start(1);
         r.button("cmdConnect")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(r.t->messages.countWithTitle(applicationTitle()), 1, LoginTimeoutMs);
+        waitUntil([&] { return r.t->messages.countWithTitle(applicationTitle()) == 1; }, LoginTimeoutMs);
+        QCOMPARE(r.t->messages.countWithTitle(applicationTitle()), 1);
         QVERIFY(r.t->messages.shown.last().text.startsWith(
             QStringLiteral("A serial port that was detected at program starup failed\r\n")));
         QVERIFY2(r.t->messages.shown.last().detail.contains(QStringLiteral("unplugged")),
@@ -374,7 +385,7 @@ private slots:
         });
         shutdown.start(1);
         r.button("cmdConnect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(r.window().hasShutDown(), LoginTimeoutMs);
+        QVERIFY(waitUntil([&] { return r.window().hasShutDown(); }, LoginTimeoutMs));
         QCOMPARE(r.t->messages.shown.size(), 0);
         QVERIFY(!r.window().comm().portOpen());
         QVERIFY(!r.t->find<QTimer>("tmrConnect")->isActive());
@@ -435,8 +446,10 @@ private slots:
             r.t->find<QCheckBox>("chkRunForever")->setChecked(false);
         r.radio.stop();
 
-        QTRY_COMPARE_WITH_TIMEOUT(r.t->messages.countWithTitle(applicationTitle()), 1, 20000);
-        QTRY_COMPARE(r.window().linkStatus().state(), LinkState::Idle);
+        waitUntil([&] { return r.t->messages.countWithTitle(applicationTitle()) == 1; }, 20000);
+        QCOMPARE(r.t->messages.countWithTitle(applicationTitle()), 1);
+        waitUntil([&] { return r.window().linkStatus().state() == LinkState::Idle; });
+        QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QVERIFY(!r.window().comm().portOpen());
         QVERIFY(r.button("cmdConnect")->isEnabled());
         QVERIFY(!r.t->find<QTimer>("tmrFlash")->isActive());
@@ -444,7 +457,8 @@ private slots:
         // Nothing is left to wait for: the port and a recording may be chosen.
         QVERIFY(!r.window().linkStatus().attemptInProgress());
         QCOMPARE(r.t->find<QTimer>("tmrConnect")->isActive(), runForever && !untickForeverFirst);
-        // Watchdog ticks meet the same dead port without a second message.
+        // Watchdog ticks meet the same dead port without a second message:
+        // a bounded wait of two ticks and a half, for nothing must come.
         QTest::qWait(r.window().time().scaled(25000));
         QCOMPARE(r.t->messages.countWithTitle(applicationTitle()), 1);
         QVERIFY(r.window().close());
@@ -455,7 +469,8 @@ private slots:
         RadioWindow r({});
         QVERIFY(r.t);
         r.button("cmdConnect")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(r.window().linkStatus().state(), LinkState::Running, LoginTimeoutMs);
+        waitUntil([&] { return r.window().linkStatus().state() == LinkState::Running; }, LoginTimeoutMs);
+        QCOMPARE(r.window().linkStatus().state(), LinkState::Running);
         auto *settingsMenu = r.t->find<QMenu>("mnuSettings");
         emit settingsMenu->aboutToShow();
         QVERIFY(!r.t->find<QMenu>("mnuSerialPort")->menuAction()->isEnabled());

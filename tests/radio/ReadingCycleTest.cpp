@@ -5,9 +5,12 @@
 #include "platform/ProgramTime.h"
 #include "radio/SerialComm.h"
 
+#include "WaitUntil.h"
+
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -57,10 +60,11 @@ struct CycleOnTerminal {
 
     bool ready() const { return comm.portOpen(); }
 
-    // What the program wrote to the radio since the last call.
+    // What the program wrote to the radio since the last call. The program
+    // writes as it handles an event, and a read takes all the terminal
+    // carries, so there is nothing to wait for.
     QByteArray sent()
     {
-        QTest::qWait(5);
         QByteArray bytes;
         char chunk[4096];
         for (ssize_t n; (n = ::read(master, chunk, sizeof chunk)) > 0;)
@@ -68,12 +72,21 @@ struct CycleOnTerminal {
         return bytes;
     }
 
-    // One write: the program takes it in one receive event or more.
+    // One write: the program takes it in one receive event or more, and
+    // has handled all of it on return.
     void radioSends(const QByteArray &bytes)
     {
         const ssize_t written = ::write(master, bytes.constData(), static_cast<size_t>(bytes.size()));
         Q_UNUSED(written);
-        QTest::qWait(20);
+        waitUntil([this] { return !programHasUnreadBytes(); });
+    }
+
+    // Polling a terminal hands it what is still on its way, so this sees
+    // bytes written a moment ago.
+    bool programHasUnreadBytes() const
+    {
+        pollfd input{slave, POLLIN, 0};
+        return ::poll(&input, 1, 0) == 1 && (input.revents & POLLIN) != 0;
     }
 
     QList<int> readingAt(int index) const
@@ -221,7 +234,8 @@ private slots:
         QVERIFY(t.ready());
         t.cycle.start();
         t.sent();
-        QTRY_COMPARE(t.missing.size(), 1);
+        waitUntil([&] { return t.missing.size() == 1; });
+        QCOMPARE(t.missing.size(), 1);
         QVERIFY(!t.cycle.running());
         QCOMPARE(t.sent(), QByteArray());
     }
@@ -260,6 +274,7 @@ private slots:
         }
         QCOMPARE(t.wrapped.size(), 1);
         QCOMPARE(t.sent(), QByteArray());
+        // Nothing may come: waits out the reply watchdog three times over.
         QTest::qWait(t.time.scaled(3 * ReadingCycle::ReplyTimeoutMs));
         QCOMPARE(t.missing.size(), 0);
     }

@@ -1,6 +1,6 @@
 #include "radio/ReplyBuffer.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QByteArray Reply902("RX 902.2 \r\n-85 dBm\r\nSETUP>");

@@ -1,6 +1,6 @@
 #include "radio/WireFormat.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace WireFormat;
 

@@ -7,7 +7,7 @@
 #include "recordings/Waterfall.h"
 
 #include <QBuffer>
-#include <QtTest>
+#include <QTest>
 
 using namespace RecordingFixture;
 

@@ -1,8 +1,8 @@
 #include "recordings/ScanRecord.h"
 #include "model/Bands.h"
 
+#include <QTest>
 #include <QtEndian>
-#include <QtTest>
 
 class ScanRecordTest : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "scans/ElapsedTime.h"
 
-#include <QtTest>
+#include <QTest>
 #include <ctime>
 
 class ElapsedTimeTest : public QObject {

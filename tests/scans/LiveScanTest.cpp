@@ -1,4 +1,5 @@
 #include "ScanningWindow.h"
+#include "WaitUntil.h"
 #include "platform/LoopLevelProbe.h"
 
 #include "radio/SerialComm.h"
@@ -10,7 +11,7 @@
 
 #include <QDir>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -49,9 +50,9 @@ private slots:
         ScanningWindow s({}, "AutoSaveScan=1\n");
         QVERIFY(s.t);
         QVERIFY(s.startScanning());
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() >= 3, 60000);
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() >= 3; }, 60000));
         s.button("cmdStopTest")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 60000);
+        QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
 
         QCOMPARE(s.saved().size(), 1);
         QVERIFY(!s.data().exists(RecordingFiles::WorkingFileName));
@@ -72,14 +73,14 @@ private slots:
         ScanningWindow s({}, "AutoSaveScan=1\n");
         QVERIFY(s.t);
         s.button("cmdConnect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() >= 3, 60000);
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() >= 3; }, 60000));
         s.t->find<UpDown>("udAtten")->setEnabled(true);
         s.window().playback().replayScanAt(1);
         s.window().options().setPaused(true);
         const int32_t replayedAt = s.window().scanStatus().passCount();
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() >= replayedAt + 2, 60000);
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() >= replayedAt + 2; }, 60000));
         s.button("cmdStopTest")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 60000);
+        QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
         verifyPasses(recordsOf(s.data().filePath(s.saved().first())), s.levels);
     }
 
@@ -89,7 +90,7 @@ private slots:
         QVERIFY(s.t);
         QVERIFY(s.startScanning());
         s.button("cmdStopTest")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 60000);
+        QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
         QCOMPARE(s.window().captions().text(StatusCaptions::PassCount), QStringLiteral("Count: 1"));
         const QList<ScanRecord> records = recordsOf(s.data().filePath(RecordingFiles::WorkingFileName));
         QCOMPARE(records.size(), 1);
@@ -103,8 +104,8 @@ private slots:
         ScanningWindow s({QStringLiteral("--silent-after"), QStringLiteral("300")}, "Forever=1\n", 0.02);
         QVERIFY(s.t);
         s.button("cmdConnect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.saved().isEmpty(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(s.radio.receivedBytes().count("PASS RJ36") >= 2, 60000);
+        QVERIFY(waitUntil([&] { return !s.saved().isEmpty(); }, 60000));
+        QVERIFY(waitUntil([&] { return s.radio.receivedBytes().count("PASS RJ36") >= 2; }, 60000));
         verifyPasses(recordsOf(s.data().filePath(s.saved().first())), s.levels);
         QCOMPARE(recordsOf(s.data().filePath(s.saved().first())).size(), 2);
         QCOMPARE(s.t->messages.shown.size(), 0);
@@ -115,7 +116,9 @@ private slots:
         ScanningWindow s({QStringLiteral("--silent-after"), QStringLiteral("20")}, "AutoSaveScan=1\n");
         QVERIFY(s.t);
         s.button("cmdConnect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 60000);
+        QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
+        // Nothing may be saved later either: a bounded wait of four polls of
+        // the save question.
         QTest::qWait(s.window().time().scaled(1000));
         QCOMPARE(s.saved(), QStringList());
         QCOMPARE(s.t->messages.shown.size(), 0);
@@ -146,12 +149,12 @@ private slots:
     {
         ScanningWindow s({QStringLiteral("--closed-every"), QStringLiteral("256")}, "Forever=1\n", 0.02);
         QVERIFY(s.t);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.saved().isEmpty(), 60000);
+        QVERIFY(waitUntil([&] { return !s.saved().isEmpty(); }, 60000));
         const QList<ScanRecord> records = recordsOf(s.data().filePath(s.saved().first()));
         QCOMPARE(records.size(), 2);
         verifyPasses(records, s.levels);
-        QTRY_VERIFY_WITH_TIMEOUT(s.radio.receivedBytes().count("PASS RJ36") >= 2, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 60000);
+        QVERIFY(waitUntil([&] { return s.radio.receivedBytes().count("PASS RJ36") >= 2; }, 60000));
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().active(); }, 60000));
         QVERIFY(LoopLevelProbe::deepest() <= 1);
     }
 };

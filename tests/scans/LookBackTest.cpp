@@ -1,4 +1,5 @@
 #include "ScanningWindow.h"
+#include "WaitUntil.h"
 
 #include "ScrollThumb.h"
 #include "display/PlotCanvas.h"
@@ -11,7 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -42,10 +43,10 @@ template <typename T> T *child(QWidget *dialog, const char *name)
 void scanAndStop(ScanningWindow &s, int passes)
 {
     s.button("cmdConnect")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() > passes, 60000);
+    QVERIFY(waitUntil([&] { return s.window().scanStatus().active(); }, 60000));
+    QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() > passes; }, 60000));
     s.button("cmdStopTest")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!s.window().scanStatus().active(), 60000);
+    QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
 }
 
 QWidget *openRestoreDialog(ScanningWindow &s)
@@ -102,7 +103,7 @@ QStringList listedInTheRestoreDialog(ScanningWindow &s)
     for (int row = 0; row < list->count(); ++row)
         names << list->item(row)->text();
     child<QPushButton>(restore, "cmdCancel")->click();
-    if (!QTest::qWaitFor([] { return !exists("frmScanRestore"); }))
+    if (!waitUntil([] { return !exists("frmScanRestore"); }))
         names << QStringLiteral("the restore dialog stayed");
     return names;
 }
@@ -145,7 +146,7 @@ private slots:
         QVERIFY(!s.window().isEnabled());
         child<QLineEdit>(save, "txtFileName")->setText(QStringLiteral("site1"));
         child<QPushButton>(save, "cmdSave")->click();
-        QTRY_VERIFY(!exists("frmDlgFileSave"));
+        QVERIFY(waitUntil([&] { return !exists("frmDlgFileSave"); }));
         QVERIFY(s.window().isEnabled());
         QCOMPARE(s.saved(), QStringList{QStringLiteral("site1.dat")});
         QVERIFY(!s.data().exists(RecordingFiles::WorkingFileName));
@@ -158,7 +159,8 @@ private slots:
         QCOMPARE(list->count(), 1);
         select(list, QStringLiteral("site1.dat"));
         child<QPushButton>(restore, "cmdOpenScan")->click();
-        QTRY_COMPARE(s.window().scanStatus().replayValue(), 1);
+        waitUntil([&] { return s.window().scanStatus().replayValue() == 1; });
+        QCOMPARE(s.window().scanStatus().replayValue(), 1);
         QCOMPARE(s.window().scanStatus().replayMaximum(), passes);
         QCOMPARE(s.window().captions().text(StatusCaptions::PassCount),
                  QStringLiteral("Count: 1 (%1)").arg(passes));
@@ -167,7 +169,8 @@ private slots:
         QVERIFY(bar);
         bar->setFocus();
         QTest::keyClick(bar->focusProxy() ? bar->focusProxy() : bar, Qt::Key_Right);
-        QTRY_COMPARE(s.window().scanStatus().replayValue(), 2);
+        waitUntil([&] { return s.window().scanStatus().replayValue() == 2; });
+        QCOMPARE(s.window().scanStatus().replayValue(), 2);
         QCOMPARE(s.window().captions().text(StatusCaptions::PassCount),
                  QStringLiteral("Count: 2 (%1)").arg(passes));
         s.button("cmdGotoEnd")->click();
@@ -179,8 +182,11 @@ private slots:
         const int column = 96 - 32;
         const int x = s.window().form().plot->width() * column / 128 + 2;
         QTest::mouseMove(plot, QPoint(x, plot->height() / 2));
-        QTRY_VERIFY(
-            s.t->find<QPlainTextEdit>("txtStatBox")->toPlainText().contains(QStringLiteral("915.0 mHz")));
+        QVERIFY(waitUntil([&] {
+            return s.t->find<QPlainTextEdit>("txtStatBox")
+                ->toPlainText()
+                .contains(QStringLiteral("915.0 mHz"));
+        }));
         QVERIFY(s.t->find<QPlainTextEdit>("txtStatBox")->toPlainText().contains(QStringLiteral("Last: -58")));
 
         // The open recording cannot be deleted.
@@ -193,7 +199,7 @@ private slots:
         s.t->messages.settle();
         QVERIFY(s.data().exists(QStringLiteral("site1.dat")));
         child<QPushButton>(restore, "cmdCancel")->click();
-        QTRY_VERIFY(!exists("frmScanRestore"));
+        QVERIFY(waitUntil([&] { return !exists("frmScanRestore"); }));
         QVERIFY(s.window().isEnabled());
 
         // Another scan, declined, closes it; then it goes.
@@ -201,7 +207,7 @@ private slots:
         save = topLevel("frmDlgFileSave");
         QVERIFY(save);
         child<QPushButton>(save, "cmdNoSave")->click();
-        QTRY_VERIFY(!exists("frmDlgFileSave"));
+        QVERIFY(waitUntil([&] { return !exists("frmDlgFileSave"); }));
         QVERIFY(s.window().isEnabled());
         restore = openRestoreDialog(s);
         QVERIFY(restore);
@@ -213,7 +219,7 @@ private slots:
         QVERIFY(!s.data().exists(QStringLiteral("site1.dat")));
         QCOMPARE(list->count(), 0);
         child<QPushButton>(restore, "cmdCancel")->click();
-        QTRY_VERIFY(!exists("frmScanRestore"));
+        QVERIFY(waitUntil([&] { return !exists("frmScanRestore"); }));
         QVERIFY(s.window().isEnabled());
     }
 
@@ -228,7 +234,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&s.window()));
         s.button("cmdConnect")->click();
         const ScanStatus &scan = s.window().scanStatus();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.replayMaximum() >= 4, 60000);
+        QVERIFY(waitUntil([&] { return scan.replayMaximum() >= 4; }, 60000));
         auto *bar = s.t->find<SpanBar::ScrollLong>("scrollTime");
         QVERIFY(bar);
         QScrollBar *thumbBar = bar->hWnd();
@@ -252,7 +258,7 @@ private slots:
             if (name == QLatin1String("Max"))
                 valuesAtPassEnds << bar->Value();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(bar->Max() >= maximumAtPress + 2, 60000);
+        QVERIFY(waitUntil([&] { return bar->Max() >= maximumAtPress + 2; }, 60000));
         QCOMPARE(bar->Value(), held);
         QVERIFY(valuesAtPassEnds.size() >= 2);
         QCOMPARE(valuesAtPassEnds, QList<qint32>(valuesAtPassEnds.size(), held));
@@ -260,7 +266,8 @@ private slots:
         QVERIFY(scan.showingNewestPass());
 
         QTest::mouseRelease(thumbBar, Qt::LeftButton, {}, at);
-        QTRY_COMPARE(scan.replayValue(), held);
+        waitUntil([&] { return scan.replayValue() == held; });
+        QCOMPARE(scan.replayValue(), held);
         QCOMPARE(countCaption(s), QStringLiteral("Count: %1 (%2)").arg(held).arg(scan.replayMaximum()));
         const QList<ScanRecord> records = recordsOf(s.data().filePath(RecordingFiles::WorkingFileName));
         QVERIFY(records.size() >= held);
@@ -269,7 +276,7 @@ private slots:
 
         // Further passes leave the pass on show.
         const qint32 maximumAtRelease = scan.replayMaximum();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.replayMaximum() >= maximumAtRelease + 2, 60000);
+        QVERIFY(waitUntil([&] { return scan.replayMaximum() >= maximumAtRelease + 2; }, 60000));
         QCOMPARE(scan.replayValue(), held);
         QCOMPARE(bar->Value(), held);
         QCOMPARE(countCaption(s), QStringLiteral("Count: %1 (%2)").arg(held).arg(scan.replayMaximum()));
@@ -278,7 +285,7 @@ private slots:
         s.button("cmdGotoEnd")->click();
         QVERIFY(scan.showingNewestPass());
         const qint32 maximumAtEnd = scan.replayMaximum();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.replayMaximum() > maximumAtEnd, 60000);
+        QVERIFY(waitUntil([&] { return scan.replayMaximum() > maximumAtEnd; }, 60000));
         QCOMPARE(bar->Value(), bar->Max());
         QCOMPARE(countCaption(s), QStringLiteral("Count: %1").arg(scan.passCount() - 1));
     }
@@ -302,7 +309,7 @@ private slots:
             QWidget *save = topLevel("frmDlgFileSave");
             QVERIFY(save);
             child<QPushButton>(save, "cmdNoSave")->click();
-            QTRY_VERIFY(!exists("frmDlgFileSave"));
+            QVERIFY(waitUntil([&] { return !exists("frmDlgFileSave"); }));
         }
         QCOMPARE(s.window().recording().recordCount(), 1);
         const QString readout = readoutAt915(s);
@@ -320,8 +327,9 @@ private slots:
         QVERIFY(exportAction->isEnabled());
         exportAction->trigger();
         // The window goes on answering while the export runs.
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().form().bannerBox->text().startsWith(QLatin1String("Exported: ")),
-                                 60000);
+        QVERIFY(waitUntil(
+            [&] { return s.window().form().bannerBox->text().startsWith(QLatin1String("Exported: ")); },
+            60000));
         const QString stem = s.saved().first().chopped(4);
         for (const QString &name : {stem + QStringLiteral(".csv"), stem + QStringLiteral("-waterfall.png"),
                                     stem + QStringLiteral("-occupancy.csv")})
@@ -329,7 +337,7 @@ private slots:
         QCOMPARE(s.t->messages.shown.size(), 0);
 
         s.button("cmdConnect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 60000);
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().active(); }, 60000));
         emit s.window().form().displayMenu->aboutToShow();
         QVERIFY(!exportAction->isEnabled());
     }
@@ -343,12 +351,12 @@ private slots:
         QVERIFY(s.t);
         s.window().show();
         s.button("cmdConnect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().passCount() > 2, 60000);
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() > 2; }, 60000));
         s.window().requestQuit();
         QWidget *quit = topLevel("frmScanQuit");
         QVERIFY(quit);
         child<QPushButton>(quit, "cmdYes")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().hasShutDown(), 60000);
+        QVERIFY(waitUntil([&] { return s.window().hasShutDown(); }, 60000));
         const QList<ScanRecord> passes = recordsOf(s.data().filePath(RecordingFiles::WorkingFileName));
         QVERIFY(passes.size() >= 2);
         QCOMPARE(s.saved(), QStringList());
@@ -367,7 +375,7 @@ private slots:
         QWidget *save = topLevel("frmDlgFileSave");
         QVERIFY(save);
         child<QPushButton>(save, "cmdNoSave")->click();
-        QTRY_VERIFY(!exists("frmDlgFileSave"));
+        QVERIFY(waitUntil([&] { return !exists("frmDlgFileSave"); }));
         const qint64 declined = recordsOf(s.data().filePath(RecordingFiles::WorkingFileName)).size();
         QVERIFY(declined >= 1);
         restart(s);
@@ -375,7 +383,7 @@ private slots:
         QCOMPARE(listedInTheRestoreDialog(s), QStringList());
         QCOMPARE(recordsOf(s.data().filePath(RecordingFiles::WorkingFileName)).size(), declined);
         s.button("cmdConnect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 60000);
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().active(); }, 60000));
         QCOMPARE(s.saved(), QStringList());
         QCOMPARE(s.t->messages.shown.size(), 0);
     }
@@ -396,11 +404,11 @@ private slots:
         QVERIFY(QFile::link(first.data().path(), second.window().dataDirectory()));
 
         first.button("cmdConnect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(first.window().scanStatus().passCount() > 2, 60000);
+        QVERIFY(waitUntil([&] { return first.window().scanStatus().passCount() > 2; }, 60000));
         const auto refusals = [&] {
             return second.t->messages.countWithTitle(QStringLiteral("Filesystem Error"));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(refusals() >= 2, 60000);
+        QVERIFY(waitUntil([&] { return refusals() >= 2; }, 60000));
         const ScriptedMessages::Shown &refusal = second.t->messages.shown.first();
         QCOMPARE(refusal.text, QStringLiteral("Unspecified File I/O Error"));
         QVERIFY2(refusal.detail.startsWith(
@@ -415,17 +423,17 @@ private slots:
 
         // Saved, and the first program goes on holding the directory.
         first.button("cmdStopTest")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(topLevel("frmDlgFileSave"), 60000);
+        QVERIFY(waitUntil([&] { return topLevel("frmDlgFileSave"); }, 60000));
         child<QLineEdit>(topLevel("frmDlgFileSave"), "txtFileName")->setText(QStringLiteral("first"));
         child<QPushButton>(topLevel("frmDlgFileSave"), "cmdSave")->click();
-        QTRY_VERIFY(!exists("frmDlgFileSave"));
+        QVERIFY(waitUntil([&] { return !exists("frmDlgFileSave"); }));
         const qsizetype refusedBefore = refusals();
-        QTRY_VERIFY_WITH_TIMEOUT(refusals() > refusedBefore, 60000);
+        QVERIFY(waitUntil([&] { return refusals() > refusedBefore; }, 60000));
         QCOMPARE(first.saved(), QStringList{QStringLiteral("first.dat")});
 
         const QDir data = first.data();
         first.t->window.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(second.window().scanStatus().passCount() > 2, 60000);
+        QVERIFY(waitUntil([&] { return second.window().scanStatus().passCount() > 2; }, 60000));
         QVERIFY(recordsOf(data.filePath(QStringLiteral("first.dat"))).size() >= 3);
         QVERIFY(allFrom(recordsOf(data.filePath(QStringLiteral("first.dat"))), first.levels));
         QVERIFY(allFrom(recordsOf(data.filePath(RecordingFiles::WorkingFileName)), secondLevels));
@@ -438,14 +446,16 @@ private slots:
         ScanningWindow s({QStringLiteral("--closed-every"), QStringLiteral("200")}, {}, 0.02);
         QVERIFY(s.t);
         s.button("cmdConnect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(topLevel("frmDlgFileSave"), 60000);
+        QVERIFY(waitUntil([&] { return topLevel("frmDlgFileSave"); }, 60000));
         const qsizetype logins = s.radio.receivedBytes().count("PASS RJ36");
+        // No login may come while the question is open: a bounded wait past
+        // the connection watchdog's tick.
         QTest::qWait(s.window().time().scaled(12000));
         QCOMPARE(s.radio.receivedBytes().count("PASS RJ36"), logins);
         QVERIFY(!s.window().scanStatus().active());
         child<QPushButton>(topLevel("frmDlgFileSave"), "cmdNoSave")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(s.radio.receivedBytes().count("PASS RJ36") > logins, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(s.window().scanStatus().active(), 60000);
+        QVERIFY(waitUntil([&] { return s.radio.receivedBytes().count("PASS RJ36") > logins; }, 60000));
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().active(); }, 60000));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "TestWindow.h"
+#include "WaitUntil.h"
 
 #include "display/PlotCanvas.h"
 #include "model/PlotColors.h"
@@ -20,7 +21,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -97,7 +98,7 @@ struct WindowWithRecordings {
         if (meanwhile)
             meanwhile();
         dialog->findChild<QPushButton *>(QStringLiteral("cmdOpenScan"))->click();
-        QTRY_VERIFY(!exists("frmScanRestore"));
+        QVERIFY(waitUntil([&] { return !exists("frmScanRestore"); }));
     }
 
     void pageRight()
@@ -173,7 +174,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w.window()));
         w.open(QStringLiteral("a.dat"));
         w.pageRight();
-        QTRY_COMPARE(w.caption(StatusCaptions::PassCount), QStringLiteral("Count: 2 (3)"));
+        waitUntil([&] { return w.caption(StatusCaptions::PassCount) == QStringLiteral("Count: 2 (3)"); });
+        QCOMPARE(w.caption(StatusCaptions::PassCount), QStringLiteral("Count: 2 (3)"));
         const QImage before = w.plotImage();
         QVERIFY(w.barOfStep40Drawn());
 
@@ -183,7 +185,7 @@ private slots:
             QVERIFY(dialog);
             const char *button = change.endsWith(QLatin1String("ok")) ? "cmdApplyColor" : "cmdCancelColor";
             dialog->findChild<QPushButton *>(QLatin1String(button))->click();
-            QTRY_VERIFY(w.window().isEnabled());
+            QVERIFY(waitUntil([&] { return w.window().isEnabled(); }));
         } else if (change == QLatin1String("line view")) {
             w.window().options().setLineView(true);
             w.window().options().setLineView(false);
@@ -222,7 +224,8 @@ private slots:
         if (openBefore) {
             w.open(QStringLiteral("a.dat"));
             w.pageRight();
-            QTRY_COMPARE(w.caption(StatusCaptions::PassCount), QStringLiteral("Count: 2 (3)"));
+            waitUntil([&] { return w.caption(StatusCaptions::PassCount) == QStringLiteral("Count: 2 (3)"); });
+            QCOMPARE(w.caption(StatusCaptions::PassCount), QStringLiteral("Count: 2 (3)"));
         }
         const QImage image = w.plotImage();
         const QString banner = w.banner();
@@ -253,7 +256,8 @@ private slots:
         if (how == QLatin1String("unreadable") && !unreadable)
             QSKIP("running with rights that ignore file permissions");
 
-        QTRY_COMPARE(w.t.messages.countWithTitle(QStringLiteral("Filesystem Error")), 1);
+        waitUntil([&] { return w.t.messages.countWithTitle(QStringLiteral("Filesystem Error")) == 1; });
+        QCOMPARE(w.t.messages.countWithTitle(QStringLiteral("Filesystem Error")), 1);
         QCOMPARE(w.banner(), banner);
         QCOMPARE(w.window().form().bannerBox->isVisible(), bannerShown);
         QCOMPARE(w.plotImage(), image);
@@ -271,7 +275,8 @@ private slots:
         QCOMPARE(w.readoutAtStep40(), Pass2Readout);
         // The bar still pages through what is open.
         w.pageRight();
-        QTRY_COMPARE(w.caption(StatusCaptions::PassCount), QStringLiteral("Count: 3 (3)"));
+        waitUntil([&] { return w.caption(StatusCaptions::PassCount) == QStringLiteral("Count: 3 (3)"); });
+        QCOMPARE(w.caption(StatusCaptions::PassCount), QStringLiteral("Count: 3 (3)"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "ScriptedMessages.h"
+#include "WaitUntil.h"
 
 #include "model/LinkStatus.h"
 #include "model/Options.h"
@@ -19,7 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 namespace {
@@ -161,7 +162,7 @@ struct RestoreScene : Scene {
         QVERIFY(menu()->isVisible());
         QTest::mouseClick(menu(), Qt::LeftButton, Qt::NoModifier,
                           menu()->actionGeometry(deleteAction()).center());
-        QTRY_VERIFY(!menu()->isVisible());
+        QVERIFY(waitUntil([&] { return !menu()->isVisible(); }));
         messages.settle();
     }
 

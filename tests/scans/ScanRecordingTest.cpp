@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>

@@ -4,7 +4,7 @@
 
 #include <QPalette>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class ColorReferenceTest : public QObject {
     Q_OBJECT

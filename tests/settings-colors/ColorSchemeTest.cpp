@@ -11,7 +11,7 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

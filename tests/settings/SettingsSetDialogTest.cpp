@@ -1,4 +1,5 @@
 #include "ScriptedMessages.h"
+#include "WaitUntil.h"
 
 #include "platform/Twips.h"
 #include "settings/Profile.h"
@@ -12,7 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 namespace {
@@ -374,13 +375,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(d.dialog.get()));
         QWidget *workingControl = d.dialog->findChild<QWidget *>(working);
         QWidget *other = workingControl == d.list() ? static_cast<QWidget *>(d.nameBox()) : d.list();
-        QTRY_COMPARE(QApplication::focusWidget(), workingControl);
+        waitUntil([&] { return QApplication::focusWidget() == workingControl; });
+        QCOMPARE(QApplication::focusWidget(), workingControl);
 
         other->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), workingControl);
+        waitUntil([&] { return QApplication::focusWidget() == workingControl; });
+        QCOMPARE(QApplication::focusWidget(), workingControl);
         QTest::mouseClick(other == d.list() ? d.list()->viewport() : other, Qt::LeftButton, Qt::NoModifier,
                           other == d.list() ? d.itemCentre(0) : QPoint(5, 5));
-        QTRY_COMPARE(QApplication::focusWidget(), workingControl);
+        waitUntil([&] { return QApplication::focusWidget() == workingControl; });
+        QCOMPARE(QApplication::focusWidget(), workingControl);
     }
 };
 

@@ -1,20 +1,20 @@
 #include "RadioSimProcess.h"
 #include "SoakChecks.h"
 #include "TestWindow.h"
+#include "WaitUntil.h"
 
 #include "platform/TerminationSignals.h"
 #include "radio/SerialComm.h"
 #include "recordings/RecordingReader.h"
 #include "settings/Profile.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -50,17 +50,11 @@ qint64 stepsIntoPass(const QByteArray &log)
     return start < 0 ? 0 : log.sliced(start).count("RSSI!");
 }
 
-// Polls without the granularity of QTRY_VERIFY, so a kill lands a few steps
-// into a pass, not at its end.
+// Returns the moment the request has come, so a kill lands a few steps into
+// a pass, not at its end.
 bool waitForStep(const RadioSimProcess &radio, qint64 requests)
 {
-    QDeadlineTimer deadline(ScanStartTimeoutMs);
-    while (radio.receivedBytes().count("RSSI!") < requests) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(1);
-    }
-    return true;
+    return waitUntil([&] { return radio.receivedBytes().count("RSSI!") >= requests; }, ScanStartTimeoutMs);
 }
 
 qint64 recordsIn(const QString &path)
@@ -212,7 +206,7 @@ private slots:
 
         // Killed a few steps into the third pass.
         QVERIFY(program.start());
-        QTRY_VERIFY_WITH_TIMEOUT(recordsIn(working) >= 2, ScanStartTimeoutMs);
+        QVERIFY(waitUntil([&] { return recordsIn(working) >= 2; }, ScanStartTimeoutMs));
         const qint64 started = radio.receivedBytes().count(PassStart);
         QVERIFY(waitForStep(radio, 128 * started + 10));
         program.signal(SIGKILL);
@@ -239,12 +233,13 @@ private slots:
         QVERIFY(!keptName.isEmpty());
         const qint64 logBefore = radio.receivedBytes().size();
         QVERIFY(program.start());
-        QTRY_VERIFY_WITH_TIMEOUT(program.recordings().contains(keptName) && recordsIn(working) >= 1,
-                                 ScanStartTimeoutMs);
+        QVERIFY(waitUntil([&] { return program.recordings().contains(keptName) && recordsIn(working) >= 1; },
+                          ScanStartTimeoutMs));
         QCOMPARE(program.recordings(), QStringList({keptName, WorkingName}));
         QCOMPARE(contents(program.dataPath(keptName)), killedBytes);
 
-        // Killed again at any moment: every completed pass is on disk.
+        // Killed again at any moment, a random wait's point: every completed
+        // pass is on disk.
         QTest::qWait(QRandomGenerator::global()->bounded(1500));
         program.signal(SIGKILL);
         QVERIFY(program.waitForExit());
@@ -264,7 +259,7 @@ private slots:
         QVERIFY(program.install(radio.devicePath()));
         const QString working = program.dataPath(WorkingName);
         QVERIFY(program.start());
-        QTRY_VERIFY_WITH_TIMEOUT(recordsIn(working) >= 1, ScanStartTimeoutMs);
+        QVERIFY(waitUntil([&] { return recordsIn(working) >= 1; }, ScanStartTimeoutMs));
 
         // Settings written at the login are taken away, so only the
         // shutdown can bring them back.
@@ -301,9 +296,13 @@ private slots:
         const QString working = program.dataPath(WorkingName);
         QVERIFY(program.start());
         // The fourth pass has had all its readings, so its write is over.
-        QTRY_VERIFY_WITH_TIMEOUT(radio.receivedBytes().count("RSSI!") >= 4 * 128
-                                     || program.process().state() == QProcess::NotRunning,
-                                 ScanStartTimeoutMs);
+        QVERIFY(waitUntil(
+            [&] {
+                return radio.receivedBytes().count("RSSI!") >= 4 * 128
+                       || program.process().state() == QProcess::NotRunning;
+            },
+            ScanStartTimeoutMs));
+        // It must not die of the refusal: a bounded wait for what must not come.
         QTest::qWait(500);
         QCOMPARE(program.process().state(), QProcess::Running);
         QCOMPARE(QFileInfo(working).size(), 3 * ScanRecord::Size);
@@ -336,11 +335,12 @@ private slots:
         QCOMPARE(second.dataPath(WorkingName), working);
 
         QVERIFY(first.start());
-        QTRY_VERIFY_WITH_TIMEOUT(recordsIn(working) >= 2, ScanStartTimeoutMs);
+        QVERIFY(waitUntil([&] { return recordsIn(working) >= 2; }, ScanStartTimeoutMs));
         // The second logs in twice, the connection retried ten seconds
         // after the first attempt, and asks its radio for no reading.
         QVERIFY(second.start());
-        QTRY_VERIFY_WITH_TIMEOUT(secondRadio.receivedBytes().count("PASS ") >= 2, 2 * ScanStartTimeoutMs);
+        QVERIFY(waitUntil([&] { return secondRadio.receivedBytes().count("PASS ") >= 2; },
+                          2 * ScanStartTimeoutMs));
         QVERIFY(!secondRadio.receivedBytes().contains("RSSI!"));
         QCOMPARE(first.recordings(), QStringList{WorkingName});
 
@@ -354,8 +354,8 @@ private slots:
         const QString kept = datedNameOf(working);
         QVERIFY(!kept.isEmpty());
 
-        QTRY_VERIFY_WITH_TIMEOUT(first.recordings().contains(kept) && recordsIn(working) >= 2,
-                                 2 * ScanStartTimeoutMs);
+        QVERIFY(waitUntil([&] { return first.recordings().contains(kept) && recordsIn(working) >= 2; },
+                          2 * ScanStartTimeoutMs));
         second.signal(SIGTERM);
         QVERIFY(second.waitForExit());
         QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
@@ -379,13 +379,13 @@ private slots:
         connect(&termination, &TerminationSignals::terminationRequested, t.window.get(), &MainWindow::unload);
         t.window->load();
         const QString working = QDir(t.window->dataDirectory()).filePath(WorkingName);
-        QTRY_VERIFY_WITH_TIMEOUT(recordsIn(working) >= 1, ScanStartTimeoutMs);
+        QVERIFY(waitUntil([&] { return recordsIn(working) >= 1; }, ScanStartTimeoutMs));
         QVERIFY(waitForStep(radio, 128 * radio.receivedBytes().count(PassStart) + 10));
         QVERIFY(t.window->scanStatus().recordingOpen());
         QVERIFY(t.window->comm().portOpen());
 
         ::raise(SIGTERM);
-        QTRY_VERIFY(t.window->hasShutDown());
+        QVERIFY(waitUntil([&] { return t.window->hasShutDown(); }));
         QVERIFY(!t.window->comm().portOpen());
         QVERIFY(!t.window->scanStatus().recordingOpen());
         QVERIFY(!t.window->recording().isOpen());

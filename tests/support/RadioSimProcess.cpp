@@ -1,8 +1,8 @@
 #include "RadioSimProcess.h"
+#include "WaitUntil.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QTest>
 
 #include <csignal>
 
@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int PollMs = 10;
 constexpr QByteArrayView DevicePrefix = "DEVICE ";
 constexpr int StepCount = 192;
 
@@ -19,18 +18,6 @@ QByteArray fileContents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Processes events until done() holds or the time is up.
-template <typename Condition> bool waitUntil(Condition done, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(PollMs);
-    }
-    return true;
 }
 
 }  // namespace
