@@ -60,8 +60,8 @@ AnalyzerPlot::AnalyzerPlot(QWidget *parent) : QWidget(parent)
     m_scene.font = font();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_frameTimer.setSingleShot(true);
-    connect(&m_frameTimer, &QTimer::timeout, this, &AnalyzerPlot::onFrame);
+    m_frameTimer->setSingleShot(true);
+    connect(m_frameTimer, &QTimer::timeout, this, &AnalyzerPlot::onFrame);
     m_sinceFrame.start();
     updateTimeLabels();
     relayout();
@@ -93,24 +93,33 @@ void AnalyzerPlot::setTraces(const AnalyzerTraces &traces)
         else
             runs.emplace_back(step, step);
     }
-    m_traces = traces;
-    bool markersChanged = trackAndTell();
-    const QRect &spectrum = m_scene.layout.spectrum;
-    const int reach = QFontMetrics(font()).height() / 2 + 2;
-    QRegion columns;
+    const AnalyzerTraces before = std::exchange(m_traces, traces);
+    const Markers markersBefore = m_markers;
+    const bool markersMoved = trackAndTell();
+    // Only what changed is painted again: the lines between the old and the new levels, which
+    // for a reading near the noise floor is a small part of the spectrum's height.
+    QRegion dirty;
+    bool readoutChanged = markersMoved;
     for (const auto &[first, last] : runs) {
-        for (const Marker &marker : m_markers.marker)
-            markersChanged =
-                markersChanged || (marker.on && marker.step >= first - 1 && marker.step <= last + 1);
-        const int left = int(m_scene.xOfStep(std::max(first - 1, 0))) - reach;
-        const int right = int(m_scene.xOfStep(std::min(last + 1, Band::StepCount - 1))) + reach;
-        columns += QRect(left, spectrum.top(), right - left + 1, spectrum.height()).intersected(spectrum);
+        dirty += traceChangeArea(m_scene, before, m_traces, m_switches, first, last);
+        for (const Marker &marker : m_markers.marker) {
+            if (marker.on && marker.step >= first - 1 && marker.step <= last + 1) {
+                readoutChanged = true;
+                dirty += markerArea(m_scene, marker.step);
+            }
+        }
     }
-    // The markers' readout changes with the levels at a marker: all of the spectrum then.
-    if (markersChanged)
-        scheduleFrame(spectrum);
-    for (const QRect &column : columns)
-        scheduleFrame(column);
+    if (markersMoved) {
+        for (size_t i = 0; i < m_markers.marker.size(); ++i) {
+            if (markersBefore.marker[i].on)
+                dirty += markerArea(m_scene, markersBefore.marker[i].step);
+            if (m_markers.marker[i].on)
+                dirty += markerArea(m_scene, m_markers.marker[i].step);
+        }
+    }
+    if (readoutChanged)
+        dirty += markerReadoutArea(m_scene, m_markers);
+    scheduleFrame(dirty);
 }
 
 void AnalyzerPlot::setTraceSwitches(const TraceSwitches &switches)
@@ -216,8 +225,9 @@ void AnalyzerPlot::waterfallChanged()
         relayout();
         updateGeometry();
     }
+    // The frame paints the rows the image gained, or all of it when it was painted afresh.
     m_waterfallDirty = true;
-    scheduleFrame(m_backgroundDirty ? rect() : waterfallArea());
+    requestFrame();
 }
 
 void AnalyzerPlot::setShownPass(qint64 pass)
@@ -297,35 +307,63 @@ QRect AnalyzerPlot::pickingArea() const
     return QRect(layout.spectrum.topLeft(), QPoint(layout.spectrum.right(), layout.groupStrip.bottom()));
 }
 
-void AnalyzerPlot::scheduleFrame(const QRect &area)
+void AnalyzerPlot::scheduleFrame(const QRegion &area)
 {
+    if (area.isEmpty())
+        return;
     m_dirtyRegion += area;
-    if (m_frameTimer.isActive())
+    requestFrame();
+}
+
+void AnalyzerPlot::requestFrame()
+{
+    if (m_frameTimer->isActive())
         return;
     // The first change after a quiet spell is shown at once, later ones wait for the frame.
-    m_frameTimer.start(int(std::max<qint64>(0, FrameMs - m_sinceFrame.elapsed())));
+    m_frameTimer->start(int(std::max<qint64>(0, FrameMs - m_sinceFrame.elapsed())));
+}
+
+void AnalyzerPlot::flushFrame()
+{
+    if (m_frameTimer->isActive() && m_frameTimer->remainingTime() == 0) {
+        m_frameTimer->stop();
+        onFrame();
+    }
 }
 
 void AnalyzerPlot::onFrame()
 {
     // Frames are paced from their starts: at most one a display frame, work included.
     m_sinceFrame.restart();
-    // Only what changed is painted again: new traces leave the waterfall alone.
-    const QRegion dirty = m_backgroundDirty ? QRegion(rect()) : m_dirtyRegion;
+    // Only what changed is painted again: new traces leave the waterfall alone, a new pass
+    // paints its own row.
+    const QRegion dirty = m_dirtyRegion + prepareLayers();
     m_dirtyRegion = QRegion();
-    prepareLayers();
-    update(dirty);
+    // The changes to the spectrum are painted as one rectangle: each part painted on its own
+    // costs more than the pixels between them.
+    const QRegion spectrum = dirty.intersected(pickingArea());
+    update(dirty.subtracted(spectrum) + spectrum.boundingRect());
 }
 
-void AnalyzerPlot::prepareLayers()
+QRegion AnalyzerPlot::prepareLayers()
 {
+    QRegion changed;
     if (m_waterfallDirty) {
         m_waterfallDirty = false;
+        const std::vector<TimeLabel> labels = m_timeLabels;
         m_waterfallImage.update(m_waterfall);
         updateTimeLabels();
+        const WaterfallImage::Change &change = m_waterfallImage.lastChange();
+        const QRect &area = m_scene.layout.waterfall;
+        if (change.whole)
+            changed += waterfallArea();
+        else if (change.first <= change.last)
+            changed += QRect(area.left(), area.top() + change.first, area.width(), change.last - change.first + 1);
+        if (labels != m_timeLabels)
+            changed += m_scene.layout.timeLabels;
     }
     if (!m_backgroundDirty)
-        return;
+        return changed;
     m_backgroundDirty = false;
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
@@ -334,30 +372,49 @@ void AnalyzerPlot::prepareLayers()
     m_background.setDevicePixelRatio(ratio);
     QPainter painter(&m_background);
     paintBackgroundLayer(painter, m_scene);
+    return rect();
 }
 
 void AnalyzerPlot::paintEvent(QPaintEvent *event)
 {
-    prepareLayers();
+    // A paint before the frame (the window shown, uncovered) finds layers to make; what they
+    // change beyond this paint is painted by the next frame.
+    scheduleFrame(prepareLayers() - event->region());
     ++m_framesPainted;
     QPainter painter(this);
-    const QRect area = event->rect();
     const qreal ratio = m_background.devicePixelRatio();
-    for (const QRect &part : event->region())
-        painter.drawImage(part, m_background,
-                          QRectF(part.topLeft() * ratio, QSizeF(part.size()) * ratio).toAlignedRect());
-    if (area.intersects(waterfallArea())) {
-        std::pair<int, int> shownLines{-1, -1};
-        if (m_waterfall && m_shownPass > 0) {
-            const int row = m_waterfall->rowOfPosition(m_shownPass);
-            if (row >= 0)
-                shownLines = m_waterfallImage.linesOfRow(row);
-        }
-        paintWaterfall(painter, m_scene, m_waterfallImage.image(), m_timeLabels, shownLines);
+    const QRect &spectrum = m_scene.layout.spectrum;
+    const QRect &waterfall = m_scene.layout.waterfall;
+    // The waterfall's image covers its area: the background beneath it is left out.
+    const bool imageCovers = m_waterfallImage.image().size() == waterfall.size();
+    std::pair<int, int> shownLines{-1, -1};
+    if (m_waterfall && m_shownPass > 0) {
+        const int row = m_waterfall->rowOfPosition(m_shownPass);
+        if (row >= 0)
+            shownLines = m_waterfallImage.linesOfRow(row);
     }
-    if (area.intersects(pickingArea())) {
-        paintTraces(painter, m_scene, m_traces, m_switches);
-        paintMarkers(painter, m_scene, m_markers, m_traces);
+    QRegion markerParts = markerReadoutArea(m_scene, m_markers);
+    for (const Marker &marker : m_markers.marker)
+        if (marker.on && !offScreen(marker, m_scene.view))
+            markerParts += markerArea(m_scene, marker.step);
+    // One part of what changed at a time: painting within a rectangle is many times quicker than
+    // within a region of several.
+    for (const QRect &part : event->region()) {
+        painter.setClipRect(part);
+        const QRegion backdrop = imageCovers ? QRegion(part) - waterfall : QRegion(part);
+        for (const QRect &piece : backdrop)
+            painter.drawImage(piece, m_background,
+                              QRectF(piece.topLeft() * ratio, QSizeF(piece.size()) * ratio).toAlignedRect());
+        if (part.intersects(waterfallArea()))
+            paintWaterfall(painter, m_scene, m_waterfallImage.image(), m_timeLabels, shownLines);
+        if (!part.intersects(pickingArea()))
+            continue;
+        const std::pair<int, int> steps{stepAtX(std::max(part.left(), spectrum.left())) - 1,
+                                        stepAtX(std::min(part.right(), spectrum.right())) + 1};
+        paintTraces(painter, m_scene, m_traces, m_switches, {std::min(steps.first, steps.second) - 1,
+                                                             std::max(steps.first, steps.second) + 1});
+        if (markerParts.intersects(part) || m_drag != Drag::None)
+            paintMarkers(painter, m_scene, m_markers, m_traces);
         if (m_drag == Drag::Range)
             paintPickedRange(painter, m_scene, m_pressPosition.x(), m_rangeEnd);
     }

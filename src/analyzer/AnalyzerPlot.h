@@ -61,7 +61,10 @@ public:
     int stepAtX(double x) const;
     qint64 passAtY(int y) const;
     qint64 framesPainted() const { return m_framesPainted; }
-    bool framePending() const { return m_frameTimer.isActive(); }
+    // A frame that is due now is made at once, so that the window paints it together with what
+    // else it changes now.
+    void flushFrame();
+    bool framePending() const { return m_frameTimer->isActive(); }
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
@@ -87,11 +90,13 @@ protected:
 private:
     enum class Drag { None, Pending, Pan, Marker, Range };
 
-    void scheduleFrame(const QRect &area);
+    void scheduleFrame(const QRegion &area);
+    void requestFrame();
     QRect waterfallArea() const;
     QRect pickingArea() const;
     void onFrame();
-    void prepareLayers();
+    // Brings the kept layers up to date; returns what they changed.
+    QRegion prepareLayers();
     void relayout();
     void changeView(const FrequencyView &view);
     void changeMarkers(const Markers &markers);
@@ -114,7 +119,7 @@ private:
     bool m_backgroundDirty = true;
     bool m_waterfallDirty = true;
     QRegion m_dirtyRegion;
-    QTimer m_frameTimer;
+    QTimer *m_frameTimer = new QTimer(this);
     QElapsedTimer m_sinceFrame;
     qint64 m_framesPainted = 0;
 

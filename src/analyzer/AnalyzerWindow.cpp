@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -36,6 +38,20 @@ QIcon swatch(const QColor &colour, int size, Qt::PenStyle style = Qt::SolidLine)
     painter.setPen(QPen(colour, std::max(2, size / 6), style));
     painter.drawLine(0, size / 2, size, size / 2);
     return QIcon(pixmap);
+}
+
+// Where a stored geometry goes: as it is when some of it lies on a screen; else, as the screens
+// are not those it was kept on, onto the primary screen.
+QRect onAScreen(const QRect &geometry)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens)
+        if (screen->availableGeometry().intersects(geometry))
+            return geometry;
+    if (screens.isEmpty())
+        return geometry;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    return QRect(available.topLeft(), geometry.size().boundedTo(available.size()));
 }
 
 quint64 readingKey(qint64 pass, int step, uint8_t level)
@@ -54,29 +70,27 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     m_plot->setObjectName(QStringLiteral("picAnalyzerPlot"));
     buildControls();
 
-    m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(AnalyzerPlot::FrameMs);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &AnalyzerWindow::refreshPlot);
-    m_tableTimer.setSingleShot(true);
-    m_tableTimer.setInterval(TableRefreshMs);
-    connect(&m_tableTimer, &QTimer::timeout, this, &AnalyzerWindow::refreshTables);
+    m_refreshTimer->setSingleShot(true);
+    connect(m_refreshTimer, &QTimer::timeout, this, &AnalyzerWindow::refreshPlot);
+    m_tableTimer->setSingleShot(true);
+    connect(m_tableTimer, &QTimer::timeout, this, &AnalyzerWindow::refreshTables);
+    m_sinceRefresh.start();
+    m_sinceTables.start();
 
     connect(m_plot, &AnalyzerPlot::passRequested, this, &AnalyzerWindow::passRequested);
     connect(m_plot, &AnalyzerPlot::viewChanged, this, [this] {
         refreshRangeEntry();
-        m_tablesStale = true;
-        m_tableTimer.start();
+        scheduleTables();
     });
-    connect(m_plot, &AnalyzerPlot::markersChanged, this, [this] {
-        m_tablesStale = true;
-        if (!m_tableTimer.isActive())
-            m_tableTimer.start();
-    });
+    connect(m_plot, &AnalyzerPlot::markersChanged, this, &AnalyzerWindow::scheduleTables);
     connect(m_markerPanel, &MarkerPanel::markersEdited, this, [this](const Markers &markers) {
         m_plot->setMarkers(markers);
         refreshTables();
     });
-    connect(m_peakPanel, &PeakPanel::traceChoiceChanged, this, &AnalyzerWindow::refreshTables);
+    connect(m_peakPanel, &PeakPanel::traceChoiceChanged, this, [this] {
+        m_peaksStale = true;
+        refreshTables();
+    });
     connect(m_groupPanel, &ChannelGroupPanel::thresholdChanged, this, &AnalyzerWindow::refreshAdvice);
     connect(&m_follower, &RecordingFollower::analysisChanged, this, &AnalyzerWindow::onAnalysisChanged);
     connect(&m_follower, &RecordingFollower::progressChanged, this, &AnalyzerWindow::refreshStatus);
@@ -172,6 +186,11 @@ void AnalyzerWindow::buildControls()
     auto *splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(m_plot);
     splitter->addWidget(tabs);
+    // Only the tab on show is kept up to date; another is filled as it comes to the front.
+    connect(tabs, &QTabWidget::currentChanged, this, [this] {
+        refreshTables();
+        refreshAdvice();
+    });
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 1);
     // The tables get room for a few rows; the plot the rest.
@@ -217,7 +236,7 @@ void AnalyzerWindow::connectSource()
     connect(m_source, &AnalyzerSource::readingArrived, this, &AnalyzerWindow::onReadingArrived);
     connect(m_source, &AnalyzerSource::passCompleted, this, [this] {
         m_follower.catchUp();
-        scheduleRefresh();
+        showLiveData(0);
     });
     connect(m_source, &AnalyzerSource::shownPassChanged, this, &AnalyzerWindow::onShownPassChanged);
     connect(m_source, &AnalyzerSource::recordingOpened, this, [this](const QString &path) {
@@ -232,7 +251,15 @@ void AnalyzerWindow::connectSource()
 void AnalyzerWindow::onReadingArrived(int step)
 {
     m_liveMin.add(step, m_source->lastLevel(step));
-    scheduleRefresh();
+    showLiveData(1);
+}
+
+void AnalyzerWindow::showLiveData(int readings)
+{
+    if (!isVisible())
+        return;
+    m_unshownReadings += readings;
+    refreshWithin(m_unshownReadings >= ReadingsPerFrame ? AnalyzerPlot::FrameMs : LiveFrameMs);
 }
 
 void AnalyzerWindow::onShownPassChanged(qint64 pass)
@@ -247,18 +274,28 @@ void AnalyzerWindow::onAnalysisChanged()
     // The plot lets go of the old waterfall before the window does.
     std::shared_ptr<const RecordingAnalysis> analysis = m_follower.sharedAnalysis();
     const bool replaced = analysis != m_analysis;
+    if (!replaced) {
+        // A scan's new passes are shown with its readings.
+        m_analysisGrew = true;
+        showLiveData(0);
+        return;
+    }
     m_plot->setWaterfall(analysis ? &analysis->waterfall() : nullptr);
     m_analysis = std::move(analysis);
-    if (replaced) {
-        // A recording read again may hold other passes than before.
-        m_readingPasses.clear();
-        m_replayMin.reset();
-    }
+    // A recording read again may hold other passes than before.
+    m_readingPasses.clear();
+    m_replayMin.reset();
+    m_analysisGrew = false;
+    showAnalysis();
+    scheduleRefresh();
+}
+
+void AnalyzerWindow::showAnalysis()
+{
     if (m_source->shownPass() > 0 && !m_replayMin)
         updateReplayMin();
     refreshAdvice();
     refreshStatus();
-    scheduleRefresh();
 }
 
 void AnalyzerWindow::applyDisplay()
@@ -279,12 +316,58 @@ void AnalyzerWindow::applyDisplay()
 
 void AnalyzerWindow::scheduleRefresh()
 {
-    if (!m_refreshTimer.isActive())
-        m_refreshTimer.start();
+    refreshWithin(AnalyzerPlot::FrameMs);
+}
+
+// A refresh at the latest `due` ms after the last; the timer is started again only when that is
+// sooner than it stands, which keeps a reading's handling to a few comparisons.
+void AnalyzerWindow::refreshWithin(int due)
+{
+    if (m_refreshTimer->isActive() && due >= m_refreshDue)
+        return;
+    m_refreshDue = due;
+    // Due now, it is shown on this turn of the event loop, which wakes no timer of its own.
+    m_refreshTimer->start(int(std::max<qint64>(0, due - m_sinceRefresh.elapsed())));
+}
+
+void AnalyzerWindow::scheduleTables()
+{
+    m_peaksStale = true;
+    if (m_tableTimer->isActive())
+        return;
+    const qint64 wait = TableRefreshMs - m_sinceTables.elapsed();
+    if (wait > 0)
+        m_tableTimer->start(int(wait));
+    else
+        refreshTables();
+}
+
+void AnalyzerWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshPlot();
+    refreshAdvice();
+    refreshTables();
+}
+
+void AnalyzerWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }
 
 void AnalyzerWindow::refreshPlot()
 {
+    m_refreshTimer->stop();
+    m_unshownReadings = 0;
+    m_sinceRefresh.restart();
+    if (!isVisible())
+        return;
+    if (std::exchange(m_analysisGrew, false)) {
+        m_plot->waterfallChanged();
+        showAnalysis();
+    }
     const AnalyzerSource::Levels levels = m_source->traces();
     AnalyzerTraces traces;
     traces.last = levels.last;
@@ -292,9 +375,9 @@ void AnalyzerWindow::refreshPlot()
     traces.average = levels.average;
     traces.min = m_source->shownPass() > 0 ? m_replayMin.value_or(StepLevels{}) : m_liveMin.levels();
     m_plot->setTraces(traces);
-    m_tablesStale = true;
-    if (!m_tableTimer.isActive())
-        m_tableTimer.start();
+    scheduleTables();
+    // One paint of the window for the plot and what the tables and labels changed with it.
+    m_plot->flushFrame();
 }
 
 void AnalyzerWindow::updateReplayMin()
@@ -360,15 +443,22 @@ std::vector<PeakRow> AnalyzerWindow::peakRows()
 
 void AnalyzerWindow::refreshTables()
 {
-    m_markerPanel->showMarkers(m_plot->markers(), m_plot->traces(), m_plot->view());
-    if (m_tablesStale) {
-        m_tablesStale = false;
+    m_tableTimer->stop();
+    if (!isVisible())
+        return;
+    m_sinceTables.restart();
+    if (m_markerPanel->isVisible())
+        m_markerPanel->showMarkers(m_plot->markers(), m_plot->traces(), m_plot->view());
+    if (m_peakPanel->isVisible() && m_peaksStale) {
+        m_peaksStale = false;
         m_peakPanel->showRows(peakRows());
     }
 }
 
 void AnalyzerWindow::refreshAdvice()
 {
+    if (!m_groupPanel->isVisible())
+        return;
     if (!m_analysis) {
         m_groupPanel->showAdvice({}, 0);
         return;
@@ -480,7 +570,7 @@ AnalyzerSettings AnalyzerWindow::settings() const
 void AnalyzerWindow::applySettings(const AnalyzerSettings &settings)
 {
     if (!settings.geometry.isNull())
-        setGeometry(settings.geometry);
+        setGeometry(onAScreen(settings.geometry));
     m_plot->setView(settings.view);
     m_showLastBox->setChecked(settings.traces.last);
     m_showPeakBox->setChecked(settings.traces.peak);
@@ -490,6 +580,6 @@ void AnalyzerWindow::applySettings(const AnalyzerSettings &settings)
     m_groupPanel->setThresholdDbm(settings.thresholdDbm);
     m_plot->setMarkers(settings.markers);
     refreshRangeEntry();
-    m_tablesStale = true;
+    m_peaksStale = true;
     refreshTables();
 }

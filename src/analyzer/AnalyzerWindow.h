@@ -5,6 +5,7 @@
 #include "analyzer/PeakTable.h"
 #include "analyzer/RecordingAnalysis.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 #include <QWidget>
@@ -32,6 +33,11 @@ class AnalyzerWindow : public QWidget {
 
 public:
     static constexpr int TableRefreshMs = 250;
+    // What a scan brings (readings, passes) is shown once ReadingsPerFrame readings have come,
+    // at most once a display frame, or else LiveFrameMs after the last frame: a frame costs as
+    // much as a hundred readings, and a paced line brings few readings a frame.
+    static constexpr int ReadingsPerFrame = 128;
+    static constexpr int LiveFrameMs = 250;
 
     explicit AnalyzerWindow(AnalyzerSource *source, QWidget *parent = nullptr);
     ~AnalyzerWindow() override;
@@ -51,6 +57,12 @@ public:
 signals:
     // The user asked for pass `pass` of the open recording to be shown, in both windows.
     void passRequested(qint64 pass);
+    // The user closed the window.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
@@ -58,8 +70,12 @@ private:
     void onReadingArrived(int step);
     void onShownPassChanged(qint64 pass);
     void onAnalysisChanged();
+    void showAnalysis();
     void applyDisplay();
     void scheduleRefresh();
+    void showLiveData(int readings);
+    void refreshWithin(int due);
+    void scheduleTables();
     void refreshPlot();
     void refreshTables();
     void refreshAdvice();
@@ -91,6 +107,12 @@ private:
     QHash<quint64, qint64> m_readingPasses;  // (pass k, step, level) -> pass of the reading
     QString m_pictureError;
 
-    QTimer m_refreshTimer, m_tableTimer;
-    bool m_tablesStale = true;
+    // While hidden the window keeps the live min hold and follows the recording, and shows the
+    // rest once it is shown again.
+    QTimer *m_refreshTimer = new QTimer(this), *m_tableTimer = new QTimer(this);
+    QElapsedTimer m_sinceRefresh, m_sinceTables;
+    int m_unshownReadings = 0;
+    int m_refreshDue = 0;
+    bool m_analysisGrew = false;
+    bool m_peaksStale = true;
 };

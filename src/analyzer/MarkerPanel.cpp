@@ -97,6 +97,7 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
     m_deltaBox->setChecked(selected.delta);
     m_deltaBox->setEnabled(markers.selected > 0);
 
+    bool changed = false;
     for (int i = 0; i < Markers::Count; ++i) {
         const Marker &marker = markers.marker[size_t(i)];
         const MarkerReading reading = readingAt(traces, marker.step);
@@ -123,10 +124,14 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
                 item = column == NameColumn ? new SortableItem(cells[column])
                                             : new SortableItem(cells[column], 0);
                 m_table->setItem(i, column, item);
+                changed = true;
             } else if (item->text() != cells[column]) {
                 item->setText(cells[column]);
+                changed = true;
             }
         }
     }
-    m_table->resizeColumnsToContents();
+    // Measuring every cell is most of the work, and a live scan leaves most refreshes unchanged.
+    if (changed)
+        m_table->resizeColumnsToContents();
 }

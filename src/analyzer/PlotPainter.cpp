@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -19,9 +20,10 @@ QColor withAlpha(QColor colour, int alpha)
     return colour;
 }
 
+// Whole pixels: a line a pixel wide is drawn many times quicker than one a little wider.
 double penWidth(const QFont &font)
 {
-    return std::max(1.0, QFontMetricsF(font).height() / 15.0);
+    return std::max(1.0, std::round(QFontMetricsF(font).height() / 15.0));
 }
 
 // The groups' edges lie half a step beyond their first and last steps.
@@ -147,26 +149,46 @@ void paintColourBar(QPainter &painter, const PlotScene &scene)
     }
 }
 
-// Runs of neighbouring measured steps, as polylines.
-std::vector<QPolygonF> traceRuns(const PlotScene &scene, const StepLevels &levels)
+qint64 pixels(const QRect &rect)
 {
-    std::vector<QPolygonF> runs;
+    return qint64(rect.width()) * rect.height();
+}
+
+// Runs of neighbouring measured steps, as polylines, each with the step of its first point.
+struct TraceRun {
+    int firstStep = 0;
+    QPolygonF points;
+};
+
+std::vector<TraceRun> traceRuns(const PlotScene &scene, const StepLevels &levels)
+{
+    std::vector<TraceRun> runs;
     const int first = std::max(Zoom::firstShownStep(scene.view) - 1, 0);
     const int last = std::min(Zoom::lastShownStep(scene.view) + 1, Band::StepCount - 1);
-    QPolygonF run;
+    TraceRun run;
     for (int step = first; step <= last; ++step) {
         const uint8_t level = levels[size_t(step)];
         if (!isMeasured(level)) {
-            if (!run.isEmpty())
+            if (!run.points.isEmpty())
                 runs.push_back(std::exchange(run, {}));
             continue;
         }
+        if (run.points.isEmpty())
+            run.firstStep = step;
         // On whole pixels, as the grid lines are, so a level on a grid line covers it.
-        run << QPointF(std::round(scene.xOfStep(step)), std::round(scene.yOfDbm(-double(level))));
+        run.points << QPointF(std::round(scene.xOfStep(step)), std::round(scene.yOfDbm(-double(level))));
     }
-    if (!run.isEmpty())
+    if (!run.points.isEmpty())
         runs.push_back(run);
     return runs;
+}
+
+double lengthOf(const QPolygonF &points, qsizetype end)
+{
+    double length = 0;
+    for (qsizetype i = 1; i < end; ++i)
+        length += QLineF(points[i - 1], points[i]).length();
+    return length;
 }
 
 }  // namespace
@@ -205,10 +227,10 @@ void paintBackgroundLayer(QPainter &painter, const PlotScene &scene)
 }
 
 void paintTraces(QPainter &painter, const PlotScene &scene, const AnalyzerTraces &traces,
-                 const TraceSwitches &switches)
+                 const TraceSwitches &switches, std::pair<int, int> steps)
 {
     painter.save();
-    painter.setClipRect(scene.layout.spectrum.adjusted(1, 1, -1, -1));
+    painter.setClipRect(scene.layout.spectrum.adjusted(1, 1, -1, -1), Qt::IntersectClip);
     // Crisp lines: a level reads off the pixel it lies on.
     painter.setRenderHint(QPainter::Antialiasing, false);
     const double width = penWidth(scene.font);
@@ -226,14 +248,27 @@ void paintTraces(QPainter &painter, const PlotScene &scene, const AnalyzerTraces
     for (const auto &layer : layers) {
         if (!layer.on)
             continue;
-        painter.setPen(QPen(layer.colour, width, layer.style, Qt::FlatCap, Qt::RoundJoin));
-        for (const QPolygonF &run : traceRuns(scene, layer.levels)) {
-            if (run.size() == 1) {
+        QPen pen(layer.colour, width, layer.style, Qt::FlatCap, Qt::RoundJoin);
+        for (const TraceRun &run : traceRuns(scene, layer.levels)) {
+            const int lastStep = run.firstStep + int(run.points.size()) - 1;
+            if (lastStep < steps.first || run.firstStep > steps.second)
+                continue;
+            if (run.points.size() == 1) {
                 // A step alone shows as a short level line.
-                painter.drawLine(run[0] - QPointF(2, 0), run[0] + QPointF(2, 0));
+                painter.setPen(pen);
+                painter.drawLine(run.points[0] - QPointF(2, 0), run.points[0] + QPointF(2, 0));
                 continue;
             }
-            painter.drawPolyline(run);
+            // Only the part of the run among the steps asked for; a dash pattern goes on from
+            // where the whole run would have it.
+            const qsizetype from = std::max(0, steps.first - run.firstStep);
+            const qsizetype to = std::min<qsizetype>(run.points.size() - 1, steps.second - run.firstStep);
+            if (to <= from)
+                continue;
+            if (layer.style != Qt::SolidLine)
+                pen.setDashOffset(lengthOf(run.points, from + 1) / width);
+            painter.setPen(pen);
+            painter.drawPolyline(run.points.constData() + from, int(to - from + 1));
         }
     }
     painter.restore();
@@ -252,8 +287,12 @@ void paintWaterfall(QPainter &painter, const PlotScene &scene, const QImage &ima
     const QFontMetrics metrics(scene.font);
     painter.setPen(scene.text());
     const int labelRight = area.left() - layout.tickLength - layout.padding;
+    // Laying out a text is the dearest part: those outside what is painted now are left out.
+    const QRectF painted = painter.hasClipping() ? painter.clipBoundingRect() : QRectF(painter.viewport());
     for (const TimeLabel &label : labels) {
         const int y = area.top() + label.line;
+        if (y + metrics.height() < painted.top() || y - metrics.height() > painted.bottom())
+            continue;
         painter.drawLine(area.left() - layout.tickLength, y, area.left() - 1, y);
         painter.drawText(QRect(0, y - metrics.height() / 2, labelRight, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, label.text);
@@ -329,6 +368,82 @@ void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &mark
         painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(readout[i], Qt::ElideRight, line.width()));
     }
+}
+
+QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, const AnalyzerTraces &after,
+                        const TraceSwitches &switches, int first, int last)
+{
+    const int from = std::max({first - 1, Zoom::firstShownStep(scene.view) - 1, 0});
+    const int to = std::min({last + 1, Zoom::lastShownStep(scene.view) + 1, Band::StepCount - 1});
+    std::vector<const StepLevels *> drawn;
+    for (const AnalyzerTraces *traces : {&before, &after}) {
+        if (switches.last)
+            drawn.push_back(&traces->last);
+        if (switches.peak)
+            drawn.push_back(&traces->peak);
+        if (switches.average)
+            drawn.push_back(&traces->average);
+        if (switches.min)
+            drawn.push_back(&traces->min);
+    }
+    // The pen's width, and the short line a step alone is drawn as.
+    const int reach = int(std::ceil(penWidth(scene.font))) + 3;
+    // Each segment, from a step to the next, in all the traces drawn, old and new (a step alone
+    // is a segment of its own), joined with its neighbours while that adds little: a few
+    // rectangles, as a region of many makes every part of the paint slower.
+    QRegion region;
+    QRect joined;
+    for (int step = from; step <= to; ++step) {
+        const int next = std::min(step + 1, to);
+        std::optional<std::pair<double, double>> span;  // top, bottom
+        for (const StepLevels *levels : drawn) {
+            for (const int s : {step, next}) {
+                const uint8_t level = (*levels)[size_t(s)];
+                if (!isMeasured(level))
+                    continue;
+                const double y = std::round(scene.yOfDbm(-double(level)));
+                span = span ? std::pair(std::min(span->first, y), std::max(span->second, y)) : std::pair(y, y);
+            }
+        }
+        if (!span)
+            continue;
+        const auto [top, bottom] = *span;
+        const int left = int(std::round(scene.xOfStep(step))), right = int(std::round(scene.xOfStep(next)));
+        const QRect segment(QPoint(left - reach, int(top) - reach), QPoint(right + reach, int(bottom) + reach));
+        const QRect both = joined.united(segment);
+        if (joined.isEmpty() || qint64(both.width()) * both.height() <= 2 * (pixels(joined) + pixels(segment))) {
+            joined = both;
+        } else {
+            region += joined;
+            joined = segment;
+        }
+    }
+    region += joined;
+    return region.intersected(scene.layout.spectrum);
+}
+
+QRect markerArea(const PlotScene &scene, int step)
+{
+    const QRect &spectrum = scene.layout.spectrum;
+    const QFontMetrics metrics(scene.font);
+    const int reach = std::max(metrics.height() / 3, metrics.horizontalAdvance(QLatin1Char('8'))) + 3;
+    const int x = int(std::round(scene.xOfStep(step)));
+    return QRect(x - reach, spectrum.top(), 2 * reach + 1, spectrum.height()).intersected(spectrum);
+}
+
+QRect markerReadoutArea(const PlotScene &scene, const Markers &markers)
+{
+    const QRect &spectrum = scene.layout.spectrum;
+    const int lines = int(std::count_if(markers.marker.begin(), markers.marker.end(),
+                                        [](const Marker &marker) { return marker.on; }));
+    if (lines == 0)
+        return {};
+    // The readout is right-aligned and never wider than half the spectrum.
+    const int padding = scene.layout.padding;
+    const int left = spectrum.left() + spectrum.width() / 2 - padding - 2;
+    return QRect(left, spectrum.top(), spectrum.right() - left + 1,
+                 lines * QFontMetrics(scene.font).height() + 3 * padding + 2)
+        .intersected(spectrum);
 }
 
 void paintPickedRange(QPainter &painter, const PlotScene &scene, int x0, int x1)

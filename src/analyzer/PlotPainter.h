@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QRegion>
 #include <QString>
 
 #include <vector>
@@ -33,18 +34,27 @@ struct PlotScene {
 struct TimeLabel {
     int line = 0;
     QString text;
+    bool operator==(const TimeLabel &) const = default;
 };
 
 // The layer beneath everything: background, channel groups, grid, axes and their labels.
 void paintBackgroundLayer(QPainter &painter, const PlotScene &scene);
-// The switched-on traces over it, clipped to the spectrum.
+// The switched-on traces over it, clipped to the spectrum: the lines among steps first...last
+// (with the one on either side, for what reaches into a part of the plot painted alone).
 void paintTraces(QPainter &painter, const PlotScene &scene, const AnalyzerTraces &traces,
-                 const TraceSwitches &switches);
+                 const TraceSwitches &switches, std::pair<int, int> steps = {0, Band::StepCount - 1});
 // The waterfall's image, its time labels, the mark of the shown pass's row and the colour bar.
 void paintWaterfall(QPainter &painter, const PlotScene &scene, const QImage &image,
                     const std::vector<TimeLabel> &labels, std::pair<int, int> shownLines);
 // The markers and their readout on top.
 void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &markers,
                   const AnalyzerTraces &traces);
+// What the painters above touch, for a frame that paints only what changed: the traces'
+// segments to and from steps first...last, before and after a change, within the spectrum; a
+// marker at a step with its triangle and number; and the most the markers' readout takes.
+QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, const AnalyzerTraces &after,
+                        const TraceSwitches &switches, int first, int last);
+QRect markerArea(const PlotScene &scene, int step);
+QRect markerReadoutArea(const PlotScene &scene, const Markers &markers);
 // The range being picked along the axis, from x0 to x1 in widget pixels.
 void paintPickedRange(QPainter &painter, const PlotScene &scene, int x0, int x1);

@@ -41,6 +41,7 @@ void WaterfallImage::update(const Waterfall *waterfall)
     const int rows = waterfall ? waterfall->rowCount() : 0;
     const qint64 perRow = waterfall ? waterfall->passesPerRow() : 0;
     const qint64 passes = waterfall ? waterfall->passesDrawn() : 0;
+    m_change = {};
     if (waterfall != m_waterfall || perRow != m_passesPerRow || rows < m_rows
         || waterfallSlots(rows) != m_slots)
         m_dirty = true;
@@ -78,6 +79,7 @@ void WaterfallImage::mapColumns()
 void WaterfallImage::paintAll()
 {
     m_dirty = false;
+    m_change.whole = true;
     if (m_size.isEmpty()) {
         m_image = QImage();
         return;
@@ -122,6 +124,8 @@ void WaterfallImage::paintRows(int first, int last)
     if (m_image.isNull())
         return;
     const int top = linesOfRow(first).first, bottom = linesOfRow(last).second;
+    m_change.first = m_change.last < m_change.first ? top : std::min(m_change.first, top);
+    m_change.last = std::max(m_change.last, bottom);
     for (int y = top; y <= bottom; ++y)
         paintLine(y);
 }

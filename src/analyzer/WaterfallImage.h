@@ -25,6 +25,13 @@ public:
     void update(const Waterfall *waterfall);
 
     const QImage &image() const { return m_image; }
+    // The lines the last update() painted: the whole image, or first...last (none when last is
+    // before first).
+    struct Change {
+        bool whole = false;
+        int first = 0, last = -1;
+    };
+    const Change &lastChange() const { return m_change; }
     int slotCount() const { return m_slots; }
     // How many times the image was painted whole, and how many lines were painted in all.
     qint64 fullPaints() const { return m_fullPaints; }
@@ -53,6 +60,7 @@ private:
     qint64 m_passes = 0;
     qint64 m_lastRowPasses = 0;
     bool m_dirty = true;
+    Change m_change;
     qint64 m_fullPaints = 0, m_linesPainted = 0;
 };
 

@@ -283,6 +283,7 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
         menuEntry(displayMenu, QStringLiteral("mnuOpenSavedScan"), QStringLiteral("Open Saved Scan"));
     exportRecordingAction =
         menuEntry(displayMenu, QStringLiteral("mnuExportRecording"), QStringLiteral("Export Recording..."));
+    analyzerAction = menuEntry(displayMenu, QStringLiteral("mnuAnalyzer"), QStringLiteral("Analyzer..."));
     hiddenDisplayMenu = subMenu(displayMenu, QStringLiteral("mnuDisplay2"), QStringLiteral("Display"));
     hiddenDisplayMenu->menuAction()->setVisible(false);
     clearDisplayAction =

@@ -90,6 +90,7 @@ struct MainForm {
     QMenu *displayMenu;
     QAction *openSavedScanAction;
     QAction *exportRecordingAction;
+    QAction *analyzerAction;
     QMenu *hiddenDisplayMenu;
     QAction *clearDisplayAction;
     QMenu *settingsMenu;

@@ -1,9 +1,12 @@
 #include "MainWindow.h"
 
 #include "MainWindowLayout.h"
+#include "ModelAnalyzerSource.h"
 #include "OptionsBinder.h"
 #include "QuitDialog.h"
 #include "SplashScreen.h"
+#include "analyzer/AnalyzerSettings.h"
+#include "analyzer/AnalyzerWindow.h"
 #include "display/ChannelReadout.h"
 #include "display/FrequencyAxis.h"
 #include "display/Legend.h"
@@ -37,6 +40,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -117,6 +121,8 @@ void MainWindow::createSubsystems()
     m_readout = new ChannelReadout(m_twips, f.readout, this);
     m_legend = new Legend(m_options, f.legend, this);
     m_colorScheme = new ColorScheme(m_profile, m_twips, m_options, m_plotColors, this);
+    m_analyzerSource =
+        new ModelAnalyzerSource(m_options, m_readings, *m_playback, m_recording, m_plotColors, this);
 
     m_exporter = new RecordingExporter(m_banner, *m_messages, this, this);
     m_binder = new OptionsBinder(
@@ -202,6 +208,25 @@ void MainWindow::connectSubsystems()
     connect(f.plot, &PlotCanvas::mouseReleased, m_readout, &ChannelReadout::onPlotMouseReleased);
     connect(m_readout, &ChannelReadout::displayMenuRequested, f.displayMenu,
             [this](QPoint global) { m_form.displayMenu->popup(global); });
+
+    // The analyzer is a second view of the same readings, the same recording and the same pass on
+    // show; a pass it asks for is shown in both windows, as the replay bar shows it.
+    ModelAnalyzerSource *analyzer = m_analyzerSource;
+    connect(m_scans, &ScanController::scanStarted, analyzer, &ModelAnalyzerSource::onScanStarted);
+    connect(m_scans, &ScanController::readingTaken, analyzer, &ModelAnalyzerSource::onStepTaken);
+    connect(m_scans, &ScanController::stepNotMeasured, analyzer, &ModelAnalyzerSource::onStepTaken);
+    connect(m_scans, &ScanController::passCompleted, analyzer, &ModelAnalyzerSource::onPassCompleted);
+    connect(m_scans, &ScanController::recordingOpened, analyzer, &ModelAnalyzerSource::onRecordingChanged);
+    connect(m_scans, &ScanController::recordingSaved, analyzer, &ModelAnalyzerSource::onRecordingChanged);
+    connect(m_playback, &Playback::shownPassChanged, analyzer, &ModelAnalyzerSource::onShownPassChanged);
+    connect(m_colorScheme, &ColorScheme::colorsApplied, analyzer, &ModelAnalyzerSource::onDisplayChanged);
+    for (auto change : {&Options::upperLevelLimitChanged, &Options::lowerLevelLimitChanged,
+                        &Options::lowerFrequencyChoiceChanged, &Options::upperFrequencyChoiceChanged})
+        connect(&m_options, change, analyzer, &ModelAnalyzerSource::onDisplayChanged);
+    for (auto change : {&Options::groupSelectedChanged, &Options::lowBandSelectedChanged})
+        connect(&m_options, change, analyzer, &ModelAnalyzerSource::onDisplayChanged);
+    connect(f.analyzerAction, &QAction::triggered, this, &MainWindow::showAnalyzer);
+
     connect(f.saveSettingsAction, &QAction::triggered, m_namedSettings, &NamedSettings::showSaveDialog);
     connect(f.restoreSettingsAction, &QAction::triggered, m_namedSettings, &NamedSettings::showRestoreDialog);
     connect(f.aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
@@ -250,6 +275,58 @@ void MainWindow::load()
     m_scanControls->startClock();
     if (m_options.runForever())
         m_connection->armWatchdog();
+
+    // Open at the last shutdown: it opens with the main window.
+    m_analyzerOpensWithWindow = readAnalyzerSettings([this](const QString &key) {
+                                    return m_profile.readProfileValue(AnalyzerSection, key);
+                                }).open;
+    if (m_analyzerOpensWithWindow && isVisible()) {
+        m_analyzerOpensWithWindow = false;
+        makeAnalyzer();
+        m_analyzer->show();
+    }
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!std::exchange(m_analyzerOpensWithWindow, false))
+        return;
+    makeAnalyzer();
+    m_analyzer->show();
+}
+
+void MainWindow::showAnalyzer()
+{
+    makeAnalyzer();
+    m_analyzer->show();
+    m_analyzer->raise();
+    m_analyzer->activateWindow();
+}
+
+// Connected here rather than with the rest, as it is made only once the user asks for it.
+void MainWindow::makeAnalyzer()
+{
+    if (m_analyzer)
+        return;
+    m_analyzer = std::make_unique<AnalyzerWindow>(m_analyzerSource);
+    m_analyzer->setAttribute(Qt::WA_QuitOnClose, false);
+    m_analyzer->applySettings(readAnalyzerSettings(
+        [this](const QString &key) { return m_profile.readProfileValue(AnalyzerSection, key); }));
+    connect(m_analyzer.get(), &AnalyzerWindow::passRequested, m_playback, [this](qint64 pass) {
+        m_playback->showPass(static_cast<int32_t>(std::clamp<qint64>(pass, 1, INT32_MAX)));
+    });
+    connect(m_analyzer.get(), &AnalyzerWindow::closed, this, [this] { storeAnalyzerSettings(false); });
+}
+
+// Like the window's own settings, only once the stored ones were applied.
+void MainWindow::storeAnalyzerSettings(bool open)
+{
+    if (!m_analyzer || !m_settingsApplied)
+        return;
+    AnalyzerSettings settings = m_analyzer->settings();
+    settings.open = open;
+    m_profile.writeProfileValues(AnalyzerSection, analyzerProfileValues(settings));
 }
 
 void MainWindow::ensureDataDirectory()
@@ -283,6 +360,10 @@ void MainWindow::unload()
     // shut down before it applied them would overwrite them with defaults.
     if (m_settingsApplied)
         m_settings->saveDefaultSettings();
+    if (m_analyzer) {
+        storeAnalyzerSettings(m_analyzer->isVisible());
+        m_analyzer.reset();
+    }
     m_quitDialog.reset();
     m_namedSettings->shutdown();
     m_colorScheme->closeColorPalette();

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class AnalyzerWindow;
 class ChannelReadout;
 class ColorScheme;
 class ConnectionView;
@@ -29,6 +30,7 @@ class FrequencyAxis;
 class Legend;
 class LevelScale;
 class MessageService;
+class ModelAnalyzerSource;
 class NamedSettings;
 class OptionsBinder;
 class Playback;
@@ -111,15 +113,23 @@ public:
     void requestQuit();
     // The splash as About box; the scan goes on behind it.
     void showAbout();
+    // "Analyzer...": the analyzer window, made the first time, shown and
+    // brought to the front.
+    void showAnalyzer();
+    // The analyzer window once it was opened; nullptr before.
+    AnalyzerWindow *analyzer() const { return m_analyzer.get(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void createSubsystems();
     void connectSubsystems();
     void ensureDataDirectory();
     void onQuitPollTimeout();
+    void makeAnalyzer();
+    void storeAnalyzerSettings(bool open);
 
     AppEnvironment m_environment;
     QString m_dataDirectory;
@@ -168,6 +178,10 @@ private:
     ChannelReadout *m_readout = nullptr;
     Legend *m_legend = nullptr;
     ColorScheme *m_colorScheme = nullptr;
+    ModelAnalyzerSource *m_analyzerSource = nullptr;
+    // A window of its own, beside the main window rather than on top of it.
+    std::unique_ptr<AnalyzerWindow> m_analyzer;
+    bool m_analyzerOpensWithWindow = false;
     bool m_loaded = false;
     bool m_settingsApplied = false;
     bool m_unloaded = false;

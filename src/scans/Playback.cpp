@@ -56,6 +56,8 @@ void Playback::replayScanAt(int32_t number)
     if (!scanning)
         m_readings.clear();
     m_replayRecord = m_recording.readRecord(number);
+    m_shownPass = number;
+    emit shownPassChanged(number);
     m_captions.setText(StatusCaptions::PassCount,
                        QStringLiteral("Count: %1 (%2)").arg(number).arg(m_replayBar.maximum()));
     emit plotCleared();
@@ -98,7 +100,7 @@ void Playback::showElapsedUpTo(const ScanRecord &record)
 void Playback::onReplayPositionChanged()
 {
     if (m_scan.active() && m_replayBar.atNewest()) {
-        m_replayRecord.reset();
+        showLive();
         m_goToEnd->setEnabled(false);
         m_captions.setTone(StatusCaptions::ShownPassTime, StatusCaptions::Tone::Live);
         return;
@@ -108,6 +110,12 @@ void Playback::onReplayPositionChanged()
     m_captions.setTone(StatusCaptions::ShownPassTime, StatusCaptions::Tone::Recorded);
     if (m_replayBar.value() >= 1)
         replayScanAt(m_replayBar.value());
+}
+
+void Playback::showPass(int32_t number)
+{
+    m_replayBar.setValue(number);
+    onReplayPositionChanged();
 }
 
 void Playback::goToEnd()
@@ -163,8 +171,17 @@ void Playback::onScanStarted()
 
 void Playback::leaveReplay()
 {
-    m_replayRecord.reset();
+    showLive();
     m_goToEnd->setEnabled(false);
+}
+
+void Playback::showLive()
+{
+    m_replayRecord.reset();
+    if (m_shownPass == 0)
+        return;
+    m_shownPass = 0;
+    emit shownPassChanged(0);
 }
 
 void Playback::redrawShownPass()

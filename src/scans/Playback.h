@@ -27,6 +27,9 @@ public:
              QPushButton *goToEndButton, QObject *parent = nullptr);
 
     void replayScanAt(int32_t number);
+    // A pass asked for from outside the bar (the analyzer's waterfall):
+    // the bar goes there and shows it, as a move of the bar does.
+    void showPass(int32_t number);
     // The replay bar moved: to the live pass during a scan, or to a pass
     // to replay.
     void onReplayPositionChanged();
@@ -51,6 +54,10 @@ public:
     // What the plot shows at a step: the replayed record's levels while
     // a scan runs and an older pass is shown, else the store's entry.
     std::optional<SpectrumEntry> shownEntry(int step) const;
+    // The pass on show and its record (none when it could not be read);
+    // 0 while the live readings are on show.
+    int32_t shownPass() const { return m_shownPass; }
+    const std::optional<ScanRecord> &shownRecord() const { return m_replayRecord; }
 
 signals:
     // The plot is to be cleared and the given step drawn from a record,
@@ -62,9 +69,13 @@ signals:
     // A pass replayed with no scan running shows the attenuation it was
     // recorded with.
     void recordedAttenuationShown(int db);
+    // A pass was replayed, also the one on show again; 0: the live readings
+    // are on show now.
+    void shownPassChanged(int32_t pass);
 
 private:
     void showElapsedUpTo(const ScanRecord &record);
+    void showLive();
 
     ScanRecording &m_recording;
     ReplayBar &m_replayBar;
@@ -75,6 +86,7 @@ private:
     StatusCaptions &m_captions;
     QPushButton *m_goToEnd;
     std::optional<ScanRecord> m_replayRecord;
+    int32_t m_shownPass = 0;
     // When the open recording's first pass began, for the elapsed time of
     // the pass on show.
     std::optional<QDateTime> m_firstPassStart;

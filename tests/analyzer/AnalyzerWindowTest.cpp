@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +68,17 @@ class AnalyzerWindowTest : public QObject {
     }
 
     QString status() const { return child<ElidedLabel>("lblAnalyzerStatus")->fullText(); }
+
+    // A table of the tabs, brought to the front: only the tab on show is kept up to date.
+    QTableWidget *tableOnShow(const char *name) const
+    {
+        auto *table = child<QTableWidget>(name);
+        auto *tabs = child<QTabWidget>("tabAnalyzer");
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(table))
+                tabs->setCurrentIndex(i);
+        return table;
+    }
 
     void openWindow()
     {
@@ -136,14 +148,14 @@ private slots:
         settings.markers.marker[0] = {true, 40, MarkerTracking::StrongestLast, false};
         m_window->applySettings(settings);
         scanThreeCarriers(*m_source);
-        auto *peaks = child<QTableWidget>("tblPeaks");
+        auto *peaks = tableOnShow("tblPeaks");
         waitUntil([&] { return column(peaks, 1) == (QStringList{"915.0", "906.4", "921.6"}); });
         QCOMPARE(column(peaks, 1), (QStringList{"915.0", "906.4", "921.6"}));
         QCOMPARE(column(peaks, 2), (QStringList{"-55", "-62", "-66"}));
         QCOMPARE(column(peaks, 3), (QStringList{"Grp 5", "Grp 2", "Grp 7"}));
         waitUntil([&] { return m_window->plot()->markers().marker[0].step == 96; });
         QCOMPARE(m_window->plot()->markers().marker[0].step, 96);
-        auto *markers = child<QTableWidget>("tblMarkers");
+        auto *markers = tableOnShow("tblMarkers");
         waitUntil([&] { return markers->item(0, 1)->text() == QStringLiteral("915.0"); });
         QCOMPARE(markers->item(0, 1)->text(), QStringLiteral("915.0"));
         QCOMPARE(markers->item(0, 2)->text(), QStringLiteral("-55"));
@@ -168,7 +180,7 @@ private slots:
         QVERIFY(status().contains(QStringLiteral("3000 passes")));
 
         // The channel groups, as the report tool figures them, at two thresholds.
-        auto *groups = child<QTableWidget>("tblChannelGroups");
+        auto *groups = tableOnShow("tblChannelGroups");
         for (const int threshold : {-90, -60}) {
             child<QSpinBox>("udThreshold")->setValue(threshold);
             const OccupancyReport report = analysis->occupancy().report(threshold);
@@ -197,7 +209,7 @@ private slots:
         QCOMPARE(m_window->plot()->traces().last, shown.LastLevels);
 
         // The peak table's times: the shown pass for the last levels.
-        auto *peaks = child<QTableWidget>("tblPeaks");
+        auto *peaks = tableOnShow("tblPeaks");
         QVERIFY(waitUntil([&] { return peaks->rowCount() > 0; }));
         waitUntil([&] { return peaks->item(0, 4)->text() == QStringLiteral("2009-10-31 01:08:49"); });
         QCOMPARE(peaks->item(0, 4)->text(), QStringLiteral("2009-10-31 01:08:49"));
@@ -233,7 +245,7 @@ private slots:
         m_source->show(2500);
         child<QComboBox>("cboPeakTrace")->setCurrentIndex(1);
         emit child<QComboBox>("cboPeakTrace")->activated(1);
-        auto *peaks = child<QTableWidget>("tblPeaks");
+        auto *peaks = tableOnShow("tblPeaks");
         QVERIFY(waitUntil([&] { return peaks->rowCount() > 0; }));
         const int step = int(std::lround((peaks->item(0, 1)->text().toDouble() - 895.8) * 5));
         qint64 pass = 0;
@@ -257,7 +269,7 @@ private slots:
         m_source->passes = 5;
         emit m_source->passCompleted(5);
         QCOMPARE(m_window->recording().analysis()->waterfall().rowCount(), 5);
-        auto *groups = child<QTableWidget>("tblChannelGroups");
+        auto *groups = tableOnShow("tblChannelGroups");
         QVERIFY(waitUntil([&] { return column(groups, 1).contains(QStringLiteral("Grp 1")); }));
         QCOMPARE(groups->item(int(column(groups, 1).indexOf(QStringLiteral("Grp 1"))), 3)->text(),
                  QStringLiteral("5"));
@@ -291,7 +303,7 @@ private slots:
         m_source->open(m_dir.path(), 0);
         QVERIFY(waitUntil([&] { return !m_window->recording().isLoading(); }));
         QVERIFY(status().contains(QStringLiteral("cannot be read")));
-        QCOMPARE(child<QTableWidget>("tblChannelGroups")->rowCount(), 0);
+        QCOMPARE(tableOnShow("tblChannelGroups")->rowCount(), 0);
     }
 
     void picturesAreSavedAndCopied()

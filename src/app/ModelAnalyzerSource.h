@@ -1,0 +1,50 @@
+#pragma once
+
+#include "analyzer/AnalyzerSource.h"
+
+class Options;
+class PassAccumulator;
+class Playback;
+class ScanRecording;
+struct PlotColors;
+
+// The analyzer's view of the program's model: the live readings as the pass accumulator keeps
+// them, the pass playback has on show, the open recording, the options and the colour scheme.
+// The main window connects the subsystems' signals to its slots.
+class ModelAnalyzerSource : public AnalyzerSource {
+    Q_OBJECT
+
+public:
+    ModelAnalyzerSource(const Options &options, const PassAccumulator &readings, const Playback &playback,
+                        const ScanRecording &recording, const PlotColors &colors, QObject *parent = nullptr);
+
+    Levels traces() const override;
+    uint8_t lastLevel(int step) const override;
+    Limits frequencyLimits() const override;
+    GroupFlags groupsSelected() const override;
+    LevelRange levelRange() const override;
+    AnalyzerColours colours() const override;
+    QString recordingPath() const override;
+    qint64 passCount() const override;
+    qint64 shownPass() const override;
+
+    // A scan starts on a new working file, or on none: its readings begin with no reading.
+    void onScanStarted();
+    // A step of the running pass was read or passed over.
+    void onStepTaken(int step);
+    void onPassCompleted(int32_t pass);
+    // Another file is the open recording: one opened, a scan's file saved under its name.
+    void onRecordingChanged();
+    void onShownPassChanged(int32_t pass);
+    // An option or a colour the plot is drawn with changed.
+    void onDisplayChanged();
+
+private:
+    const Options &m_options;
+    const PassAccumulator &m_readings;
+    const Playback &m_playback;
+    const ScanRecording &m_recording;
+    const PlotColors &m_colors;
+    // The scan's levels as the main plot shows them: every step as it was last read.
+    Levels m_live;
+};
