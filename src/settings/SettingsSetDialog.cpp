@@ -183,7 +183,6 @@ void SettingsSetDialog::onListDoubleClicked(Qt::MouseButton button)
     // The exact text as stored, whatever the name box would make of it.
     m_settingsSetName = picked;
     finish();
-    emit restoreChosen(m_settingsSetName);
 }
 
 void SettingsSetDialog::finish()
@@ -194,4 +193,5 @@ void SettingsSetDialog::finish()
         m_mainWindow->activateWindow();
     }
     hide();
+    emit finished();
 }

@@ -45,8 +45,10 @@ public:
     void reject() override;
 
 signals:
-    // A set was picked by a double click; the dialog is hidden now.
-    void restoreChosen(const QString &name);
+    // The user has decided and the dialog is hidden; settingsSetName() says
+    // which set, if any, to restore. Still inside the dialog's own handler:
+    // unload it from a queued connection, never right here.
+    void finished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
