@@ -13,6 +13,9 @@ PlotCanvas::PlotCanvas(const TwipsLayout &twips, QWidget *parent) : QWidget(pare
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setInterval(FrameMs);
+    connect(&m_frameTimer, &QTimer::timeout, this, &PlotCanvas::showTouched);
 }
 
 void PlotCanvas::setBackgroundColor(const QColor &color)
@@ -54,8 +57,18 @@ void PlotCanvas::readingsChanged(const QRect &pixels)
         QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio, pixels.height() / ratio)
             .toAlignedRect();
     const QRect inside = logical.intersected(rect().adjusted(1, 1, -1, -1));
-    if (!inside.isEmpty())
-        update(inside);
+    if (inside.isEmpty())
+        return;
+    // Readings come faster than a screen shows them: what they touched is
+    // shown once a frame, together.
+    m_touched |= inside;
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start();
+}
+
+void PlotCanvas::showTouched()
+{
+    update(std::exchange(m_touched, QRect()));
 }
 
 void PlotCanvas::setGridLines(GridLayer layer, std::vector<GridLine> lines)
