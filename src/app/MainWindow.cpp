@@ -290,7 +290,6 @@ void MainWindow::unload()
         delete m_aboutBox;
     }
     m_scanControls->shutdown();
-    m_plotColors.releaseBrushes();
     // Every timer stops, so nothing reopens the port once it is closed below;
     // the recording closes with every completed pass on disk.
     m_engine->shutdown();

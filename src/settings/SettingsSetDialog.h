@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 
+class ClickList;
 class MessageService;
 class Profile;
 class QLabel;
@@ -54,8 +55,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class SetList;
-
     void placeControls(const TwipsLayout &twips);
     void onOkClicked();
     void onListReleased(Qt::MouseButton button);
@@ -71,7 +70,7 @@ private:
     QString m_settingsSetName;
 
     QLabel *m_title;
-    SetList *m_setList;
+    ClickList *m_setList;
     QLineEdit *m_nameBox;
     QPushButton *m_okButton;
     QPushButton *m_cancelButton;

@@ -42,7 +42,6 @@ struct RenderedPlot {
         colors.LastColor = Qt::darkGreen;
         colors.PeakColor = Qt::red;
         colors.AverageColor = Qt::blue;
-        colors.makeBrushes();
         plot.setBackgroundColor(colors.BackgroundColor);
         scan.setActive(true);
         readings.resetForScan(options.lowerLevelLimit());
