@@ -72,6 +72,8 @@ private:
 
     // About one frame of a display.
     static constexpr int FrameMs = 16;
+    // Image rows one draw takes on; see paintEvent.
+    static constexpr int RowsPerDraw = 64;
 
     const TwipsLayout &m_twips;
     QTimer m_frameTimer;
