@@ -25,12 +25,7 @@ struct Scanning {
     ProgramTime time{0.01};
     ScanController scans{scan, options, banner, captions, readings, recording, time};
 
-    Scanning()
-    {
-        scans.startScan();
-        // Started a while ago, so the elapsed time says something.
-        scan.setStartedAt(QDateTime::currentDateTime().addSecs(-100));
-    }
+    Scanning() { scans.startScan(); }
 
     // The steps at which a reading moved the elapsed time on.
     QList<int> elapsedShownAt(int firstStep, int lastStep)
@@ -55,7 +50,8 @@ private slots:
     {
         Scanning s;
         QCOMPARE(s.elapsedShownAt(0, 60), (QList<int>{10, 20, 30, 40, 50, 60}));
-        QCOMPARE(s.captions.text(StatusCaptions::Elapsed), QStringLiteral("Elapsed: 1m 40s"));
+        // By the scan's own clock, which has only just started.
+        QCOMPARE(s.captions.text(StatusCaptions::Elapsed), QStringLiteral("Elapsed: 0s"));
     }
 
     // The elapsed time goes with the live plot: not while it is paused or
