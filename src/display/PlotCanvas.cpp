@@ -66,9 +66,17 @@ void PlotCanvas::readingsChanged(const QRect &pixels)
         m_frameTimer.start();
 }
 
+// A box over the plot that paints all of itself hides what changed under
+// it; left in, it would be drawn again with every frame.
 void PlotCanvas::showTouched()
 {
-    update(std::exchange(m_touched, QRect()));
+    QRegion shown(std::exchange(m_touched, QRect()));
+    for (const QWidget *box : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (box->isVisible() && box->autoFillBackground())
+            shown -= box->geometry();
+    }
+    if (!shown.isEmpty())
+        update(shown);
 }
 
 void PlotCanvas::setGridLines(GridLayer layer, std::vector<GridLine> lines)

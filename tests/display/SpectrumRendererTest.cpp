@@ -11,6 +11,7 @@
 
 #include "WaitUntil.h"
 
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -116,6 +117,27 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(paints.count, 1);
         QVERIFY(paints.region.boundingRect().contains(QRect(5, 100, 330, 200)));
+    }
+
+    // A box over the plot that paints all of itself is left out of the
+    // frame: the readings under it cannot be seen.
+    void anOpaqueBoxOverThePlotIsNotPaintedAgain()
+    {
+        RenderedPlot r;
+        auto *box = new QLineEdit(QStringLiteral("-85 dBm"), &r.plot);
+        box->setAutoFillBackground(true);
+        box->setGeometry(100, 150, 80, 24);
+        r.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r.window));
+        r.plot.repaint();
+        PaintCounter boxPaints(box);
+        PaintCounter plotPaints(&r.plot);
+        for (int step = 32; step < 96; ++step)
+            r.live(step, -70);
+        QVERIFY(waitUntil([&] { return plotPaints.count > 0; }));
+        QCOMPARE(boxPaints.count, 0);
+        QVERIFY(!plotPaints.region.intersects(box->geometry()));
+        QVERIFY(plotPaints.region.contains(QRect(5, 100, 90, 200)));
     }
 
     void pausedOrLookingBackUpdatesTheStoreButNotThePlot_data()
