@@ -230,6 +230,20 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Q
     return true;
 }
 
+DataDirectoryLock::Status ScanRecording::holdDataDirectory(QString *reason)
+{
+    const DataDirectoryLock::Status status = m_lock.acquire();
+    *reason = m_lock.reason();
+    return status;
+}
+
+bool ScanRecording::workingFileHeldElsewhere() const
+{
+    struct stat entry {};
+    return !m_dataDirectory.isEmpty() && ::lstat(QFile::encodeName(workingPath()).constData(), &entry) == 0
+           && S_ISREG(entry.st_mode) && m_lock.heldByAnother();
+}
+
 QString ScanRecording::keepLeftoverAtStartUp()
 {
     struct stat entry {};

@@ -40,6 +40,15 @@ public:
     // name later, also after a restart.
     void declineWorking();
 
+    // Takes the data directory's lock now and keeps it until the program
+    // ends, as a program that only records must hold it: a second program
+    // is turned away before it touches anything. Why it failed goes to
+    // reason.
+    DataDirectoryLock::Status holdDataDirectory(QString *reason);
+    // A working file is there and another program holds the directory:
+    // that program's scan, growing as its passes come.
+    bool workingFileHeldElsewhere() const;
+
     // At start-up: passes left in the working file that nobody declined are
     // kept under the dated name of their first pass at once, so they are
     // listed among the saved recordings. Anything else there, and a working
