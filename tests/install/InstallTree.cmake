@@ -8,6 +8,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 set(expected
   bin/spectrumscope
   bin/radio-sim
+  bin/spectrumscope-record
+  lib/systemd/system/spectrumscope-record@.service
+  share/doc/spectrumscope-record/README.md
   ${LIBDIR}/libspanbar.so.1.0.0
   ${LIBDIR}/libspanbar.so.1
   ${LIBDIR}/libspanbar.so
@@ -59,6 +62,13 @@ if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[libspanbar\\.so\\.1\\]")
 endif()
 if(dynamic MATCHES "\\((RPATH|RUNPATH)\\)")
   message(SEND_ERROR "libspanbar carries a run path:\n${dynamic}")
+endif()
+
+# The service runs the recorder of this very tree.
+file(READ ${PREFIX}/lib/systemd/system/spectrumscope-record@.service unit)
+string(FIND "${unit}" "\nExecStart=${PREFIX}/bin/spectrumscope-record --device %f --data \${STATE_DIRECTORY}\n" at)
+if(at LESS 0)
+  message(SEND_ERROR "the service does not run ${PREFIX}/bin/spectrumscope-record:\n${unit}")
 endif()
 
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)

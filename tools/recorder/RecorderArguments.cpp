@@ -144,7 +144,8 @@ std::optional<QByteArray> readPasswordFile(const QString &path, QString *error)
         return std::nullopt;
     }
     contents.truncate(got);
-    QByteArray line = contents.left(contents.indexOf('\n'));
+    const qsizetype lineEnd = contents.indexOf('\n');
+    QByteArray line = lineEnd < 0 ? contents : contents.first(lineEnd);
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty()) {
