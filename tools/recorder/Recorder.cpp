@@ -26,6 +26,7 @@ constexpr int ProgressBarWidth = 32;
 // A timer's interval is a 32-bit number of milliseconds: a long duration
 // is waited for an hour at a time.
 constexpr qint64 LongestWaitMs = 3600 * 1000;
+const QString DeviceGone = QStringLiteral("the device went away");
 const QString SpeedText[] = {QString(), QStringLiteral("19200"), QStringLiteral("38400"),
                              QStringLiteral("57600"), QStringLiteral("115200")};
 
@@ -202,8 +203,6 @@ void Recorder::connectLog()
                             .arg(reason)
                             .arg(RadioConnection::WatchdogMs / 1000));
     });
-    connect(&connection, &RadioConnection::linkLost, this,
-            [this] { m_faultEnd = QStringLiteral("the device went away"); });
     connect(&cycle, &ReadingCycle::replyMissing, this, [this] {
         m_faultEnd = QStringLiteral("no reply within %1 s").arg(ReadingCycle::ReplyTimeoutMs / 1000);
     });
@@ -309,16 +308,17 @@ void Recorder::stopAfterThisPass(const QString &why)
 
 void Recorder::onScanEnded()
 {
-    const QString why = !m_faultEnd.isEmpty()     ? m_faultEnd
-                        : !m_stopReason.isEmpty() ? m_stopReason
-                                                  : QStringLiteral("ended");
+    // Only the device going ends a scan before anyone here hears why.
+    if (m_faultEnd.isEmpty() && m_stopReason.isEmpty())
+        m_faultEnd = DeviceGone;
+    const QString why = !m_faultEnd.isEmpty() ? m_faultEnd : m_stopReason;
     QString line = QStringLiteral("scan ended: %1, %2").arg(why, passesText(m_passesInScan));
     if (m_passesInScan == 0 && m_faultEnd.startsWith(QStringLiteral("no reply")))
         line += QStringLiteral(
             " (a radio that did not take the password answers no reading: see --password-file)");
     const bool reconnecting = !m_faultEnd.isEmpty() && !m_finishing && !m_finished;
     if (reconnecting)
-        line += m_faultEnd == QStringLiteral("the device went away")
+        line += m_faultEnd == DeviceGone
                     ? QStringLiteral("; reconnecting once it is back")
                     : QStringLiteral("; reconnecting in %1 s").arg(ScanController::ReconnectWaitMs / 1000);
     m_log.info(line);
