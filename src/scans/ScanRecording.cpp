@@ -106,6 +106,15 @@ void ScanRecording::close()
     m_working = false;
 }
 
+bool ScanRecording::isOpenAs(const QString &path) const
+{
+    struct stat open {};
+    struct stat named {};
+    return m_file->isOpen() && ::fstat(m_file->handle(), &open) == 0
+           && ::stat(QFile::encodeName(path).constData(), &named) == 0 && open.st_dev == named.st_dev
+           && open.st_ino == named.st_ino;
+}
+
 qint64 ScanRecording::recordCount() const
 {
     return m_file->isOpen() ? m_file->size() / ScanRecord::Size : 0;

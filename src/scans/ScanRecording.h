@@ -72,6 +72,9 @@ public:
 
     void close();
     bool isOpen() const { return m_file->isOpen(); }
+    // The open recording is the very file the path names now, not one that
+    // took its name since.
+    bool isOpenAs(const QString &path) const;
     bool isWorking() const { return m_working; }
     QString openPath() const { return m_file->isOpen() ? m_file->fileName() : QString(); }
 
