@@ -11,8 +11,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,11 +72,49 @@ public:
             m_process.kill();
             m_process.waitForFinished();
         }
+        for (const int end : m_blockedPipe)
+            if (end >= 0)
+                ::close(end);
     }
 
     void setEnvironment(const QProcessEnvironment &environment)
     {
         m_process.setProcessEnvironment(environment);
+    }
+    // Every file the recorder writes ends at this many bytes.
+    void limitFileSize(qint64 bytes)
+    {
+        const pid_t test = ::getpid();
+        m_process.setChildProcessModifier([test, bytes] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != test)
+                ::_exit(1);
+            const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    // Standard error into a pipe that is full and that nobody reads.
+    bool blockStandardError()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        m_blockedPipe = {ends[0], ends[1]};
+        const int flags = ::fcntl(ends[1], F_GETFL);
+        ::fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+        const QByteArray block(4096, 'x');
+        while (::write(ends[1], block.constData(), size_t(block.size())) > 0) {
+        }
+        ::fcntl(ends[1], F_SETFL, flags);
+        const pid_t test = ::getpid();
+        const int writeEnd = ends[1];
+        m_process.setChildProcessModifier([test, writeEnd] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != test)
+                ::_exit(1);
+            ::dup2(writeEnd, STDERR_FILENO);
+        });
+        return true;
     }
     QProcessEnvironment processEnvironment() const { return m_process.processEnvironment(); }
 
@@ -114,6 +155,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QProcess m_process;
+    std::array<int, 2> m_blockedPipe{-1, -1};
 };
 
 // A simulated radio at a link of its own, and a data directory.
@@ -305,6 +347,49 @@ private slots:
         QVERIFY(first.waitForExit());
         QCOMPARE(first.exitCode(), 0);
         QCOMPARE(s.unsoundRecording(), QString());
+    }
+
+    // A log nobody reads holds up neither the scans nor the end after a
+    // signal.
+    void blockedLogHoldsNothingUp()
+    {
+        Survey s;
+        QVERIFY(s.start());
+        Recorder recorder;
+        QVERIFY(recorder.blockStandardError());
+        QVERIFY(recorder.start(s.recorderArguments()));
+        QVERIFY(s.waitForRequests(2 * StepsPerPass + 10));
+        recorder.signal(SIGTERM);
+        QVERIFY(recorder.waitForExit());
+        QCOMPARE(recorder.exitCode(), 0);
+        QCOMPARE(s.dated().size(), 1);
+        QCOMPARE(s.recordsIn(s.dated().first()), s.passesCompleted());
+    }
+
+    // A recording that takes no more passes (here a file size limit of
+    // three) ends its scan with those it holds; a new one tries again later,
+    // on the same login.
+    void recordingThatTakesNoMoreIsSavedAndTriedAgain()
+    {
+        Survey s;
+        QVERIFY(s.start());
+        Recorder recorder;
+        recorder.limitFileSize(3 * ScanRecord::Size);
+        QVERIFY(recorder.start(s.recorderArguments()));
+        QVERIFY2(recorder.waitForLines(QStringLiteral("saved "), 2, 2 * ReconnectedMs),
+                 qPrintable(recorder.log()));
+        recorder.signal(SIGTERM);
+        QVERIFY(recorder.waitForExit());
+        QCOMPARE(recorder.exitCode(), 0);
+
+        QVERIFY(s.dated().size() >= 2);
+        for (const QString &name : s.dated())
+            QCOMPARE(s.recordsIn(name), 3);
+        QCOMPARE(s.unsoundRecording(), QString());
+        QCOMPARE(s.radio.receivedBytes().count("PASS "), 1);
+        // Said once, not for every scan that meets it.
+        QCOMPARE(recorder.linesWith(QStringLiteral("error:")), 1);
+        QVERIFY(recorder.linesWith(QStringLiteral("the recording cannot be written")) >= 2);
     }
 
     // --passes counts across reconnections, and the recorder ends by itself

@@ -211,8 +211,7 @@ void Recorder::connectLog()
     connect(&cycle, &ReadingCycle::readingArrived, this, [this](int step) { m_lastStep = step; });
 
     connect(&scans, &ScanController::scanStarted, this, &Recorder::onScanStarted);
-    connect(&scans, &ScanController::passCompleted, this,
-            [this](int32_t, int32_t records) { onPassCompleted(records); });
+    connect(&scans, &ScanController::passCompleted, this, &Recorder::onPassCompleted);
     connect(&scans, &ScanController::scanEnded, this, &Recorder::onScanEnded);
     connect(&scans, &ScanController::recordingSaved, this, [this] {
         const ScanRecording &recording = m_engine->recording();
@@ -286,12 +285,10 @@ void Recorder::onScanStarted()
         stopAfterThisPass(QStringLiteral("the last of %1").arg(passesText(*m_passLimit)));
 }
 
-void Recorder::onPassCompleted(int32_t records)
+void Recorder::onPassCompleted()
 {
     ++m_passesCompleted;
     ++m_passesInScan;
-    if (records >= m_passesInScan)
-        m_lastFileProblem.clear();
     if (!m_engine->scan().active())
         return;
     if (m_passLimit && m_passesCompleted + 1 == *m_passLimit)
@@ -322,6 +319,10 @@ void Recorder::onScanEnded()
                     ? QStringLiteral("; reconnecting once it is back")
                     : QStringLiteral("; reconnecting in %1 s").arg(ScanController::ReconnectWaitMs / 1000);
     m_log.info(line);
+    // A problem with the disk is said again once a scan has recorded
+    // without one.
+    if (!std::exchange(m_fileProblemInScan, false) && m_passesInScan > 0)
+        m_lastFileProblem.clear();
     // The scan is saved once the handler that ended it is done; only then
     // may anything else happen.
     QTimer::singleShot(0, this, &Recorder::afterScanEnded);
@@ -366,11 +367,11 @@ void Recorder::resumeScanning()
 
 void Recorder::onFileProblem(const QString &detail)
 {
-    // The same problem again and again is said once, until a pass is
-    // recorded again.
+    // The same problem again and again is said once.
     if (detail != m_lastFileProblem)
         m_log.error(detail);
     m_lastFileProblem = detail;
+    m_fileProblemInScan = true;
     if (m_finished)
         return;
     // A scan whose passes no longer reach the disk is ended, and a new one
@@ -453,14 +454,21 @@ void Recorder::logPassCount()
 void Recorder::showProgress()
 {
     const ScanStatus &scan = m_engine->scan();
-    if (!scan.active()) {
-        m_log.progress(m_engine->banner().text());
-        return;
+    // While it connects, the banner says how far it has come.
+    QString text = m_engine->link().state() == LinkState::Connecting
+                       ? m_engine->banner().text()
+                       : QStringLiteral("waiting to connect again");
+    if (scan.active()) {
+        // The bar spans the steps between the limits, which a pass measures.
+        const int first = channelIndexOf(m_options.freqLowTenths());
+        const int last = channelIndexOf(m_options.freqHighTenths());
+        const int done =
+            std::clamp(m_lastStep - first + 1, 0, last - first + 1) * ProgressBarWidth / (last - first + 1);
+        text = QStringLiteral("pass %1 [%2%3] %4 MHz, %5 recorded")
+                   .arg(scan.passCount())
+                   .arg(QString(done, QLatin1Char('#')), QString(ProgressBarWidth - done, QLatin1Char('.')),
+                        mhzText(tenthsOf(m_lastStep)), passesText(m_passesCompleted));
     }
-    const int done = std::clamp(m_lastStep + 1, 0, Band::StepCount) * ProgressBarWidth / Band::StepCount;
-    m_log.progress(QStringLiteral("pass %1 [%2%3] %4 MHz, %5 recorded")
-                       .arg(scan.passCount())
-                       .arg(QString(done, QLatin1Char('#')),
-                            QString(ProgressBarWidth - done, QLatin1Char('.')), mhzText(tenthsOf(m_lastStep)),
-                            passesText(m_passesCompleted)));
+    if (text != std::exchange(m_progressShown, text))
+        m_log.progress(text);
 }

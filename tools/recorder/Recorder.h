@@ -61,7 +61,7 @@ private:
     void applySettings(const RecorderArguments &arguments);
     void connectLog();
     void onScanStarted();
-    void onPassCompleted(int32_t records);
+    void onPassCompleted();
     void onScanEnded();
     void afterScanEnded();
     void stopAfterThisPass(const QString &why);
@@ -97,10 +97,12 @@ private:
     QString m_faultEnd;
     QString m_stopReason;
     QString m_lastFileProblem;
+    QString m_progressShown;
     bool m_loggingIn = false;
     bool m_loginsUnanswered = false;
     bool m_newRecordingPending = false;
     bool m_recordingBroken = false;
+    bool m_fileProblemInScan = false;
     bool m_finishing = false;
     bool m_finished = false;
 };

@@ -112,7 +112,7 @@ RecorderLog::RecorderLog(int descriptor, Style style, bool quiet)
 
 RecorderLog::~RecorderLog()
 {
-    if (m_progressShown)
+    if (!m_progress.isEmpty())
         put(ClearLine.toByteArray());
     // The last lines get a moment; a standard error that still takes
     // nothing then does not keep the program from ending. The writer holds
@@ -139,22 +139,31 @@ void RecorderLog::info(const QString &text)
     if (m_quiet)
         return;
     const QByteArray prefix = m_style == Style::Journal ? JournalInfo.toByteArray() : localTimeStamp();
-    put((m_progressShown ? ClearLine.toByteArray() : QByteArray()) + prefix + oneLine(text) + '\n');
+    putLine(prefix + oneLine(text));
 }
 
 void RecorderLog::error(const QString &text)
 {
     const QByteArray prefix = m_style == Style::Journal ? JournalError.toByteArray() : localTimeStamp();
-    put((m_progressShown ? ClearLine.toByteArray() : QByteArray()) + prefix + "error: " + oneLine(text)
-        + '\n');
+    putLine(prefix + "error: " + oneLine(text));
+}
+
+// On a terminal the progress line gives way to the event and comes back
+// below it.
+void RecorderLog::putLine(const QByteArray &line)
+{
+    if (m_progress.isEmpty())
+        put(line + '\n');
+    else
+        put(ClearLine.toByteArray() + line + '\n' + m_progress);
 }
 
 void RecorderLog::progress(const QString &text)
 {
     if (!showsProgress())
         return;
-    m_progressShown = true;
-    put(ClearLine.toByteArray() + oneLine(text));
+    m_progress = oneLine(text);
+    put(ClearLine.toByteArray() + m_progress);
 }
 
 bool RecorderLog::flush(int timeoutMs)

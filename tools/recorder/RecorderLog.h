@@ -41,9 +41,11 @@ public:
 private:
     struct Queue;
     void put(QByteArray bytes);
+    void putLine(const QByteArray &line);
 
     Style m_style;
     bool m_quiet;
-    bool m_progressShown = false;
+    // The progress line on show, empty when none is.
+    QByteArray m_progress;
     std::shared_ptr<Queue> m_queue;
 };
