@@ -49,8 +49,6 @@ const QString DataDirectoryError = QStringLiteral("Error creating data sub-direc
                                                   "Be sure you have permission\r\n"
                                                   "to write to the install directory.");
 
-constexpr int QuitPollMs = 250;
-
 }  // namespace
 
 bool directoryExists(const QString &path)
@@ -75,7 +73,6 @@ MainWindow::MainWindow(const AppEnvironment &environment)
         m_ownMessages = std::make_unique<DialogMessageService>();
         m_messages = m_ownMessages.get();
     }
-    m_quitPoll = m_time.createTimer(this, QStringLiteral("tmrScanQuit"), QuitPollMs);
     createSubsystems();
     connectSubsystems();
 }
@@ -93,7 +90,7 @@ void MainWindow::createSubsystems()
 
     m_settings = new SettingsCatalogue(m_profile, m_options, m_link, this);
     m_namedSettings = new NamedSettings(
-        m_profile, *m_settings, *m_messages, m_twips, m_time, this,
+        m_profile, *m_settings, *m_messages, m_twips, this,
         [this] { return m_settings->currentValues(m_settings->storedAutoSave()); }, this);
     m_ports = new PortSelection(*m_comm, m_profile, m_link, m_scan, m_options, f.ports, this);
     m_connection = &m_engine->connection();
@@ -217,7 +214,9 @@ void MainWindow::connectSubsystems()
     connect(f.aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
     connect(f.exitButton, &QPushButton::clicked, this, &MainWindow::requestQuit);
     connect(f.quitAction, &QAction::triggered, this, &MainWindow::requestQuit);
-    connect(m_quitPoll, &QTimer::timeout, this, &MainWindow::onQuitPollTimeout);
+    // After "Yes", the window closes once the scan has ended and the link is idle.
+    connect(&m_scan, &ScanStatus::activeChanged, this, &MainWindow::closeOnceQuiet);
+    connect(&m_link, &LinkStatus::stateChanged, this, &MainWindow::closeOnceQuiet);
 }
 
 void MainWindow::load()
@@ -301,10 +300,8 @@ void MainWindow::unload()
         delete m_aboutBox;
     }
     m_scanControls->shutdown();
-    m_plotColors.releaseBrushes();
     // Every timer stops, so nothing reopens the port once it is closed below;
     // the recording closes with every completed pass on disk.
-    m_quitPoll->stop();
     m_engine->shutdown();
 }
 
@@ -339,31 +336,29 @@ void MainWindow::requestQuit()
     setEnabled(false);
     m_quitConfirmed = false;
     m_quitDialog = std::make_unique<QuitDialog>(this);
-    connect(m_quitDialog.get(), &QuitDialog::answered, this, [this](bool quit) { m_quitConfirmed = quit; });
+    // Acted on once the dialog's own handler is done.
+    connect(m_quitDialog.get(), &QuitDialog::answered, this, &MainWindow::onQuitAnswered,
+            Qt::QueuedConnection);
     m_quitDialog->show();
     m_quitDialog->centreOver(m_form.plot);
-    m_quitPoll->start();
 }
 
-void MainWindow::onQuitPollTimeout()
+void MainWindow::onQuitAnswered(bool quit)
 {
-    if (m_quitDialog && m_quitDialog->isVisible())
-        return;
-    // Brought to the front once, when the dialog goes, not on every tick
-    // while the pass runs to its end.
-    if (m_quitDialog) {
-        m_quitDialog.reset();
-        raise();
-        activateWindow();
-    }
+    m_quitDialog.reset();
+    raise();
+    activateWindow();
     // "No" means stay, also when the scan ended while the question was up.
-    if (!m_quitConfirmed) {
-        m_quitPoll->stop();
+    m_quitConfirmed = quit;
+    if (!quit)
         return;
-    }
-    if (!m_scan.active()) {
+    if (m_scan.active())
+        m_scans->stopAfterPass();
+    closeOnceQuiet();
+}
+
+void MainWindow::closeOnceQuiet()
+{
+    if (m_quitConfirmed && !m_unloaded && !m_scan.active() && m_link.isIdle())
         close();
-        return;
-    }
-    m_scans->stopAfterPass();
 }

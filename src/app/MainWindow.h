@@ -120,7 +120,8 @@ private:
     void createSubsystems();
     void connectSubsystems();
     void ensureDataDirectory();
-    void onQuitPollTimeout();
+    void onQuitAnswered(bool quit);
+    void closeOnceQuiet();
 
     AppEnvironment m_environment;
     QString m_dataDirectory;
@@ -142,7 +143,6 @@ private:
     PlotColors m_plotColors;
     MainForm m_form;
 
-    QTimer *m_quitPoll = nullptr;
     bool m_quitConfirmed = false;
     std::unique_ptr<QuitDialog> m_quitDialog;
     QPointer<SplashScreen> m_aboutBox;

@@ -158,8 +158,9 @@ bool RadioConnection::send(const QByteArray &bytes)
 {
     if (m_transport.output(bytes))
         return true;
-    reportPortFailure(
-        QStringLiteral("%1 did not take the bytes written to it.").arg(m_transport.devicePath()));
+    // A device lost on the way has been reported already.
+    if (m_phase != Phase::Idle)
+        reportPortFailure(portLostProblem(m_transport.devicePath()));
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "SaveNames.h"
 #include "SavedScans.h"
+#include "platform/ClickList.h"
 #include "platform/MessageService.h"
 #include "platform/ModelessDialog.h"
 #include "platform/Twips.h"
@@ -46,35 +47,12 @@ bool isRecordingNow(const QListWidgetItem *entry)
 
 // The list tells the dialog about button releases and double clicks after
 // it has updated its own selection.
-class RestoreScanDialog::ScanList : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-
-    std::function<void(Qt::MouseButton, const QPoint &)> released;
-    std::function<void(Qt::MouseButton)> doubleClicked;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QListWidget::mouseReleaseEvent(event);
-        if (released)
-            released(event->button(), event->globalPosition().toPoint());
-    }
-
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        QListWidget::mouseDoubleClickEvent(event);
-        if (doubleClicked)
-            doubleClicked(event->button());
-    }
-};
-
 RestoreScanDialog::RestoreScanDialog(const QString &dataDir, MessageService &messages,
                                      const TwipsLayout &twips, QWidget *mainWindow,
                                      OpenRecordingPath openRecordingPath, bool recordingNow)
     : QDialog(nullptr), m_dataDir(dataDir), m_messages(messages), m_mainWindow(mainWindow),
       m_openRecordingPath(std::move(openRecordingPath)),
-      m_title(new QLabel(QStringLiteral("Restore Saved Scan"), this)), m_scanList(new ScanList(this)),
+      m_title(new QLabel(QStringLiteral("Restore Saved Scan"), this)), m_scanList(new ClickList(this)),
       m_buttonPanel(new QWidget(this)), m_openButton(new QPushButton(QStringLiteral("Open"), m_buttonPanel)),
       m_cancelButton(new QPushButton(QStringLiteral("Cancel"), m_buttonPanel)),
       m_scanListMenu(new QMenu(this)),
@@ -100,8 +78,8 @@ RestoreScanDialog::RestoreScanDialog(const QString &dataDir, MessageService &mes
     placeControls(twips);
     fillList(recordingNow);
 
-    m_scanList->released = [this](Qt::MouseButton button, const QPoint &at) { onListReleased(button, at); };
-    m_scanList->doubleClicked = [this](Qt::MouseButton button) { onListDoubleClicked(button); };
+    connect(m_scanList, &ClickList::released, this, &RestoreScanDialog::onListReleased);
+    connect(m_scanList, &ClickList::doubleClicked, this, &RestoreScanDialog::onListDoubleClicked);
     connect(m_openButton, &QPushButton::clicked, this, &RestoreScanDialog::onOpenClicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &RestoreScanDialog::reject);
     connect(m_deleteScansAction, &QAction::triggered, this, &RestoreScanDialog::onDeleteScansTriggered);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <functional>
 
+class ClickList;
 class MessageService;
 class QAction;
 class QLabel;
@@ -56,8 +57,6 @@ signals:
     void decided(const QString &pendingRestoreName);
 
 private:
-    class ScanList;
-
     void placeControls(const TwipsLayout &twips);
     void fillList(bool recordingNow);
     QString singleSelection() const;
@@ -77,7 +76,7 @@ private:
     bool m_decided = false;
 
     QLabel *m_title;
-    ScanList *m_scanList;
+    ClickList *m_scanList;
     QWidget *m_buttonPanel;
     QPushButton *m_openButton;
     QPushButton *m_cancelButton;

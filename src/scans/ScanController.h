@@ -2,6 +2,7 @@
 
 #include "recordings/ScanRecord.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -126,6 +127,8 @@ private:
         std::optional<ScanRecord> record;
     };
     std::optional<PendingPass> m_pendingPass;
+    // The scan's own clock: the elapsed time needs no time of day.
+    QElapsedTimer m_sinceStart;
     QString m_scanSaveName;
     bool m_writeFailureReported = false;
     bool m_endReconnecting = false;
