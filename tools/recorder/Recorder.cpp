@@ -6,7 +6,6 @@
 #include "model/LinkStatus.h"
 #include "model/ScanStatus.h"
 #include "model/StatusBanner.h"
-#include "radio/PortProbe.h"
 #include "radio/RadioConnection.h"
 #include "radio/ReadingCycle.h"
 #include "radio/SerialDevices.h"
@@ -133,18 +132,23 @@ QString Recorder::devicePath() const
     return m_devicePath ? *m_devicePath : serialDevicePath(m_profile, m_port);
 }
 
+// Switched on and between the limits.
+bool Recorder::measures(const Band::ChannelGroup &group) const
+{
+    const StepBand band = bandOfStep(tenthsOf(group.firstStep));
+    const bool selected = band.kind == StepBand::LowBand ? m_options.lowBandSelected(band.index)
+                                                         : m_options.groupSelected(band.index);
+    return selected && bandReachable(band, m_options.freqLowTenths(), m_options.freqHighTenths());
+}
+
 QString Recorder::setupProblem() const
 {
     if (m_port == 0)
         return QStringLiteral(
             "no device to record from: give --device PATH, or a profile whose Port names one");
-    for (int step = 0; step < Band::StepCount; ++step) {
-        const StepBand band = bandOfStep(tenthsOf(step));
-        const bool selected = band.kind == StepBand::LowBand ? m_options.lowBandSelected(band.index)
-                                                             : m_options.groupSelected(band.index);
-        if (selected && bandReachable(band, m_options.freqLowTenths(), m_options.freqHighTenths()))
+    for (const Band::ChannelGroup &group : Band::ChannelGroups)
+        if (measures(group))
             return {};
-    }
     return QStringLiteral(
                "no channel group of --groups lies between %1 and %2 MHz: nothing would be measured")
         .arg(mhzText(m_options.freqLowTenths()), mhzText(m_options.freqHighTenths()));
@@ -153,13 +157,9 @@ QString Recorder::setupProblem() const
 QString Recorder::settingsSummary() const
 {
     QStringList groups;
-    for (size_t group = 0; group < Band::ChannelGroups.size(); ++group) {
-        const StepBand band = bandOfStep(tenthsOf(Band::ChannelGroups[group].firstStep));
-        const bool selected = band.kind == StepBand::LowBand ? m_options.lowBandSelected(band.index)
-                                                             : m_options.groupSelected(band.index);
-        if (selected && bandReachable(band, m_options.freqLowTenths(), m_options.freqHighTenths()))
-            groups.append(QString::fromLatin1(Band::ChannelGroups[group].name).remove(QLatin1Char(' ')));
-    }
+    for (const Band::ChannelGroup &group : Band::ChannelGroups)
+        if (measures(group))
+            groups.append(QString::fromLatin1(group.name).remove(QLatin1Char(' ')));
     return QStringLiteral("%1 at %2 bit/s, %3-%4 MHz, groups %5, attenuation %6 dB")
         .arg(devicePath(), SpeedText[std::clamp(m_options.speedChoice(), 1, 4)],
              mhzText(m_options.freqLowTenths()), mhzText(m_options.freqHighTenths()),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecorderArguments.h"
+#include "model/Bands.h"
 #include "model/Options.h"
 #include "platform/ProgramTime.h"
 #include "settings/Profile.h"
@@ -73,6 +74,7 @@ private:
     void logPassCount();
     void showProgress();
     QString settingsSummary() const;
+    bool measures(const Band::ChannelGroup &group) const;
 
     RecorderLog &m_log;
     ProgramTime m_time;
