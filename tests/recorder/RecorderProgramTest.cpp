@@ -71,7 +71,7 @@ private slots:
         const QByteArray profileText = "[Program]\nPort=2\nSpeed=3\nRadioPassword=Secret-42\n"
                                        "[SerialDevices]\nCom2="
                                        + QFile::encodeName(s.link)
-                                       + "\n[DefaultSettings]\nFLL=2\nForever=0\n";
+                                       + "\n[DefaultSettings]\nFLL=2\nForever=1\nLegend=1\n";
         QVERIFY(writeFile(profile, profileText));
         QVERIFY(::chmod(QFile::encodeName(profile).constData(), 0644) == 0);
         const QDateTime written = QFileInfo(profile).lastModified();
