@@ -22,6 +22,7 @@
 #include "radio/SerialDevices.h"
 #include "scans/Playback.h"
 #include "scans/RecordingExporter.h"
+#include "scans/RecordingGrowth.h"
 #include "scans/ReplayBar.h"
 #include "scans/ScanController.h"
 #include "scans/ScanControls.h"
@@ -105,6 +106,7 @@ void MainWindow::createSubsystems()
                                       *f.plot, this);
     m_playback = new Playback(m_recording, *m_replayBar, m_scan, m_options, m_readings, m_plotGeometry,
                               m_captions, f.goToEndButton, this);
+    m_recordingGrowth = new RecordingGrowth(m_recording, m_time, this);
 
     m_levelScale = new LevelScale(m_twips, m_options, m_plotGeometry, *f.plot, this, this);
     m_statusStrip = new StatusStrip(m_twips, f.plot, m_captions, f.statusStrip, this);
@@ -159,6 +161,14 @@ void MainWindow::connectSubsystems()
             &OptionsBinder::showRecordedAttenuation);
     connect(m_scans, &ScanController::recordingOpened, m_playback,
             [this] { m_playback->showOpenedRecording(false); });
+    // A survey another program records here grows on the replay bar.
+    connect(m_scans, &ScanController::recordingOpened, m_recordingGrowth,
+            &RecordingGrowth::onRecordingOpened);
+    connect(m_recordingGrowth, &RecordingGrowth::grew, m_playback, &Playback::onRecordingGrew);
+    connect(m_recordingGrowth, &RecordingGrowth::renamed, this, [this](const QString &name) {
+        m_banner.setText(name);
+        m_banner.show();
+    });
     connect(f.openSavedScanAction, &QAction::triggered, m_scanControls, &ScanControls::openSavedScan);
     connect(f.exportRecordingAction, &QAction::triggered, m_exporter,
             [this] { m_exporter->exportRecording(m_recording.openPath(), m_dataDirectory); });

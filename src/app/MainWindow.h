@@ -27,6 +27,7 @@ class ConnectionView;
 class DiagnosticTerminal;
 class FrequencyAxis;
 class Legend;
+class RecordingGrowth;
 class LevelScale;
 class MessageService;
 class NamedSettings;
@@ -160,6 +161,7 @@ private:
     ScanControls *m_scanControls = nullptr;
     SpectrumRenderer *m_renderer = nullptr;
     Playback *m_playback = nullptr;
+    RecordingGrowth *m_recordingGrowth = nullptr;
     RecordingExporter *m_exporter = nullptr;
     LevelScale *m_levelScale = nullptr;
     StatusStrip *m_statusStrip = nullptr;

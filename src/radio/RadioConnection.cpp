@@ -55,6 +55,8 @@ RadioConnection::RadioConnection(RadioTransport &transport, const Profile &profi
 
 QByteArray RadioConnection::radioPassword() const
 {
+    if (m_passwordGiven)
+        return *m_passwordGiven;
     const QString stored =
         m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("RadioPassword"));
     return (stored == Profile::NotSet ? DefaultPassword : stored).toLatin1();
@@ -233,6 +235,7 @@ void RadioConnection::finishLogin()
 
 void RadioConnection::loginFailed()
 {
+    emit loginUnanswered();
     if (m_options.runForever()) {
         m_banner.setText(QStringLiteral("Connect Failed - Waiting....."));
         scheduleRetry(ForeverRetryMs);

@@ -58,6 +58,15 @@ QString DataDirectoryLock::path() const
     return m_directory.isEmpty() ? QString() : QDir(m_directory).filePath(FileName);
 }
 
+bool DataDirectoryLock::heldByAnother() const
+{
+    struct stat info {};
+    if (isHeld() || m_directory.isEmpty() || ::lstat(QFile::encodeName(path()).constData(), &info) != 0
+        || !S_ISREG(info.st_mode))
+        return false;
+    return lockHolder(info).has_value();
+}
+
 void DataDirectoryLock::release()
 {
     if (m_descriptor >= 0)

@@ -203,3 +203,19 @@ void Playback::onPassCompleted(int32_t pass, int32_t records)
     if (followingLive && m_scan.active())
         m_captions.setText(StatusCaptions::ShownPassTime, formatCaptionTime(m_scan.passStartedAt()));
 }
+
+void Playback::onRecordingGrew(int32_t records)
+{
+    if (m_scan.active() || records <= m_replayBar.maximum())
+        return;
+    const bool followingNewest = m_replayBar.atNewest();
+    m_replayBar.setMaximum(records);
+    if (followingNewest) {
+        m_replayBar.setValue(records);
+        onReplayPositionChanged();
+        return;
+    }
+    m_goToEnd->setEnabled(true);
+    m_captions.setText(StatusCaptions::PassCount,
+                       QStringLiteral("Count: %1 (%2)").arg(m_replayBar.value()).arg(m_replayBar.maximum()));
+}

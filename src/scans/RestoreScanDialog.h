@@ -26,8 +26,13 @@ public:
     // one is never deleted.
     using OpenRecordingPath = std::function<QString()>;
 
+    // The entry of another program's working file, listed first while it
+    // records into the data directory; it opens for reading only and is
+    // never deleted.
+    static inline const QString RecordingNowSuffix = QStringLiteral(" (recording now)");
+
     RestoreScanDialog(const QString &dataDir, MessageService &messages, const TwipsLayout &twips,
-                      QWidget *mainWindow, OpenRecordingPath openRecordingPath);
+                      QWidget *mainWindow, OpenRecordingPath openRecordingPath, bool recordingNow = false);
 
     // Shows the dialog over the main window without blocking, and disables
     // the main window until the user has decided.
@@ -53,7 +58,7 @@ signals:
 
 private:
     void placeControls(const TwipsLayout &twips);
-    void fillList();
+    void fillList(bool recordingNow);
     QString singleSelection() const;
     QString entryToOpen() const;
     void onOpenClicked();

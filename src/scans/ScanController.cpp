@@ -87,6 +87,17 @@ void ScanController::stopAfterPass()
     m_banner.setFlashing(true);
 }
 
+void ScanController::endAtOnce()
+{
+    m_endTimer->stop();
+    m_reconnectTimer->stop();
+    m_reconnectWaiting = false;
+    if (!m_scan.active())
+        return;
+    m_scan.setActive(false);
+    endScan(false);
+}
+
 void ScanController::onConnectionStarted()
 {
     m_scan.setPassCount(0);

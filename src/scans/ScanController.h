@@ -36,6 +36,10 @@ public:
     void startScan();
     // "Stop": the scan ends when the running pass is complete.
     void stopAfterPass();
+    // The program is told to end: the scan ends now, the pass under way is
+    // dropped, and every completed pass is kept and saved as usual. No end
+    // or reconnection waits any more.
+    void endAtOnce();
     // A connection attempt has begun; no scan runs until it has logged in.
     void onConnectionStarted();
 
