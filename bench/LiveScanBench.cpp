@@ -1,6 +1,8 @@
-// The live scan as a user runs it: the built program, offscreen, scanning the
-// simulated radio by itself ("Run Forever"). Rates and turnarounds come from
-// radio-sim's timing log, CPU times from the program's own process clock.
+// The live scan as a user runs it: the built program scanning the simulated
+// radio by itself ("Run Forever"), offscreen and on an X server (Xvfb), side
+// by side with a bare client on the same radio. Rates and turnarounds come
+// from radio-sim's timing log, CPU times from the processes' own clocks and
+// the program's threads from /proc.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -54,10 +56,50 @@ constexpr milliseconds PollInterval(50);
 constexpr milliseconds StartTimeout(60000);
 constexpr milliseconds MeasureTimeout(180000);
 
-constexpr double InstantTarget = 20;           // times the wire-limited rate
-constexpr double ColumnCostTolerance = 0.10;   // 193 columns against 128, per reading
-constexpr double EfficiencyTarget = 0.95;      // aiming for 0.98
-constexpr double IdleCoreShareTarget = 0.005;  // of one core
+constexpr double InstantTarget = 20;               // times the wire-limited rate
+constexpr double ColumnCostTolerance = 0.10;       // 193 columns against 128, per reading
+constexpr double ExtraCpuTarget = 25;              // us per reading above the bare client's
+constexpr double InstantClientShareTarget = 0.90;  // of the bare client's rate, instant radio
+constexpr double PacedClientShareTarget = 0.99;    // of the bare client's rate, paced line
+constexpr double OtherThreadsTarget = 1;           // us per reading outside the main thread
+constexpr double IdleCoreShareTarget = 0.005;      // of one core
+
+// Seconds of CPU each thread of a process has used, by thread id.
+std::vector<std::pair<long, double>> threadCpu(qint64 pid)
+{
+    std::vector<std::pair<long, double>> threads;
+    const double ticks = double(::sysconf(_SC_CLK_TCK));
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // The fields after the command's closing parenthesis: state is the
+        // first, user and system time the 12th and 13th.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            threads.emplace_back(tid.toLong(), (fields[11].toDouble() + fields[12].toDouble()) / ticks);
+    }
+    return threads;
+}
+
+// CPU of every thread but the main one.
+double otherThreadsCpu(qint64 pid)
+{
+    double seconds = 0;
+    for (const auto &[tid, cpu] : threadCpu(pid))
+        if (tid != pid)
+            seconds += cpu;
+    return seconds;
+}
+
+double threadSeconds()
+{
+    timespec time{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
 
 qint64 nowMicroseconds()
 {
@@ -139,7 +181,8 @@ private:
 // A child process ended by SIGTERM, as a user's desktop ends it.
 class Child {
 public:
-    Child() { m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel); }
+    // What the program says of its ports does not belong among the figures.
+    Child() { m_process.setStandardErrorFile(QProcess::nullDevice()); }
     ~Child() { stop(); }
     Child(const Child &) = delete;
     Child &operator=(const Child &) = delete;
@@ -253,7 +296,10 @@ public:
     QString root() const { return m_directory.path(); }
     QString path(const QString &name) const { return m_directory.filePath(name); }
 
+    // Beside the benchmark, on its disk: a recording is synced to a real
+    // disk, as in use, not to memory.
     Installation()
+        : m_directory(QDir(QStringLiteral(BENCH_WORK_DIRECTORY)).filePath(QStringLiteral("live-scan-XXXXXX")))
     {
         const QFileInfo built(QStringLiteral(SPECTRUMSCOPE_PROGRAM));
         m_installed = QFile::copy(built.filePath(), path(built.fileName()));
@@ -280,11 +326,17 @@ public:
         return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
     }
 
-    bool startProgram(Child &program)
+    // On the offscreen platform, or on the X server of display when one is given.
+    bool startProgram(Child &program, const QString &display = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         const QString home = path(QStringLiteral("home"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (display.isEmpty()) {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        }
         environment.insert(QStringLiteral("HOME"), home);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
@@ -336,14 +388,14 @@ struct ScanRun {
     std::optional<TimingLog> log;
     QString error;
 
-    ScanRun(const Span &span, const QStringList &radioOptions)
+    ScanRun(const Span &span, const QStringList &radioOptions, const QString &display = {})
     {
         if (!dir.valid() || !startRadio(radio, dir.root(), radioOptions)) {
             error = QStringLiteral("radio-sim did not start");
             return;
         }
         if (!dir.writeProfile(dir.path(QStringLiteral("radio.tty")), "Forever=1\n" + span.settings)
-            || !dir.startProgram(program)) {
+            || !dir.startProgram(program, display)) {
             error = QStringLiteral("the program did not start");
             return;
         }
@@ -360,6 +412,8 @@ struct Window {
     std::vector<Exchange> exchanges;
     double seconds = 0;
     double programCpu = 0;
+    double otherThreadsCpu = 0;
+    std::size_t threads = 0;
     double radioCpu = 0;
     qint64 recordedBytes = 0;
     QString error;
@@ -371,6 +425,7 @@ Window measure(ScanRun &run, int readings)
     Window window;
     const qint64 from = nowMicroseconds();
     const double programCpu = cpuSeconds(run.program.pid());
+    const double otherCpu = otherThreadsCpu(run.program.pid());
     const double radioCpu = cpuSeconds(run.radio.pid());
     const qint64 recorded = run.dir.recordedBytes();
     const bool done = waitFor(
@@ -381,6 +436,8 @@ Window measure(ScanRun &run, int readings)
         MeasureTimeout);
     const qint64 to = nowMicroseconds();
     window.programCpu = cpuSeconds(run.program.pid()) - programCpu;
+    window.otherThreadsCpu = otherThreadsCpu(run.program.pid()) - otherCpu;
+    window.threads = threadCpu(run.program.pid()).size();
     window.radioCpu = cpuSeconds(run.radio.pid()) - radioCpu;
     window.recordedBytes = run.dir.recordedBytes() - recorded;
     window.seconds = double(to - from) / 1e6;
@@ -449,6 +506,7 @@ Window directClient(const QStringList &radioOptions, int readings)
     }
     QByteArray reply;
     const qint64 from = nowMicroseconds();
+    const double cpu = threadSeconds();
     for (int i = 0; i < readings && window.error.isEmpty(); ++i) {
         const int tenths = 9022 + 2 * (i % DefaultSpanSteps);
         const QByteArray request =
@@ -458,6 +516,7 @@ Window directClient(const QStringList &radioOptions, int readings)
             window.error = QStringLiteral("radio-sim did not answer");
     }
     const qint64 to = nowMicroseconds();
+    window.programCpu = threadSeconds() - cpu;
     ::close(fd);
     window.seconds = double(to - from) / 1e6;
     std::this_thread::sleep_for(LogCatchUp);
@@ -485,6 +544,60 @@ template <typename Value> Spread spreadOf(const std::vector<Window> &windows, Va
     return {percentile(values, 0.5), percentile(values, 0), percentile(values, 1)};
 }
 
+// The bare client on the same radio: its rate and what a reading costs it.
+struct ClientFigures {
+    double rate = std::nan("");
+    double cpuPerReading = std::nan("");
+    Window window;
+};
+
+ClientFigures measureClient(const QStringList &radioOptions)
+{
+    ClientFigures client;
+    client.window = directClient(radioOptions, FloorReadings);
+    if (client.window.error.isEmpty()) {
+        const double readings = double(client.window.exchanges.size());
+        client.rate = readings / client.window.seconds;
+        client.cpuPerReading = client.window.programCpu / readings * 1e6;
+    }
+    return client;
+}
+
+// Where the program shows its window: the offscreen platform, or an X
+// server.
+struct Screen {
+    const char *name;
+    QString display;
+};
+
+// An X server of its own for the program to show its window on, when Xvfb
+// is there.
+class VirtualScreen {
+public:
+    VirtualScreen()
+    {
+        for (int number = 90; number < 100 && m_display.isEmpty(); ++number) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+                continue;
+            const QString display = QStringLiteral(":%1").arg(number);
+            if (m_server.start(QStringLiteral("Xvfb"),
+                               {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                               QProcessEnvironment::systemEnvironment(), QDir::tempPath())
+                && waitFor(
+                    [&] { return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); },
+                    milliseconds(10000)))
+                m_display = display;
+            else
+                m_server.stop();
+        }
+    }
+    QString display() const { return m_display; }
+
+private:
+    Child m_server;
+    QString m_display;
+};
+
 struct InstantResult {
     double cpuPerReading = std::nan("");  // the median window's
     double leastCpuPerReading = std::nan("");
@@ -492,9 +605,9 @@ struct InstantResult {
 };
 
 // Adds the windows of one scan of span; false when the scan failed.
-bool measureInstant(const Span &span, std::vector<Window> &windows)
+bool measureInstant(const Span &span, const Screen &screen, std::vector<Window> &windows)
 {
-    ScanRun run(span, {"--latency", "0"});
+    ScanRun run(span, {"--latency", "0"}, screen.display);
     if (!run.error.isEmpty()) {
         printFailure("  failed", run.error);
         return false;
@@ -509,137 +622,161 @@ bool measureInstant(const Span &span, std::vector<Window> &windows)
     return true;
 }
 
-InstantResult reportInstant(const Span &span, const std::vector<Window> &windows)
+InstantResult reportInstant(const Span &span, const Screen &screen, const std::vector<Window> &windows,
+                            const ClientFigures &client)
 {
-    std::printf(
-        "\nInstant radio (no reply latency), %s, %d columns, %zu windows of %d passes from %d scans:\n",
-        span.name, span.columns, windows.size(), InstantPasses, InstantScans);
+    std::printf("\nInstant radio (no reply latency), %s, %s, %d columns, %zu windows of %d passes from %d "
+                "scans:\n",
+                screen.name, span.name, span.columns, windows.size(), InstantPasses, InstantScans);
     const auto readings = [](const Window &w) { return double(w.exchanges.size()); };
     const Spread rate = spreadOf(windows, [&](const Window &w) { return readings(w) / w.seconds; });
     const Spread cpu = spreadOf(windows, [&](const Window &w) { return w.programCpu / readings(w) * 1e6; });
+    const Spread other =
+        spreadOf(windows, [&](const Window &w) { return w.otherThreadsCpu / readings(w) * 1e6; });
     const Spread core = spreadOf(windows, [&](const Window &w) { return 100 * w.programCpu / w.seconds; });
     const Spread radioCpu =
         spreadOf(windows, [&](const Window &w) { return w.radioCpu / readings(w) * 1e6; });
     const Spread recorded = spreadOf(windows, [&](const Window &w) {
         return double(w.recordedBytes) / RecordBytes / readings(w) * span.steps;
     });
+    const Spread threads = spreadOf(windows, [&](const Window &w) { return double(w.threads); });
     const double bytes = meanBytes(windows.front().exchanges);
     const double wireRate = LineRate / BitsPerByte / bytes;
     const double ratio = rate.median / wireRate;
+    const double share = rate.median / client.rate;
+    const double extraCpu = cpu.median - client.cpuPerReading;
     std::printf("  readings per second, median %6.0f   windows %.0f-%.0f\n", rate.median, rate.least,
                 rate.most);
     std::printf("  wire-limited rate at 115200 bit/s %.1f (%.0f bytes a reading)\n", wireRate, bytes);
     std::printf("  times the wire rate         %6.1f   target >= %.0f   ratio %.2f   %s\n", ratio,
                 InstantTarget, ratio / InstantTarget, verdict(ratio >= InstantTarget));
+    std::printf("  share of the bare client's rate %.2f   target >= %.2f   ratio %.2f   %s\n", share,
+                InstantClientShareTarget, share / InstantClientShareTarget,
+                verdict(share >= InstantClientShareTarget));
     std::printf(
         "  program CPU per reading     %6.1f us median, least %.1f us, most %.1f us; %.0f %% of a core\n",
         cpu.median, cpu.least, cpu.most, core.median);
+    std::printf("  above the bare client's %.1f us: %.1f us   target <= %.0f us   ratio %.2f   %s\n",
+                client.cpuPerReading, extraCpu, ExtraCpuTarget, extraCpu / ExtraCpuTarget,
+                verdict(extraCpu <= ExtraCpuTarget));
+    std::printf("  threads %.0f; CPU outside the main thread %.2f us per reading   target <= %.0f us   %s\n",
+                threads.median, other.median, OtherThreadsTarget,
+                verdict(other.median <= OtherThreadsTarget));
     std::printf("  radio-sim CPU per reading   %6.1f us\n", radioCpu.median);
     std::printf("  passes recorded per pass scanned %.2f\n", recorded.median);
-    return {cpu.median, cpu.least, ratio >= InstantTarget};
+    return {cpu.median, cpu.least,
+            ratio >= InstantTarget && share >= InstantClientShareTarget && extraCpu <= ExtraCpuTarget
+                && other.median <= OtherThreadsTarget};
 }
 
-bool instantRadio()
+bool instantRadio(const std::vector<Screen> &screens)
 {
-    std::vector<Window> narrow;
-    std::vector<Window> wide;
-    // The spans take turns, so a machine that gets busier favours neither.
-    for (int scan = 0; scan < InstantScans; ++scan) {
-        if (!measureInstant(DefaultSpan, narrow) || !measureInstant(FullSpan, wide))
-            return false;
+    const ClientFigures client = measureClient({"--latency", "0"});
+    if (!client.window.error.isEmpty()) {
+        printFailure("\nThe bare client: failed", client.window.error);
+        return false;
     }
-    const InstantResult narrowResult = reportInstant(DefaultSpan, narrow);
-    const InstantResult wideResult = reportInstant(FullSpan, wide);
-    // Other work on the machine makes single windows vary; the medians of
-    // interleaved scans are compared, the least costs shown beside them.
-    const double ratio = wideResult.cpuPerReading / narrowResult.cpuPerReading;
-    const bool same = std::abs(ratio - 1) <= ColumnCostTolerance;
-    std::printf(
-        "\nCPU per reading, 193 columns against 128: %.2f (least costs: %.2f)   target 1 +- %.2f   %s\n",
-        ratio, wideResult.leastCpuPerReading / narrowResult.leastCpuPerReading, ColumnCostTolerance,
-        verdict(same));
-    return narrowResult.met && wideResult.met && same;
+    std::printf("\nA bare client that asks again the moment a reply is in, instant radio: %.0f readings per "
+                "second, %.1f us of CPU per reading (%.0f times the wire rate)\n",
+                client.rate, client.cpuPerReading,
+                client.rate / (LineRate / BitsPerByte / meanBytes(client.window.exchanges)));
+    bool met = true;
+    for (const Screen &screen : screens) {
+        std::vector<Window> narrow;
+        std::vector<Window> wide;
+        // The spans take turns, so a machine that gets busier favours neither.
+        for (int scan = 0; scan < InstantScans; ++scan) {
+            if (!measureInstant(DefaultSpan, screen, narrow) || !measureInstant(FullSpan, screen, wide))
+                return false;
+        }
+        const InstantResult narrowResult = reportInstant(DefaultSpan, screen, narrow, client);
+        const InstantResult wideResult = reportInstant(FullSpan, screen, wide, client);
+        // Other work on the machine makes single windows vary; the medians of
+        // interleaved scans are compared, the least costs shown beside them.
+        const double ratio = wideResult.cpuPerReading / narrowResult.cpuPerReading;
+        const bool same = std::abs(ratio - 1) <= ColumnCostTolerance;
+        std::printf("\n%s: CPU per reading, 193 columns against 128: %.2f (least costs: %.2f)   target 1 +- "
+                    "%.2f   %s\n",
+                    screen.name, ratio, wideResult.leastCpuPerReading / narrowResult.leastCpuPerReading,
+                    ColumnCostTolerance, verdict(same));
+        met = met && narrowResult.met && wideResult.met && same;
+    }
+    return met;
 }
 
-// What radio-sim and the pseudo-terminal allow without the program.
-void instantFloor()
-{
-    const Window floor = directClient({"--latency", "0"}, FloorReadings);
-    if (!floor.error.isEmpty()) {
-        printFailure("\nA client that asks again at once: failed", floor.error);
-        return;
-    }
-    const double rate = double(floor.exchanges.size()) / floor.seconds;
-    std::printf("\nA client that asks again at once, instead of the program: %.0f readings per second "
-                "(%.0f times the wire rate)\n",
-                rate, rate / (LineRate / BitsPerByte / meanBytes(floor.exchanges)));
-}
-
-bool pacedLine()
+bool pacedLine(const std::vector<Screen> &screens)
 {
     const Span &span = DefaultSpan;
-    std::printf("\nA line paced at 115200 bit/s, %s, %d columns, %d passes:\n", span.name, span.columns,
-                PacedPasses);
-    const Window floor = directClient({"--line-rate", "115200"}, FloorReadings);
-    if (!floor.error.isEmpty()) {
-        printFailure("  a client that asks again at once: failed", floor.error);
+    const ClientFigures client = measureClient({"--line-rate", "115200"});
+    if (!client.window.error.isEmpty()) {
+        printFailure("\nThe bare client on a paced line: failed", client.window.error);
         return false;
     }
-    ScanRun run(span, {"--line-rate", "115200"});
-    if (!run.error.isEmpty()) {
-        printFailure("  failed", run.error);
-        return false;
-    }
-    const Window window = measure(run, PacedPasses * span.steps);
-    if (!window.error.isEmpty()) {
-        printFailure("  failed", window.error);
-        return false;
-    }
-    const double readings = double(window.exchanges.size());
-    const double wire = meanBytes(window.exchanges) * BitsPerByte / LineRate * 1e6;
-    const Turnarounds turnaround = turnaroundsOf(window.exchanges);
-    const Turnarounds least = turnaroundsOf(floor.exchanges);
-    std::printf("  %.0f readings per second; program CPU per reading %.1f us\n", readings / window.seconds,
-                window.programCpu / readings * 1e6);
-    std::printf("  wire time of a reading            %6.0f us\n", wire);
-    std::printf("  turnaround, reply out to request in, at radio-sim's end of the pseudo-terminal:\n");
-    std::printf(
-        "    the program                     median %4.0f us, 99th percentile %4.0f us, mean %4.0f us, "
-        "max %5.0f us\n",
-        turnaround.median, turnaround.p99, turnaround.mean, turnaround.max);
-    std::printf(
-        "    a client that asks again at once median %4.0f us, 99th percentile %4.0f us, mean %4.0f us, "
-        "max %5.0f us\n",
-        least.median, least.p99, least.mean, least.max);
-    std::printf("  the program's turnaround after the reading of\n");
-    for (const auto &[name, keep] : std::initializer_list<std::pair<const char *, bool (*)(int)>>{
-             {"the last step, which ends the pass",
-              [](int r) { return defaultSpanStepOf(r) == LastDefaultStep; }},
-             {"a step that shows the elapsed time",
-              [](int r) { return defaultSpanStepOf(r) % ElapsedEverySteps == 0; }},
-             {"any other step", [](int r) {
-                  const int step = defaultSpanStepOf(r);
-                  return step != LastDefaultStep && step % ElapsedEverySteps != 0;
-              }}}) {
-        const Turnarounds part = turnaroundsOf(window.exchanges, keep);
-        std::printf("    %-35s median %4.0f us, 99th percentile %4.0f us, mean %4.0f us (%zu readings)\n",
-                    name, part.median, part.p99, part.mean, part.count);
-    }
-    std::printf("  efficiency = wire / (wire + turnaround):\n");
     bool met = true;
-    for (const auto &[name, value] :
-         {std::pair{"median", turnaround.median}, std::pair{"99th percentile", turnaround.p99},
-          std::pair{"mean", turnaround.mean}}) {
-        const double efficiency = wire / (wire + value);
-        met = met && efficiency >= EfficiencyTarget;
-        std::printf("    at the %-24s %.3f   target >= %.2f, aiming for 0.98   ratio %.2f   %s\n", name,
-                    efficiency, EfficiencyTarget, efficiency / EfficiencyTarget,
-                    verdict(efficiency >= EfficiencyTarget));
+    for (const Screen &screen : screens) {
+        std::printf("\nA line paced at 115200 bit/s, %s, %s, %d columns, %d passes:\n", screen.name,
+                    span.name, span.columns, PacedPasses);
+        ScanRun run(span, {"--line-rate", "115200"}, screen.display);
+        if (!run.error.isEmpty()) {
+            printFailure("  failed", run.error);
+            return false;
+        }
+        const Window window = measure(run, PacedPasses * span.steps);
+        if (!window.error.isEmpty()) {
+            printFailure("  failed", window.error);
+            return false;
+        }
+        const double readings = double(window.exchanges.size());
+        const double rate = readings / window.seconds;
+        const double share = rate / client.rate;
+        const double wire = meanBytes(window.exchanges) * BitsPerByte / LineRate * 1e6;
+        const Turnarounds turnaround = turnaroundsOf(window.exchanges);
+        const Turnarounds least = turnaroundsOf(client.window.exchanges);
+        std::printf(
+            "  %.0f readings per second, the bare client %.0f: share %.3f   target >= %.2f   ratio %.3f   "
+            "%s\n",
+            rate, client.rate, share, PacedClientShareTarget, share / PacedClientShareTarget,
+            verdict(share >= PacedClientShareTarget));
+        met = met && share >= PacedClientShareTarget;
+        std::printf("  program CPU per reading %.1f us (the bare client's %.1f us); threads %zu, CPU outside "
+                    "the main thread %.2f us per reading\n",
+                    window.programCpu / readings * 1e6, client.cpuPerReading, window.threads,
+                    window.otherThreadsCpu / readings * 1e6);
+        std::printf("  wire time of a reading            %6.0f us\n", wire);
+        std::printf("  turnaround, reply out to request in, at radio-sim's end of the pseudo-terminal:\n");
+        std::printf(
+            "    the program                     median %4.0f us, 99th percentile %4.0f us, mean %4.0f "
+            "us, max %5.0f us\n",
+            turnaround.median, turnaround.p99, turnaround.mean, turnaround.max);
+        std::printf(
+            "    the bare client                 median %4.0f us, 99th percentile %4.0f us, mean %4.0f "
+            "us, max %5.0f us\n",
+            least.median, least.p99, least.mean, least.max);
+        std::printf("  the program's turnaround after the reading of\n");
+        for (const auto &[name, keep] : std::initializer_list<std::pair<const char *, bool (*)(int)>>{
+                 {"the last step, which ends the pass",
+                  [](int r) { return defaultSpanStepOf(r) == LastDefaultStep; }},
+                 {"a step that shows the elapsed time",
+                  [](int r) { return defaultSpanStepOf(r) % ElapsedEverySteps == 0; }},
+                 {"any other step", [](int r) {
+                      const int step = defaultSpanStepOf(r);
+                      return step != LastDefaultStep && step % ElapsedEverySteps != 0;
+                  }}}) {
+            const Turnarounds part = turnaroundsOf(window.exchanges, keep);
+            std::printf("    %-35s median %4.0f us, 99th percentile %4.0f us, mean %4.0f us (%zu readings)\n",
+                        name, part.median, part.p99, part.mean, part.count);
+        }
+        std::printf("  efficiency = wire / (wire + turnaround):\n");
+        for (const auto &[name, value] :
+             {std::pair{"median", turnaround.median}, std::pair{"99th percentile", turnaround.p99},
+              std::pair{"mean", turnaround.mean}}) {
+            const double efficiency = wire / (wire + value);
+            std::printf("    at the %-24s %.3f\n", name, efficiency);
+        }
+        std::printf(
+            "    of the bare client, at its median %.3f   (what the pseudo-terminal and radio-sim leave)\n",
+            wire / (wire + least.median));
     }
-    std::printf("    of the client, at its median    %.3f   (what the pseudo-terminal and radio-sim leave)\n",
-                wire / (wire + least.median));
-    std::printf("    at the median, the client's share taken out: %.3f\n",
-                wire / (wire + std::max(0.0, turnaround.median - least.median)));
     return met;
 }
 
@@ -709,13 +846,20 @@ int main(int argc, char *argv[])
         }
     }
 
+    // Offscreen, and on an X server when Xvfb is there.
+    VirtualScreen xvfb;
+    std::vector<Screen> screens{{"offscreen", {}}};
+    if (!xvfb.display().isEmpty())
+        screens.push_back({"Xvfb", xvfb.display()});
+    else
+        std::printf("Xvfb is not there: offscreen only.\n");
+    std::printf("Recordings go to %s.\n", BENCH_WORK_DIRECTORY);
+
     bool met = true;
-    if (parts.contains(u"instant")) {
-        met = instantRadio() && met;
-        instantFloor();
-    }
+    if (parts.contains(u"instant"))
+        met = instantRadio(screens) && met;
     if (parts.contains(u"paced"))
-        met = pacedLine() && met;
+        met = pacedLine(screens) && met;
     if (parts.contains(u"idle"))
         met = idle() && met;
     std::printf("\n%s\n", met ? "All targets met." : "Some targets MISSED.");

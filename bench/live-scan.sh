@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program, radio-sim and the live-scan benchmark, then runs the benchmark: the built program
-# scanning radio-sim offscreen by itself. Takes about four minutes; exits 1 when a target is missed.
+# scanning radio-sim by itself, offscreen and on Xvfb, beside a bare client. Takes about five minutes;
+# exits 1 when a target is missed.
 # Arguments choose parts: instant, paced, idle (all three without any).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,6 +1,7 @@
 # The installed tree: the programs, the desktop entry and icon, the README and its documents,
-# and (from spanbar/) the library for other programs. `cpack -G DEB` makes
-# the Debian package of it.
+# and (from spanbar/) the library for other programs; the recorder and its service. `cpack -G DEB`
+# makes two Debian packages of it: spectrumscope, the window with everything else, and
+# spectrumscope-record, which needs no GUI library, for a box without a desktop.
 
 install(TARGETS spectrumscope radio-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET spectrumscope-report)
@@ -15,6 +16,19 @@ install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumsco
 # What the README shows and points to; the contributors' documents stay in the source tree.
 install(FILES docs/screenshot.png docs/radio-sim.md docs/spanbar.md
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope/docs)
+
+install(TARGETS spectrumscope-record RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT recorder)
+# The service names the program by its installed path, which only the
+# install itself knows: the package's prefix differs from the build's.
+set(recorderUnit spectrumscope-record@.service)
+install(CODE "
+  file(READ [[${PROJECT_SOURCE_DIR}/packaging/${recorderUnit}]] unit)
+  string(REPLACE @BINDIR@ \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" unit \"\${unit}\")
+  file(WRITE [[${CMAKE_BINARY_DIR}/packaging/${recorderUnit}]] \"\${unit}\")
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE
+       FILES [[${CMAKE_BINARY_DIR}/packaging/${recorderUnit}]])
+" COMPONENT recorder)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope-record COMPONENT recorder)
 
 set(CPACK_PACKAGE_NAME spectrumscope)
 set(CPACK_PACKAGE_VENDOR "SpectrumScope project")
@@ -32,4 +46,24 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# One package per component, each with the libraries its own programs need.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL spectrumscope recorder)
+set(CPACK_DEBIAN_SPECTRUMSCOPE_PACKAGE_NAME spectrumscope)
+set(CPACK_DEBIAN_SPECTRUMSCOPE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_RECORDER_PACKAGE_NAME spectrumscope-record)
+set(CPACK_DEBIAN_RECORDER_DESCRIPTION "Headless recorder of SpectrumScope surveys
+spectrumscope-record scans a Carrylink SS 900 MHz radio on a serial line for days without a
+window, records every pass as the SpectrumScope window does and reconnects after every fault.
+It needs no GUI library. A systemd service, spectrumscope-record@.service, runs one recorder per
+radio as the system user spectrumscope.")
+# The maintainer scripts create the service's user.
+set(CPACK_DEBIAN_RECORDER_PACKAGE_DEPENDS adduser)
+set(CPACK_DEBIAN_RECORDER_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_SOURCE_DIR}/packaging/debian/spectrumscope-record/postinst
+  ${PROJECT_SOURCE_DIR}/packaging/debian/spectrumscope-record/prerm
+  ${PROJECT_SOURCE_DIR}/packaging/debian/spectrumscope-record/postrm)
 include(CPack)

@@ -45,18 +45,30 @@ target_precompile_headers(test_headers PRIVATE
   <QApplication> <QWidget>
   <chrono> <functional> <memory> <optional> <vector>)
 
-# add_qt_test(<name> LABEL <label> SOURCES <files...> LIBS <targets...>)
+# add_qt_test(<name> LABEL <label> SOURCES <files...> LIBS <targets...> [CASES <function...>])
 # One Qt Test runner per binary, run by ctest under the offscreen platform.
+# With CASES, each function is a ctest entry of its own, so the long
+# functions of one binary run side by side; a further entry fails when the
+# binary has a function the list leaves out.
 function(add_qt_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS;CASES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets test_wait build_options ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM test_headers)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
-  spectrumscope_test_label(${name} "${ARG_LABEL}")
-  spectrumscope_test_environment(${name})
+  if(NOT ARG_CASES)
+    add_qt_test_case(${name} BINARY ${name} LABEL "${ARG_LABEL}")
+    return()
+  endif()
+  foreach(function IN LISTS ARG_CASES)
+    add_qt_test_case(${name}.${function} BINARY ${name} LABEL "${ARG_LABEL}" FUNCTIONS ${function})
+  endforeach()
+  string(REPLACE ";" "," cases "${ARG_CASES}")
+  add_test(NAME ${name}.cases
+           COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${name}> -DCASES=${cases}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/ListedCases.cmake)
+  spectrumscope_test_label(${name}.cases unit)
+  spectrumscope_test_environment(${name}.cases)
 endfunction()
 
 # add_qt_test_case(<test> BINARY <binary> LABEL <label> FUNCTIONS <function...>)

@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
   libgl-dev fonts-dejavu-core
+  # The live-scan benchmark shows the window on an X server of its own.
+  xvfb
   dpkg-dev file desktop-file-utils
   # The clang build and the fuzz targets; the sanitizer and libFuzzer runtimes are only a
   # recommendation of clang, so they are named.

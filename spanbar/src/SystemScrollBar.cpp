@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <limits>
@@ -216,6 +218,49 @@ void SystemScrollBar::contextMenuEvent(QContextMenuEvent *event)
 {
     // The built-in menu would move the bar past its owner.
     event->ignore();
+}
+
+void SystemScrollBar::paintEvent(QPaintEvent *event)
+{
+    m_paintedLook = LookNow();
+    QScrollBar::paintEvent(event);
+}
+
+// A range that grows by one position in thousands moves the thumb by less
+// than a pixel; repainting the bar then would draw what is already there.
+// Range, page and position arrive one after another for one change of the
+// owner, so the picture is compared once they are all in.
+void SystemScrollBar::sliderChange(SliderChange change)
+{
+    if (change == SliderOrientationChange) {
+        QScrollBar::sliderChange(change);
+        return;
+    }
+    if (m_lookCheckPending)
+        return;
+    m_lookCheckPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_lookCheckPending = false;
+            if (!SameLook(LookNow(), m_paintedLook))
+                QScrollBar::sliderChange(SliderValueChange);
+        },
+        Qt::QueuedConnection);
+}
+
+SystemScrollBar::Look SystemScrollBar::LookNow() const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {size(), style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+            sliderPosition() == minimum(), sliderPosition() == maximum(), minimum() == maximum()};
+}
+
+bool SystemScrollBar::SameLook(const Look &a, const Look &b)
+{
+    return a.size == b.size && a.thumb == b.thumb && a.atMinimum == b.atMinimum && a.atMaximum == b.atMaximum
+           && a.emptyRange == b.emptyRange;
 }
 
 void SystemScrollBar::OnActionTriggered(int action)

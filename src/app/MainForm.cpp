@@ -135,6 +135,8 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
 
     readout.box = make.sized(new QPlainTextEdit(plot), QStringLiteral("txtStatBox"), 1395, 855);
     readout.box->setReadOnly(true);
+    // Opaque, so the plot's frames pass it by.
+    readout.box->setAutoFillBackground(true);
     readout.box->setPlainText(QStringLiteral("Freq:\r\nLast:\r\nPeak:\r\nAve:\r\n"));
     readout.box->setToolTip(QStringLiteral("Click to hide Channel Readout"));
     readout.box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -169,6 +171,7 @@ MainForm::MainForm(QWidget *win, const TwipsLayout &twips) : window(win)
 
     bannerBox = make.text(QStringLiteral("txtRestoredScan"), QString(), 3495, plot);
     bannerBox->setReadOnly(true);
+    bannerBox->setAutoFillBackground(true);
     bannerBox->setAlignment(Qt::AlignCenter);
     bannerBox->hide();
 

@@ -25,6 +25,7 @@
 #include "radio/SerialDevices.h"
 #include "scans/Playback.h"
 #include "scans/RecordingExporter.h"
+#include "scans/RecordingGrowth.h"
 #include "scans/ReplayBar.h"
 #include "scans/ScanController.h"
 #include "scans/ScanControls.h"
@@ -52,8 +53,6 @@ const QString DataDirectoryError = QStringLiteral("Error creating data sub-direc
                                                   "Be sure you have permission\r\n"
                                                   "to write to the install directory.");
 
-constexpr int QuitPollMs = 250;
-
 }  // namespace
 
 bool directoryExists(const QString &path)
@@ -78,7 +77,6 @@ MainWindow::MainWindow(const AppEnvironment &environment)
         m_ownMessages = std::make_unique<DialogMessageService>();
         m_messages = m_ownMessages.get();
     }
-    m_quitPoll = m_time.createTimer(this, QStringLiteral("tmrScanQuit"), QuitPollMs);
     createSubsystems();
     connectSubsystems();
 }
@@ -96,7 +94,7 @@ void MainWindow::createSubsystems()
 
     m_settings = new SettingsCatalogue(m_profile, m_options, m_link, this);
     m_namedSettings = new NamedSettings(
-        m_profile, *m_settings, *m_messages, m_twips, m_time, this,
+        m_profile, *m_settings, *m_messages, m_twips, this,
         [this] { return m_settings->currentValues(m_settings->storedAutoSave()); }, this);
     m_ports = new PortSelection(*m_comm, m_profile, m_link, m_scan, m_options, f.ports, this);
     m_connection = &m_engine->connection();
@@ -112,6 +110,7 @@ void MainWindow::createSubsystems()
                                       *f.plot, this);
     m_playback = new Playback(m_recording, *m_replayBar, m_scan, m_options, m_readings, m_plotGeometry,
                               m_captions, f.goToEndButton, this);
+    m_recordingGrowth = new RecordingGrowth(m_recording, m_time, this);
 
     m_levelScale = new LevelScale(m_twips, m_options, m_plotGeometry, *f.plot, this, this);
     m_statusStrip = new StatusStrip(m_twips, f.plot, m_captions, f.statusStrip, this);
@@ -168,6 +167,14 @@ void MainWindow::connectSubsystems()
             &OptionsBinder::showRecordedAttenuation);
     connect(m_scans, &ScanController::recordingOpened, m_playback,
             [this] { m_playback->showOpenedRecording(false); });
+    // A survey another program records here grows on the replay bar.
+    connect(m_scans, &ScanController::recordingOpened, m_recordingGrowth,
+            &RecordingGrowth::onRecordingOpened);
+    connect(m_recordingGrowth, &RecordingGrowth::grew, m_playback, &Playback::onRecordingGrew);
+    connect(m_recordingGrowth, &RecordingGrowth::renamed, this, [this](const QString &name) {
+        m_banner.setText(name);
+        m_banner.show();
+    });
     connect(f.openSavedScanAction, &QAction::triggered, m_scanControls, &ScanControls::openSavedScan);
     connect(f.exportRecordingAction, &QAction::triggered, m_exporter,
             [this] { m_exporter->exportRecording(m_recording.openPath(), m_dataDirectory); });
@@ -232,7 +239,9 @@ void MainWindow::connectSubsystems()
     connect(f.aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
     connect(f.exitButton, &QPushButton::clicked, this, &MainWindow::requestQuit);
     connect(f.quitAction, &QAction::triggered, this, &MainWindow::requestQuit);
-    connect(m_quitPoll, &QTimer::timeout, this, &MainWindow::onQuitPollTimeout);
+    // After "Yes", the window closes once the scan has ended and the link is idle.
+    connect(&m_scan, &ScanStatus::activeChanged, this, &MainWindow::closeOnceQuiet);
+    connect(&m_link, &LinkStatus::stateChanged, this, &MainWindow::closeOnceQuiet);
 }
 
 void MainWindow::load()
@@ -372,10 +381,8 @@ void MainWindow::unload()
         delete m_aboutBox;
     }
     m_scanControls->shutdown();
-    m_plotColors.releaseBrushes();
     // Every timer stops, so nothing reopens the port once it is closed below;
     // the recording closes with every completed pass on disk.
-    m_quitPoll->stop();
     m_engine->shutdown();
 }
 
@@ -410,31 +417,29 @@ void MainWindow::requestQuit()
     setEnabled(false);
     m_quitConfirmed = false;
     m_quitDialog = std::make_unique<QuitDialog>(this);
-    connect(m_quitDialog.get(), &QuitDialog::answered, this, [this](bool quit) { m_quitConfirmed = quit; });
+    // Acted on once the dialog's own handler is done.
+    connect(m_quitDialog.get(), &QuitDialog::answered, this, &MainWindow::onQuitAnswered,
+            Qt::QueuedConnection);
     m_quitDialog->show();
     m_quitDialog->centreOver(m_form.plot);
-    m_quitPoll->start();
 }
 
-void MainWindow::onQuitPollTimeout()
+void MainWindow::onQuitAnswered(bool quit)
 {
-    if (m_quitDialog && m_quitDialog->isVisible())
-        return;
-    // Brought to the front once, when the dialog goes, not on every tick
-    // while the pass runs to its end.
-    if (m_quitDialog) {
-        m_quitDialog.reset();
-        raise();
-        activateWindow();
-    }
+    m_quitDialog.reset();
+    raise();
+    activateWindow();
     // "No" means stay, also when the scan ended while the question was up.
-    if (!m_quitConfirmed) {
-        m_quitPoll->stop();
+    m_quitConfirmed = quit;
+    if (!quit)
         return;
-    }
-    if (!m_scan.active()) {
+    if (m_scan.active())
+        m_scans->stopAfterPass();
+    closeOnceQuiet();
+}
+
+void MainWindow::closeOnceQuiet()
+{
+    if (m_quitConfirmed && !m_unloaded && !m_scan.active() && m_link.isIdle())
         close();
-        return;
-    }
-    m_scans->stopAfterPass();
 }

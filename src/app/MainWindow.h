@@ -28,6 +28,7 @@ class ConnectionView;
 class DiagnosticTerminal;
 class FrequencyAxis;
 class Legend;
+class RecordingGrowth;
 class LevelScale;
 class MessageService;
 class ModelAnalyzerSource;
@@ -127,7 +128,8 @@ private:
     void createSubsystems();
     void connectSubsystems();
     void ensureDataDirectory();
-    void onQuitPollTimeout();
+    void onQuitAnswered(bool quit);
+    void closeOnceQuiet();
     void makeAnalyzer();
     void storeAnalyzerSettings(bool open);
 
@@ -151,7 +153,6 @@ private:
     PlotColors m_plotColors;
     MainForm m_form;
 
-    QTimer *m_quitPoll = nullptr;
     bool m_quitConfirmed = false;
     std::unique_ptr<QuitDialog> m_quitDialog;
     QPointer<SplashScreen> m_aboutBox;
@@ -170,6 +171,7 @@ private:
     ScanControls *m_scanControls = nullptr;
     SpectrumRenderer *m_renderer = nullptr;
     Playback *m_playback = nullptr;
+    RecordingGrowth *m_recordingGrowth = nullptr;
     RecordingExporter *m_exporter = nullptr;
     LevelScale *m_levelScale = nullptr;
     StatusStrip *m_statusStrip = nullptr;

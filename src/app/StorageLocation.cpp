@@ -87,27 +87,6 @@ PathKind kindOnDisk(const QString &path)
     return S_ISDIR(info.st_mode) ? PathKind::Directory : PathKind::Other;
 }
 
-void createDirectory(StorageDirectory &directory)
-{
-    if (!directory.problem.isEmpty())
-        return;
-    for (const QString &path : std::as_const(directory.missing)) {
-        const QByteArray name = QFile::encodeName(path);
-        // Owner-only whatever the umask; one that takes the owner's bits
-        // would leave the directory unusable.
-        if (::mkdir(name.constData(), S_IRWXU) == 0) {
-            ::chmod(name.constData(), S_IRWXU);
-            continue;
-        }
-        const int error = errno;
-        if (error == EEXIST && kindOnDisk(path) == PathKind::Directory)
-            continue;
-        directory.problem =
-            QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
-        return;
-    }
-}
-
 QString describe(const QString &what, const StorageDirectory &directory, const QString &consequence)
 {
     const QString where = directory.path.isEmpty() ? QString() : QStringLiteral(" in %1").arg(directory.path);
@@ -146,21 +125,46 @@ StorageLocation chooseStorageLocation(const StorageFacts &facts)
 
     location.settings = planUserDirectory(facts, facts.xdgConfigHome, QStringLiteral("XDG_CONFIG_HOME"),
                                           QStringLiteral(".config"), {StorageFolderName});
-    location.recordings =
-        planUserDirectory(facts, facts.xdgDataHome, QStringLiteral("XDG_DATA_HOME"),
-                          QStringLiteral(".local/share"), {StorageFolderName, DataDirectoryName});
+    location.recordings = userDataDirectory(facts);
     if (!location.settings.path.isEmpty())
         location.profilePath = QDir(location.settings.path).filePath(ProfileFileName);
     location.dataDir = location.recordings.path;
     return location;
 }
 
+StorageDirectory userDataDirectory(const StorageFacts &facts)
+{
+    return planUserDirectory(facts, facts.xdgDataHome, QStringLiteral("XDG_DATA_HOME"),
+                             QStringLiteral(".local/share"), {StorageFolderName, DataDirectoryName});
+}
+
 void createStorageDirectories(StorageLocation &location)
 {
     if (location.besideProgram)
         return;
-    createDirectory(location.settings);
-    createDirectory(location.recordings);
+    createStorageDirectory(location.settings);
+    createStorageDirectory(location.recordings);
+}
+
+void createStorageDirectory(StorageDirectory &directory)
+{
+    if (!directory.problem.isEmpty())
+        return;
+    for (const QString &path : std::as_const(directory.missing)) {
+        const QByteArray name = QFile::encodeName(path);
+        // Owner-only whatever the umask; one that takes the owner's bits
+        // would leave the directory unusable.
+        if (::mkdir(name.constData(), S_IRWXU) == 0) {
+            ::chmod(name.constData(), S_IRWXU);
+            continue;
+        }
+        const int error = errno;
+        if (error == EEXIST && kindOnDisk(path) == PathKind::Directory)
+            continue;
+        directory.problem =
+            QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        return;
+    }
 }
 
 QStringList storageProblems(const StorageLocation &location)

@@ -53,9 +53,15 @@ inline const QString StorageFolderName = QStringLiteral("SpectrumScope");
 // it: then in the user's XDG configuration and data directories.
 StorageLocation chooseStorageLocation(const StorageFacts &facts);
 
+// Where an installed program keeps its recordings, and a recorder without
+// a window by default: SpectrumScope/Data below XDG_DATA_HOME, else below
+// ~/.local/share. Its problem says why it cannot be had.
+StorageDirectory userDataDirectory(const StorageFacts &facts);
+
 // Creates the missing directories, readable by their owner only. A
 // directory that cannot be created gets its problem.
 void createStorageDirectories(StorageLocation &location);
+void createStorageDirectory(StorageDirectory &directory);
 
 // One line for standard error for each place that cannot be had.
 QStringList storageProblems(const StorageLocation &location);

@@ -8,7 +8,6 @@
 #include <optional>
 
 class QImage;
-class QPainter;
 
 // What a column is drawn against: the plot's size in twips, the column
 // width and level scale, the level limits as magnitudes (U at the top edge,
@@ -60,10 +59,9 @@ public:
                     const ColumnReading &reading);
 
 private:
-    QRect fill(QPainter &painter, int left, int top, int right, int bottom, const QColor &color) const;
-    QRect line(QPainter &painter, QImage &image, QPointF from, QPointF to, const ColumnScale &scale,
-               const QColor &color) const;
-    QRect trace(QPainter &painter, QImage &image, QPoint &end, int column, double y, const ColumnScale &scale,
+    QRect fill(QImage &image, int left, int top, int right, int bottom, const QColor &color) const;
+    QRect line(QImage &image, QPointF from, QPointF to, const ColumnScale &scale, const QColor &color) const;
+    QRect trace(QImage &image, QPoint &end, int column, double y, const ColumnScale &scale,
                 const QColor &color);
 
     QColor m_foreground = Qt::black;

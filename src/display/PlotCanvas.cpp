@@ -13,6 +13,9 @@ PlotCanvas::PlotCanvas(const TwipsLayout &twips, QWidget *parent) : QWidget(pare
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setInterval(FrameMs);
+    connect(&m_frameTimer, &QTimer::timeout, this, &PlotCanvas::showTouched);
 }
 
 void PlotCanvas::setBackgroundColor(const QColor &color)
@@ -54,8 +57,26 @@ void PlotCanvas::readingsChanged(const QRect &pixels)
         QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio, pixels.height() / ratio)
             .toAlignedRect();
     const QRect inside = logical.intersected(rect().adjusted(1, 1, -1, -1));
-    if (!inside.isEmpty())
-        update(inside);
+    if (inside.isEmpty())
+        return;
+    // Readings come faster than a screen shows them: what they touched is
+    // shown once a frame, together.
+    m_touched |= inside;
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start();
+}
+
+// A box over the plot that paints all of itself hides what changed under
+// it; left in, it would be drawn again with every frame.
+void PlotCanvas::showTouched()
+{
+    QRegion shown(std::exchange(m_touched, QRect()));
+    for (const QWidget *box : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (box->isVisible() && box->autoFillBackground())
+            shown -= box->geometry();
+    }
+    if (!shown.isEmpty())
+        update(shown);
 }
 
 void PlotCanvas::setGridLines(GridLayer layer, std::vector<GridLine> lines)
@@ -121,12 +142,29 @@ const QImage &PlotCanvas::gridLayer() const
     return m_grid;
 }
 
-void PlotCanvas::paintEvent(QPaintEvent *)
+void PlotCanvas::paintEvent(QPaintEvent *event)
 {
     fitImagesToSize();
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), gridLayer());
-    painter.drawImage(QPoint(0, 0), m_readings);
+    const QImage &grid = gridLayer();
+    const qreal ratio = m_readings.devicePixelRatio();
+    // The raster engine hands a draw that makes more than 95 spans (a row
+    // of each rectangle it is clipped to) to a pool of threads and waits for
+    // them; for the tall, narrow columns of a live scan, waking them every
+    // frame costs more than the drawing. So every rectangle of what is to be
+    // painted is drawn in bands of fewer rows, whole pixels of the images.
+    for (const QRect &logical : event->region()) {
+        const QRect pixels =
+            QRectF(QPointF(logical.topLeft()) * ratio, QSizeF(logical.size()) * ratio).toAlignedRect()
+            & m_readings.rect();
+        for (int top = pixels.top(); top <= pixels.bottom(); top += RowsPerDraw) {
+            const QRect band(pixels.left(), top, pixels.width(),
+                             std::min(RowsPerDraw, pixels.bottom() + 1 - top));
+            const QRectF target(QPointF(band.topLeft()) / ratio, QSizeF(band.size()) / ratio);
+            painter.drawImage(target, grid, band);
+            painter.drawImage(target, m_readings, band);
+        }
+    }
     // The border, which the status strip below overlaps by a pixel.
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <vector>
 
@@ -66,9 +67,17 @@ private:
     QPoint toTwips(QPointF pixels) const;
     QSize pixelSize() const;
     void fitImagesToSize();
+    void showTouched();
     const QImage &gridLayer() const;
 
+    // About one frame of a display.
+    static constexpr int FrameMs = 16;
+    // Image rows one draw takes on; see paintEvent.
+    static constexpr int RowsPerDraw = 64;
+
     const TwipsLayout &m_twips;
+    QTimer m_frameTimer;
+    QRect m_touched;
     QColor m_background = Qt::white;
     QImage m_readings;
     QImage m_backgroundPicture;

@@ -13,7 +13,6 @@ public:
     explicit StatusBanner(QObject *parent = nullptr) : QObject(parent) {}
 
     QString text() const { return m_text; }
-    bool flashing() const { return m_flashing; }
 
     void setText(const QString &text)
     {

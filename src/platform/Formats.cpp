@@ -9,9 +9,15 @@ QString formatMHz(double mhz)
     return QString::asprintf("%05.1f", mhz);
 }
 
+// Goes out with every reading request, so without a printf.
 QString formatTenths(int tenths)
 {
-    return formatMHz(tenths / 10.0);
+    if (tenths < 0)
+        return formatMHz(tenths / 10.0);
+    QString text = QString::number(tenths / 10).rightJustified(3, u'0');
+    text += u'.';
+    text += QChar(u'0' + tenths % 10);
+    return text;
 }
 
 QString formatCaptionTime(const QDateTime &time)

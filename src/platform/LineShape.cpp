@@ -29,13 +29,7 @@ void LineShape::setPoints(int x1, int y1, int x2, int y2)
         this, {left, top, std::max(std::abs(x2 - x1), onePixelX), std::max(std::abs(y2 - y1), onePixelY)});
 }
 
-void LineShape::setBorderColor(const QColor &color)
-{
-    m_color = color;
-    update();
-}
-
 void LineShape::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), m_color);
+    QPainter(this).fillRect(rect(), Qt::black);
 }

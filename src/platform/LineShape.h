@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QColor>
 #include <QWidget>
 
 class TwipsLayout;
 
-// A horizontal or vertical line control, placed by its end points in twips
+// A black horizontal or vertical line control, placed by its end points in twips
 // of its parent. It lies over whatever the parent paints and lets the mouse
 // through to it.
 class LineShape : public QWidget {
@@ -17,10 +16,8 @@ public:
     int y1() const { return m_y1; }
     int x2() const { return m_x2; }
     int y2() const { return m_y2; }
-    QColor borderColor() const { return m_color; }
 
     void setPoints(int x1, int y1, int x2, int y2);
-    void setBorderColor(const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -31,5 +28,4 @@ private:
     int m_y1 = 0;
     int m_x2 = 0;
     int m_y2 = 0;
-    QColor m_color = Qt::black;
 };

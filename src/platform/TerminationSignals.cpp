@@ -9,23 +9,28 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int)
+// The signal's number travels as the byte, so the handler stays a single write.
+void onSignal(int number)
 {
-    const char byte = 1;
+    const char byte = static_cast<char>(number);
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
+TerminationSignals::TerminationSignals(HangUp hangUp, QObject *parent) : QObject(parent), m_hangUp(hangUp)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
     m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-        char byte;
-        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
-        emit terminationRequested();
+        char byte = 0;
+        if (::read(signalPipe[0], &byte, 1) != 1)
+            return;
+        if (byte == SIGHUP && m_hangUp == HangUp::Separate)
+            emit hangUpReceived();
+        else
+            emit terminationRequested();
     });
 
     struct sigaction action = {};

@@ -4,17 +4,24 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal delivered on the
+// Turns SIGTERM, SIGINT and SIGHUP into Qt signals delivered on the
 // user-interface thread, so an orderly shutdown can run outside the handler.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
-    explicit TerminationSignals(QObject *parent = nullptr);
+    // What SIGHUP means: the end, as for the window, or a signal of its own.
+    enum class HangUp { Terminates, Separate };
+
+    explicit TerminationSignals(QObject *parent = nullptr) : TerminationSignals(HangUp::Terminates, parent) {}
+    explicit TerminationSignals(HangUp hangUp, QObject *parent = nullptr);
     ~TerminationSignals() override;
 
 signals:
     void terminationRequested();
+    // SIGHUP, when it was asked for separately.
+    void hangUpReceived();
 
 private:
+    HangUp m_hangUp;
     QSocketNotifier *m_notifier = nullptr;
 };

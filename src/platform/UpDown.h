@@ -14,7 +14,6 @@ public:
     int value() const { return m_value; }
     int minimum() const { return m_minimum; }
     int maximum() const { return m_maximum; }
-    int increment() const { return m_increment; }
 
     // Values outside the range are clamped to it.
     void setValue(int value);

@@ -55,6 +55,8 @@ RadioConnection::RadioConnection(RadioTransport &transport, const Profile &profi
 
 QByteArray RadioConnection::radioPassword() const
 {
+    if (m_passwordGiven)
+        return *m_passwordGiven;
     const QString stored =
         m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("RadioPassword"));
     return (stored == Profile::NotSet ? DefaultPassword : stored).toLatin1();
@@ -156,8 +158,9 @@ bool RadioConnection::send(const QByteArray &bytes)
 {
     if (m_transport.output(bytes))
         return true;
-    reportPortFailure(
-        QStringLiteral("%1 did not take the bytes written to it.").arg(m_transport.devicePath()));
+    // A device lost on the way has been reported already.
+    if (m_phase != Phase::Idle)
+        reportPortFailure(portLostProblem(m_transport.devicePath()));
     return false;
 }
 
@@ -232,6 +235,7 @@ void RadioConnection::finishLogin()
 
 void RadioConnection::loginFailed()
 {
+    emit loginUnanswered();
     if (m_options.runForever()) {
         m_banner.setText(QStringLiteral("Connect Failed - Waiting....."));
         scheduleRetry(ForeverRetryMs);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <optional>
 
 class LinkStatus;
 class Options;
@@ -49,6 +50,8 @@ public:
     // open, the radio still in its setup mode. False when there is no such
     // link.
     bool resumeOnOpenLink();
+    // The password to log in with from now on, instead of the profile's.
+    void setRadioPassword(const QByteArray &password) { m_passwordGiven = password; }
     // The answer to retryQuestionAsked.
     void answerRetryQuestion(bool tryAgain);
 
@@ -65,6 +68,9 @@ signals:
     void probeAwaitingAnswer();
     void probeUnanswered(int dots);
     void loggedIn();
+    // No radio answered the wake-up probes of a whole login; with "Run
+    // Forever" another attempt follows, else the retry question.
+    void loginUnanswered();
     // The device went away while linked; the link is idle again.
     void linkLost();
     // The port could not be opened or gave out. The attempt is abandoned
@@ -122,6 +128,7 @@ private:
     int m_probe = 0;
     QByteArray m_loginBytes;
     QByteArray m_answer;
+    std::optional<QByteArray> m_passwordGiven;
     // One report per outage: retries that meet the same dead port are
     // silent until a port opens again or the user presses "Start".
     bool m_portFailureReported = false;

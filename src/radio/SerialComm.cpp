@@ -5,6 +5,9 @@
 
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 bool LineFormat::parse(const QString &text, LineFormat &format)
 {
@@ -132,7 +135,24 @@ bool SerialComm::output(const QByteArray &bytes)
     LoopLevelProbe::record();
     if (!m_port.isOpen())
         return false;
-    if (m_port.write(bytes) != bytes.size())
+    // The driver takes a request whole at once nearly always; handing it
+    // over here spares the port's write buffer, whose notifier wakes the
+    // event loop twice for every reading. The port's descriptor does not
+    // block, so what the driver leaves goes through the port as before.
+    qsizetype taken = 0;
+    if (m_port.bytesToWrite() == 0) {
+        const ssize_t written =
+            ::write(m_port.handle(), bytes.constData(), static_cast<size_t>(bytes.size()));
+        if (written < 0 && errno != EAGAIN && errno != EINTR) {
+            loseDevice();
+            return false;
+        }
+        taken = std::max<ssize_t>(written, 0);
+    }
+    if (taken == bytes.size())
+        return true;
+    const QByteArray rest = bytes.sliced(taken);
+    if (m_port.write(rest) != rest.size())
         return false;
     // Hand the bytes to the driver now, without waiting for the line: a
     // reply may be on its way before the event loop runs again.

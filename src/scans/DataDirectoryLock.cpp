@@ -58,6 +58,15 @@ QString DataDirectoryLock::path() const
     return m_directory.isEmpty() ? QString() : QDir(m_directory).filePath(FileName);
 }
 
+bool DataDirectoryLock::heldByAnother() const
+{
+    struct stat info {};
+    if (isHeld() || m_directory.isEmpty() || ::lstat(QFile::encodeName(path()).constData(), &info) != 0
+        || !S_ISREG(info.st_mode))
+        return false;
+    return lockHolder(info).has_value();
+}
+
 void DataDirectoryLock::release()
 {
     if (m_descriptor >= 0)
@@ -90,8 +99,13 @@ DataDirectoryLock::Status DataDirectoryLock::acquire()
     int descriptor = ::open(name.constData(), O_RDWR | O_CREAT | Flags, S_IRUSR | S_IWUSR);
     // A lock on a file open for reading is as good; a directory that is
     // read-only now may still have the file.
-    if (descriptor < 0 && (errno == EACCES || errno == EROFS))
+    const int createError = errno;
+    if (descriptor < 0 && (createError == EACCES || createError == EROFS)) {
         descriptor = ::open(name.constData(), O_RDONLY | Flags);
+        // No file to fall back on: why it could not be made is the reason.
+        if (descriptor < 0 && errno == ENOENT)
+            errno = createError;
+    }
     const QString notPlain =
         QStringLiteral("%1 is not a plain file, so it cannot be the directory's lock file");
     if (descriptor < 0) {

@@ -31,6 +31,10 @@ public:
     Status acquire();
     void release();
     bool isHeld() const { return m_descriptor >= 0; }
+    // Whether a lock other than this object's holds the directory now:
+    // found in the system's list of locks without taking one, so looking
+    // never keeps the holder out, not even for a moment.
+    bool heldByAnother() const;
 
     // Why the last acquire() did not take the lock, in words for the user.
     QString reason() const { return m_reason; }

@@ -3,6 +3,7 @@
 #include "ElapsedTime.h"
 #include "ReplayBar.h"
 #include "ScanRecording.h"
+#include "model/Bands.h"
 #include "model/Options.h"
 #include "model/PassAccumulator.h"
 #include "model/PlotGeometry.h"
@@ -17,24 +18,22 @@
 
 namespace {
 
-// The steps (1-based positions) a replay draws for the span on show.
+// The steps (1-based positions) a replay draws for the span on show: from
+// the lower limit's first step to 927.6 MHz, then "Hi 1" and "Hi 2" when
+// the upper limit reaches them.
 std::vector<int> replayedPositions(int lowBandSteps, int highTenths)
 {
     std::vector<int> positions;
-    const auto add = [&](int first, int last) {
-        for (int p = first; p <= last; ++p)
-            positions.push_back(p);
+    const auto add = [&](int firstStep, int lastStep) {
+        for (int step = firstStep; step <= lastStep; ++step)
+            positions.push_back(step + 1);
     };
-    switch (lowBandSteps) {
-    case 0: add(33, 160); break;
-    case 16: add(17, 160); break;
-    case 32: add(1, 160); break;
-    default: break;
-    }
-    if (highTenths > 9276)
-        add(161, 176);
-    if (highTenths > 9308)
-        add(177, 192);
+    if (lowBandSteps == 0 || lowBandSteps == Band::StepsPerGroup || lowBandSteps == 2 * Band::StepsPerGroup)
+        add(Band::GroupsStartIndex - lowBandSteps, channelIndexOf(Band::HighestGroupTenths));
+    if (highTenths > Band::HighestGroupTenths)
+        add(channelIndexOf(Band::HighestGroupTenths) + 1, channelIndexOf(Band::HighestHi1Tenths));
+    if (highTenths > Band::HighestHi1Tenths)
+        add(channelIndexOf(Band::HighestHi1Tenths) + 1, Band::StepCount - 1);
     return positions;
 }
 
@@ -220,4 +219,20 @@ void Playback::onPassCompleted(int32_t pass, int32_t records)
     // An older pass on show keeps its own time.
     if (followingLive && m_scan.active())
         m_captions.setText(StatusCaptions::ShownPassTime, formatCaptionTime(m_scan.passStartedAt()));
+}
+
+void Playback::onRecordingGrew(int32_t records)
+{
+    if (m_scan.active() || records <= m_replayBar.maximum())
+        return;
+    const bool followingNewest = m_replayBar.atNewest();
+    m_replayBar.setMaximum(records);
+    if (followingNewest) {
+        m_replayBar.setValue(records);
+        onReplayPositionChanged();
+        return;
+    }
+    m_goToEnd->setEnabled(true);
+    m_captions.setText(StatusCaptions::PassCount,
+                       QStringLiteral("Count: %1 (%2)").arg(m_replayBar.value()).arg(m_replayBar.maximum()));
 }

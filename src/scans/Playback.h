@@ -47,6 +47,9 @@ public:
     // A pass of the scan is complete: the bar holds every pass on disk and
     // follows the newest unless an older one is on show.
     void onPassCompleted(int32_t pass, int32_t records);
+    // Another program added passes to the recording on show: the bar holds
+    // them all and moves on with the newest when that was on show.
+    void onRecordingGrew(int32_t records);
     // The plot was erased (new colours, a new axis): a pass replayed from
     // its record is drawn again, a live one fills in as readings come.
     void redrawShownPass();

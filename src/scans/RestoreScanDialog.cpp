@@ -1,6 +1,8 @@
 #include "RestoreScanDialog.h"
 
+#include "SaveNames.h"
 #include "SavedScans.h"
+#include "platform/ClickList.h"
 #include "platform/MessageService.h"
 #include "platform/ModelessDialog.h"
 #include "platform/Twips.h"
@@ -28,39 +30,29 @@ constexpr int ButtonGap = 120;
 
 const QString CrLf = QStringLiteral("\r\n");
 
+// The file an entry stands for: its own name, or the working file for the
+// entry of a scan another program records now.
+QString fileNameOf(const QListWidgetItem *entry)
+{
+    const QVariant file = entry->data(Qt::UserRole);
+    return file.isValid() ? file.toString() : entry->text();
+}
+
+bool isRecordingNow(const QListWidgetItem *entry)
+{
+    return entry->data(Qt::UserRole).isValid();
+}
+
 }  // namespace
 
 // The list tells the dialog about button releases and double clicks after
 // it has updated its own selection.
-class RestoreScanDialog::ScanList : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-
-    std::function<void(Qt::MouseButton, const QPoint &)> released;
-    std::function<void(Qt::MouseButton)> doubleClicked;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QListWidget::mouseReleaseEvent(event);
-        if (released)
-            released(event->button(), event->globalPosition().toPoint());
-    }
-
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        QListWidget::mouseDoubleClickEvent(event);
-        if (doubleClicked)
-            doubleClicked(event->button());
-    }
-};
-
 RestoreScanDialog::RestoreScanDialog(const QString &dataDir, MessageService &messages,
                                      const TwipsLayout &twips, QWidget *mainWindow,
-                                     OpenRecordingPath openRecordingPath)
+                                     OpenRecordingPath openRecordingPath, bool recordingNow)
     : QDialog(nullptr), m_dataDir(dataDir), m_messages(messages), m_mainWindow(mainWindow),
       m_openRecordingPath(std::move(openRecordingPath)),
-      m_title(new QLabel(QStringLiteral("Restore Saved Scan"), this)), m_scanList(new ScanList(this)),
+      m_title(new QLabel(QStringLiteral("Restore Saved Scan"), this)), m_scanList(new ClickList(this)),
       m_buttonPanel(new QWidget(this)), m_openButton(new QPushButton(QStringLiteral("Open"), m_buttonPanel)),
       m_cancelButton(new QPushButton(QStringLiteral("Cancel"), m_buttonPanel)),
       m_scanListMenu(new QMenu(this)),
@@ -84,10 +76,10 @@ RestoreScanDialog::RestoreScanDialog(const QString &dataDir, MessageService &mes
     m_openButton->setDefault(true);
 
     placeControls(twips);
-    fillList();
+    fillList(recordingNow);
 
-    m_scanList->released = [this](Qt::MouseButton button, const QPoint &at) { onListReleased(button, at); };
-    m_scanList->doubleClicked = [this](Qt::MouseButton button) { onListDoubleClicked(button); };
+    connect(m_scanList, &ClickList::released, this, &RestoreScanDialog::onListReleased);
+    connect(m_scanList, &ClickList::doubleClicked, this, &RestoreScanDialog::onListDoubleClicked);
     connect(m_openButton, &QPushButton::clicked, this, &RestoreScanDialog::onOpenClicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &RestoreScanDialog::reject);
     connect(m_deleteScansAction, &QAction::triggered, this, &RestoreScanDialog::onDeleteScansTriggered);
@@ -110,9 +102,13 @@ void RestoreScanDialog::placeControls(const TwipsLayout &twips)
                              TwipsLayout::rect(m_buttonPanel).top - listTop});
 }
 
-void RestoreScanDialog::fillList()
+void RestoreScanDialog::fillList(bool recordingNow)
 {
     m_scanList->clear();
+    if (recordingNow) {
+        auto *entry = new QListWidgetItem(SaveNames::WorkingFileName + RecordingNowSuffix, m_scanList);
+        entry->setData(Qt::UserRole, SaveNames::WorkingFileName);
+    }
     m_scanList->addItems(fillScanList(m_dataDir));
 }
 
@@ -141,7 +137,7 @@ void RestoreScanDialog::reject()
 QString RestoreScanDialog::singleSelection() const
 {
     const QList<QListWidgetItem *> selected = m_scanList->selectedItems();
-    return selected.size() == 1 ? selected.first()->text() : QString();
+    return selected.size() == 1 ? fileNameOf(selected.first()) : QString();
 }
 
 // The current entry, the one with the focus, when it is selected; else the
@@ -149,10 +145,10 @@ QString RestoreScanDialog::singleSelection() const
 QString RestoreScanDialog::entryToOpen() const
 {
     if (const QListWidgetItem *current = m_scanList->currentItem(); current && current->isSelected())
-        return current->text();
+        return fileNameOf(current);
     for (int row = 0; row < m_scanList->count(); ++row)
         if (m_scanList->item(row)->isSelected())
-            return m_scanList->item(row)->text();
+            return fileNameOf(m_scanList->item(row));
     return {};
 }
 
@@ -181,10 +177,12 @@ void RestoreScanDialog::onDeleteScansTriggered()
     // The menu may have been opened just before the dialog was decided.
     if (m_decided)
         return;
+    // Another program's scan is never deleted under its feet.
     QStringList marked;
     for (int row = 0; row < m_scanList->count(); ++row)
-        if (m_scanList->item(row)->isSelected())
-            marked.append(m_scanList->item(row)->text());
+        if (const QListWidgetItem *entry = m_scanList->item(row);
+            entry->isSelected() && !isRecordingNow(entry))
+            marked.append(entry->text());
     if (marked.isEmpty())
         return;
     const QString question = QStringLiteral("You have marked the following files for deletion:") + CrLf + CrLf

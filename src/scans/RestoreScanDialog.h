@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <functional>
 
+class ClickList;
 class MessageService;
 class QAction;
 class QLabel;
@@ -25,8 +26,13 @@ public:
     // one is never deleted.
     using OpenRecordingPath = std::function<QString()>;
 
+    // The entry of another program's working file, listed first while it
+    // records into the data directory; it opens for reading only and is
+    // never deleted.
+    static inline const QString RecordingNowSuffix = QStringLiteral(" (recording now)");
+
     RestoreScanDialog(const QString &dataDir, MessageService &messages, const TwipsLayout &twips,
-                      QWidget *mainWindow, OpenRecordingPath openRecordingPath);
+                      QWidget *mainWindow, OpenRecordingPath openRecordingPath, bool recordingNow = false);
 
     // Shows the dialog over the main window without blocking, and disables
     // the main window until the user has decided.
@@ -51,10 +57,8 @@ signals:
     void decided(const QString &pendingRestoreName);
 
 private:
-    class ScanList;
-
     void placeControls(const TwipsLayout &twips);
-    void fillList();
+    void fillList(bool recordingNow);
     QString singleSelection() const;
     QString entryToOpen() const;
     void onOpenClicked();
@@ -72,7 +76,7 @@ private:
     bool m_decided = false;
 
     QLabel *m_title;
-    ScanList *m_scanList;
+    ClickList *m_scanList;
     QWidget *m_buttonPanel;
     QPushButton *m_openButton;
     QPushButton *m_cancelButton;

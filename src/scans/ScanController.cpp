@@ -59,6 +59,7 @@ void ScanController::startScan()
 
     m_scan.setPassCount(1);
     m_scan.setStartedAt(startedAt);
+    m_sinceStart.start();
     m_readings.resetForScan(m_options.lowerLevelLimit());
     m_writeFailureReported = false;
 
@@ -84,6 +85,17 @@ void ScanController::stopAfterPass()
     m_scan.setStopRequested(true);
     m_banner.setText(QStringLiteral("Quitting After Loop"));
     m_banner.setFlashing(true);
+}
+
+void ScanController::endAtOnce()
+{
+    m_endTimer->stop();
+    m_reconnectTimer->stop();
+    m_reconnectWaiting = false;
+    if (!m_scan.active())
+        return;
+    m_scan.setActive(false);
+    endScan(false);
 }
 
 void ScanController::onConnectionStarted()
@@ -116,7 +128,7 @@ void ScanController::onStepSkipped(int step, uint8_t code, bool insideLimits)
 
 void ScanController::showElapsed()
 {
-    const qint64 seconds = m_scan.startedAt().secsTo(QDateTime::currentDateTime());
+    const qint64 seconds = m_sinceStart.elapsed() / 1000;
     m_captions.setText(StatusCaptions::Elapsed,
                        QStringLiteral("Elapsed: ") + formatElapsed(static_cast<double>(seconds)));
 }

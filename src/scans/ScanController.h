@@ -2,6 +2,7 @@
 
 #include "recordings/ScanRecord.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -35,6 +36,10 @@ public:
     void startScan();
     // "Stop": the scan ends when the running pass is complete.
     void stopAfterPass();
+    // The program is told to end: the scan ends now, the pass under way is
+    // dropped, and every completed pass is kept and saved as usual. No end
+    // or reconnection waits any more.
+    void endAtOnce();
     // A connection attempt has begun; no scan runs until it has logged in.
     void onConnectionStarted();
 
@@ -122,6 +127,8 @@ private:
         std::optional<ScanRecord> record;
     };
     std::optional<PendingPass> m_pendingPass;
+    // The scan's own clock: the elapsed time needs no time of day.
+    QElapsedTimer m_sinceStart;
     QString m_scanSaveName;
     bool m_writeFailureReported = false;
     bool m_endReconnecting = false;

@@ -149,9 +149,9 @@ void ScanControls::openSavedScan()
 {
     if (m_scan.active() || m_scans.decisionPending() || !m_recording.hasDataDirectory())
         return;
-    m_restoreDialog =
-        std::make_unique<RestoreScanDialog>(m_recording.dataDirectory(), m_messages, m_twips, m_mainWindow,
-                                            [this] { return m_recording.openPath(); });
+    m_restoreDialog = std::make_unique<RestoreScanDialog>(
+        m_recording.dataDirectory(), m_messages, m_twips, m_mainWindow,
+        [this] { return m_recording.openPath(); }, m_recording.workingFileHeldElsewhere());
     connect(m_restoreDialog.get(), &RestoreScanDialog::decided, this, &ScanControls::onRestoreDecided,
             Qt::QueuedConnection);
     m_scans.setDecisionPending(true);

@@ -106,6 +106,15 @@ void ScanRecording::close()
     m_working = false;
 }
 
+bool ScanRecording::isOpenAs(const QString &path) const
+{
+    struct stat open {};
+    struct stat named {};
+    return m_file->isOpen() && ::fstat(m_file->handle(), &open) == 0
+           && ::stat(QFile::encodeName(path).constData(), &named) == 0 && open.st_dev == named.st_dev
+           && open.st_ino == named.st_ino;
+}
+
 qint64 ScanRecording::recordCount() const
 {
     return m_file->isOpen() ? m_file->size() / ScanRecord::Size : 0;
@@ -228,6 +237,20 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Q
     if (keptName)
         *keptName = free;
     return true;
+}
+
+DataDirectoryLock::Status ScanRecording::holdDataDirectory(QString *reason)
+{
+    const DataDirectoryLock::Status status = m_lock.acquire();
+    *reason = m_lock.reason();
+    return status;
+}
+
+bool ScanRecording::workingFileHeldElsewhere() const
+{
+    struct stat entry {};
+    return !m_dataDirectory.isEmpty() && ::lstat(QFile::encodeName(workingPath()).constData(), &entry) == 0
+           && S_ISREG(entry.st_mode) && m_lock.heldByAnother();
 }
 
 QString ScanRecording::keepLeftoverAtStartUp()

@@ -40,6 +40,15 @@ public:
     // name later, also after a restart.
     void declineWorking();
 
+    // Takes the data directory's lock now and keeps it until the program
+    // ends, as a program that only records must hold it: a second program
+    // is turned away before it touches anything. Why it failed goes to
+    // reason.
+    DataDirectoryLock::Status holdDataDirectory(QString *reason);
+    // A working file is there and another program holds the directory:
+    // that program's scan, growing as its passes come.
+    bool workingFileHeldElsewhere() const;
+
     // At start-up: passes left in the working file that nobody declined are
     // kept under the dated name of their first pass at once, so they are
     // listed among the saved recordings. Anything else there, and a working
@@ -63,6 +72,9 @@ public:
 
     void close();
     bool isOpen() const { return m_file->isOpen(); }
+    // The open recording is the very file the path names now, not one that
+    // took its name since.
+    bool isOpenAs(const QString &path) const;
     bool isWorking() const { return m_working; }
     QString openPath() const { return m_file->isOpen() ? m_file->fileName() : QString(); }
 

@@ -30,7 +30,6 @@ void ColorScheme::applyDisplayColors()
     m_colors.LastColor = colorOf(keys.last, DefaultLastColor);
     m_colors.PeakColor = colorOf(keys.peak, DefaultPeakColor);
     m_colors.AverageColor = colorOf(keys.average, DefaultAverageColor);
-    m_colors.makeBrushes();
     emit colorsApplied(m_colors);
 }
 

@@ -1,23 +1,13 @@
 #include "NamedSettings.h"
 
 #include "SettingsCatalogue.h"
-#include "platform/ProgramTime.h"
-
-#include <QTimer>
-
-namespace {
-constexpr int PollMs = 250;
-}
 
 NamedSettings::NamedSettings(const Profile &profile, SettingsCatalogue &settings, MessageService &messages,
-                             const TwipsLayout &twips, const ProgramTime &time, QWidget *mainWindow,
-                             CurrentValues currentValues, QObject *parent)
+                             const TwipsLayout &twips, QWidget *mainWindow, CurrentValues currentValues,
+                             QObject *parent)
     : QObject(parent), m_profile(profile), m_settings(settings), m_messages(messages), m_twips(twips),
-      m_mainWindow(mainWindow), m_currentValues(std::move(currentValues)),
-      m_settingsRestorePoll(time.createTimer(this, QStringLiteral("tmrSettingsRestore"), PollMs))
-{
-    connect(m_settingsRestorePoll, &QTimer::timeout, this, &NamedSettings::onSettingsRestorePoll);
-}
+      m_mainWindow(mainWindow), m_currentValues(std::move(currentValues))
+{}
 
 NamedSettings::~NamedSettings() = default;
 
@@ -37,15 +27,15 @@ void NamedSettings::show(SettingsSetDialog::Mode mode)
         return;
     m_dialog = std::make_unique<SettingsSetDialog>(mode, m_profile, m_messages, m_twips, m_mainWindow,
                                                    m_currentValues);
+    connect(m_dialog.get(), &SettingsSetDialog::finished, this, &NamedSettings::onDialogFinished,
+            Qt::QueuedConnection);
     m_dialog->showModeless();
-    m_settingsRestorePoll->start();
 }
 
-void NamedSettings::onSettingsRestorePoll()
+void NamedSettings::onDialogFinished()
 {
-    if (!m_dialog || m_dialog->isVisible())
+    if (!m_dialog)
         return;
-    m_settingsRestorePoll->stop();
     const QString name = m_dialog->settingsSetName();
     m_dialog.reset();
     if (!name.isEmpty())
@@ -54,6 +44,5 @@ void NamedSettings::onSettingsRestorePoll()
 
 void NamedSettings::shutdown()
 {
-    m_settingsRestorePoll->stop();
     m_dialog.reset();
 }

@@ -9,23 +9,21 @@
 
 class MessageService;
 class Profile;
-class ProgramTime;
-class QTimer;
 class QWidget;
 class SettingsCatalogue;
 class TwipsLayout;
 
 // "Save Settings" and "Restore Settings": the named settings sets, through
-// a dialog that never blocks. Its decision is taken by a poll, which
-// applies a set picked for restoring.
+// a dialog that never blocks. Once it is decided, a set picked for
+// restoring is applied.
 class NamedSettings : public QObject {
     Q_OBJECT
 public:
     using CurrentValues = SettingsSetDialog::CurrentValues;
 
     NamedSettings(const Profile &profile, SettingsCatalogue &settings, MessageService &messages,
-                  const TwipsLayout &twips, const ProgramTime &time, QWidget *mainWindow,
-                  CurrentValues currentValues, QObject *parent = nullptr);
+                  const TwipsLayout &twips, QWidget *mainWindow, CurrentValues currentValues,
+                  QObject *parent = nullptr);
     ~NamedSettings() override;
 
     void showSaveDialog();
@@ -35,7 +33,7 @@ public:
 
 private:
     void show(SettingsSetDialog::Mode mode);
-    void onSettingsRestorePoll();
+    void onDialogFinished();
 
     const Profile &m_profile;
     SettingsCatalogue &m_settings;
@@ -43,6 +41,5 @@ private:
     const TwipsLayout &m_twips;
     QWidget *m_mainWindow;
     CurrentValues m_currentValues;
-    QTimer *m_settingsRestorePoll;
     std::unique_ptr<SettingsSetDialog> m_dialog;
 };

@@ -429,7 +429,7 @@ int Profile::writeProfileValues(const QString &section, const ProfileEntries &en
     for (const auto &[key, value] : entries)
         if (storable(section, key, value))
             storableEntries.append({key, value});
-    if (m_path.isEmpty() || storableEntries.isEmpty())
+    if (m_path.isEmpty() || m_readOnly || storableEntries.isEmpty())
         return 0;
 
     QByteArray data;

@@ -28,6 +28,10 @@ public:
     const QString &path() const { return m_path; }
     void setPath(const QString &path) { m_path = path; }
 
+    // A profile only read, such as one another program keeps: writes store
+    // nothing and say nothing.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+
     // The value cut to its first 99 characters and stripped of spaces, or
     // NotSet when the key is missing or empty or the file cannot be read.
     QString readProfileValue(const QString &section, const QString &key) const;
@@ -49,6 +53,7 @@ private:
     QString readValue(const QString &section, const QString &key, qsizetype limit) const;
 
     QString m_path;
+    bool m_readOnly = false;
 };
 
 // The leading number of a text (sign, digits, decimal point); 0 when the

@@ -1,6 +1,7 @@
 #include "SettingsSetDialog.h"
 
 #include "Profile.h"
+#include "platform/ClickList.h"
 #include "platform/MessageService.h"
 #include "platform/ModelessDialog.h"
 #include "platform/Twips.h"
@@ -31,35 +32,12 @@ constexpr int ButtonGap = 120;
 
 // The list tells the dialog about button releases and double clicks after
 // it has updated its own selection.
-class SettingsSetDialog::SetList : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-
-    std::function<void(Qt::MouseButton)> released;
-    std::function<void(Qt::MouseButton)> doubleClicked;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QListWidget::mouseReleaseEvent(event);
-        if (released)
-            released(event->button());
-    }
-
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        QListWidget::mouseDoubleClickEvent(event);
-        if (doubleClicked)
-            doubleClicked(event->button());
-    }
-};
-
 SettingsSetDialog::SettingsSetDialog(Mode mode, const Profile &profile, MessageService &messages,
                                      const TwipsLayout &twips, QWidget *mainWindow,
                                      CurrentValues currentValues)
     : QDialog(nullptr), m_mode(mode), m_profile(profile), m_messages(messages), m_mainWindow(mainWindow),
       m_currentValues(std::move(currentValues)),
-      m_title(new QLabel(QStringLiteral("Restore Saved Setting's"), this)), m_setList(new SetList(this)),
+      m_title(new QLabel(QStringLiteral("Restore Saved Setting's"), this)), m_setList(new ClickList(this)),
       m_nameBox(new QLineEdit(this)), m_okButton(new QPushButton(QStringLiteral("Restore"), this)),
       m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this))
 {
@@ -89,8 +67,9 @@ SettingsSetDialog::SettingsSetDialog(Mode mode, const Profile &profile, MessageS
 
     m_setList->installEventFilter(this);
     m_nameBox->installEventFilter(this);
-    m_setList->released = [this](Qt::MouseButton button) { onListReleased(button); };
-    m_setList->doubleClicked = [this](Qt::MouseButton button) { onListDoubleClicked(button); };
+    connect(m_setList, &ClickList::released, this,
+            [this](Qt::MouseButton button) { onListReleased(button); });
+    connect(m_setList, &ClickList::doubleClicked, this, &SettingsSetDialog::onListDoubleClicked);
     connect(m_okButton, &QPushButton::clicked, this, &SettingsSetDialog::onOkClicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &SettingsSetDialog::reject);
 }
@@ -183,7 +162,6 @@ void SettingsSetDialog::onListDoubleClicked(Qt::MouseButton button)
     // The exact text as stored, whatever the name box would make of it.
     m_settingsSetName = picked;
     finish();
-    emit restoreChosen(m_settingsSetName);
 }
 
 void SettingsSetDialog::finish()
@@ -194,4 +172,5 @@ void SettingsSetDialog::finish()
         m_mainWindow->activateWindow();
     }
     hide();
+    emit finished();
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 
+class ClickList;
 class MessageService;
 class Profile;
 class QLabel;
@@ -45,15 +46,15 @@ public:
     void reject() override;
 
 signals:
-    // A set was picked by a double click; the dialog is hidden now.
-    void restoreChosen(const QString &name);
+    // The user has decided and the dialog is hidden; settingsSetName() says
+    // which set, if any, to restore. Still inside the dialog's own handler:
+    // unload it from a queued connection, never right here.
+    void finished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class SetList;
-
     void placeControls(const TwipsLayout &twips);
     void onOkClicked();
     void onListReleased(Qt::MouseButton button);
@@ -69,7 +70,7 @@ private:
     QString m_settingsSetName;
 
     QLabel *m_title;
-    SetList *m_setList;
+    ClickList *m_setList;
     QLineEdit *m_nameBox;
     QPushButton *m_okButton;
     QPushButton *m_cancelButton;

@@ -358,7 +358,6 @@ private slots:
         QWidget *dialog = quitDialog();
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(dialog->isEnabled());
-        QVERIFY(t.find<QTimer>("tmrScanQuit")->isActive());
         const QPoint plotCentre = t.window->form().plot->mapToGlobal(t.window->form().plot->rect().center());
         QVERIFY(qAbs(dialog->frameGeometry().center().x() - plotCentre.x()) <= 1);
         QVERIFY(qAbs(dialog->frameGeometry().center().y() - plotCentre.y()) <= 1);
@@ -375,10 +374,12 @@ private slots:
 
         QVERIFY(t.window->isEnabled());
         QVERIFY(!t.window->quitConfirmed());
-        QVERIFY(waitUntil([&] { return !t.find<QTimer>("tmrScanQuit")->isActive(); }));
-        QVERIFY(!quitDialog());
+        QVERIFY(waitUntil([&] { return !quitDialog(); }));
         QVERIFY(t.window->isVisible());
         QVERIFY(!t.window->scanStatus().stopRequested());
+        // The quit is abandoned: a scan that ends later leaves the window open.
+        t.window->scanStatus().setActive(false);
+        QVERIFY(t.window->isVisible());
     }
 
     void quitYesStopsAfterThePassThenCloses()
@@ -391,16 +392,15 @@ private slots:
 
         t.find<QPushButton>("cmdClose")->click();
         quitDialog()->findChild<QPushButton *>(QStringLiteral("cmdYes"))->click();
-        QVERIFY(t.window->quitConfirmed());
+        QVERIFY(waitUntil([&] { return t.window->quitConfirmed(); }));
         QVERIFY(t.window->isEnabled());
 
         QVERIFY(waitUntil([&] { return t.window->scanStatus().stopRequested(); }));
         QCOMPARE(t.find<QLineEdit>("txtRestoredScan")->text(), QStringLiteral("Quitting After Loop"));
         QVERIFY(!quitDialog());
-        QVERIFY(t.find<QTimer>("tmrScanQuit")->isActive());
-        // The poll looks while the pass runs and leaves the window open.
-        QSignalSpy polls(t.find<QTimer>("tmrScanQuit"), &QTimer::timeout);
-        QVERIFY(waitUntil([&] { return polls.size() >= 2; }));
+        // While the pass runs to its end the window stays open: nothing may
+        // close it in this time.
+        QTest::qWait(50);
         QVERIFY(t.window->isVisible());
         QVERIFY(t.profileBytes().isEmpty());
 
@@ -409,7 +409,6 @@ private slots:
         t.window->linkStatus().setState(LinkState::Idle);
         QVERIFY(waitUntil([&] { return !t.window->isVisible(); }));
         QVERIFY(t.profileBytes().contains("[DefaultSettings]"));
-        QVERIFY(!t.find<QTimer>("tmrScanQuit")->isActive());
     }
 
     void shutdownClosesTheColourDialog()

@@ -9,6 +9,10 @@
 #include "model/SpectrumStore.h"
 #include "platform/Twips.h"
 
+#include "WaitUntil.h"
+
+#include <QLineEdit>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,7 +43,6 @@ struct RenderedPlot {
         colors.LastColor = Qt::darkGreen;
         colors.PeakColor = Qt::red;
         colors.AverageColor = Qt::blue;
-        colors.makeBrushes();
         plot.setBackgroundColor(colors.BackgroundColor);
         scan.setActive(true);
         readings.resetForScan(options.lowerLevelLimit());
@@ -77,11 +80,66 @@ struct GriddedPlot : RenderedPlot {
     GriddedPlot() { scale.buildLevelScale(); }
 };
 
+// Counts the paints a widget gets and what they covered.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            region += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+    int count = 0;
+    QRegion region;
+};
+
 }  // namespace
 
 class SpectrumRendererTest : public QObject {
     Q_OBJECT
 private slots:
+    // Readings come faster than frames: the columns a whole run of them
+    // touched are shown in one paint, not one each.
+    void manyColumnsAreShownInOnePaint()
+    {
+        RenderedPlot r;
+        r.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r.window));
+        // Whatever the showing asked for is painted before counting starts.
+        r.plot.repaint();
+        PaintCounter paints(&r.plot);
+        for (int step = 32; step < 96; ++step)
+            r.live(step, -70);
+        QVERIFY(waitUntil([&] { return paints.count > 0; }));
+        // Another frame would have come by now.
+        QTest::qWait(50);
+        QCOMPARE(paints.count, 1);
+        QVERIFY(paints.region.boundingRect().contains(QRect(5, 100, 330, 200)));
+    }
+
+    // A box over the plot that paints all of itself is left out of the
+    // frame: the readings under it cannot be seen.
+    void anOpaqueBoxOverThePlotIsNotPaintedAgain()
+    {
+        RenderedPlot r;
+        auto *box = new QLineEdit(QStringLiteral("-85 dBm"), &r.plot);
+        box->setAutoFillBackground(true);
+        box->setGeometry(100, 150, 80, 24);
+        r.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r.window));
+        r.plot.repaint();
+        PaintCounter boxPaints(box);
+        PaintCounter plotPaints(&r.plot);
+        for (int step = 32; step < 96; ++step)
+            r.live(step, -70);
+        QVERIFY(waitUntil([&] { return plotPaints.count > 0; }));
+        QCOMPARE(boxPaints.count, 0);
+        QVERIFY(!plotPaints.region.intersects(box->geometry()));
+        QVERIFY(plotPaints.region.contains(QRect(5, 100, 90, 200)));
+    }
+
     void pausedOrLookingBackUpdatesTheStoreButNotThePlot_data()
     {
         QTest::addColumn<bool>("paused");

@@ -8,6 +8,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 set(expected
   bin/spectrumscope
   bin/radio-sim
+  bin/spectrumscope-record
+  lib/systemd/system/spectrumscope-record@.service
+  share/doc/spectrumscope-record/README.md
   ${LIBDIR}/libspanbar.so.1.0.0
   ${LIBDIR}/libspanbar.so.1
   ${LIBDIR}/libspanbar.so
@@ -60,6 +63,30 @@ endif()
 if(dynamic MATCHES "\\((RPATH|RUNPATH)\\)")
   message(SEND_ERROR "libspanbar carries a run path:\n${dynamic}")
 endif()
+
+# The service runs the recorder of this very tree.
+file(READ ${PREFIX}/lib/systemd/system/spectrumscope-record@.service unit)
+string(FIND "${unit}" "\nExecStart=${PREFIX}/bin/spectrumscope-record --device %f --data \${STATE_DIRECTORY}\n" at)
+if(at LESS 0)
+  message(SEND_ERROR "the service does not run ${PREFIX}/bin/spectrumscope-record:\n${unit}")
+endif()
+
+# One user of its own in dialout (not a dynamic one, whose recordings no
+# group could read), a state directory per device, a restart after a failure
+# but not after bad arguments (2) or a data directory held elsewhere (3), and
+# nothing that ends the survey with the device or keeps the device out.
+foreach(line "User=spectrumscope" "SupplementaryGroups=dialout" "StateDirectory=spectrumscope/%i"
+    "UMask=0027" "Restart=on-failure" "RestartPreventExitStatus=2 3")
+  string(FIND "${unit}" "\n${line}\n" at)
+  if(at LESS 0)
+    message(SEND_ERROR "the service lacks ${line}")
+  endif()
+endforeach()
+foreach(setting DynamicUser BindsTo PrivateDevices ProtectClock DevicePolicy DeviceAllow)
+  if(unit MATCHES "\n${setting}=")
+    message(SEND_ERROR "the service has ${setting}=")
+  endif()
+endforeach()
 
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
 if(DESKTOP_FILE_VALIDATE)

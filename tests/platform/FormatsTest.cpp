@@ -25,6 +25,27 @@ private slots:
         QCOMPARE(formatElapsed(seconds), text);
     }
 
+    // Frequencies in tenths keep the radio's "%05.1f" form: three digits
+    // before the point at least.
+    void tenthsOfMHz_data()
+    {
+        QTest::addColumn<int>("tenths");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("895.8") << 8958 << "895.8";
+        QTest::newRow("934.0") << 9340 << "934.0";
+        QTest::newRow("0") << 0 << "000.0";
+        QTest::newRow("9.5") << 95 << "009.5";
+        QTest::newRow("1234.5") << 12345 << "1234.5";
+        QTest::newRow("-0.5") << -5 << "-00.5";
+    }
+    void tenthsOfMHz()
+    {
+        QFETCH(int, tenths);
+        QFETCH(QString, text);
+        QCOMPARE(formatTenths(tenths), text);
+        QCOMPARE(formatTenths(tenths), formatMHz(tenths / 10.0));
+    }
+
     void captionTimesIgnoreTheLocale()
     {
         QLocale::setDefault(QLocale(QLocale::German));

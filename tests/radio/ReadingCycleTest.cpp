@@ -5,6 +5,7 @@
 #include "platform/ProgramTime.h"
 #include "radio/SerialComm.h"
 
+#include "MemoryTransport.h"
 #include "WaitUntil.h"
 
 #include <QSignalSpy>
@@ -21,27 +22,36 @@ QByteArray reply(const char *mhz, const char *level)
     return QByteArray("RX ") + mhz + " \r\n" + level + " dBm\r\nSETUP>";
 }
 
-// The reading cycle on the real serial class, its port the far end of a
-// pseudo-terminal the test plays the radio on.
-struct CycleOnTerminal {
+// The line the cycle runs on: in memory for the tables, where what the
+// radio sends arrives from the event loop as from a port.
+struct MemoryLine {
+    MemoryTransport comm;
+
+    MemoryLine()
+    {
+        comm.setRThreshold(1);
+        comm.open();
+    }
+    bool ready() const { return comm.portOpen(); }
+    // What the program wrote to the radio since the last call.
+    QByteArray sent() { return comm.takeWritten(); }
+    // One arrival, which the event loop hands to the program: handled on
+    // return.
+    void radioSends(const QByteArray &bytes)
+    {
+        comm.radioSends(bytes);
+        QCoreApplication::processEvents();
+    }
+};
+
+// The real serial class, its port the far end of a pseudo-terminal the test
+// plays the radio on.
+struct TerminalLine {
     int master = -1;
     int slave = -1;
-    // The reply watchdog at half a second: far beyond the waits below, even
-    // on a loaded machine.
-    ProgramTime time{0.25};
-    Options options;
-    LinkStatus link;
     SerialComm comm{[this](int) { return QString::fromLocal8Bit(::ptsname(master)); }};
-    ReadingCycle cycle{comm, link, options, time};
-    QSignalSpy readings{&cycle, &ReadingCycle::readingArrived};
-    QSignalSpy unusable{&cycle, &ReadingCycle::readingUnusable};
-    QSignalSpy skipped{&cycle, &ReadingCycle::stepSkipped};
-    QSignalSpy wrapped{&cycle, &ReadingCycle::passWrapped};
-    QSignalSpy closed{&cycle, &ReadingCycle::radioClosed};
-    QSignalSpy missing{&cycle, &ReadingCycle::replyMissing};
-    QSignalSpy nothing{&cycle, &ReadingCycle::nothingMeasurable};
 
-    CycleOnTerminal()
+    TerminalLine()
     {
         char name[256] = {};
         if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
@@ -49,9 +59,8 @@ struct CycleOnTerminal {
         ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
         comm.setRThreshold(1);
         comm.open();
-        link.setState(LinkState::Running);
     }
-    ~CycleOnTerminal()
+    ~TerminalLine()
     {
         comm.close();
         ::close(slave);
@@ -60,9 +69,8 @@ struct CycleOnTerminal {
 
     bool ready() const { return comm.portOpen(); }
 
-    // What the program wrote to the radio since the last call. The program
-    // writes as it handles an event, and a read takes all the terminal
-    // carries, so there is nothing to wait for.
+    // The program writes as it handles an event, and a read takes all the
+    // terminal carries, so there is nothing to wait for.
     QByteArray sent()
     {
         QByteArray bytes;
@@ -88,6 +96,25 @@ struct CycleOnTerminal {
         pollfd input{slave, POLLIN, 0};
         return ::poll(&input, 1, 0) == 1 && (input.revents & POLLIN) != 0;
     }
+};
+
+// The reading cycle of a running link on one of the two lines.
+template <typename Line> struct CycleOn : Line {
+    // The reply watchdog at half a second: far beyond the waits below, even
+    // on a loaded machine.
+    ProgramTime time{0.25};
+    Options options;
+    LinkStatus link;
+    ReadingCycle cycle{Line::comm, link, options, time};
+    QSignalSpy readings{&cycle, &ReadingCycle::readingArrived};
+    QSignalSpy unusable{&cycle, &ReadingCycle::readingUnusable};
+    QSignalSpy skipped{&cycle, &ReadingCycle::stepSkipped};
+    QSignalSpy wrapped{&cycle, &ReadingCycle::passWrapped};
+    QSignalSpy closed{&cycle, &ReadingCycle::radioClosed};
+    QSignalSpy missing{&cycle, &ReadingCycle::replyMissing};
+    QSignalSpy nothing{&cycle, &ReadingCycle::nothingMeasurable};
+
+    CycleOn() { link.setState(LinkState::Running); }
 
     QList<int> readingAt(int index) const
     {
@@ -95,14 +122,35 @@ struct CycleOnTerminal {
     }
 };
 
+using CycleOnMemory = CycleOn<MemoryLine>;
+using CycleOnTerminal = CycleOn<TerminalLine>;
+
 }  // namespace
+
+template <typename Cycle> void wholePass()
+{
+    Cycle t;
+    QVERIFY(t.ready());
+    t.cycle.start();
+    for (int step = 32; step < 160; ++step) {
+        QCOMPARE(t.sent(), QByteArray("RX ") + QByteArray::number(895.8 + 0.2 * step, 'f', 1) + "\rRSSI!\r");
+        t.radioSends(reply(QByteArray::number(895.8 + 0.2 * step, 'f', 1).constData(), "-95"));
+        if (step < 159)
+            QCOMPARE(t.wrapped.size(), 0);
+    }
+    QCOMPARE(t.wrapped.size(), 1);
+    QCOMPARE(t.readings.size(), 128);
+    // 32 below the limits, 32 above them, and the next pass's first 32.
+    QCOMPARE(t.skipped.size(), 96);
+    QCOMPARE(t.sent(), QByteArray("RX 902.2\rRSSI!\r"));
+}
 
 class ReadingCycleTest : public QObject {
     Q_OBJECT
 private slots:
     void firstRequestSkipsTheLowBandsOutsideTheLimits()
     {
-        CycleOnTerminal t;
+        CycleOnMemory t;
         QVERIFY(t.ready());
         t.cycle.start();
         QCOMPARE(t.sent(), QByteArray("RX 902.2\rRSSI!\r"));
@@ -116,7 +164,7 @@ private slots:
 
     void uncheckedLowBandInsideTheLimitsIsMarkedNotSelected()
     {
-        CycleOnTerminal t;
+        CycleOnMemory t;
         QVERIFY(t.ready());
         t.options.setLowerFrequencyChoice(1);
         t.options.setLowBandSelected(0, false);
@@ -171,7 +219,7 @@ private slots:
         QFETCH(QList<int>, readings);
         QFETCH(QList<int>, unusable);
         QFETCH(QByteArray, nextRequest);
-        CycleOnTerminal t;
+        CycleOnMemory t;
         QVERIFY(t.ready());
         t.cycle.start();
         QCOMPARE(t.sent(), QByteArray("RX 902.2\rRSSI!\r"));
@@ -189,7 +237,7 @@ private slots:
 
     void closedWhileScanningEndsTheCycleAtOnce()
     {
-        CycleOnTerminal t;
+        CycleOnMemory t;
         QVERIFY(t.ready());
         t.cycle.start();
         t.sent();
@@ -206,7 +254,7 @@ private slots:
     // While the link connects, what arrives is the login's to read.
     void closedWhileConnectingIsLeftToTheLogin()
     {
-        CycleOnTerminal t;
+        CycleOnMemory t;
         QVERIFY(t.ready());
         t.link.setState(LinkState::Connecting);
         t.radioSends("CLOSED");
@@ -217,7 +265,7 @@ private slots:
 
     void replyLeftFromBeforeTheScanIsNotTaken()
     {
-        CycleOnTerminal t;
+        CycleOnMemory t;
         QVERIFY(t.ready());
         t.link.setState(LinkState::Connecting);
         t.radioSends(reply("902.2", "-60"));
@@ -230,7 +278,7 @@ private slots:
 
     void silentRadioEndsTheScanWithoutMovingOn()
     {
-        CycleOnTerminal t;
+        CycleOnMemory t;
         QVERIFY(t.ready());
         t.cycle.start();
         t.sent();
@@ -240,28 +288,13 @@ private slots:
         QCOMPARE(t.sent(), QByteArray());
     }
 
-    void wholePassWrapsBeforeTheFirstStepAgain()
-    {
-        CycleOnTerminal t;
-        QVERIFY(t.ready());
-        t.cycle.start();
-        for (int step = 32; step < 160; ++step) {
-            QCOMPARE(t.sent(),
-                     QByteArray("RX ") + QByteArray::number(895.8 + 0.2 * step, 'f', 1) + "\rRSSI!\r");
-            t.radioSends(reply(QByteArray::number(895.8 + 0.2 * step, 'f', 1).constData(), "-95"));
-            if (step < 159)
-                QCOMPARE(t.wrapped.size(), 0);
-        }
-        QCOMPARE(t.wrapped.size(), 1);
-        QCOMPARE(t.readings.size(), 128);
-        // 32 below the limits, 32 above them, and the next pass's first 32.
-        QCOMPARE(t.skipped.size(), 96);
-        QCOMPARE(t.sent(), QByteArray("RX 902.2\rRSSI!\r"));
-    }
+    void wholePassWrapsBeforeTheFirstStepAgain() { wholePass<CycleOnMemory>(); }
+    // The same through the real serial class and a pseudo-terminal, end to end.
+    void wholePassOnThePseudoTerminal() { wholePass<CycleOnTerminal>(); }
 
     void passEndingTheScanSendsNothingMore()
     {
-        CycleOnTerminal t;
+        CycleOnMemory t;
         QVERIFY(t.ready());
         connect(&t.cycle, &ReadingCycle::passWrapped, &t.cycle, &ReadingCycle::stop);
         t.options.setUpperFrequencyChoice(1);
@@ -281,7 +314,7 @@ private slots:
 
     void aPassWithNothingToMeasureEndsTheScan()
     {
-        CycleOnTerminal t;
+        CycleOnMemory t;
         QVERIFY(t.ready());
         for (int group = 0; group < Options::GroupCount; ++group)
             t.options.setGroupSelected(group, false);

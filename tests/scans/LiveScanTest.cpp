@@ -1,5 +1,6 @@
 #include "ScanningWindow.h"
 #include "WaitUntil.h"
+#include "model/LinkStatus.h"
 #include "platform/LoopLevelProbe.h"
 
 #include "radio/SerialComm.h"
@@ -10,6 +11,7 @@
 #include "platform/UpDown.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
@@ -66,6 +68,103 @@ private slots:
         QVERIFY(s.window().comm().portOpen());
         QVERIFY(s.button("cmdScan")->isEnabled());
         QVERIFY(s.window().close());
+    }
+
+    // After a stop the radio is still in its setup mode on the open port:
+    // "Scan" scans there at once, replies and all, with no new login.
+    void scanAfterAStopGoesOnOnTheOpenLink()
+    {
+        ScanningWindow s({}, "AutoSaveScan=1\n");
+        QVERIFY(s.t);
+        QVERIFY(s.startScanning());
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() >= 2; }, 60000));
+        s.button("cmdStopTest")->click();
+        QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
+        QVERIFY(s.button("cmdScan")->isEnabled());
+        const qsizetype logins = s.radio.receivedBytes().count("PASS RJ36");
+
+        s.button("cmdScan")->click();
+        QVERIFY(s.window().scanStatus().active());
+        QCOMPARE(s.window().linkStatus().state(), LinkState::Running);
+        QVERIFY(!s.button("cmdScan")->isEnabled());
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() >= 3; }, 60000));
+        s.button("cmdStopTest")->click();
+        QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
+        QCOMPARE(s.radio.receivedBytes().count("PASS RJ36"), logins);
+        QCOMPARE(s.saved().size(), 2);
+        for (const QString &saved : s.saved()) {
+            const QList<ScanRecord> records = recordsOf(s.data().filePath(saved));
+            QVERIFY(records.size() >= 2);
+            verifyPasses(records, s.levels);
+        }
+    }
+
+    // Where the radio may have left its setup mode, or no link was ever
+    // made, "Scan" has nothing to scan on.
+    void scanIsOffWithoutARadioInSetupMode_data()
+    {
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::newRow("no link yet") << QStringList() << QByteArray();
+        QTest::newRow("the radio stopped answering")
+            << QStringList{QStringLiteral("--silent-after"), QStringLiteral("300")}
+            << QByteArray("AutoSaveScan=1\n");
+        QTest::newRow("the radio left its setup mode")
+            << QStringList{QStringLiteral("--closed-after"), QStringLiteral("300")}
+            << QByteArray("AutoSaveScan=1\n");
+    }
+    void scanIsOffWithoutARadioInSetupMode()
+    {
+        QFETCH(QStringList, faults);
+        QFETCH(QByteArray, settings);
+        ScanningWindow s(faults, settings, 0.02);
+        QVERIFY(s.t);
+        if (!faults.isEmpty()) {
+            QVERIFY(s.startScanning());
+            QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
+        }
+        QVERIFY(!s.button("cmdScan")->isEnabled());
+        s.button("cmdScan")->click();
+        QVERIFY(!s.window().scanStatus().active());
+    }
+
+    // A recording that cannot be made is reported in a box nobody answers;
+    // "Run Forever" goes on behind it, and once the data directory can be
+    // written again the next scan records.
+    void runForeverGoesOnBehindABoxNobodyAnswers_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the working file a link") << QStringLiteral("link");
+        QTest::newRow("the data directory removed") << QStringLiteral("removed");
+    }
+    void runForeverGoesOnBehindABoxNobodyAnswers()
+    {
+        QFETCH(QString, fault);
+        ScanningWindow s({QStringLiteral("--closed-every"), QStringLiteral("200")}, "Forever=1\n", 0.02);
+        QVERIFY(s.t);
+        s.t->messages.holdAnswers = true;
+        const QString data = s.data().path();
+        const QString working = s.data().filePath(RecordingFiles::WorkingFileName);
+        if (fault == QLatin1String("link"))
+            QVERIFY(QFile::link(QStringLiteral("/nonexistent/elsewhere.dat"), working));
+        else
+            QVERIFY(QDir(data).removeRecursively());
+
+        const auto logins = [&] { return s.radio.receivedBytes().count("PASS RJ36"); };
+        QVERIFY(waitUntil([&] { return logins() >= 3; }, 60000));
+        QCOMPARE(s.t->messages.countWithTitle(QStringLiteral("Filesystem Error")), 1);
+        QCOMPARE(s.t->messages.openCount(), 1);
+
+        if (fault == QLatin1String("link"))
+            QVERIFY(QFile::remove(working));
+        else
+            QVERIFY(QDir().mkdir(data));
+        QVERIFY(waitUntil([&] { return !s.saved().isEmpty(); }, 60000));
+        const QList<ScanRecord> records = recordsOf(s.data().filePath(s.saved().first()));
+        QVERIFY(!records.isEmpty());
+        verifyPasses(records, s.levels);
+        // The box is still there, alone.
+        QCOMPARE(s.t->messages.openCount(), 1);
     }
 
     void lookingBackDuringAScanChangesNothingRecorded()

@@ -9,6 +9,7 @@
 #include "model/StatusCaptions.h"
 #include "platform/UpDown.h"
 #include "recordings/ScanRecord.h"
+#include "scans/RecordingGrowth.h"
 #include "scans/ScanController.h"
 #include "scans/ScanControls.h"
 #include "scans/ScanRecording.h"
@@ -277,6 +278,72 @@ private slots:
         w.pageRight();
         waitUntil([&] { return w.caption(StatusCaptions::PassCount) == QStringLiteral("Count: 3 (3)"); });
         QCOMPARE(w.caption(StatusCaptions::PassCount), QStringLiteral("Count: 3 (3)"));
+    }
+
+    // A survey another program records into the data directory now is
+    // listed, opens for reading only and grows on the replay bar as its
+    // passes come; once that program saves it, the window follows it to its
+    // dated name and it grows no more.
+    void surveyRecordedNowGrowsOnTheReplayBar()
+    {
+        WindowWithRecordings w({{QStringLiteral("a.dat"), passes(1)}});
+        ScanRecording recorder(w.window().dataDirectory());
+        QString problem;
+        QCOMPARE(recorder.holdDataDirectory(&problem), DataDirectoryLock::Status::Held);
+        QCOMPARE(recorder.startWorking(&problem), ScanRecording::StartResult::Recording);
+        QVERIFY(recorder.append(pass(1), &problem) && recorder.append(pass(2), &problem));
+
+        w.open(QStringLiteral("lastScan.dat (recording now)"));
+        QCOMPARE(w.caption(StatusCaptions::PassCount), QStringLiteral("Count: 1 (2)"));
+        QVERIFY(w.window().recording().isOpenAs(recorder.workingPath()));
+        QVERIFY(!w.window().recording().isWorking());
+
+        // A pass more: the bar holds it, the pass on show stays.
+        QVERIFY(recorder.append(pass(3), &problem));
+        QVERIFY(waitUntil(
+            [&] { return w.caption(StatusCaptions::PassCount) == QStringLiteral("Count: 1 (3)"); }));
+        // At the newest, the bar moves on with each new pass.
+        w.t.find<QPushButton>(QStringLiteral("cmdGotoEnd"))->click();
+        QCOMPARE(w.caption(StatusCaptions::PassCount), QStringLiteral("Count: 3 (3)"));
+        QVERIFY(recorder.append(pass(4), &problem));
+        QVERIFY(waitUntil(
+            [&] { return w.caption(StatusCaptions::PassCount) == QStringLiteral("Count: 4 (4)"); }));
+        QCOMPARE(w.caption(StatusCaptions::ShownPassTime), QStringLiteral("10-30-2009  16:48:14"));
+
+        QString saved;
+        QVERIFY(recorder.saveWorkingAs(QStringLiteral("2009-10-30_16-48-11.dat"), false, &saved, &problem));
+        QVERIFY(waitUntil([&] { return w.banner() == saved; }));
+        QVERIFY(w.window().recording().openPath().endsWith(u'/' + saved));
+        // The recorder's next scan is another recording.
+        QCOMPARE(recorder.startWorking(&problem), ScanRecording::StartResult::Recording);
+        QVERIFY(recorder.append(pass(1), &problem));
+        // The point is that nothing more comes: ten of the window's polls.
+        QTest::qWait(w.window().time().scaled(10 * RecordingGrowth::PollMs));
+        QCOMPARE(w.caption(StatusCaptions::PassCount), QStringLiteral("Count: 4 (4)"));
+        // The window wrote nothing into what it watched.
+        QFile kept(w.data().filePath(saved));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), passes(4));
+    }
+
+    // Without a program that holds the directory, the working file is not
+    // listed.
+    void workingFileNobodyRecordsIsNotListed()
+    {
+        WindowWithRecordings w({{QStringLiteral("a.dat"), passes(1)}});
+        {
+            ScanRecording recorder(w.window().dataDirectory());
+            QString problem;
+            QCOMPARE(recorder.startWorking(&problem), ScanRecording::StartResult::Recording);
+            QVERIFY(recorder.append(pass(1), &problem));
+        }
+        w.window().scanControls().openSavedScan();
+        QWidget *dialog = topLevel("frmScanRestore");
+        QVERIFY(dialog);
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("lstScans"));
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("a.dat"));
+        dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
     }
 };
 

@@ -121,6 +121,7 @@ struct SaveScene : Scene {
 
 struct RestoreScene : Scene {
     QString openRecording;
+    bool recordingNow = false;
     std::unique_ptr<RestoreScanDialog> dialog;
     std::unique_ptr<QSignalSpy> decided;
 
@@ -132,8 +133,8 @@ struct RestoreScene : Scene {
 
     void show()
     {
-        dialog = std::make_unique<RestoreScanDialog>(dataDir, messages, twips, &mainWindow,
-                                                     [this] { return openRecording; });
+        dialog = std::make_unique<RestoreScanDialog>(
+            dataDir, messages, twips, &mainWindow, [this] { return openRecording; }, recordingNow);
         decided = std::make_unique<QSignalSpy>(dialog.get(), &RestoreScanDialog::decided);
         dialog->showModeless();
     }
@@ -601,6 +602,33 @@ private slots:
         QCOMPARE(s.messages.shown.size(), 1);
         QCOMPARE(s.dialog->scanNames(), (QStringList{"a.dat", "b.dat", "c.dat", "d.dat"}));
         QCOMPARE(fillScanNames(s), s.dialog->scanNames());
+    }
+
+    // Another program's scan, recorded into the data directory now, is
+    // listed first and opens as the working file it is, but is never
+    // deleted.
+    void scanRecordedNowIsListedFirstAndNeverDeleted()
+    {
+        RestoreScene s({"b.dat", "lastScan.dat", "a.dat"});
+        s.recordingNow = true;
+        s.show();
+        QCOMPARE(s.dialog->scanNames(), (QStringList{"lastScan.dat (recording now)", "a.dat", "b.dat"}));
+
+        s.messages.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+        s.deleteRows({0});
+        QVERIFY(s.messages.shown.isEmpty());
+        s.deleteRows({0, 2});
+        QCOMPARE(s.messages.shown.size(), 1);
+        QCOMPARE(
+            s.messages.shown.first().text,
+            QStringLiteral("You have marked the following files for deletion:\r\n\r\nb.dat\r\n\r\nDelete ?"));
+        QCOMPARE(s.dialog->scanNames(), (QStringList{"lastScan.dat (recording now)", "a.dat"}));
+        QVERIFY(QFileInfo::exists(s.dataPath(QStringLiteral("lastScan.dat"))));
+
+        s.list()->clearSelection();
+        s.click(0);
+        QTest::mouseClick(s.find<QPushButton>("cmdOpenScan"), Qt::LeftButton);
+        QVERIFY(s.decidedOn(QStringLiteral("lastScan.dat")));
     }
 
     void openRecordingIsNeverDeleted()

@@ -10,8 +10,11 @@
 #include <QTest>
 #include <csignal>
 #include <memory>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -368,6 +371,44 @@ private slots:
         QCOMPARE(
             contents(QDir(root.filePath(QStringLiteral("Data"))).filePath(RecordingFiles::WorkingFileName)),
             encodeScanRecord(pass(1)));
+    }
+
+    // A directory the user may not write names that as the reason, not the
+    // missing file the read-only fall-back did not find. Root may write
+    // anywhere, so the lock is tried as nobody.
+    void readOnlyDirectoryGivesPermissionAsTheReason()
+    {
+        QTemporaryDir root;
+        const QString data = root.filePath(QStringLiteral("Data"));
+        QVERIFY(QDir().mkdir(data));
+        QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                | QFile::ExeOther));
+        int channel[2];
+        QCOMPARE(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            constexpr uid_t Nobody = 65534;
+            if (::geteuid() == 0
+                && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+                ::_exit(1);
+            DataDirectoryLock lock(data);
+            const QByteArray reason =
+                lock.acquire() == DataDirectoryLock::Status::Unavailable ? lock.reason().toUtf8() : "held";
+            ::_exit(::write(channel[1], reason.constData(), size_t(reason.size())) == reason.size() ? 0 : 1);
+        }
+        ::close(channel[1]);
+        QByteArray reason;
+        char chunk[512];
+        for (ssize_t n; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;)
+            reason.append(chunk, n);
+        ::close(channel[0]);
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        QCOMPARE(status, 0);
+        QVERIFY2(reason.endsWith("cannot be opened: Permission denied"), reason.constData());
     }
 
     // A lock file deleted under a program keeps nobody out: the program

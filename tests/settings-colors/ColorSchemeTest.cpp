@@ -86,15 +86,6 @@ private slots:
         QCOMPARE(colors.LastColor, resolved(last));
         QCOMPARE(colors.PeakColor, resolved(peak));
         QCOMPARE(colors.AverageColor, resolved(average));
-        const std::pair<const QBrush &, const QColor &> brushes[] = {
-            {colors.BackgroundBrush, colors.BackgroundColor},
-            {colors.LastBrush, colors.LastColor},
-            {colors.PeakBrush, colors.PeakColor},
-            {colors.AverageBrush, colors.AverageColor}};
-        for (const auto &[brush, color] : brushes) {
-            QCOMPARE(brush.style(), Qt::SolidPattern);
-            QCOMPARE(brush.color(), color);
-        }
 
         QCOMPARE(f.plot->backgroundColor(), colors.BackgroundColor);
         QCOMPARE(f.plot->grab().toImage().pixelColor(5, 5), colors.BackgroundColor);
@@ -105,16 +96,6 @@ private slots:
             {f.legend.averageSwatch, colors.AverageColor}};
         for (const auto &[swatch, color] : swatches)
             QCOMPARE(swatch->palette().color(QPalette::Window), color);
-    }
-
-    void brushesAreReleasedAtShutdown()
-    {
-        LoadedWindow window(15);
-        window->unload();
-        const PlotColors &colors = window->plotColors();
-        for (const QBrush *brush :
-             {&colors.BackgroundBrush, &colors.LastBrush, &colors.PeakBrush, &colors.AverageBrush})
-            QCOMPARE(brush->style(), Qt::NoBrush);
     }
 
     void dialogSwitchesViewsAndSavesTheSelectedOne()

@@ -34,7 +34,7 @@ struct DialogUnderTest {
     QWidget mainWindow;
     SettingsSetValues values;
     std::unique_ptr<SettingsSetDialog> dialog;
-    std::unique_ptr<QSignalSpy> restoreChosen;
+    std::unique_ptr<QSignalSpy> finished;
 
     DialogUnderTest(Mode mode, const QByteArray &profileBytes = ThreeSets)
         : profile(dir.filePath(QStringLiteral("ArdenoRevoRe.ini")))
@@ -48,7 +48,7 @@ struct DialogUnderTest {
         mainWindow.show();
         dialog = std::make_unique<SettingsSetDialog>(mode, profile, messages, twips, &mainWindow,
                                                      [this] { return values; });
-        restoreChosen = std::make_unique<QSignalSpy>(dialog.get(), &SettingsSetDialog::restoreChosen);
+        finished = std::make_unique<QSignalSpy>(dialog.get(), &SettingsSetDialog::finished);
         dialog->showModeless();
     }
 
@@ -90,7 +90,7 @@ struct DialogUnderTest {
     bool closedWithoutRestoring() const
     {
         return !dialog->isVisible() && mainWindow.isEnabled() && dialog->settingsSetName().isEmpty()
-               && restoreChosen->isEmpty();
+               && finished->size() == 1;
     }
 };
 
@@ -317,8 +317,7 @@ private slots:
         QVERIFY(d.mainWindow.isEnabled());
         QCOMPARE(d.dialog->settingsSetName(), name);
         QCOMPARE(d.nameBox()->text(), name);
-        QCOMPARE(d.restoreChosen->size(), 1);
-        QCOMPARE(d.restoreChosen->first().first().toString(), name);
+        QCOMPARE(d.finished->size(), 1);
         QCOMPARE(d.profileBytes(), before);
     }
 
@@ -331,7 +330,7 @@ private slots:
         QVERIFY(d.dialog->isVisible());
         QVERIFY(!d.mainWindow.isEnabled());
         QVERIFY(d.dialog->settingsSetName().isEmpty());
-        QVERIFY(d.restoreChosen->isEmpty());
+        QVERIFY(d.finished->isEmpty());
     }
 
     void doubleClickRestoresNothing_data()
@@ -354,7 +353,7 @@ private slots:
             QTest::mouseDClick(d.list()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
         QVERIFY(d.dialog->isVisible());
         QVERIFY(d.dialog->settingsSetName().isEmpty());
-        QVERIFY(d.restoreChosen->isEmpty());
+        QVERIFY(d.finished->isEmpty());
     }
 
     void focusStaysWhereTheModeWorks_data()

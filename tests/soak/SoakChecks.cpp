@@ -37,6 +37,42 @@ qint64 statusKb(const QByteArray &status, QByteArrayView key)
 
 }  // namespace
 
+const QStringList LevelOptions{
+    QStringLiteral("--signal"),    QStringLiteral("903.0:-52"), QStringLiteral("--signal"),
+    QStringLiteral("915.0:-45:2"), QStringLiteral("--signal"),  QStringLiteral("926.4:-88:0.6"),
+};
+
+const QStringList FaultKinds{
+    QStringLiteral("closed"),          QStringLiteral("silent"),       QStringLiteral("garble no-minus"),
+    QStringLiteral("garble bad-freq"), QStringLiteral("garble noise"), QStringLiteral("garble truncate"),
+    QStringLiteral("stale before"),    QStringLiteral("stale after"),  QStringLiteral("split"),
+    QStringLiteral("muted-login"),     QStringLiteral("vanish"),       QStringLiteral("reappear"),
+};
+
+int soakSeconds(int defaultSeconds)
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("SPECTRUMSCOPE_SOAK_SECONDS", &ok);
+    return ok && seconds > 0 ? seconds : defaultSeconds;
+}
+
+double soakTimeScale()
+{
+    bool ok = false;
+    const double scale = qEnvironmentVariable("SPECTRUMSCOPE_SOAK_TIME_SCALE").toDouble(&ok);
+    return ok ? std::max(scale, MinimumTimeScale) : MinimumTimeScale;
+}
+
+QStringList faultOptions(const QString &link)
+{
+    const QString faults = QStringLiteral(
+        "--line-rate auto --split-every 13 --stale-every 29 --garble-every 89 --garble-kind "
+        "no-minus,bad-freq,noise,no-minus,bad-freq,noise,no-minus,bad-freq,noise,no-minus,bad-freq,noise,"
+        "no-minus,truncate --silent-for 900:1 --closed-every 1300 --mute-logins 7 --mute-logins-every 1500 "
+        "--vanish-every 1900 --reappear-after 300");
+    return LevelOptions + QStringList{QStringLiteral("--link"), link} + faults.split(u' ');
+}
+
 std::optional<StepMagnitudes> magnitudesOf(const QList<int> &levelsDbm)
 {
     if (levelsDbm.size() != ScanRecord::StepCount)

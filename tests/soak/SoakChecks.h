@@ -15,6 +15,29 @@
 // in the process that made them.
 namespace Soak {
 
+// The program's waits and timers shrink to a tenth at most: the reply
+// watchdog still waits 200 ms, far longer than a reply on the paced line
+// takes.
+constexpr double MinimumTimeScale = 0.1;
+
+// How long a soak runs (SPECTRUMSCOPE_SOAK_SECONDS, else the default) and at
+// what scale of the program's time (SPECTRUMSCOPE_SOAK_TIME_SCALE).
+int soakSeconds(int defaultSeconds);
+double soakTimeScale();
+
+// Carriers strong and weak, wide and narrow, so a level that lands on the
+// wrong step shows.
+extern const QStringList LevelOptions;
+
+// Every fault the radio and the line can produce, recurring at periods that
+// share no factor, so the scans meet them in ever new company. Reading
+// requests are counted over every login; a pass is 128 of them, and about
+// every 300 a scan ends by silence, CLOSED, a truncated reply or the device
+// going.
+QStringList faultOptions(const QString &link);
+// The kinds of fault those options bring, as radio-sim's events name them.
+extern const QStringList FaultKinds;
+
 // Steps the default frequency limits (902.2-927.6 MHz) let a scan measure.
 constexpr int FirstMeasuredStep = 32;
 constexpr int LastMeasuredStep = 159;

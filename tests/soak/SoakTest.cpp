@@ -1,14 +1,13 @@
 #include "AbsentUser.h"
 #include "RadioSimProcess.h"
 #include "SoakChecks.h"
+#include "SoakObserver.h"
 #include "TestWindow.h"
 #include "platform/LoopLevelProbe.h"
 
 #include "radio/ReadingCycle.h"
 #include "radio/SerialComm.h"
-#include "recordings/RecordingReader.h"
 #include "scans/RecordingFiles.h"
-#include "scans/ScanController.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,10 +22,6 @@
 
 namespace {
 
-// The program's waits and timers shrink to a tenth at most: the reply
-// watchdog still waits 200 ms, far longer than a reply on the paced line
-// takes.
-constexpr double MinimumTimeScale = 0.1;
 constexpr int DefaultSoakSeconds = 150;
 constexpr int SamplerMs = 20;
 constexpr int FaultPollMs = 1000;
@@ -46,48 +41,20 @@ constexpr qint64 MemoryAllowanceKb = 3 * 1024;
 #endif
 constexpr qint64 StackAllowanceBytes = 16 * 1024;
 
+using Soak::FaultKinds;
+using Soak::faultOptions;
+using Soak::LevelOptions;
+using Soak::MinimumTimeScale;
+
 int soakSeconds()
 {
-    bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("SPECTRUMSCOPE_SOAK_SECONDS", &ok);
-    return ok && seconds > 0 ? seconds : DefaultSoakSeconds;
+    return Soak::soakSeconds(DefaultSoakSeconds);
 }
 
 double soakTimeScale()
 {
-    bool ok = false;
-    const double scale = qEnvironmentVariable("SPECTRUMSCOPE_SOAK_TIME_SCALE").toDouble(&ok);
-    return ok ? std::max(scale, MinimumTimeScale) : MinimumTimeScale;
+    return Soak::soakTimeScale();
 }
-
-// Carriers strong and weak, wide and narrow, so a level that lands on the
-// wrong step shows.
-const QStringList LevelOptions{
-    QStringLiteral("--signal"),    QStringLiteral("903.0:-52"), QStringLiteral("--signal"),
-    QStringLiteral("915.0:-45:2"), QStringLiteral("--signal"),  QStringLiteral("926.4:-88:0.6"),
-};
-
-// Every fault the radio and the line can produce, recurring at periods that
-// share no factor, so the scans meet them in ever new company. Reading
-// requests are counted over every login; a pass is 128 of them, and about
-// every 300 a scan ends by silence, CLOSED, a truncated reply or the device
-// going.
-QStringList faultOptions(const QString &link)
-{
-    const QString faults = QStringLiteral(
-        "--line-rate auto --split-every 13 --stale-every 29 --garble-every 89 --garble-kind "
-        "no-minus,bad-freq,noise,no-minus,bad-freq,noise,no-minus,bad-freq,noise,no-minus,bad-freq,noise,"
-        "no-minus,truncate --silent-for 900:1 --closed-every 1300 --mute-logins 7 --mute-logins-every 1500 "
-        "--vanish-every 1900 --reappear-after 300");
-    return LevelOptions + QStringList{QStringLiteral("--link"), link} + faults.split(u' ');
-}
-
-const QStringList FaultKinds{
-    QStringLiteral("closed"),          QStringLiteral("silent"),       QStringLiteral("garble no-minus"),
-    QStringLiteral("garble bad-freq"), QStringLiteral("garble noise"), QStringLiteral("garble truncate"),
-    QStringLiteral("stale before"),    QStringLiteral("stale after"),  QStringLiteral("split"),
-    QStringLiteral("muted-login"),     QStringLiteral("vanish"),       QStringLiteral("reappear"),
-};
 
 const QRegularExpression DatedName(QStringLiteral(R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_\d+)?\.dat$)"));
 
@@ -109,133 +76,6 @@ struct RunForeverRig {
         t->window->load();
         return true;
     }
-};
-
-// Watches the real window scan: every pass on disk as it completes, every
-// ended scan saved whole under a name of its own, the working file whole at
-// every moment, and how deep the calls go.
-class SoakObserver : public QObject {
-public:
-    SoakObserver(MainWindow &window, const Soak::StepMagnitudes &levels, const char *stackBase)
-        : m_window(window), m_levels(levels), m_stackBase(stackBase),
-          m_workingPath(QDir(window.dataDirectory()).filePath(RecordingFiles::WorkingFileName))
-    {
-        connect(&window.scanStatus(), &ScanStatus::activeChanged, this, &SoakObserver::onScanActive);
-        connect(&window.scans(), &ScanController::passCompleted, this, &SoakObserver::onPassWrapped);
-        connect(&window.readingCycle(), &ReadingCycle::readingArrived, this, [this] {
-            ++m_readings;
-            m_sinceReading.restart();
-        });
-        m_sinceReading.start();
-        connect(&m_sampler, &QTimer::timeout, this, &SoakObserver::sample);
-        m_sampler.start(SamplerMs);
-    }
-
-    QStringList violations;
-    int scansStarted = 0;
-    int passesInScan = 0;
-    qint64 passesCompleted = 0;
-    qint64 passesVerified = 0;
-    qint64 deepestStack = 0;
-    qint64 readings() const { return m_readings; }
-    qint64 msSinceReading() const { return m_sinceReading.elapsed(); }
-    const QSet<QString> &savedNames() const { return m_savedNames; }
-
-    void sample()
-    {
-        const volatile char here = 0;
-        deepestStack = std::max<qint64>(deepestStack, m_stackBase - const_cast<const char *>(&here));
-        const QFileInfo working(m_workingPath);
-        if (working.exists() && working.size() % ScanRecord::Size != 0)
-            violate(QStringLiteral("the working file holds %1 bytes, no whole number of records")
-                        .arg(working.size()));
-    }
-
-private:
-    void violate(const QString &what)
-    {
-        if (violations.size() < 20)
-            violations.append(QStringLiteral("scan %1: %2").arg(scansStarted).arg(what));
-    }
-
-    void onScanActive(bool active)
-    {
-        if (active) {
-            ++scansStarted;
-            passesInScan = 0;
-            return;
-        }
-        // The scan is saved once the handler that ended it is done.
-        QTimer::singleShot(0, this, [this, passes = passesInScan] { checkEndedScan(passes); });
-    }
-
-    // Runs once the scan controller has written the pass.
-    void onPassWrapped()
-    {
-        sample();
-        ++passesInScan;
-        ++passesCompleted;
-        const ScanRecording &recording = m_window.recording();
-        if (!recording.isWorking() || recording.recordCount() != passesInScan) {
-            violate(QStringLiteral("pass %1 is not on disk: the recording holds %2")
-                        .arg(passesInScan)
-                        .arg(recording.recordCount()));
-            return;
-        }
-        RecordingReader reader;
-        if (reader.open(m_workingPath) != RecordingReader::OpenError::None || reader.tailBytes() != 0) {
-            violate(QStringLiteral("the working file after pass %1 is not whole").arg(passesInScan));
-            return;
-        }
-        const std::optional<ScanRecord> record = reader.readRecord(passesInScan);
-        if (!record) {
-            violate(QStringLiteral("pass %1 cannot be read back").arg(passesInScan));
-            return;
-        }
-        for (const QString &problem : Soak::checkRecord(*record, passesInScan, m_levels))
-            violate(problem);
-    }
-
-    void checkEndedScan(int passes)
-    {
-        const ScanRecording &recording = m_window.recording();
-        if (passes == 0) {
-            if (recording.isWorking() && recording.recordCount() != 0)
-                violate(QStringLiteral("a scan without a pass left records"));
-            return;
-        }
-        if (recording.isWorking()) {
-            violate(QStringLiteral("%1 passes were not saved when the scan ended").arg(passes));
-            return;
-        }
-        const QFileInfo saved(recording.openPath());
-        if (saved.absolutePath() != QFileInfo(m_window.dataDirectory()).absoluteFilePath()
-            || !DatedName.match(saved.fileName()).hasMatch())
-            violate(QStringLiteral("the scan was saved as \"%1\"").arg(saved.filePath()));
-        if (m_savedNames.contains(saved.fileName()))
-            violate(QStringLiteral("the scan was saved over the earlier %1").arg(saved.fileName()));
-        m_savedNames.insert(saved.fileName());
-        if (QFileInfo::exists(m_workingPath))
-            violate(QStringLiteral("the working file is still there after the save"));
-        const Soak::RecordingCheck check = Soak::checkRecording(saved.filePath(), m_levels);
-        for (const QString &problem : check.problems)
-            violate(problem);
-        if (check.records != passes)
-            violate(QStringLiteral("%1 passes completed, %2 saved in %3")
-                        .arg(passes)
-                        .arg(check.records)
-                        .arg(saved.fileName()));
-        passesVerified += check.records;
-    }
-
-    MainWindow &m_window;
-    const Soak::StepMagnitudes &m_levels;
-    const char *m_stackBase;
-    QString m_workingPath;
-    QTimer m_sampler;
-    QSet<QString> m_savedNames;
-    qint64 m_readings = 0;
-    QElapsedTimer m_sinceReading;
 };
 
 // Where the run stood once it had settled.
@@ -358,7 +198,9 @@ private slots:
         // Nobody is at the desk: no box is ever answered.
         t.messages.holdAnswers = true;
         MainWindow &window = *t.window;
-        SoakObserver observer(window, *levels, &stackBase);
+        SoakObserver observer({window.scanStatus(), window.scans(), window.readingCycle(), window.recording(),
+                               window.dataDirectory()},
+                              *levels, &stackBase);
 
         QElapsedTimer clock;
         clock.start();

@@ -78,6 +78,7 @@ private slots:
     void clickOnTheBarTakesTheFocus();
     void tabEntersAndShiftTabLeavesTheControl();
     void barFollowsTheControlsSize();
+    void barRepaintsOnlyWhenItsPictureChanges();
     void designTimeInstallsNoHooks();
     void disabledControlIgnoresInput();
     void styleChangesRecreateTheBar();
@@ -571,6 +572,39 @@ void LongScrollTest::barFollowsTheControlsSize()
     host.control->setFixedSize(250, 30);
     QCOMPARE(host.control->size(), QSize(250, 30));
     QCOMPARE(host.Bar()->geometry(), QRect(0, 0, 250, 30));
+}
+
+// A recording that grows by a pass under a bar at its newest pass leaves
+// the thumb where it is: the bar is not drawn again for it.
+void LongScrollTest::barRepaintsOnlyWhenItsPictureChanges()
+{
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    ScrollHost host;
+    QVERIFY(host.Show());
+    SetUp(host.control, 1, 100000, 10, 100000);
+    host.Bar()->installEventFilter(&counter);
+    QTRY_VERIFY(counter.paints > 0);
+    QCoreApplication::processEvents();
+    const QRect thumb = SubControlRect(host.Bar(), QStyle::SC_ScrollBarSlider);
+    const int paints = counter.paints;
+
+    host.control->SetMax(100001);
+    host.control->SetValue(100001);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(SubControlRect(host.Bar(), QStyle::SC_ScrollBarSlider), thumb);
+    QCOMPARE(counter.paints, paints);
+
+    host.control->SetValue(1);
+    QTRY_VERIFY(counter.paints > paints);
+    QVERIFY(SubControlRect(host.Bar(), QStyle::SC_ScrollBarSlider).left() < thumb.left());
 }
 
 void LongScrollTest::designTimeInstallsNoHooks()

@@ -91,8 +91,21 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void sliderChange(SliderChange change) override;
 
 private:
+    // What a change of range or position can alter of the bar's picture.
+    struct Look {
+        QSize size;
+        QRect thumb;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool emptyRange = false;
+    };
+    Look LookNow() const;
+    static bool SameLook(const Look &a, const Look &b);
+
     void OnActionTriggered(int action);
     void OnSliderPressed();
     void OnSliderMoved(int position);
@@ -115,6 +128,8 @@ private:
     bool m_scaled = false;
     int m_sliderMax = 0;
     bool m_mouseStepping = false;
+    Look m_paintedLook;
+    bool m_lookCheckPending = false;
 };
 
 }  // namespace SpanBar

@@ -1,0 +1,152 @@
+#include "RecorderRig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTest>
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace RecorderRig;
+
+// The recorder against the simulated radio: what ends a scan, and what it keeps of it.
+class RecorderSignalsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The radio says CLOSED after two passes: the scan is saved under its
+    // dated name with exactly those two, and the recorder logs in again and
+    // scans on.
+    void closedAfterTwoPassesKeepsThemAndScansAgain()
+    {
+        Survey s;
+        QVERIFY(s.start({QStringLiteral("--closed-after"), QString::number(2 * StepsPerPass)}));
+        Recorder recorder;
+        QVERIFY(recorder.start(s.recorderArguments()));
+
+        QVERIFY2(recorder.waitForLines(QStringLiteral("scan started"), 2, ReconnectedMs),
+                 qPrintable(recorder.log()));
+        QVERIFY(s.waitForRequests(2 * StepsPerPass + 1 + 10));
+        QCOMPARE(s.dated().size(), 1);
+        QCOMPARE(QFileInfo(QDir(s.data).filePath(s.dated().first())).size(), 2 * ScanRecord::Size);
+        QCOMPARE(s.unsoundRecording(), QString());
+        QCOMPARE(s.radio.receivedBytes().count("PASS RJ36\r"), 2);
+        QVERIFY(QFileInfo::exists(s.working()));
+
+        const QStringList log = recorder.logLines();
+        for (const char *event :
+             {"connected to", "logged in", "scan started at", "CLOSED", "reconnecting in 5 s"})
+            QVERIFY2(!log.filter(QLatin1String(event)).isEmpty(), event);
+        QCOMPARE(log.filter(QStringLiteral("saved ")).value(0).section(u' ', 3, 3), s.dated().first() + u',');
+        // Each recording's start says the local time's offset from UTC.
+        QVERIFY(QRegularExpression(QStringLiteral(R"(scan started at \S+ \S+ \(UTC[+-]\d\d:\d\d\))"))
+                    .match(recorder.log())
+                    .hasMatch());
+        // No progress line where no terminal is.
+        QVERIFY(!recorder.log().contains(u'\r'));
+
+        recorder.signal(SIGTERM);
+        QVERIFY(recorder.waitForExit());
+        QCOMPARE(recorder.exitCode(), 0);
+    }
+
+    // A termination signal in the middle of a pass ends the scan at once:
+    // every pass completed before it is saved under the scan's dated name.
+    void terminationMidPassSavesEveryCompletedPass_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+
+    void terminationMidPassSavesEveryCompletedPass()
+    {
+        QFETCH(int, signal);
+        Survey s;
+        QVERIFY(s.start());
+        Recorder recorder;
+        QVERIFY(recorder.start(s.recorderArguments()));
+        QVERIFY(s.waitForRequests(2 * StepsPerPass + 10));
+        recorder.signal(signal);
+        QVERIFY(recorder.waitForExit());
+        QCOMPARE(recorder.exitCode(), 0);
+
+        QVERIFY(!QFileInfo::exists(s.working()));
+        QCOMPARE(s.dated().size(), 1);
+        QVERIFY(s.passesCompleted() >= 2);
+        QCOMPARE(s.recordsIn(s.dated().first()), s.passesCompleted());
+        QCOMPARE(s.unsoundRecording(), QString());
+        QCOMPARE(recorder.linesWith(QStringLiteral("saved ") + s.dated().first()), 1);
+    }
+
+    // SIGHUP: the running pass ends, the scan is saved, and a new recording
+    // starts at once on the same login.
+    void hangUpStartsANewRecordingOnTheSameLogin()
+    {
+        Survey s;
+        QVERIFY(s.start());
+        Recorder recorder;
+        QVERIFY(recorder.start(s.recorderArguments()));
+        QVERIFY(s.waitForRequests(StepsPerPass + 10));
+        recorder.signal(SIGHUP);
+        QVERIFY2(recorder.waitForLines(QStringLiteral("scan started"), 2), qPrintable(recorder.log()));
+        QVERIFY(waitUntil([&] { return QFileInfo(s.working()).size() >= ScanRecord::Size; }));
+        recorder.signal(SIGTERM);
+        QVERIFY(recorder.waitForExit());
+        QCOMPARE(recorder.exitCode(), 0);
+
+        QCOMPARE(s.radio.receivedBytes().count("PASS "), 1);
+        const QStringList dated = s.dated();
+        QCOMPARE(dated.size(), 2);
+        QVERIFY(s.recordsIn(dated[0]) >= 2);
+        QVERIFY(s.recordsIn(dated[1]) >= 1);
+        QCOMPARE(s.recordsIn(dated[0]) + s.recordsIn(dated[1]), s.passesCompleted());
+        QCOMPARE(s.unsoundRecording(), QString());
+    }
+
+    // A second recorder on the same data directory says who holds it and
+    // ends, having made, renamed, written or deleted nothing there and
+    // never opened the radio's device.
+    void secondRecorderTouchesNothingOfTheFirsts()
+    {
+        Survey s;
+        QVERIFY(s.start());
+        Recorder first;
+        QVERIFY(first.start(s.recorderArguments()));
+        QVERIFY(s.waitForRequests(StepsPerPass + 10));
+        const auto listing = [&] {
+            QStringList entries;
+            for (const QFileInfo &entry : QDir(s.data).entryInfoList(QDir::AllEntries | QDir::Hidden
+                                                                     | QDir::System | QDir::NoDotAndDotDot)) {
+                struct stat info {};
+                ::lstat(QFile::encodeName(entry.filePath()).constData(), &info);
+                entries.append(QStringLiteral("%1 %2").arg(entry.fileName()).arg(info.st_ino));
+            }
+            return entries;
+        };
+        const QStringList before = listing();
+        const QByteArray workingBefore = contents(s.working());
+        const qint64 loginsBefore = s.radio.receivedBytes().count("\x1b");
+
+        Recorder second;
+        QCOMPARE(second.run(s.recorderArguments()), 3);
+        QCOMPARE(second.logLines().size(), 1);
+        QVERIFY2(second.log().contains(QStringLiteral("process %1").arg(first.processId())),
+                 qPrintable(second.log()));
+        QCOMPARE(listing(), before);
+        QVERIFY(contents(s.working()).startsWith(workingBefore));
+        QCOMPARE(s.radio.receivedBytes().count("\x1b"), loginsBefore);
+
+        // The first records on as if nothing had happened.
+        const qint64 records = QFileInfo(s.working()).size() / ScanRecord::Size;
+        QVERIFY(waitUntil([&] { return QFileInfo(s.working()).size() / ScanRecord::Size > records; }));
+        first.signal(SIGTERM);
+        QVERIFY(first.waitForExit());
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(s.unsoundRecording(), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(RecorderSignalsTest)
+#include "RecorderSignalsTest.moc"

@@ -1,0 +1,474 @@
+#include "Recorder.h"
+
+#include "RecorderLog.h"
+#include "engine/ScanEngine.h"
+#include "model/Bands.h"
+#include "model/LinkStatus.h"
+#include "model/ScanStatus.h"
+#include "model/StatusBanner.h"
+#include "radio/RadioConnection.h"
+#include "radio/ReadingCycle.h"
+#include "radio/SerialDevices.h"
+#include "scans/ScanController.h"
+#include "scans/ScanRecording.h"
+#include "settings/SettingsCatalogue.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+constexpr int HighestPort = 10;
+constexpr int ProgressBarWidth = 32;
+// A timer's interval is a 32-bit number of milliseconds: a long duration
+// is waited for an hour at a time.
+constexpr qint64 LongestWaitMs = 3600 * 1000;
+const QString DeviceGone = QStringLiteral("the device went away");
+const QString SpeedText[] = {QString(), QStringLiteral("19200"), QStringLiteral("38400"),
+                             QStringLiteral("57600"), QStringLiteral("115200")};
+
+// "2024-05-01 12:00:00 (UTC+02:00)": the time the recording's passes are
+// stamped with, and where on earth that time is.
+QString localTimeWithOffset(const QDateTime &time)
+{
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return QStringLiteral("%1 (UTC%2%3:%4)")
+        .arg(time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+             offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString mhzText(int tenths)
+{
+    return QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
+}
+
+QString passesText(qint64 passes)
+{
+    return passes == 1 ? QStringLiteral("1 pass") : QStringLiteral("%1 passes").arg(passes);
+}
+
+}  // namespace
+
+Recorder::Recorder(const RecorderArguments &arguments, const std::optional<QByteArray> &password,
+                   const QString &dataDirectory, RecorderLog &log, double timeScale, QObject *parent)
+    : QObject(parent), m_log(log), m_time(timeScale), m_profile(arguments.profilePath.value_or(QString())),
+      m_passCountTimer(new QTimer(this)), m_progressTimer(new QTimer(this)),
+      m_deadlineTimer(new QTimer(this)),
+      m_recordingRetryTimer(m_time.createTimer(this, QStringLiteral("recordingRetry"), RecordingRetryMs))
+{
+    // Another program's settings: read, never written.
+    m_profile.setReadOnly(true);
+    m_engine = new ScanEngine(
+        m_profile, m_options, dataDirectory, m_time, [this](int) { return devicePath(); }, this);
+    applySettings(arguments);
+    if (password)
+        m_engine->connection().setRadioPassword(*password);
+    m_passLimit = arguments.passes;
+    if (arguments.durationSeconds)
+        m_deadline = QDeadlineTimer(*arguments.durationSeconds * 1000);
+
+    m_passCountTimer->setInterval(PassCountLogMs);
+    m_progressTimer->setInterval(ProgressMs);
+    m_deadlineTimer->setSingleShot(true);
+    m_recordingRetryTimer->setSingleShot(true);
+    connect(m_passCountTimer, &QTimer::timeout, this, &Recorder::logPassCount);
+    connect(m_progressTimer, &QTimer::timeout, this, &Recorder::showProgress);
+    connect(m_deadlineTimer, &QTimer::timeout, this, &Recorder::armDeadline);
+    connect(m_recordingRetryTimer, &QTimer::timeout, this, [this] {
+        m_recordingBroken = false;
+        resumeScanning();
+    });
+    connectLog();
+}
+
+Recorder::~Recorder() = default;
+
+void Recorder::applySettings(const RecorderArguments &arguments)
+{
+    if (arguments.profilePath) {
+        SettingsCatalogue catalogue(m_profile, m_options, m_engine->link());
+        catalogue.loadSettings(QString());
+        const int speed =
+            numericInt(m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Speed")));
+        if (speed >= 1 && speed <= 4)
+            m_options.setSpeedChoice(speed);
+        const int port =
+            numericInt(m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Port")));
+        if (port >= 1 && port <= HighestPort)
+            m_port = port;
+    }
+    if (arguments.devicePath) {
+        m_devicePath = arguments.devicePath;
+        m_port = 1;
+    } else if (arguments.port) {
+        m_port = *arguments.port;
+    }
+    m_engine->link().setComPortNumber(static_cast<int16_t>(m_port));
+
+    if (arguments.speedChoice)
+        m_options.setSpeedChoice(*arguments.speedChoice);
+    if (arguments.lowerFrequencyChoice)
+        m_options.setLowerFrequencyChoice(*arguments.lowerFrequencyChoice);
+    if (arguments.upperFrequencyChoice)
+        m_options.setUpperFrequencyChoice(*arguments.upperFrequencyChoice);
+    if (arguments.attenuation)
+        m_options.setAttenuation(*arguments.attenuation);
+    if (arguments.groups) {
+        for (int band = 0; band < Options::LowBandCount; ++band)
+            m_options.setLowBandSelected(band, (*arguments.groups)[size_t(band)]);
+        for (int group = 0; group < Options::GroupCount; ++group)
+            m_options.setGroupSelected(group, (*arguments.groups)[size_t(Options::LowBandCount + group)]);
+    }
+    m_options.setRunForever(true);
+}
+
+QString Recorder::devicePath() const
+{
+    return m_devicePath ? *m_devicePath : serialDevicePath(m_profile, m_port);
+}
+
+// Switched on and between the limits.
+bool Recorder::measures(const Band::ChannelGroup &group) const
+{
+    const StepBand band = bandOfStep(tenthsOf(group.firstStep));
+    const bool selected = band.kind == StepBand::LowBand ? m_options.lowBandSelected(band.index)
+                                                         : m_options.groupSelected(band.index);
+    return selected && bandReachable(band, m_options.freqLowTenths(), m_options.freqHighTenths());
+}
+
+QString Recorder::setupProblem() const
+{
+    if (m_port == 0)
+        return QStringLiteral(
+            "no device to record from: give --device PATH, or a profile whose Port names one");
+    for (const Band::ChannelGroup &group : Band::ChannelGroups)
+        if (measures(group))
+            return {};
+    return QStringLiteral(
+               "no channel group of --groups lies between %1 and %2 MHz: nothing would be measured")
+        .arg(mhzText(m_options.freqLowTenths()), mhzText(m_options.freqHighTenths()));
+}
+
+QString Recorder::settingsSummary() const
+{
+    QStringList groups;
+    for (const Band::ChannelGroup &group : Band::ChannelGroups)
+        if (measures(group))
+            groups.append(QString::fromLatin1(group.name).remove(QLatin1Char(' ')));
+    return QStringLiteral("%1 at %2 bit/s, %3-%4 MHz, groups %5, attenuation %6 dB")
+        .arg(devicePath(), SpeedText[std::clamp(m_options.speedChoice(), 1, 4)],
+             mhzText(m_options.freqLowTenths()), mhzText(m_options.freqHighTenths()),
+             groups.join(QLatin1Char(',')))
+        .arg(m_options.attenuation());
+}
+
+void Recorder::connectLog()
+{
+    RadioConnection &connection = m_engine->connection();
+    ReadingCycle &cycle = m_engine->readingCycle();
+    ScanController &scans = m_engine->scans();
+
+    // A radio that stays off is said once, not at every attempt.
+    connect(&connection, &RadioConnection::attemptStarted, this, [this] {
+        m_loggingIn = true;
+        if (!m_loginsUnanswered)
+            m_log.info(QStringLiteral("connected to %1 at %2 bit/s; waking the radio")
+                           .arg(devicePath(), SpeedText[std::clamp(m_options.speedChoice(), 1, 4)]));
+    });
+    connect(&connection, &RadioConnection::loginUnanswered, this, [this] {
+        if (!m_loginsUnanswered)
+            m_log.error(QStringLiteral("no radio answered on %1: is it on, is its cable in, and is its line "
+                                       "speed %2 bit/s? Trying again every %3 s")
+                            .arg(devicePath(), SpeedText[std::clamp(m_options.speedChoice(), 1, 4)])
+                            .arg(RadioConnection::ForeverRetryMs / 1000));
+        m_loginsUnanswered = true;
+    });
+    // Said as the link runs, before the scan that the login starts.
+    connect(&m_engine->link(), &LinkStatus::stateChanged, this, [this](LinkState state) {
+        if (state != LinkState::Running || !std::exchange(m_loggingIn, false))
+            return;
+        m_loginsUnanswered = false;
+        m_log.info(QStringLiteral("logged in"));
+    });
+    // Only the first failure of an outage is reported.
+    connect(&connection, &RadioConnection::portFailed, this, [this](const QString &reason, bool reported) {
+        m_loginsUnanswered = false;
+        if (reported)
+            m_log.error(QStringLiteral("%1 Trying again every %2 s.")
+                            .arg(reason)
+                            .arg(RadioConnection::WatchdogMs / 1000));
+    });
+    connect(&cycle, &ReadingCycle::replyMissing, this, [this] {
+        m_faultEnd = QStringLiteral("no reply within %1 s").arg(ReadingCycle::ReplyTimeoutMs / 1000);
+    });
+    connect(&cycle, &ReadingCycle::radioClosed, this,
+            [this] { m_faultEnd = QStringLiteral("the radio left its setup mode (CLOSED)"); });
+    connect(&cycle, &ReadingCycle::readingArrived, this, [this](int step) { m_lastStep = step; });
+
+    connect(&scans, &ScanController::scanStarted, this, &Recorder::onScanStarted);
+    connect(&scans, &ScanController::passCompleted, this, &Recorder::onPassCompleted);
+    connect(&scans, &ScanController::scanEnded, this, &Recorder::onScanEnded);
+    connect(&scans, &ScanController::recordingSaved, this, [this] {
+        const ScanRecording &recording = m_engine->recording();
+        m_log.info(QStringLiteral("saved %1, %2")
+                       .arg(QFileInfo(recording.openPath()).fileName(), passesText(recording.recordCount())));
+    });
+    connect(&scans, &ScanController::fileProblem, this, &Recorder::onFileProblem);
+    connect(&scans, &ScanController::nothingMeasurable, this, [this] {
+        m_log.error(QStringLiteral("no step of the band can be measured"));
+        QTimer::singleShot(0, this, [this] { shutDownAndFinish(RecorderExit::Failed); });
+    });
+}
+
+std::optional<int> Recorder::start()
+{
+    ScanRecording &recording = m_engine->recording();
+    QString reason;
+    switch (recording.holdDataDirectory(&reason)) {
+    case DataDirectoryLock::Status::Held: break;
+    case DataDirectoryLock::Status::HeldElsewhere:
+        m_log.error(reason + QStringLiteral(": nothing of it is touched, and this recorder ends"));
+        return RecorderExit::DataDirectoryHeld;
+    case DataDirectoryLock::Status::Unsupported:
+    case DataDirectoryLock::Status::Unavailable:
+        m_log.error(QStringLiteral("cannot record into %1: %2")
+                        .arg(QDir::toNativeSeparators(recording.dataDirectory()), reason));
+        return RecorderExit::BadArguments;
+    }
+    if (const QString kept = recording.keepLeftoverAtStartUp(); !kept.isEmpty())
+        m_log.info(QStringLiteral("kept the passes left in lastScan.dat as %1").arg(kept));
+    m_log.info(QStringLiteral("recording into %1 from %2")
+                   .arg(QDir::toNativeSeparators(recording.dataDirectory()), settingsSummary()));
+
+    m_passCountTimer->start();
+    if (m_log.showsProgress())
+        m_progressTimer->start();
+    armDeadline();
+    if (!m_finished)
+        m_engine->connection().startConnection();
+    return std::nullopt;
+}
+
+// The deadline is waited for an hour at a time, then once more for the rest.
+void Recorder::armDeadline()
+{
+    if (!m_deadline)
+        return;
+    const qint64 remaining = m_deadline->remainingTime();
+    if (remaining > 0) {
+        m_deadlineTimer->start(int(std::min(remaining, LongestWaitMs)));
+        return;
+    }
+    finishAtPassEnd(QStringLiteral("the duration is over"));
+}
+
+void Recorder::onScanStarted()
+{
+    m_faultEnd.clear();
+    m_stopReason.clear();
+    m_passesInScan = 0;
+    m_lastStep = 0;
+    m_log.info(QStringLiteral("scan started at %1, recording into %2")
+                   .arg(localTimeWithOffset(m_engine->scan().startedAt()),
+                        QFileInfo(m_engine->recording().workingPath()).fileName()));
+    // A scan that records nothing ends after its first pass, and a new
+    // one tries the disk again.
+    m_recordingBroken = !m_engine->recording().isWorking();
+    if (m_recordingBroken)
+        stopAfterThisPass(QStringLiteral("the recording cannot be written"));
+    else if (m_passLimit && m_passesCompleted + 1 >= *m_passLimit)
+        stopAfterThisPass(QStringLiteral("the last of %1").arg(passesText(*m_passLimit)));
+}
+
+void Recorder::onPassCompleted()
+{
+    ++m_passesCompleted;
+    ++m_passesInScan;
+    if (!m_engine->scan().active())
+        return;
+    if (m_passLimit && m_passesCompleted + 1 == *m_passLimit)
+        stopAfterThisPass(QStringLiteral("the last of %1").arg(passesText(*m_passLimit)));
+}
+
+void Recorder::stopAfterThisPass(const QString &why)
+{
+    if (!m_engine->scan().active() || m_engine->scan().stopRequested())
+        return;
+    m_stopReason = why;
+    m_engine->scans().stopAfterPass();
+}
+
+void Recorder::onScanEnded()
+{
+    // Only the device going ends a scan before anyone here hears why.
+    if (m_faultEnd.isEmpty() && m_stopReason.isEmpty())
+        m_faultEnd = DeviceGone;
+    const QString why = !m_faultEnd.isEmpty() ? m_faultEnd : m_stopReason;
+    QString line = QStringLiteral("scan ended: %1, %2").arg(why, passesText(m_passesInScan));
+    if (m_passesInScan == 0 && m_faultEnd.startsWith(QStringLiteral("no reply")))
+        line += QStringLiteral(
+            " (a radio that did not take the password answers no reading: see --password-file)");
+    const bool reconnecting = !m_faultEnd.isEmpty() && !m_finishing && !m_finished;
+    if (reconnecting)
+        line += m_faultEnd == DeviceGone
+                    ? QStringLiteral("; reconnecting once it is back")
+                    : QStringLiteral("; reconnecting in %1 s").arg(ScanController::ReconnectWaitMs / 1000);
+    m_log.info(line);
+    // A problem with the disk is said again once a scan has recorded
+    // without one.
+    if (!std::exchange(m_fileProblemInScan, false) && m_passesInScan > 0)
+        m_lastFileProblem.clear();
+    // The scan is saved once the handler that ended it is done; only then
+    // may anything else happen.
+    QTimer::singleShot(0, this, &Recorder::afterScanEnded);
+}
+
+void Recorder::afterScanEnded()
+{
+    if (m_finished || m_engine->scan().active())
+        return;
+    const bool ownStop = m_faultEnd.isEmpty();
+    if (m_finishing || (m_passLimit && m_passesCompleted >= *m_passLimit)) {
+        shutDownAndFinish(RecorderExit::Done);
+        return;
+    }
+    // A scan the engine ended reconnects by itself.
+    if (!ownStop) {
+        m_newRecordingPending = false;
+        return;
+    }
+    if (m_recordingBroken) {
+        m_log.info(QStringLiteral("trying the recording again in %1 s").arg(RecordingRetryMs / 1000));
+        m_recordingRetryTimer->start();
+        return;
+    }
+    if (std::exchange(m_newRecordingPending, false))
+        resumeScanning();
+}
+
+// On the login that is still open when there is one, else with a new one.
+void Recorder::resumeScanning()
+{
+    if (m_finished || m_engine->scan().active())
+        return;
+    if (!m_engine->connection().resumeOnOpenLink()) {
+        m_engine->connection().startConnection();
+        return;
+    }
+    m_engine->scans().startScan();
+    if (!m_engine->scan().active())
+        m_recordingRetryTimer->start();
+}
+
+void Recorder::onFileProblem(const QString &detail)
+{
+    // The same problem again and again is said once.
+    if (detail != m_lastFileProblem)
+        m_log.error(detail);
+    m_lastFileProblem = detail;
+    m_fileProblemInScan = true;
+    if (m_finished)
+        return;
+    // A scan whose passes no longer reach the disk is ended, and a new one
+    // tries again.
+    if (m_engine->scan().active()) {
+        m_recordingBroken = true;
+        stopAfterThisPass(QStringLiteral("the recording cannot be written"));
+    }
+}
+
+void Recorder::startNewRecording()
+{
+    if (m_finished || m_finishing)
+        return;
+    if (!m_engine->scan().active()) {
+        m_log.info(QStringLiteral("SIGHUP: no scan runs now; the next one starts a new recording anyway"));
+        return;
+    }
+    m_log.info(QStringLiteral("SIGHUP: saving at the end of this pass, then a new recording"));
+    m_newRecordingPending = true;
+    stopAfterThisPass(QStringLiteral("a new recording was asked for"));
+}
+
+void Recorder::finishAtPassEnd(const QString &why)
+{
+    if (m_finished || m_finishing)
+        return;
+    m_finishing = true;
+    if (!m_engine->scan().active()) {
+        m_log.info(why);
+        shutDownAndFinish(RecorderExit::Done);
+        return;
+    }
+    m_log.info(why + QStringLiteral(": ending at the end of this pass"));
+    m_stopReason = why;
+    m_engine->scans().stopAfterPass();
+}
+
+void Recorder::terminate(const QString &why)
+{
+    if (m_finished)
+        return;
+    m_log.info(why + QStringLiteral(": ending the scan now"));
+    m_finishing = true;
+    m_stopReason = why;
+    m_engine->scans().endAtOnce();
+    const ScanRecording &recording = m_engine->recording();
+    const bool unsaved = recording.isWorking() && recording.recordCount() > 0;
+    if (unsaved)
+        m_log.error(
+            QStringLiteral("%1 of the last scan stay in %2, which the next start keeps under its dated name")
+                .arg(passesText(recording.recordCount()), QDir::toNativeSeparators(recording.workingPath())));
+    shutDownAndFinish(unsaved ? RecorderExit::Failed : RecorderExit::Done);
+}
+
+void Recorder::shutDownAndFinish(int exitCode)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_passCountTimer->stop();
+    m_progressTimer->stop();
+    m_deadlineTimer->stop();
+    m_recordingRetryTimer->stop();
+    m_engine->shutdown();
+    m_log.info(QStringLiteral("stopped after %1").arg(passesText(m_passesCompleted)));
+    emit finished(exitCode);
+}
+
+void Recorder::logPassCount()
+{
+    if (m_passesCompleted == m_passesLogged)
+        return;
+    m_passesLogged = m_passesCompleted;
+    m_log.info(QStringLiteral("%1 recorded, %2 in this scan")
+                   .arg(passesText(m_passesCompleted))
+                   .arg(m_passesInScan));
+}
+
+void Recorder::showProgress()
+{
+    const ScanStatus &scan = m_engine->scan();
+    // While it connects, the banner says how far it has come.
+    QString text = m_engine->link().state() == LinkState::Connecting
+                       ? m_engine->banner().text()
+                       : QStringLiteral("waiting to connect again");
+    if (scan.active()) {
+        // The bar spans the steps between the limits, which a pass measures.
+        const int first = channelIndexOf(m_options.freqLowTenths());
+        const int last = channelIndexOf(m_options.freqHighTenths());
+        const int done =
+            std::clamp(m_lastStep - first + 1, 0, last - first + 1) * ProgressBarWidth / (last - first + 1);
+        text = QStringLiteral("pass %1 [%2%3] %4 MHz, %5 recorded")
+                   .arg(scan.passCount())
+                   .arg(QString(done, QLatin1Char('#')), QString(ProgressBarWidth - done, QLatin1Char('.')),
+                        mhzText(tenthsOf(m_lastStep)), passesText(m_passesCompleted));
+    }
+    if (text != std::exchange(m_progressShown, text))
+        m_log.progress(text);
+}

@@ -1,0 +1,349 @@
+#include "RecorderArguments.h"
+
+#include "model/Bands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int HighestPort = 10;
+constexpr int HighestAttenuation = 100;
+constexpr qint64 PasswordFileLimit = 4096;
+// Ten years: anything longer is a typing error, and the sum stays far
+// from overflowing.
+constexpr qint64 LongestDurationSeconds = 10LL * 366 * 86400;
+
+const QStringList ValueOptions{
+    QStringLiteral("device"),      QStringLiteral("speed"),  QStringLiteral("password-file"),
+    QStringLiteral("from"),        QStringLiteral("to"),     QStringLiteral("groups"),
+    QStringLiteral("attenuation"), QStringLiteral("data"),   QStringLiteral("profile"),
+    QStringLiteral("duration"),    QStringLiteral("passes"),
+};
+
+std::optional<int> speedChoiceOf(const QString &text)
+{
+    const QStringList speeds{QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
+                             QStringLiteral("115200")};
+    const qsizetype index = speeds.indexOf(text);
+    return index < 0 ? std::nullopt : std::optional<int>(int(index) + 1);
+}
+
+// The position (1-3) of a limit among its three frequencies, in MHz with
+// one decimal: "899", "899.0" and "899.00" are all 899.0 MHz.
+std::optional<int> limitChoiceOf(const QString &text, const std::array<int, 3> &tenths)
+{
+    bool ok = false;
+    const double mhz = text.toDouble(&ok);
+    if (!ok || !std::isfinite(mhz) || text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        return std::nullopt;
+    for (int position = 1; position <= 3; ++position)
+        if (std::abs(mhz * 10 - tenths[position - 1]) < 1e-6)
+            return position;
+    return std::nullopt;
+}
+
+// "Grp 1", "grp1" and "GRP 1" are all the group of that caption.
+QString captionKey(const QString &caption)
+{
+    return caption.simplified().remove(QLatin1Char(' ')).toLower();
+}
+
+std::optional<std::array<bool, 12>> groupsOf(const QString &text, QString *unknown)
+{
+    std::array<bool, 12> selected{};
+    const QStringList names = text.split(QLatin1Char(','));
+    for (const QString &name : names) {
+        const QString key = captionKey(name);
+        bool found = false;
+        for (size_t group = 0; group < Band::ChannelGroups.size(); ++group) {
+            if (captionKey(QString::fromLatin1(Band::ChannelGroups[group].name)) == key) {
+                selected[group] = true;
+                found = true;
+            }
+        }
+        if (!found) {
+            *unknown = name.trimmed();
+            return std::nullopt;
+        }
+    }
+    return selected;
+}
+
+std::optional<qint64> wholeNumberOf(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    return text.toLongLong();
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+}  // namespace
+
+std::optional<qint64> parseDuration(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^([0-9]{1,9}[smhd])+$"));
+    static const QRegularExpression part(QStringLiteral("([0-9]+)([smhd])"));
+    if (!whole.match(text).hasMatch())
+        return std::nullopt;
+    qint64 seconds = 0;
+    for (const QRegularExpressionMatch &match : part.globalMatch(text)) {
+        const qint64 count = match.captured(1).toLongLong();
+        const QChar unit = match.captured(2).at(0);
+        const qint64 scale = unit == u's' ? 1 : unit == u'm' ? 60 : unit == u'h' ? 3600 : 86400;
+        seconds += count * scale;
+        if (seconds > LongestDurationSeconds)
+            return std::nullopt;
+    }
+    return seconds > 0 ? std::optional(seconds) : std::nullopt;
+}
+
+QString devicePathOf(const QString &text, const QString &workingDirectory)
+{
+    if (QDir::isAbsolutePath(text))
+        return QDir::cleanPath(text);
+    if (text.contains(QLatin1Char('/')))
+        return QDir::cleanPath(QDir(workingDirectory).filePath(text));
+    return QStringLiteral("/dev/") + text;
+}
+
+std::optional<QByteArray> readPasswordFile(const QString &path, QString *error)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    // Never waiting on a FIFO, never reading a device.
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0) {
+        *error = QStringLiteral("the password file %1 cannot be read: %2").arg(shown, systemError());
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        *error = QStringLiteral("the password file %1 is not a plain file").arg(shown);
+        return std::nullopt;
+    }
+    QByteArray contents(PasswordFileLimit, '\0');
+    const ssize_t got = ::read(descriptor, contents.data(), size_t(contents.size()));
+    ::close(descriptor);
+    if (got < 0) {
+        *error = QStringLiteral("the password file %1 cannot be read: %2").arg(shown, systemError());
+        return std::nullopt;
+    }
+    contents.truncate(got);
+    const qsizetype lineEnd = contents.indexOf('\n');
+    QByteArray line = lineEnd < 0 ? contents : contents.first(lineEnd);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty()) {
+        *error = QStringLiteral("the first line of the password file %1 is empty").arg(shown);
+        return std::nullopt;
+    }
+    // A control character would end the login line early or send the
+    // radio a command of its own.
+    for (const char byte : std::as_const(line)) {
+        if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) {
+            *error =
+                QStringLiteral("the first line of the password file %1 holds a control character").arg(shown);
+            return std::nullopt;
+        }
+    }
+    return line;
+}
+
+ParsedRecorderArguments parseRecorderArguments(const QStringList &arguments)
+{
+    ParsedRecorderArguments parsed;
+    RecorderArguments result;
+    const auto fail = [&parsed](const QString &error) {
+        parsed.error = error;
+        parsed.arguments.reset();
+        return parsed;
+    };
+
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (!argument.startsWith(QStringLiteral("--")) || argument.size() == 2)
+            return fail(QStringLiteral("unexpected argument \"%1\"").arg(argument));
+        QString name = argument.mid(2);
+        std::optional<QString> value;
+        if (const qsizetype equals = name.indexOf(QLatin1Char('=')); equals >= 0) {
+            value = name.mid(equals + 1);
+            name.truncate(equals);
+        }
+
+        if (name == QStringLiteral("help") || name == QStringLiteral("version")
+            || name == QStringLiteral("quiet")) {
+            if (value)
+                return fail(QStringLiteral("--%1 takes no value").arg(name));
+            if (name == QStringLiteral("help"))
+                parsed.request = ParsedRecorderArguments::Request::Help;
+            else if (name == QStringLiteral("version"))
+                parsed.request = ParsedRecorderArguments::Request::Version;
+            else
+                result.quiet = true;
+            continue;
+        }
+        if (name == QStringLiteral("password"))
+            return fail(QStringLiteral("the password is never given on the command line, where every user "
+                                       "can see it: put it in a file and give --password-file FILE"));
+        if (!ValueOptions.contains(name))
+            return fail(QStringLiteral("unknown option \"--%1\"").arg(name));
+        if (!value) {
+            if (i + 1 == arguments.size())
+                return fail(QStringLiteral("--%1 needs a value").arg(name));
+            value = arguments[++i];
+        }
+        const QString &text = *value;
+        const QString given = QStringLiteral("--%1 %2").arg(name, text);
+
+        if (name == QStringLiteral("device")) {
+            if (text.isEmpty())
+                return fail(QStringLiteral("--device needs a device path or a port number"));
+            if (const std::optional<qint64> port = wholeNumberOf(text)) {
+                if (*port < 1 || *port > HighestPort)
+                    return fail(QStringLiteral("%1: a port number is 1 to %2").arg(given).arg(HighestPort));
+                result.port = int(*port);
+                result.devicePath.reset();
+            } else {
+                result.devicePath = devicePathOf(text, QDir::currentPath());
+                result.port.reset();
+            }
+        } else if (name == QStringLiteral("speed")) {
+            result.speedChoice = speedChoiceOf(text);
+            if (!result.speedChoice)
+                return fail(
+                    QStringLiteral("%1 is no speed of the radio: 19200, 38400, 57600 or 115200").arg(given));
+        } else if (name == QStringLiteral("password-file")) {
+            if (text.isEmpty())
+                return fail(QStringLiteral("--password-file needs a file"));
+            result.passwordFile = text;
+        } else if (name == QStringLiteral("from")) {
+            result.lowerFrequencyChoice = limitChoiceOf(text, {8958, 8990, 9022});
+            if (!result.lowerFrequencyChoice)
+                return fail(QStringLiteral("%1: the lower limit is 895.8, 899.0 or 902.2").arg(given));
+        } else if (name == QStringLiteral("to")) {
+            result.upperFrequencyChoice = limitChoiceOf(text, {9276, 9308, 9340});
+            if (!result.upperFrequencyChoice)
+                return fail(QStringLiteral("%1: the upper limit is 927.6, 930.8 or 934.0").arg(given));
+        } else if (name == QStringLiteral("groups")) {
+            QString unknown;
+            result.groups = groupsOf(text, &unknown);
+            if (!result.groups)
+                return fail(QStringLiteral("--groups: \"%1\" is no channel group; the groups are Lo1, Lo2, "
+                                           "Grp1 ... Grp8, Hi1 and Hi2")
+                                .arg(unknown));
+        } else if (name == QStringLiteral("attenuation")) {
+            const std::optional<qint64> db = wholeNumberOf(text);
+            if (!db || *db > HighestAttenuation)
+                return fail(QStringLiteral("%1: the attenuation is a whole number of dB, 0 to %2")
+                                .arg(given)
+                                .arg(HighestAttenuation));
+            result.attenuation = int(*db);
+        } else if (name == QStringLiteral("data")) {
+            if (text.isEmpty())
+                return fail(QStringLiteral("--data needs a directory"));
+            result.dataDirectory = QDir::cleanPath(QDir::current().absoluteFilePath(text));
+        } else if (name == QStringLiteral("profile")) {
+            if (text.isEmpty())
+                return fail(QStringLiteral("--profile needs a file"));
+            result.profilePath = QDir::cleanPath(QDir::current().absoluteFilePath(text));
+        } else if (name == QStringLiteral("duration")) {
+            result.durationSeconds = parseDuration(text);
+            if (!result.durationSeconds)
+                return fail(
+                    QStringLiteral("%1: a duration is a number and a unit (s, m, h or d), such as 90m, "
+                                   "2d or 1h30m, at most ten years")
+                        .arg(given));
+        } else if (name == QStringLiteral("passes")) {
+            result.passes = wholeNumberOf(text);
+            if (!result.passes || *result.passes < 1)
+                return fail(QStringLiteral("%1: the passes are a whole number, 1 or more").arg(given));
+        }
+    }
+    if (parsed.request == ParsedRecorderArguments::Request::Record)
+        parsed.arguments = result;
+    return parsed;
+}
+
+QString recorderHelp()
+{
+    return QStringLiteral(
+        R"(Usage: spectrumscope-record [OPTION]...
+
+Records a SpectrumScope survey without a window: connects to the radio, logs
+in, scans and records every pass, as the window does with "Run Forever". Every
+scan is saved under its dated name in the data directory, where the window's
+"Open Saved Scan", spectrumscope-report and the analyzer read it. After
+silence, CLOSED or a lost device it connects again, for ever or until told to
+stop.
+
+  --device PATH|N       the radio's serial device, such as
+                        /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0
+                        (a bare name such as ttyUSB0 is taken below /dev); or a
+                        port number 1-10, which is SerialDevices Com<N> of the
+                        profile, else /dev/ttyUSB<N-1>; default: the profile's Port
+  --speed BAUD          the radio's line speed: 19200, 38400, 57600 or 115200
+                        (default: the profile's Speed, else 115200)
+  --password-file FILE  the radio's setup-mode password: the first line of FILE
+                        (default: RadioPassword of the profile, else RJ36)
+  --from MHZ            the lower frequency limit: 895.8, 899.0 or 902.2
+                        (default: the profile's, else 902.2)
+  --to MHZ              the upper frequency limit: 927.6, 930.8 or 934.0
+                        (default: the profile's, else 927.6)
+  --groups LIST         the channel groups to measure, by their captions:
+                        Lo1,Lo2,Grp1,...,Grp8,Hi1,Hi2 (default: all); the other
+                        steps are recorded as not measured
+  --attenuation DB      the attenuator in front of the radio, 0-100 dB
+                        (default 0); recorded with every pass and in the names
+  --data DIR            where the recordings go; created when its parent exists
+                        (default: $XDG_DATA_HOME/SpectrumScope/Data, else
+                        ~/.local/share/SpectrumScope/Data, the window's own)
+  --profile FILE        every setting from this profile (ArdenoRevoRe.ini),
+                        which is only read; an option given here wins over it
+  --duration TIME       stop after TIME (90m, 12h, 2d, 1h30m), at the end of a pass
+  --passes N            stop after N passes, counted across reconnections
+  --quiet               log errors only
+  --help                show this and exit
+  --version             show the version and exit
+
+The password: the login never checks whether the radio took it. A radio given
+a wrong one stays out of its setup mode and answers no reading, so every scan
+ends two seconds after it started with no pass recorded (the log says "no
+pass" and names the password), again and again. A radio that answered anyway
+would give passes with no readings. Keep the password in a file only you can
+read; it is never on the command line and never in the log.
+
+Signals: SIGTERM and SIGINT end the running scan at once, keep every completed
+pass, save the scan under its dated name and exit. SIGHUP saves at the end of
+the running pass and starts a new recording on the same login.
+
+The log: one line per event on standard error (connected, logged in, scan
+started with the local time and its UTC offset, scan ended and why,
+reconnecting, saved NAME, an error and its reason), the number of passes at
+most once a minute, and a progress line only when standard error is a
+terminal. With --quiet only the errors.
+
+Two at once: the recorder holds the data directory's lock from its start to
+its end; a second recorder or window on the same directory touches nothing of
+its recordings.
+
+Exit status: 0 stopped as asked, every pass saved; 1 the last scan could not
+be saved (its passes stay in lastScan.dat and are kept at the next start);
+2 bad arguments or no data directory; 3 another program records into the
+data directory.
+)");
+}

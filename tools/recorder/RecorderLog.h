@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+// The recorder's log: one line per event, written by a thread of its own,
+// so a standard error that blocks (a pipe nobody reads, a journal that is
+// slow) never holds up the scans or the end after a signal. Lines that do
+// not fit while it blocks are counted and said to be lost.
+class RecorderLog {
+public:
+    enum class Style {
+        // A file or a pipe: each line begins with the local date and time.
+        Plain,
+        // The systemd journal, which keeps its own times: each line begins
+        // with its priority instead, so errors show as errors there.
+        Journal,
+        // A terminal: as Plain, and a progress line that event lines clear.
+        Terminal,
+    };
+    static constexpr int QueueLimit = 1000;
+
+    // Which style standard error (or the given descriptor) asks for.
+    static Style styleOf(int descriptor);
+
+    RecorderLog(int descriptor, Style style, bool quiet);
+    ~RecorderLog();
+    RecorderLog(const RecorderLog &) = delete;
+    RecorderLog &operator=(const RecorderLog &) = delete;
+
+    void info(const QString &text);
+    void error(const QString &text);
+    // The progress line, shown only on a terminal and not with --quiet.
+    bool showsProgress() const { return m_style == Style::Terminal && !m_quiet; }
+    void progress(const QString &text);
+
+    // Waits until every line is written or the time is up; false then.
+    bool flush(int timeoutMs);
+
+private:
+    struct Queue;
+    void put(QByteArray bytes);
+    void putLine(const QByteArray &line);
+
+    Style m_style;
+    bool m_quiet;
+    // The progress line on show, empty when none is.
+    QByteArray m_progress;
+    std::shared_ptr<Queue> m_queue;
+};

@@ -1,0 +1,135 @@
+#include "Recorder.h"
+#include "RecorderArguments.h"
+#include "RecorderLog.h"
+#include "app/StorageLocation.h"
+#include "platform/TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "spectrumscope-record: %s\n", qPrintable(text));
+}
+
+// The directory given, which is made when only it is missing; else the
+// window's own below the user's data home, made as the window makes it.
+struct DataDirectory {
+    QString path;
+    StorageDirectory userDirectory;
+    bool given = false;
+};
+
+DataDirectory plannedDataDirectory(const RecorderArguments &arguments)
+{
+    if (arguments.dataDirectory)
+        return {*arguments.dataDirectory, {}, true};
+    StorageDirectory directory =
+        userDataDirectory(StorageFacts::ofThisProcess(QCoreApplication::applicationDirPath()));
+    return {directory.path, directory, false};
+}
+
+bool makeDataDirectory(DataDirectory &directory, QString *problem)
+{
+    if (!directory.given) {
+        createStorageDirectory(directory.userDirectory);
+        if (directory.userDirectory.problem.isEmpty())
+            return true;
+        *problem = QStringLiteral("no data directory to record into: %1; give one with --data DIR")
+                       .arg(directory.userDirectory.problem);
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(directory.path);
+    const QString shown = QDir::toNativeSeparators(directory.path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return true;
+        *problem = QStringLiteral("--data %1 is no directory").arg(shown);
+        return false;
+    }
+    if (::mkdir(name.constData(), 0777) == 0)
+        return true;
+    *problem = QStringLiteral("--data: cannot create %1: %2")
+                   .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("spectrumscope-record"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SPECTRUMSCOPE_VERSION));
+    // First, so that a signal while the recorder starts waits for the
+    // event loop instead of ending it half way.
+    TerminationSignals termination(TerminationSignals::HangUp::Separate);
+    // A file size limit or a closed standard error makes a write fail,
+    // which the recorder reports and survives, instead of ending it.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const ParsedRecorderArguments parsed = parseRecorderArguments(QCoreApplication::arguments().mid(1));
+    switch (parsed.request) {
+    case ParsedRecorderArguments::Request::Help:
+        std::fputs(qPrintable(recorderHelp()), stdout);
+        return RecorderExit::Done;
+    case ParsedRecorderArguments::Request::Version:
+        std::printf("spectrumscope-record %s\n", SPECTRUMSCOPE_VERSION);
+        return RecorderExit::Done;
+    case ParsedRecorderArguments::Request::Record: break;
+    }
+    if (!parsed.arguments) {
+        printError(parsed.error + QStringLiteral(" (see --help)"));
+        return RecorderExit::BadArguments;
+    }
+    const RecorderArguments &arguments = *parsed.arguments;
+
+    if (arguments.profilePath) {
+        const QFileInfo profile(*arguments.profilePath);
+        if (!profile.isFile() || !profile.isReadable()) {
+            printError(QStringLiteral("--profile %1 is no profile that can be read")
+                           .arg(QDir::toNativeSeparators(*arguments.profilePath)));
+            return RecorderExit::BadArguments;
+        }
+    }
+    QString problem;
+    std::optional<QByteArray> password;
+    if (arguments.passwordFile) {
+        password = readPasswordFile(*arguments.passwordFile, &problem);
+        if (!password) {
+            printError(problem);
+            return RecorderExit::BadArguments;
+        }
+    }
+    DataDirectory dataDirectory = plannedDataDirectory(arguments);
+    RecorderLog log(STDERR_FILENO, RecorderLog::styleOf(STDERR_FILENO), arguments.quiet);
+    Recorder recorder(arguments, password, dataDirectory.path, log);
+    // Nothing is made or touched before the arguments are known to be sound.
+    if (const QString unusable = recorder.setupProblem(); !unusable.isEmpty()) {
+        printError(unusable);
+        return RecorderExit::BadArguments;
+    }
+    if (!makeDataDirectory(dataDirectory, &problem)) {
+        printError(problem);
+        return RecorderExit::BadArguments;
+    }
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &recorder,
+                     [&recorder] { recorder.terminate(QStringLiteral("asked to end")); });
+    QObject::connect(&termination, &TerminationSignals::hangUpReceived, &recorder,
+                     &Recorder::startNewRecording);
+    QObject::connect(&recorder, &Recorder::finished, &application, &QCoreApplication::exit);
+    if (const std::optional<int> refused = recorder.start())
+        return *refused;
+    return QCoreApplication::exec();
+}
