@@ -273,8 +273,7 @@ void AnalyzerWindow::onAnalysisChanged()
 {
     // The plot lets go of the old waterfall before the window does.
     std::shared_ptr<const RecordingAnalysis> analysis = m_follower.sharedAnalysis();
-    const bool replaced = analysis != m_analysis;
-    if (!replaced) {
+    if (analysis && analysis == m_analysis) {
         // A scan's new passes are shown with its readings.
         m_analysisGrew = true;
         showLiveData(0);
@@ -282,7 +281,7 @@ void AnalyzerWindow::onAnalysisChanged()
     }
     m_plot->setWaterfall(analysis ? &analysis->waterfall() : nullptr);
     m_analysis = std::move(analysis);
-    // A recording read again may hold other passes than before.
+    // A recording read again (or none, or one that failed) may hold other passes than before.
     m_readingPasses.clear();
     m_replayMin.reset();
     m_analysisGrew = false;

@@ -273,7 +273,7 @@ private slots:
         QVERIFY(waitUntil([&] { return column(groups, 1).contains(QStringLiteral("Grp 1")); }));
         QCOMPARE(groups->item(int(column(groups, 1).indexOf(QStringLiteral("Grp 1"))), 3)->text(),
                  QStringLiteral("5"));
-        QVERIFY(status().contains(QStringLiteral("5 passes")));
+        QVERIFY(waitUntil([&] { return status().contains(QStringLiteral("5 passes")); }));
     }
 
     void whatARecordingLacksIsSaid_data()
