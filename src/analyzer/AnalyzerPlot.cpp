@@ -49,6 +49,19 @@ TimeFormat timeFormatOf(const Waterfall *waterfall)
     return TimeFormat::TimeOfDay;
 }
 
+int timeLabelWidth(const QFontMetrics &metrics, const Waterfall *waterfall, TimeFormat format)
+{
+    int width = metrics.horizontalAdvance(format == TimeFormat::DateAndTime ? QStringLiteral("88-88 88:88")
+                                                                            : QStringLiteral("88:88:88"));
+    if (waterfall && waterfall->rowCount() > 0) {
+        const qint64 last = waterfall->row(waterfall->rowCount() - 1).lastPosition;
+        width =
+            std::max(width, metrics.horizontalAdvance(
+                                QLatin1Char('#') + QString(QString::number(last).size(), QLatin1Char('8'))));
+    }
+    return width;
+}
+
 }  // namespace
 
 AnalyzerPlot::AnalyzerPlot(QWidget *parent) : QWidget(parent)
@@ -219,9 +232,10 @@ void AnalyzerPlot::setWaterfall(const Waterfall *waterfall)
 
 void AnalyzerPlot::waterfallChanged()
 {
-    const int width = m_timeLabelWidth;
-    updateTimeLabels();
-    if (m_timeLabelWidth != width) {
+    // The labels themselves are made with the frame, after the image.
+    const int width = timeLabelWidth(QFontMetrics(font()), m_waterfall, timeFormatOf(m_waterfall));
+    if (width != m_timeLabelWidth) {
+        m_timeLabelWidth = width;
         relayout();
         updateGeometry();
     }
@@ -242,15 +256,7 @@ void AnalyzerPlot::updateTimeLabels()
 {
     const QFontMetrics metrics(font());
     const TimeFormat format = timeFormatOf(m_waterfall);
-    int width = metrics.horizontalAdvance(format == TimeFormat::DateAndTime ? QStringLiteral("88-88 88:88")
-                                                                            : QStringLiteral("88:88:88"));
-    if (m_waterfall && m_waterfall->rowCount() > 0) {
-        const qint64 last = m_waterfall->row(m_waterfall->rowCount() - 1).lastPosition;
-        width =
-            std::max(width, metrics.horizontalAdvance(
-                                QLatin1Char('#') + QString(QString::number(last).size(), QLatin1Char('8'))));
-    }
-    m_timeLabelWidth = width;
+    m_timeLabelWidth = timeLabelWidth(metrics, m_waterfall, format);
 
     m_timeLabels.clear();
     const int height = m_waterfallImage.image().height();
@@ -358,7 +364,8 @@ QRegion AnalyzerPlot::prepareLayers()
         if (change.whole)
             changed += waterfallArea();
         else if (change.first <= change.last)
-            changed += QRect(area.left(), area.top() + change.first, area.width(), change.last - change.first + 1);
+            changed +=
+                QRect(area.left(), area.top() + change.first, area.width(), change.last - change.first + 1);
         if (labels != m_timeLabels)
             changed += m_scene.layout.timeLabels;
     }
@@ -411,8 +418,8 @@ void AnalyzerPlot::paintEvent(QPaintEvent *event)
             continue;
         const std::pair<int, int> steps{stepAtX(std::max(part.left(), spectrum.left())) - 1,
                                         stepAtX(std::min(part.right(), spectrum.right())) + 1};
-        paintTraces(painter, m_scene, m_traces, m_switches, {std::min(steps.first, steps.second) - 1,
-                                                             std::max(steps.first, steps.second) + 1});
+        paintTraces(painter, m_scene, m_traces, m_switches,
+                    {std::min(steps.first, steps.second) - 1, std::max(steps.first, steps.second) + 1});
         if (markerParts.intersects(part) || m_drag != Drag::None)
             paintMarkers(painter, m_scene, m_markers, m_traces);
         if (m_drag == Drag::Range)

@@ -334,8 +334,10 @@ void AnalyzerWindow::scheduleTables()
     m_peaksStale = true;
     if (m_tableTimer->isActive())
         return;
+    // Due within a display frame, the tables are refreshed now, with the frame that changed
+    // them, rather than by a timer of their own a moment later.
     const qint64 wait = TableRefreshMs - m_sinceTables.elapsed();
-    if (wait > 0)
+    if (wait > AnalyzerPlot::FrameMs)
         m_tableTimer->start(int(wait));
     else
         refreshTables();

@@ -35,9 +35,10 @@ public:
     static constexpr int TableRefreshMs = 250;
     // What a scan brings (readings, passes) is shown once ReadingsPerFrame readings have come,
     // at most once a display frame, or else LiveFrameMs after the last frame: a frame costs as
-    // much as a hundred readings, and a paced line brings few readings a frame.
+    // much as a hundred readings, and a paced line brings a few hundred readings a second, so
+    // it is shown twice a second.
     static constexpr int ReadingsPerFrame = 128;
-    static constexpr int LiveFrameMs = 250;
+    static constexpr int LiveFrameMs = 500;
 
     explicit AnalyzerWindow(AnalyzerSource *source, QWidget *parent = nullptr);
     ~AnalyzerWindow() override;

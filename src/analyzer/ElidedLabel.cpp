@@ -1,26 +1,46 @@
 #include "analyzer/ElidedLabel.h"
 
+#include <QPainter>
+#include <QStyle>
+
+ElidedLabel::ElidedLabel(QWidget *parent) : QFrame(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
 void ElidedLabel::setFullText(const QString &text)
 {
+    if (text == m_fullText)
+        return;
     m_fullText = text;
     setToolTip(text);
-    elide();
+    update();
+}
+
+QString ElidedLabel::shownText() const
+{
+    QString line = m_fullText;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return fontMetrics().elidedText(line, Qt::ElideRight, std::max(0, contentsRect().width()));
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    return minimumSizeHint();
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return {0, fontMetrics().height()};
+    const QMargins margins = contentsMargins();
+    return {margins.left() + margins.right(), fontMetrics().height() + margins.top() + margins.bottom()};
 }
 
-void ElidedLabel::resizeEvent(QResizeEvent *event)
+void ElidedLabel::paintEvent(QPaintEvent *event)
 {
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void ElidedLabel::elide()
-{
-    QString line = m_fullText;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    setText(fontMetrics().elidedText(line, Qt::ElideRight, std::max(0, contentsRect().width())));
+    QFrame::paintEvent(event);
+    if (m_fullText.isEmpty())
+        return;
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                          shownText(), foregroundRole());
 }

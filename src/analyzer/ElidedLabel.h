@@ -1,23 +1,27 @@
 #pragma once
 
-#include <QLabel>
+#include <QFrame>
 
 // A one-line label that cuts a text too long for it with an ellipsis and shows the whole text
-// as its tooltip, so a long message never makes the window taller or wider.
-class ElidedLabel : public QLabel {
+// as its tooltip, so a long message never makes the window taller or wider. Its size does not
+// follow its text: a new text repaints the label alone and lays out nothing, as a status that
+// changes with every pass of a scan needs.
+class ElidedLabel : public QFrame {
     Q_OBJECT
 
 public:
-    using QLabel::QLabel;
+    explicit ElidedLabel(QWidget *parent = nullptr);
     void setFullText(const QString &text);
     const QString &fullText() const { return m_fullText; }
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    void elide();
+    // The text as it is painted, cut to the label's width.
+    QString shownText() const;
 
     QString m_fullText;
 };

@@ -87,6 +87,16 @@ void MarkerPanel::edit(const std::function<void(Markers &)> &change)
 void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &traces, const FrequencyView &view)
 {
     m_markers = markers;
+    Shown shown{markers, {}, {}};
+    for (int i = 0; i < Markers::Count; ++i) {
+        const auto step = size_t(markers.marker[size_t(i)].step);
+        shown.levels[size_t(i)] = {traces.last[step], traces.peak[step], traces.average[step],
+                                   traces.min[step]};
+        shown.offScreen[size_t(i)] = offScreen(markers.marker[size_t(i)], view);
+    }
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
     const Marker &selected = markers.marker[size_t(markers.selected)];
     {
         const QSignalBlocker blockChoice(m_markerChoice), blockTracking(m_trackingChoice);

@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+#include <array>
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QTableWidget;
@@ -26,7 +29,16 @@ signals:
 private:
     void edit(const std::function<void(Markers &)> &change);
 
+    // What the table shows, to leave it alone while a scan changes no marker's readings.
+    struct Shown {
+        Markers markers;
+        std::array<std::array<uint8_t, 4>, Markers::Count> levels{};
+        std::array<bool, Markers::Count> offScreen{};
+        bool operator==(const Shown &) const = default;
+    };
+
     Markers m_markers;
+    std::optional<Shown> m_shown;
     QComboBox *m_markerChoice;
     QCheckBox *m_onBox;
     QComboBox *m_trackingChoice;

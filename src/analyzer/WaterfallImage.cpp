@@ -148,6 +148,10 @@ void WaterfallImage::paintLine(int y)
                 strongest[step] = levels[step];
         }
     }
+    // A colour per step, then per pixel: a line is many times wider than the steps it shows.
+    std::array<QRgb, Band::StepCount> colours;
+    for (size_t step = 0; step < colours.size(); ++step)
+        colours[step] = WaterfallColours::cell(strongest[step]);
     for (int x = 0; x < m_size.width(); ++x)
-        pixels[x] = WaterfallColours::cell(strongest[size_t(m_columnSteps[size_t(x)])]);
+        pixels[x] = colours[size_t(m_columnSteps[size_t(x)])];
 }
