@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Makes the README's picture of the window scanning, docs/screenshot.png (or the file named), from
-# the real window against the simulated radio of the demo, with no display. Run it again whenever
-# the window changes.
+# Makes the README's pictures of the window scanning and of its analyzer window, docs/screenshot.png
+# and docs/analyzer.png (or the files named), from the real windows against the simulated radio of
+# the demo, with no display. Run it again whenever either window changes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 output=${1:-docs/screenshot.png}
+analyzer_output=${2:-docs/analyzer.png}
 
 bash scripts/setup.sh
 # shellcheck source=scripts/demo-radio.sh
@@ -12,7 +13,7 @@ source scripts/demo-radio.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "${SPECTRUMSCOPE_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target window-screenshot radio-sim
 
-mkdir -p "$(dirname "$output")"
+mkdir -p "$(dirname "$output")" "$(dirname "$analyzer_output")"
 # The picture is the window at 96 DPI, whatever the caller's session scales.
 env -u QT_FONT_DPI -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS \
-  build/bin/window-screenshot "$output" "${demo_radio_options[@]}"
+  build/bin/window-screenshot "$output" --analyzer "$analyzer_output" "${demo_radio_options[@]}"

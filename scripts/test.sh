@@ -51,11 +51,13 @@ if [ "$full" -eq 0 ]; then
 fi
 
 run_build build ""
-# The README's picture is made from the plain build's window; a fresh one must come out whole.
+# The README's pictures are made from the plain build's windows; fresh ones must come out whole.
 picture=build/screenshot-check.png
-rm -f "$picture"
-bash scripts/screenshot.sh "$picture"
+analyzer_picture=build/analyzer-check.png
+rm -f "$picture" "$analyzer_picture"
+bash scripts/screenshot.sh "$picture" "$analyzer_picture"
 build/bin/window-screenshot --check "$picture"
+build/bin/window-screenshot --check-analyzer "$analyzer_picture"
 # Without the tests' precompiled header here, so each test still includes what it uses.
 run_build build-sanitize "" -DSPECTRUMSCOPE_SANITIZE=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
 # The soak has already run under both sanitizers; this build is for clang 14 and the fuzz targets.

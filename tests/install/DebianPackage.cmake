@@ -27,7 +27,8 @@ endforeach()
 execute_process(COMMAND dpkg-deb --contents ${deb} OUTPUT_VARIABLE contents COMMAND_ERROR_IS_FATAL ANY)
 foreach(path ./usr/bin/spectrumscope ./usr/bin/radio-sim ./usr/${LIBDIR}/libspanbar.so.1.0.0
     ./usr/share/applications/spectrumscope.desktop ./usr/share/icons/hicolor/scalable/apps/spectrumscope.svg
-    ./usr/share/doc/spectrumscope/README.md ./usr/share/doc/spectrumscope/docs/screenshot.png)
+    ./usr/share/doc/spectrumscope/README.md ./usr/share/doc/spectrumscope/docs/screenshot.png
+    ./usr/share/doc/spectrumscope/docs/analyzer.png)
   string(REPLACE "." "\\." pattern "${path}")
   if(NOT contents MATCHES " ${pattern}(\n| ->)")
     message(SEND_ERROR "the package lacks ${path}")

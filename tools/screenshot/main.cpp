@@ -1,9 +1,12 @@
-// Makes the README's picture: the real main window scanning the simulated
-// radio, grabbed once a few passes are drawn; or checks such a picture.
+// Makes the README's pictures: the real main window scanning the simulated
+// radio, grabbed once a few passes are drawn, and its analyzer window once its
+// waterfall holds a few more; or checks such a picture.
 //
-//   window-screenshot OUTPUT.png [RADIO-SIM-OPTION...]
+//   window-screenshot OUTPUT.png [--analyzer ANALYZER.png] [RADIO-SIM-OPTION...]
 //   window-screenshot --check PICTURE.png
+//   window-screenshot --check-analyzer PICTURE.png
 
+#include "analyzer/AnalyzerWindow.h"
 #include "app/MainWindow.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Twips.h"
@@ -35,6 +38,14 @@ constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 // By then peaks and averages have settled.
 constexpr int PassesDrawn = 4;
+// Enough rows for the waterfall to show its carriers as lines.
+constexpr int AnalyzerPassesDrawn = 24;
+// The analyzer as a user would size it, marker 1 following the strongest peak and marker 2 a
+// delta to it on the weaker carrier at 906.4 MHz.
+constexpr QLatin1StringView
+    AnalyzerProfile("[Analyzer]\nOpen=1\nLeft=0\nTop=0\nWidth=1000\nHeight=700\n"
+                    "Marker1Step=96\nMarker1Track=2\nMarker2Step=53\nMarker2Delta=1\n");
+constexpr int AnalyzerLeastWidth = 200;
 constexpr int PollMs = 20;
 constexpr int StartTimeoutMs = 10000;
 // Run Forever connects ten seconds after start; the passes then take a few seconds.
@@ -70,7 +81,7 @@ size_t countColours(const QImage &rgb, size_t enough)
     return colours.size();
 }
 
-int checkPicture(const QString &path)
+int checkPicture(const QString &path, bool analyzer)
 {
     if (!QFileInfo::exists(path)) {
         printError(QStringLiteral("%1 does not exist").arg(path));
@@ -86,7 +97,9 @@ int checkPicture(const QString &path)
         printError(QStringLiteral("%1: %2").arg(path, reader.errorString()));
         return ExitFailure;
     }
-    if (picture.width() != WindowWidth || picture.height() < LeastHeight || picture.height() > MostHeight) {
+    if (analyzer ? picture.width() < AnalyzerLeastWidth
+                 : picture.width() != WindowWidth || picture.height() < LeastHeight
+                       || picture.height() > MostHeight) {
         printError(QStringLiteral("%1 is %2 x %3 pixels, not the window's %4 wide")
                        .arg(path)
                        .arg(picture.width())
@@ -149,7 +162,7 @@ bool savePicture(const QImage &picture, const QString &path)
     return true;
 }
 
-int makePicture(const QString &output, const QStringList &radioOptions)
+int makePictures(const QString &output, const QString &analyzerOutput, const QStringList &radioOptions)
 {
     TerminationSignals termination;
     QTemporaryDir installDir;
@@ -164,8 +177,9 @@ int makePicture(const QString &output, const QStringList &radioOptions)
     QFile profile(QDir(installDir.path()).filePath(MainWindow::ProfileFileName));
     if (!profile.open(QIODevice::WriteOnly)
         || profile.write(
-               QStringLiteral("[Program]\nPort=1\n[SerialDevices]\nCom1=%1\n[DefaultSettings]\nForever=1\n")
-                   .arg(device)
+               (QStringLiteral("[Program]\nPort=1\n[SerialDevices]\nCom1=%1\n[DefaultSettings]\nForever=1\n")
+                    .arg(device)
+                + (analyzerOutput.isEmpty() ? QString() : QString(AnalyzerProfile)))
                    .toLocal8Bit())
                < 0) {
         printError(QStringLiteral("%1: %2").arg(profile.fileName(), profile.errorString()));
@@ -187,9 +201,20 @@ int makePicture(const QString &output, const QStringList &radioOptions)
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&] { finish(ExitFailure); });
     QObject::connect(&window.scans(), &ScanController::passCompleted, &window, [&](int32_t pass) {
-        if (pass >= PassesDrawn)
-            QTimer::singleShot(
-                0, &window, [&] { finish(savePicture(window.grab().toImage(), output) ? 0 : ExitFailure); });
+        if (pass == PassesDrawn)
+            QTimer::singleShot(0, &window, [&] {
+                if (!savePicture(window.grab().toImage(), output))
+                    finish(ExitFailure);
+                else if (analyzerOutput.isEmpty())
+                    finish(0);
+            });
+        if (pass == AnalyzerPassesDrawn && !analyzerOutput.isEmpty())
+            QTimer::singleShot(0, &window, [&] {
+                AnalyzerWindow *analyzer = window.analyzer();
+                if (!analyzer)
+                    printError(QStringLiteral("the analyzer window did not open"));
+                finish(analyzer && savePicture(analyzer->grab().toImage(), analyzerOutput) ? 0 : ExitFailure);
+            });
     });
     const QDeadlineTimer deadline(ScanTimeoutMs);
     QTimer poll;
@@ -200,7 +225,7 @@ int makePicture(const QString &output, const QStringList &radioOptions)
             finish(ExitFailure);
         } else if (deadline.hasExpired()) {
             printError(QStringLiteral("%1 passes were not drawn in %2 s")
-                           .arg(PassesDrawn)
+                           .arg(analyzerOutput.isEmpty() ? PassesDrawn : AnalyzerPassesDrawn)
                            .arg(ScanTimeoutMs / 1000));
             finish(ExitFailure);
         }
@@ -223,13 +248,17 @@ int main(int argc, char *argv[])
 {
     qInstallMessageHandler(keepSeriousMessages);
     // Checking a picture needs no screen.
-    if (argc == 3 && std::string_view(argv[1]) == "--check") {
+    if (argc == 3
+        && (std::string_view(argv[1]) == "--check" || std::string_view(argv[1]) == "--check-analyzer")) {
         QCoreApplication application(argc, argv);
-        return checkPicture(QCoreApplication::arguments().at(2));
+        return checkPicture(QCoreApplication::arguments().at(2),
+                            std::string_view(argv[1]) == "--check-analyzer");
     }
-    if (argc < 2 || argv[1][0] == '-') {
-        std::fputs("usage: window-screenshot OUTPUT.png [RADIO-SIM-OPTION...]\n"
-                   "       window-screenshot --check PICTURE.png\n",
+    if (argc < 2 || argv[1][0] == '-'
+        || (argc >= 3 && std::string_view(argv[2]) == "--analyzer" && argc < 4)) {
+        std::fputs("usage: window-screenshot OUTPUT.png [--analyzer ANALYZER.png] [RADIO-SIM-OPTION...]\n"
+                   "       window-screenshot --check PICTURE.png\n"
+                   "       window-screenshot --check-analyzer PICTURE.png\n",
                    stderr);
         return ExitUsage;
     }
@@ -238,5 +267,10 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const QString output = arguments.takeFirst();
-    return makePicture(output, arguments);
+    QString analyzerOutput;
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--analyzer")) {
+        arguments.removeFirst();
+        analyzerOutput = arguments.takeFirst();
+    }
+    return makePictures(output, analyzerOutput, arguments);
 }

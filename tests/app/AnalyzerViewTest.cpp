@@ -1,0 +1,147 @@
+// The analyzer window beside the real main window, both on one scan of the simulated radio.
+#include "ScanningWindow.h"
+#include "WaitUntil.h"
+
+#include "analyzer/AnalyzerPlot.h"
+#include "analyzer/AnalyzerWindow.h"
+#include "analyzer/RecordingAnalysis.h"
+
+#include <spanbar/ScrollLong.h>
+
+#include <QAction>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+const QStringList ThirdCarrier{QStringLiteral("--signal"), QStringLiteral("921.6:-66")};
+
+// Opened at start-up, with marker 1 away from the strongest step and set to follow it.
+const QByteArray AnalyzerProfile = "[Analyzer]\nOpen=1\nMarker1Step=40\nMarker1Track=1\n";
+
+// A table of the analyzer's tabs, brought to the front: only the tab on show is kept up to date.
+QTableWidget *tableOnShow(AnalyzerWindow *analyzer, const char *name)
+{
+    auto *table = analyzer->findChild<QTableWidget *>(QLatin1String(name));
+    auto *tabs = analyzer->findChild<QTabWidget *>(QStringLiteral("tabAnalyzer"));
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(table))
+            tabs->setCurrentIndex(i);
+    return table;
+}
+
+QStringList firstRows(QTableWidget *table, int column, int rows)
+{
+    QStringList texts;
+    for (int row = 0; row < std::min(rows, table->rowCount()); ++row)
+        texts << (table->item(row, column) ? table->item(row, column)->text() : QString());
+    return texts;
+}
+
+int waterfallRows(AnalyzerWindow *analyzer)
+{
+    const auto analysis = analyzer->recording().sharedAnalysis();
+    return analysis ? analysis->waterfall().rowCount() : 0;
+}
+
+// A y of the waterfall whose row begins with `pass`, or -1.
+int yOfPass(AnalyzerPlot *plot, qint64 pass)
+{
+    const QRect &area = plot->scene().layout.waterfall;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        if (plot->passAtY(y) == pass)
+            return y;
+    return -1;
+}
+
+}  // namespace
+
+class AnalyzerViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startedOpenItFollowsTheScan()
+    {
+        ScanningWindow s(ThirdCarrier, "\n" + AnalyzerProfile);
+        QVERIFY(s.t);
+        s.window().show();
+        AnalyzerWindow *analyzer = s.window().analyzer();
+        QVERIFY(analyzer);
+        QVERIFY(QTest::qWaitForWindowExposed(analyzer));
+        QCOMPARE(analyzer->windowTitle(), QStringLiteral("SpectrumScope Analyzer"));
+
+        QVERIFY(s.startScanning());
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() >= 2; }, 60000));
+        auto *peaks = tableOnShow(analyzer, "tblPeaks");
+        const QStringList carriers{QStringLiteral("915.0"), QStringLiteral("921.6"), QStringLiteral("906.4")};
+        waitUntil([&] { return firstRows(peaks, 1, 3) == carriers; });
+        QCOMPARE(firstRows(peaks, 1, 3), carriers);
+        QVERIFY(waitUntil([&] { return analyzer->plot()->markers().marker[0].step == 96; }));
+
+        // A row per pass, as each is recorded.
+        QVERIFY(waitUntil([&] { return waterfallRows(analyzer) >= 1; }));
+        const int rows = waterfallRows(analyzer);
+        const int passes = s.window().scanStatus().passCount();
+        QVERIFY(waitUntil([&] { return waterfallRows(analyzer) >= rows + 2; }, 60000));
+        QVERIFY(s.window().scanStatus().passCount() >= passes + 2);
+        s.button("cmdStopTest")->click();
+        QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
+
+        // Open at the end, it opens again at the next start; its marker is kept.
+        s.window().unload();
+        const QByteArray profile = s.t->profileBytes();
+        const qsizetype section = profile.indexOf("[Analyzer]");
+        QVERIFY(section >= 0);
+        QVERIFY(profile.indexOf("Open=1", section) > section);
+        QVERIFY(profile.indexOf("Marker1Track=1", section) > section);
+    }
+
+    void aPassLookedBackAtIsShownInBothWindows()
+    {
+        ScanningWindow s(ThirdCarrier);
+        QVERIFY(s.t);
+        s.window().show();
+        s.t->find<QAction>(QStringLiteral("mnuAnalyzer"))->trigger();
+        AnalyzerWindow *analyzer = s.window().analyzer();
+        QVERIFY(analyzer);
+        QVERIFY(QTest::qWaitForWindowExposed(analyzer));
+
+        QVERIFY(s.startScanning());
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() >= 4; }, 60000));
+        s.button("cmdStopTest")->click();
+        QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
+        const QString recording = analyzer->recording().path();
+        QVERIFY(
+            waitUntil([&] { return waterfallRows(analyzer) == s.window().scanStatus().replayMaximum(); }));
+        const QList<ScanRecord> records = recordsOf(recording);
+        QVERIFY(records.size() >= 4);
+        const int passes = int(records.size());
+
+        // The main window's replay bar to pass 2: the analyzer shows it and marks its row.
+        auto *bar = s.t->find<SpanBar::ScrollLong>(QStringLiteral("scrollTime"));
+        bar->SetValue(2);
+        QVERIFY(waitUntil([&] { return analyzer->plot()->traces().last == records[1].LastLevels; }));
+        QCOMPARE(analyzer->plot()->traces().peak, records[1].PeakLevels);
+
+        // A click on the analyzer's row of pass 3: the main window shows it too.
+        AnalyzerPlot *plot = analyzer->plot();
+        // The plot shows a scan's new rows with its next frame.
+        QVERIFY(waitUntil([&] { return yOfPass(plot, 3) >= 0; }));
+        const int y = yOfPass(plot, 3);
+        QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(plot->scene().layout.waterfall.center().x(), y));
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().replayValue() == 3; }));
+        QCOMPARE(s.window().captions().text(StatusCaptions::PassCount),
+                 QStringLiteral("Count: 3 (%1)").arg(passes));
+        QVERIFY(waitUntil([&] { return plot->traces().last == records[2].LastLevels; }));
+
+        // Closed by the user, it stays closed at the next start.
+        analyzer->close();
+        s.window().unload();
+        const QByteArray profile = s.t->profileBytes();
+        QVERIFY(profile.indexOf("Open=0", profile.indexOf("[Analyzer]")) > 0);
+    }
+};
+
+QTEST_MAIN(AnalyzerViewTest)
+#include "AnalyzerViewTest.moc"
