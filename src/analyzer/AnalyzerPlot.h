@@ -94,6 +94,7 @@ private:
     void requestFrame();
     QRect waterfallArea() const;
     QRect pickingArea() const;
+    std::vector<QRect> paintParts(const QRegion &region) const;
     void onFrame();
     // Brings the kept layers up to date; returns what they changed.
     QRegion prepareLayers();

@@ -1,5 +1,6 @@
 #include "analyzer/ElidedLabel.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -14,14 +15,28 @@ void ElidedLabel::setFullText(const QString &text)
         return;
     m_fullText = text;
     setToolTip(text);
-    update();
+    elide();
 }
 
-QString ElidedLabel::shownText() const
+void ElidedLabel::elide()
 {
     QString line = m_fullText;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return fontMetrics().elidedText(line, Qt::ElideRight, std::max(0, contentsRect().width()));
+    m_shownText = fontMetrics().elidedText(line, Qt::ElideRight, std::max(0, contentsRect().width()));
+    update();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        elide();
 }
 
 QSize ElidedLabel::sizeHint() const
@@ -38,9 +53,9 @@ QSize ElidedLabel::minimumSizeHint() const
 void ElidedLabel::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
-    if (m_fullText.isEmpty())
+    if (m_shownText.isEmpty())
         return;
     QPainter painter(this);
     style()->drawItemText(&painter, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
-                          shownText(), foregroundRole());
+                          m_shownText, foregroundRole());
 }

@@ -18,10 +18,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    // The text as it is painted, cut to the label's width.
-    QString shownText() const;
+    void elide();
 
     QString m_fullText;
+    QString m_shownText;  // cut to the label's width
 };
