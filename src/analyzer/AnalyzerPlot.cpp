@@ -345,33 +345,10 @@ void AnalyzerPlot::onFrame()
     // paints its own row.
     const QRegion dirty = m_dirtyRegion + prepareLayers();
     m_dirtyRegion = QRegion();
-    QRegion parts;
-    for (const QRect &part : paintParts(dirty))
-        parts += part;
-    update(parts);
-}
-
-// What a paint of `region` paints, one part at a time. The spectrum's changes are painted in a
-// few columns, each as one rectangle: a part painted on its own costs more than many pixels
-// between the pieces of a region, yet a line that moves in one column (a carrier's) need not
-// make every column as tall.
-std::vector<QRect> AnalyzerPlot::paintParts(const QRegion &region) const
-{
-    constexpr int Columns = 8;
-    const QRect picking = pickingArea();
-    const QRegion spectrum = region.intersected(picking);
-    std::vector<QRect> parts;
-    for (const QRect &part : region.subtracted(spectrum))
-        parts.push_back(part);
-    for (int column = 0; column < Columns && !spectrum.isEmpty(); ++column) {
-        const int left = picking.left() + picking.width() * column / Columns;
-        const int right = picking.left() + picking.width() * (column + 1) / Columns;
-        const QRect part =
-            spectrum.intersected(QRect(left, picking.top(), right - left, picking.height())).boundingRect();
-        if (!part.isEmpty())
-            parts.push_back(part);
-    }
-    return parts;
+    // The changes to the spectrum are painted as one rectangle: each part painted on its own
+    // costs more than the pixels between them.
+    const QRegion spectrum = dirty.intersected(pickingArea());
+    update(dirty.subtracted(spectrum) + spectrum.boundingRect());
 }
 
 QRegion AnalyzerPlot::prepareLayers()
@@ -429,7 +406,7 @@ void AnalyzerPlot::paintEvent(QPaintEvent *event)
             markerParts += markerArea(m_scene, marker.step);
     // One part of what changed at a time: painting within a rectangle is many times quicker than
     // within a region of several.
-    for (const QRect &part : paintParts(event->region())) {
+    for (const QRect &part : event->region()) {
         painter.setClipRect(part);
         const QRegion backdrop = imageCovers ? QRegion(part) - waterfall : QRegion(part);
         for (const QRect &piece : backdrop)

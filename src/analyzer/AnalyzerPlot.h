@@ -94,7 +94,6 @@ private:
     void requestFrame();
     QRect waterfallArea() const;
     QRect pickingArea() const;
-    std::vector<QRect> paintParts(const QRegion &region) const;
     void onFrame();
     // Brings the kept layers up to date; returns what they changed.
     QRegion prepareLayers();
