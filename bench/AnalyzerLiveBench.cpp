@@ -9,6 +9,7 @@
 // the program does, and the machine's noise with it.
 //
 //   analyzer-live-bench [paced] [instant] [--size WIDTHxHEIGHT]
+#include "RadioSimLaunch.h"
 #include "analyzer/AnalyzerPlot.h"
 #include "analyzer/AnalyzerSource.h"
 #include "analyzer/AnalyzerWindow.h"
@@ -31,9 +32,6 @@
 #include <ctime>
 #include <vector>
 
-#include <csignal>
-#include <sys/prctl.h>
-
 namespace {
 
 constexpr double ReadingTargetUs = 5.0;
@@ -43,7 +41,6 @@ constexpr int WarmUpPasses = 2;
 // After each opening or closing a pass is left out: the window's first frame, its tables.
 constexpr int SettlePasses = 1;
 constexpr int Pairs = 6;
-constexpr QByteArrayView DevicePrefix = "DEVICE ";
 
 struct Pace {
     const char *name;
@@ -156,25 +153,11 @@ void quietQt(QtMsgType type, const QMessageLogContext &, const QString &message)
 
 QString startRadio(QProcess &radio, const QStringList &options)
 {
-    radio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    radio.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    radio.start(QStringLiteral(RADIO_SIM_PROGRAM),
-                QStringList{"--seed", "7", "--jitter", "3", "--signal", "906.4:-72", "--signal", "915.0:-58",
-                            "--signal", "921.6:-80"}
-                    + options);
-    if (!radio.waitForStarted(StartTimeoutMs))
-        return {};
-    const QDeadlineTimer deadline(StartTimeoutMs);
-    while (!deadline.hasExpired()) {
-        while (radio.canReadLine()) {
-            const QByteArray line = radio.readLine().trimmed();
-            if (line.startsWith(DevicePrefix))
-                return QString::fromLocal8Bit(line.sliced(DevicePrefix.size()));
-        }
-        if (!radio.waitForReadyRead(int(deadline.remainingTime())))
-            break;
-    }
-    return {};
+    return startRadioSim(radio, QStringLiteral(RADIO_SIM_PROGRAM),
+                         QStringList{"--seed", "7", "--jitter", "3", "--signal", "906.4:-72", "--signal",
+                                     "915.0:-58", "--signal", "921.6:-80"}
+                             + options,
+                         StartTimeoutMs);
 }
 
 bool messageBoxShown()
@@ -249,7 +232,8 @@ bool measure(MeteredApplication &application, const Pace &pace, QSize size)
     QObject::connect(&window.scans(), &ScanController::readingTaken, &window, [&readings] { ++readings; });
     const auto totals = [&] {
         const double handlers = readingMeter.seconds(meterCost) + passMeter.seconds(meterCost);
-        return Totals{readings, processCpuSeconds(), application.analyzerSeconds + (window.analyzer() ? handlers : 0),
+        return Totals{readings, processCpuSeconds(),
+                      application.analyzerSeconds + (window.analyzer() ? handlers : 0),
                       window.analyzer() ? window.analyzer()->plot()->framesPainted() : 0};
     };
 
@@ -327,19 +311,21 @@ bool measure(MeteredApplication &application, const Pace &pace, QSize size)
         }
         std::printf("  %-6s %6lld readings in %5.2f s: the analyzer's work %6.2f us a reading, the process "
                     "%6.1f us; %3lld frames\n",
-                    stretch.open ? "open" : "closed", static_cast<long long>(stretch.readings), stretch.seconds,
-                    work, process, static_cast<long long>(stretch.frames));
+                    stretch.open ? "open" : "closed", static_cast<long long>(stretch.readings),
+                    stretch.seconds, work, process, static_cast<long long>(stretch.frames));
     }
     const double growth = median(openWork) - median(closedWork);
     std::printf("  the analyzer's work per reading, closed (median)  %6.2f us\n", median(closedWork));
     std::printf("  the analyzer's work per reading, open (median)    %6.2f us   %.1f frames a second\n",
                 median(openWork), median(openFrames));
-    std::printf("  growth of the live scan's CPU per reading         %6.2f us   target %5.2f us   ratio %5.2f   %s\n",
-                growth, ReadingTargetUs, growth / ReadingTargetUs, growth <= ReadingTargetUs ? "met" : "MISSED");
-    std::printf("  the process, open less closed (median of the pairs) %.1f us, from %.1f to %.1f us, of %.0f us "
-                "a reading closed\n",
-                median(differences), *std::min_element(differences.begin(), differences.end()),
-                *std::max_element(differences.begin(), differences.end()), median(closedProcess));
+    std::printf(
+        "  growth of the live scan's CPU per reading         %6.2f us   target %5.2f us   ratio %5.2f   %s\n",
+        growth, ReadingTargetUs, growth / ReadingTargetUs, growth <= ReadingTargetUs ? "met" : "MISSED");
+    std::printf(
+        "  the process, open less closed (median of the pairs) %.1f us, from %.1f to %.1f us, of %.0f us "
+        "a reading closed\n",
+        median(differences), *std::min_element(differences.begin(), differences.end()),
+        *std::max_element(differences.begin(), differences.end()), median(closedProcess));
     return growth <= ReadingTargetUs;
 }
 

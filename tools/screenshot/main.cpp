@@ -6,6 +6,7 @@
 //   window-screenshot --check PICTURE.png
 //   window-screenshot --check-analyzer PICTURE.png
 
+#include "RadioSimLaunch.h"
 #include "analyzer/AnalyzerWindow.h"
 #include "app/MainWindow.h"
 #include "platform/TerminationSignals.h"
@@ -25,12 +26,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <set>
 #include <string_view>
-
-#include <sys/prctl.h>
 
 namespace {
 
@@ -56,7 +54,6 @@ constexpr int LeastHeight = 300;
 constexpr int MostHeight = 1200;
 // A window drawn at all has text, scale, bars and traces in far more colours than this.
 constexpr size_t LeastColours = 16;
-constexpr QByteArrayView DevicePrefix = "DEVICE ";
 
 // Qt's notes about the session it runs in (no runtime directory, what the
 // offscreen platform lacks) are no concern of the picture's.
@@ -115,29 +112,6 @@ int checkPicture(const QString &path, bool analyzer)
     return 0;
 }
 
-// Starts the simulated radio beside this program and returns its device,
-// empty when it did not announce one.
-QString startRadio(QProcess &radio, const QStringList &options)
-{
-    radio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Killed outright, this program takes its radio with it.
-    radio.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    radio.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("radio-sim")), options);
-    if (!radio.waitForStarted(StartTimeoutMs))
-        return {};
-    const QDeadlineTimer deadline(StartTimeoutMs);
-    while (!deadline.hasExpired()) {
-        while (radio.canReadLine()) {
-            const QByteArray line = radio.readLine().trimmed();
-            if (line.startsWith(DevicePrefix))
-                return QString::fromLocal8Bit(line.sliced(DevicePrefix.size()));
-        }
-        if (!radio.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
-            break;
-    }
-    return {};
-}
-
 // A box is what went wrong; nobody is there to answer it.
 const QMessageBox *shownBox()
 {
@@ -167,7 +141,11 @@ int makePictures(const QString &output, const QString &analyzerOutput, const QSt
     TerminationSignals termination;
     QTemporaryDir installDir;
     QProcess radio;
-    const QString device = installDir.isValid() ? startRadio(radio, radioOptions) : QString();
+    const QString device =
+        installDir.isValid() ? startRadioSim(
+            radio, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("radio-sim")),
+            radioOptions, StartTimeoutMs)
+                             : QString();
     if (device.isEmpty()) {
         printError(QStringLiteral("the simulated radio did not start"));
         return ExitFailure;
