@@ -76,6 +76,8 @@ struct InstalledCopy {
 struct Run {
     bool ended = false;
     QStringList errorLines;
+    // How it ended and all it wrote on standard error, for a run that did not end well.
+    QString account;
 };
 
 // Starts the program as the desktop's menu would, lets it come up, and ends
@@ -95,16 +97,23 @@ Run runUntilTerminated(const QString &program, const QProcessEnvironment &enviro
         process.start(program, {});
     }
     Run run;
-    if (!process.waitForStarted())
+    if (!process.waitForStarted()) {
+        run.account = QStringLiteral("did not start: ") + process.errorString();
         return run;
+    }
     const qint64 pid = process.processId();
     QDeadlineTimer deadline(20000);
     while (!catchesTermination(pid) && !deadline.hasExpired() && process.state() == QProcess::Running)
         process.waitForFinished(20);
     ::kill(static_cast<pid_t>(pid), SIGTERM);
-    run.ended = process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit
-                && process.exitCode() == 0;
+    const bool finished = process.waitForFinished(20000);
+    run.ended = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    run.account = !finished ? QStringLiteral("still running 20 s after SIGTERM\n")
+                  : process.exitStatus() == QProcess::CrashExit
+                      ? QStringLiteral("crashed\n")
+                      : QStringLiteral("exit code %1\n").arg(process.exitCode());
+    run.account += errors;
     for (const QString &line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         if (line.startsWith(QLatin1String("spectrumscope: ")))
             run.errorLines.append(line);
@@ -179,7 +188,7 @@ private slots:
         };
 
         const Run first = runUntilTerminated(tree.program, environment, place.filePath("cwd"));
-        QVERIFY(first.ended);
+        QVERIFY2(first.ended, qPrintable(first.account));
         QCOMPARE(first.errorLines, QStringList());
         QVERIFY(QFileInfo(resolve(data)).isDir());
         const Profile settings(resolve(profile));
@@ -189,7 +198,7 @@ private slots:
                                            QStringLiteral("-60")));
 
         const Run second = runUntilTerminated(tree.program, environment, place.filePath("cwd"));
-        QVERIFY(second.ended);
+        QVERIFY2(second.ended, qPrintable(second.account));
         QCOMPARE(settings.readProfileValue(QStringLiteral("DefaultSettings"), QStringLiteral("LUL")),
                  QStringLiteral("-60"));
 
@@ -238,7 +247,7 @@ private slots:
         const QStringList before = entriesOf(place.filePath("home"));
 
         const Run run = runUntilTerminated(tree.program, environment, place.filePath("cwd"));
-        QVERIFY(run.ended);
+        QVERIFY2(run.ended, qPrintable(run.account));
         QCOMPARE(run.errorLines.size(), reported.size());
         for (int i = 0; i < reported.size(); ++i)
             QVERIFY2(run.errorLines[i].contains(place.filePath(reported[i]) + QStringLiteral(": ")),
@@ -295,7 +304,7 @@ private slots:
 
         for (int start = 1; start <= 2; ++start) {
             const Run run = runUntilTerminated(tree.program, environment, place.filePath("cwd"), Nobody);
-            QVERIFY(run.ended);
+            QVERIFY2(run.ended, qPrintable(run.account));
             if (homeWritable) {
                 QCOMPARE(run.errorLines, QStringList());
             } else {
@@ -357,7 +366,7 @@ private slots:
         const Run run =
             runUntilTerminated(tree.program, userEnvironment(QString(), place.filePath("runtime")),
                                place.filePath("cwd"), NoAccount);
-        QVERIFY(run.ended);
+        QVERIFY2(run.ended, qPrintable(run.account));
         QCOMPARE(run.errorLines.size(), 2);
         for (const QString &line : run.errorLines)
             QVERIFY2(line.contains(QStringLiteral("nor HOME names an absolute directory")), qPrintable(line));
