@@ -80,11 +80,34 @@ struct Run {
     QString account;
 };
 
+// In a sanitizer build the leak checker of a program run as another user
+// must read its suppressions, which lie in a tree that user may not enter;
+// it gets a copy it can read, or it fails every run that leaks.
+void giveReadableSuppressions(QProcessEnvironment &environment, const QTemporaryDir &copyDir)
+{
+    const QString options = environment.value(QStringLiteral("LSAN_OPTIONS"));
+    const QString key = QStringLiteral("suppressions=");
+    const qsizetype start = options.indexOf(key);
+    if (start < 0)
+        return;
+    const qsizetype end = options.indexOf(QLatin1Char(':'), start);
+    const QString path = options.mid(start + key.size(), end < 0 ? -1 : end - start - key.size());
+    const QString copy = QDir(copyDir.path()).filePath(QStringLiteral("lsan.supp"));
+    if (!QFile::copy(path, copy))
+        return;
+    ::chmod(QFile::encodeName(copyDir.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(copy).constData(), 0644);
+    environment.insert(QStringLiteral("LSAN_OPTIONS"), QString(options).replace(path, copy));
+}
+
 // Starts the program as the desktop's menu would, lets it come up, and ends
 // it with SIGTERM.
-Run runUntilTerminated(const QString &program, const QProcessEnvironment &environment,
-                       const QString &workingDir, std::optional<uid_t> user = std::nullopt)
+Run runUntilTerminated(const QString &program, QProcessEnvironment environment, const QString &workingDir,
+                       std::optional<uid_t> user = std::nullopt)
 {
+    QTemporaryDir suppressionsDir;
+    if (user)
+        giveReadableSuppressions(environment, suppressionsDir);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workingDir);
