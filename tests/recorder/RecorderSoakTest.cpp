@@ -23,32 +23,22 @@
 namespace {
 
 constexpr int DefaultSoakSeconds = 120;
-constexpr int FaultPollMs = 1000;
-constexpr int FinalPassTimeoutMs = 60000;
-// Five minutes of the program's time without a reading: it has stopped.
-constexpr int StallProgramMs = 300000;
 // Now and then a new recording is asked for, as SIGHUP asks for it.
 constexpr int NewRecordingEveryMs = 7000;
-constexpr int SettlingShare = 4;
-constexpr int MaxLoopLevel = 1;
-#if SOAK_CHECK_MEMORY
-constexpr qint64 MemoryAllowanceKb = 3 * 1024;
-#endif
-constexpr qint64 StackAllowanceBytes = 16 * 1024;
 // Lines a scan may bring to the log: connected, logged in, scan started,
 // ended and saved, and an error or two of the fault that ended it.
 constexpr int LogLinesPerScan = 8;
 const QByteArray Password = "Soak-PW";
 
-const QRegularExpression DatedName(QStringLiteral(R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_\d+)?\.dat$)"));
+using Soak::FaultPollMs;
+using Soak::FinalPassTimeoutMs;
+using Soak::MaxLoopLevel;
+using Soak::Settled;
+using Soak::SettlingShare;
+using Soak::StackAllowanceBytes;
+using Soak::StallProgramMs;
 
-struct Settled {
-    qint64 elapsedMs = 0;
-    int scans = 0;
-    int deepestLoopLevel = 0;
-    qint64 deepestStack = 0;
-    Soak::ProcessMemory memory;
-};
+const QRegularExpression DatedName(QStringLiteral(R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_\d+)?\.dat$)"));
 
 }  // namespace
 
@@ -195,7 +185,7 @@ private slots:
             "recorder soak: passes recorded %lld in %lld recordings, %lld log lines\n"
             "recorder soak: peak RSS %lld kB when settled, %lld kB at the end\n"
             "recorder soak: deepest event loop level %d, deepest stack %lld bytes (%lld when settled)\n",
-            int(elapsedMs / 1000), scale, scans, settled->scans, newRecordings,
+            int(elapsedMs / 1000), scale, scans, settled->cycles, newRecordings,
             qPrintable(faultFigures.join(QStringLiteral(", "))), static_cast<long long>(recorded),
             static_cast<long long>(dated.size()), static_cast<long long>(lines.size()),
             static_cast<long long>(settled->memory.peakKb), static_cast<long long>(memory->peakKb),
@@ -203,14 +193,14 @@ private slots:
             static_cast<long long>(settled->deepestStack));
         std::fflush(stdout);
 
-        QVERIFY(scans > settled->scans);
+        QVERIFY(scans > settled->cycles);
         QVERIFY(newRecordings > 0);
         QVERIFY2(deepestLoopLevel <= MaxLoopLevel, qPrintable(QString::number(deepestLoopLevel)));
         QCOMPARE(deepestLoopLevel, settled->deepestLoopLevel);
         QVERIFY2(deepestStack <= settled->deepestStack + StackAllowanceBytes,
                  qPrintable(QString::number(deepestStack)));
 #if SOAK_CHECK_MEMORY
-        QVERIFY2(memory->peakKb <= settled->memory.peakKb + MemoryAllowanceKb,
+        QVERIFY2(memory->peakKb <= settled->memory.peakKb + Soak::MemoryAllowanceKb,
                  qPrintable(QStringLiteral("peak RSS grew from %1 to %2 kB")
                                 .arg(settled->memory.peakKb)
                                 .arg(memory->peakKb)));

@@ -73,6 +73,29 @@ struct ProcessMemory {
 };
 std::optional<ProcessMemory> processMemory(qint64 pid = 0);
 
+// How a soak watches the program: a fault is looked for once a second, the last pass may take a
+// minute, and five minutes of the program's time without a reading means it has stopped.
+inline constexpr int FaultPollMs = 1000;
+inline constexpr int FinalPassTimeoutMs = 60000;
+inline constexpr int StallProgramMs = 300000;
+
+// The first quarter of a soak settles what the rest may not exceed.
+inline constexpr int SettlingShare = 4;
+struct Settled {
+    qint64 elapsedMs = 0;
+    int cycles = 0;
+    int deepestLoopLevel = 0;
+    qint64 deepestStack = 0;
+    ProcessMemory memory;
+};
+// Every write to the radio and every recorded pass runs straight from the
+// event loop; one level more is a handler running inside another's loop.
+inline constexpr int MaxLoopLevel = 1;
+// Allowance for the allocator and Qt's caches settling, far below what a
+// leak of a few bytes per reading adds up to in a run.
+inline constexpr qint64 MemoryAllowanceKb = 3 * 1024;
+inline constexpr qint64 StackAllowanceBytes = 16 * 1024;
+
 // A profile whose port 1 is the device and every other port a device that
 // does not exist, so no real adapter is ever probed.
 QByteArray radioProfile(const QString &device, const QByteArray &extra);

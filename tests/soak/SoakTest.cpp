@@ -24,27 +24,20 @@ namespace {
 
 constexpr int DefaultSoakSeconds = 150;
 constexpr int SamplerMs = 20;
-constexpr int FaultPollMs = 1000;
-constexpr int FinalPassTimeoutMs = 60000;
-constexpr int StallProgramMs = 300000;
 // How long, in the program's time, the user stays away from the desk.
 constexpr int AbsenceMs = 200000;
-// The first quarter of the run settles what the rest may not exceed.
-constexpr int SettlingShare = 4;
-// Every write to the radio and every recorded pass runs straight from the
-// event loop; one level more is a handler running inside another's loop.
-constexpr int MaxLoopLevel = 1;
-#if SOAK_CHECK_MEMORY
-// Allowance for the allocator and Qt's caches settling, far below what a
-// leak of a few bytes per reading adds up to in a run.
-constexpr qint64 MemoryAllowanceKb = 3 * 1024;
-#endif
-constexpr qint64 StackAllowanceBytes = 16 * 1024;
 
 using Soak::FaultKinds;
 using Soak::faultOptions;
+using Soak::FaultPollMs;
+using Soak::FinalPassTimeoutMs;
 using Soak::LevelOptions;
+using Soak::MaxLoopLevel;
 using Soak::MinimumTimeScale;
+using Soak::Settled;
+using Soak::SettlingShare;
+using Soak::StackAllowanceBytes;
+using Soak::StallProgramMs;
 
 int soakSeconds()
 {
@@ -76,15 +69,6 @@ struct RunForeverRig {
         t->window->load();
         return true;
     }
-};
-
-// Where the run stood once it had settled.
-struct Settled {
-    qint64 elapsedMs = 0;
-    int cycles = 0;
-    int deepestLoopLevel = 0;
-    qint64 deepestStack = 0;
-    Soak::ProcessMemory memory;
 };
 
 QString faultFigures(const QMap<QString, int> &counts)
@@ -314,7 +298,7 @@ private slots:
         QVERIFY2(observer.deepestStack <= settled->deepestStack + StackAllowanceBytes,
                  qPrintable(QString::number(observer.deepestStack)));
 #if SOAK_CHECK_MEMORY
-        QVERIFY2(memory->peakKb <= settled->memory.peakKb + MemoryAllowanceKb,
+        QVERIFY2(memory->peakKb <= settled->memory.peakKb + Soak::MemoryAllowanceKb,
                  qPrintable(QStringLiteral("peak RSS grew from %1 to %2 kB")
                                 .arg(settled->memory.peakKb)
                                 .arg(memory->peakKb)));
