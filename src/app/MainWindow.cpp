@@ -286,42 +286,43 @@ void MainWindow::load()
         m_connection->armWatchdog();
 
     // Open at the last shutdown: it opens with the main window.
-    m_analyzerOpensWithWindow = readAnalyzerSettings([this](const QString &key) {
-                                    return m_profile.readProfileValue(AnalyzerSection, key);
-                                }).open;
-    if (m_analyzerOpensWithWindow && isVisible()) {
-        m_analyzerOpensWithWindow = false;
-        makeAnalyzer();
-        m_analyzer->show();
+    const AnalyzerSettings stored = storedAnalyzerSettings();
+    if (stored.open) {
+        makeAnalyzer(stored);
+        m_analyzerOpensWithWindow = !isVisible();
+        if (isVisible())
+            m_analyzer->show();
     }
 }
 
 void MainWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!std::exchange(m_analyzerOpensWithWindow, false))
-        return;
-    makeAnalyzer();
-    m_analyzer->show();
+    if (std::exchange(m_analyzerOpensWithWindow, false))
+        m_analyzer->show();
 }
 
 void MainWindow::showAnalyzer()
 {
-    makeAnalyzer();
+    if (!m_analyzer)
+        makeAnalyzer(storedAnalyzerSettings());
     m_analyzer->show();
     m_analyzer->raise();
     m_analyzer->activateWindow();
 }
 
-// Connected here rather than with the rest, as it is made only once the user asks for it.
-void MainWindow::makeAnalyzer()
+AnalyzerSettings MainWindow::storedAnalyzerSettings() const
 {
-    if (m_analyzer)
-        return;
+    return readAnalyzerSettings(
+        [this](const QString &key) { return m_profile.readProfileValue(AnalyzerSection, key); });
+}
+
+// Connected here rather than with the rest, as it is made only once it is asked for.
+void MainWindow::makeAnalyzer(const AnalyzerSettings &settings)
+{
     m_analyzer = std::make_unique<AnalyzerWindow>(m_analyzerSource);
     m_analyzer->setAttribute(Qt::WA_QuitOnClose, false);
-    m_analyzer->applySettings(readAnalyzerSettings(
-        [this](const QString &key) { return m_profile.readProfileValue(AnalyzerSection, key); }));
+    m_analyzer->applySettings(settings);
     connect(m_analyzer.get(), &AnalyzerWindow::passRequested, m_playback, [this](qint64 pass) {
         m_playback->showPass(static_cast<int32_t>(std::clamp<qint64>(pass, 1, INT32_MAX)));
     });

@@ -22,6 +22,7 @@
 #include <optional>
 
 class AnalyzerWindow;
+struct AnalyzerSettings;
 class ChannelReadout;
 class ColorScheme;
 class ConnectionView;
@@ -130,7 +131,8 @@ private:
     void ensureDataDirectory();
     void onQuitAnswered(bool quit);
     void closeOnceQuiet();
-    void makeAnalyzer();
+    AnalyzerSettings storedAnalyzerSettings() const;
+    void makeAnalyzer(const AnalyzerSettings &settings);
     void storeAnalyzerSettings(bool open);
 
     AppEnvironment m_environment;
