@@ -12,10 +12,17 @@ endif()
 # tree, and so keeps its settings in the user's own directories.
 install(FILES packaging/spectrumscope.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES packaging/spectrumscope.svg DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope)
-# What the README shows and points to; the contributors' documents stay in the source tree.
-install(FILES docs/screenshot.png docs/analyzer.png docs/radio-sim.md docs/spanbar.md
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope/docs)
+# The README with what it shows and points to: the pictures, the user's manual and the documents of
+# the simulated radio and of SpanBar; the contributors' documents stay in the source tree. Both
+# packages carry them, so that the links of either lead somewhere.
+file(GLOB userManual CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/manual/*.md)
+function(install_user_documents docDir)
+  install(FILES README.md DESTINATION ${docDir} ${ARGN})
+  install(FILES docs/screenshot.png docs/analyzer.png docs/radio-sim.md docs/spanbar.md
+          DESTINATION ${docDir}/docs ${ARGN})
+  install(FILES ${userManual} DESTINATION ${docDir}/docs/manual ${ARGN})
+endfunction()
+install_user_documents(${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope)
 
 install(TARGETS spectrumscope-record RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT recorder)
 # The service names the program by its installed path, which only the
@@ -28,7 +35,7 @@ install(CODE "
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE
        FILES [[${CMAKE_BINARY_DIR}/packaging/${recorderUnit}]])
 " COMPONENT recorder)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope-record COMPONENT recorder)
+install_user_documents(${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope-record COMPONENT recorder)
 
 set(CPACK_PACKAGE_NAME spectrumscope)
 set(CPACK_PACKAGE_VENDOR "SpectrumScope project")
