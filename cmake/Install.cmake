@@ -40,12 +40,14 @@ install_user_documents(${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope-record COM
 set(CPACK_PACKAGE_NAME spectrumscope)
 set(CPACK_PACKAGE_VENDOR "SpectrumScope project")
 set(CPACK_PACKAGE_CONTACT "SpectrumScope project <maintainers@spectrumscope.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Spectrum analyzer front end for a 900 MHz radio on a serial line")
-set(CPACK_PACKAGE_DESCRIPTION
-  "SpectrumScope drives a Carrylink SS 900 MHz spread-spectrum radio over a serial line, steps its
+# Each package's description starts with a summary line of its own. CPack would put a
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY in front of every package's description, the recorder's too,
+# so none is set.
+set(windowDescription "Spectrum analyzer front end for a 900 MHz radio on a serial line
+SpectrumScope drives a Carrylink SS 900 MHz spread-spectrum radio over a serial line, steps its
 receiver across the band and draws last, peak and average levels per step. The package also holds
-the simulated radio and the SpanBar library of 32-bit scroll bars with its headers, CMake package
-and pkg-config file.")
+the report tool spectrumscope-report, the simulated radio and the SpanBar library of 32-bit scroll
+bars with its headers, CMake package and pkg-config file.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -59,8 +61,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL spectrumscope recorder)
 set(CPACK_DEBIAN_SPECTRUMSCOPE_PACKAGE_NAME spectrumscope)
-set(CPACK_DEBIAN_SPECTRUMSCOPE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_SPECTRUMSCOPE_DESCRIPTION "${windowDescription}")
 set(CPACK_DEBIAN_RECORDER_PACKAGE_NAME spectrumscope-record)
 set(CPACK_DEBIAN_RECORDER_DESCRIPTION "Headless recorder of SpectrumScope surveys
 spectrumscope-record scans a Carrylink SS 900 MHz radio on a serial line for days without a
