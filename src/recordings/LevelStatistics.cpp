@@ -1,15 +1,5 @@
 #include "recordings/LevelStatistics.h"
 
-#include "recordings/ScanRecord.h"
-
-void LevelHistogram::add(uint8_t magnitude)
-{
-    if (stepState(magnitude) != StepState::Measured)
-        return;
-    ++m_counts[magnitude];
-    ++m_samples;
-}
-
 qint64 LevelHistogram::countAtOrStronger(int magnitude) const
 {
     qint64 total = 0;
@@ -50,25 +40,36 @@ LevelFigures levelFigures(const LevelHistogram &histogram)
             dbm(histogram.strongest())};
 }
 
+std::array<uint8_t, Band::ChannelGroups.size()>
+groupLevels(const std::array<uint8_t, Band::StepCount> &levels)
+{
+    std::array<uint8_t, Band::ChannelGroups.size()> groups{};
+    for (size_t group = 0; group < groups.size(); ++group) {
+        uint8_t strongest = 0;
+        for (size_t step = group * Band::StepsPerGroup; step < (group + 1) * Band::StepsPerGroup; ++step) {
+            const uint8_t level = levels[step];
+            if (stepState(level) == StepState::Measured && (strongest == 0 || level < strongest))
+                strongest = level;
+        }
+        groups[group] = strongest;
+    }
+    return groups;
+}
+
 LevelStatistics::LevelStatistics(qint64 firstPass, qint64 lastPass)
     : m_firstPass(firstPass), m_lastPass(lastPass)
 {}
 
-void LevelStatistics::addPass(const std::array<uint8_t, Band::StepCount> &lastLevels)
+std::array<uint8_t, Band::ChannelGroups.size()>
+LevelStatistics::addPass(const std::array<uint8_t, Band::StepCount> &lastLevels)
 {
     ++m_passes;
-    std::array<uint8_t, Band::ChannelGroups.size()> groupStrongest{};
-    for (size_t step = 0; step < lastLevels.size(); ++step) {
-        const uint8_t level = lastLevels[step];
-        if (stepState(level) != StepState::Measured)
-            continue;
-        m_steps[step].add(level);
-        uint8_t &strongest = groupStrongest[size_t(Band::groupOfStep(int(step)))];
-        if (strongest == 0 || level < strongest)
-            strongest = level;
-    }
+    for (size_t step = 0; step < lastLevels.size(); ++step)
+        m_steps[step].add(lastLevels[step]);
+    const auto groups = groupLevels(lastLevels);
     for (size_t group = 0; group < m_groups.size(); ++group)
-        m_groups[group].add(groupStrongest[group]);
+        m_groups[group].add(groups[group]);
+    return groups;
 }
 
 bool LevelStatistics::add(const ScanRecord &record, const PassContext &pass)

@@ -2,6 +2,7 @@
 
 #include "model/Bands.h"
 #include "recordings/RecordingRun.h"
+#include "recordings/ScanRecord.h"
 
 #include <QtGlobal>
 
@@ -17,7 +18,13 @@ public:
     static constexpr int WeakestMagnitude = 199;
 
     // Counts a measured level (1-199); every other byte is no reading and is left out.
-    void add(uint8_t magnitude);
+    void add(uint8_t magnitude)
+    {
+        if (stepState(magnitude) == StepState::Measured) {
+            ++m_counts[magnitude];
+            ++m_samples;
+        }
+    }
 
     qint64 samples() const { return m_samples; }
     // Samples at the level of `magnitude` or stronger.
@@ -46,6 +53,11 @@ struct LevelFigures {
 
 LevelFigures levelFigures(const LevelHistogram &histogram);
 
+// The level of each channel group in one pass: the strongest of its measured steps, 0 where
+// none was measured.
+std::array<uint8_t, Band::ChannelGroups.size()>
+groupLevels(const std::array<uint8_t, Band::StepCount> &levels);
+
 // The per-step statistics of the last levels of a recording's passes, and the same per channel
 // group, where a group's level in a pass is the strongest of its measured steps (a carrier
 // anywhere in the group occupies it). Steps not measured in a pass (group off, outside the
@@ -64,7 +76,9 @@ public:
 
     explicit LevelStatistics(qint64 firstPass = 1, qint64 lastPass = AllPasses);
 
-    void addPass(const std::array<uint8_t, Band::StepCount> &lastLevels);
+    // Hands back the groups' levels of the pass (groupLevels()).
+    std::array<uint8_t, Band::ChannelGroups.size()>
+    addPass(const std::array<uint8_t, Band::StepCount> &lastLevels);
     bool add(const ScanRecord &record, const PassContext &pass) override;
     bool finish() override { return true; }
     QString errorString() const override { return {}; }
