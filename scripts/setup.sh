@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
   libgl-dev fonts-dejavu-core
+  # The checksum of a recording.
+  libssl-dev
   # The live-scan benchmark shows the window on an X server of its own.
   xvfb
   dpkg-dev file desktop-file-utils

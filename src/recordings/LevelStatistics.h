@@ -26,6 +26,9 @@ public:
         }
     }
 
+    // Counts every sample of another histogram too, as a group's floor takes all its steps.
+    void merge(const LevelHistogram &other);
+
     qint64 samples() const { return m_samples; }
     // Samples at the level of `magnitude` or stronger.
     qint64 countAtOrStronger(int magnitude) const;
@@ -43,6 +46,10 @@ private:
     std::array<qint64, WeakestMagnitude + 1> m_counts{};
     qint64 m_samples = 0;
 };
+
+// The magnitude of the weakest level at or above a threshold in dBm (-90 gives 90, -90.5 gives 90):
+// a level is at or above the threshold when its magnitude is at most this.
+int weakestMagnitudeAtOrAbove(double thresholdDbm);
 
 // What the statistics say of one step or one channel group, in dBm.
 struct LevelFigures {

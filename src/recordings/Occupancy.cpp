@@ -80,9 +80,7 @@ OccupancyReport OccupancyExport::report() const
 
 OccupancyReport OccupancyExport::report(double thresholdDbm) const
 {
-    // A level at or above the threshold is a magnitude at or below its negation.
-    const int weakestAtOrAbove =
-        int(std::clamp(std::floor(-thresholdDbm), 0.0, double(LevelHistogram::WeakestMagnitude)));
+    const int weakestAtOrAbove = weakestMagnitudeAtOrAbove(thresholdDbm);
     auto figures = [&](const LevelHistogram &histogram, const Strongest &strongest) {
         const LevelFigures levels = levelFigures(histogram);
         OccupancyFigures figures;
