@@ -3,7 +3,7 @@
 #
 #   bash scripts/test.sh          the quick run before every commit: one plain build and every test
 #                                 but the soak (a short case of the crash-safety and write-failure
-#                                 tests stays in it)
+#                                 tests stays in it; the browser tests skip where chromium is missing)
 #   bash scripts/test.sh --full   the whole gate that CI runs: the plain build, one with
 #                                 AddressSanitizer + UndefinedBehaviorSanitizer and one with clang 14,
 #                                 each with all its tests (the soak in the first two), the screenshot
@@ -49,6 +49,9 @@ if [ "$full" -eq 0 ]; then
   run_build build soak
   exit 0
 fi
+
+# The gate has every package of setup.sh: a browser test that finds no browser fails here.
+export SPECTRUMSCOPE_REQUIRE_BROWSER=1
 
 run_build build ""
 # The README's pictures are made from the plain build's windows; fresh ones must come out whole.

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr double MaxAboveFloorDb = 100;
+
 ParsedArguments badArguments(const QString &error)
 {
     return {std::nullopt, error};
@@ -14,18 +16,19 @@ ParsedArguments badArguments(const QString &error)
 struct KnownOption {
     const char *name;
     bool takesValue;
-    QList<ReportOptions::Command> commands;  // empty: every command
+    QList<ReportOptions::Command> commands;
 };
 
 const QList<KnownOption> &knownOptions()
 {
     using C = ReportOptions::Command;
     static const QList<KnownOption> options = {
-        {"--output", true, {}},
+        {"--output", true, {C::Csv, C::RtlPower, C::Waterfall, C::Occupancy, C::Html}},
         {"--from", true, {C::Waterfall}},
         {"--to", true, {C::Waterfall}},
         {"--level", true, {C::Waterfall}},
-        {"--threshold", true, {C::Occupancy}},
+        {"--threshold", true, {C::Occupancy, C::Html}},
+        {"--above-floor", true, {C::Html}},
         {"--csv", false, {C::Occupancy}},
     };
     return options;
@@ -71,7 +74,9 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
     static const QList<std::pair<QString, C>> commands = {{QStringLiteral("csv"), C::Csv},
                                                           {QStringLiteral("rtl-power"), C::RtlPower},
                                                           {QStringLiteral("waterfall"), C::Waterfall},
-                                                          {QStringLiteral("occupancy"), C::Occupancy}};
+                                                          {QStringLiteral("occupancy"), C::Occupancy},
+                                                          {QStringLiteral("html"), C::Html},
+                                                          {QStringLiteral("verify"), C::Verify}};
     const auto found = std::find_if(commands.begin(), commands.end(),
                                     [&](const auto &entry) { return entry.first == command; });
     if (found == commands.end())
@@ -80,6 +85,7 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
 
     QStringList positional;
     bool optionsEnded = false;
+    bool thresholdGiven = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         QString argument = arguments[i];
         if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
@@ -107,7 +113,7 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
                          [&](const KnownOption &o) { return argument == QLatin1String(o.name); });
         if (known == knownOptions().end())
             return badArguments(QStringLiteral("unknown option \"%1\"").arg(argument));
-        if (!known->commands.isEmpty() && !known->commands.contains(options.command))
+        if (!known->commands.contains(options.command))
             return badArguments(QStringLiteral("option %1 is not for %2").arg(argument, command));
         QString value;
         if (known->takesValue) {
@@ -149,6 +155,15 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
                 return badArguments(
                     QStringLiteral("--threshold \"%1\" is no level from -200 to 0 dBm").arg(value));
             options.thresholdDbm = dbm;
+            thresholdGiven = true;
+        } else if (argument == QLatin1String("--above-floor")) {
+            bool ok = false;
+            const double db = value.toDouble(&ok);
+            if (!ok || !std::isfinite(db) || db < 0 || db > MaxAboveFloorDb)
+                return badArguments(QStringLiteral("--above-floor \"%1\" is no margin from 0 to %2 dB")
+                                        .arg(value)
+                                        .arg(MaxAboveFloorDb));
+            options.aboveFloorDb = db;
         } else if (argument == QLatin1String("--csv")) {
             options.occupancyCsv = true;
         }
@@ -163,6 +178,8 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
         return badArguments(QStringLiteral("the recording FILE is empty"));
     if (options.command == C::Waterfall && options.output.isEmpty())
         return badArguments(QStringLiteral("waterfall needs -o OUT.png"));
+    if (thresholdGiven && options.aboveFloorDb)
+        return badArguments(QStringLiteral("--threshold and --above-floor exclude each other"));
     if (options.from && options.to && *options.to < *options.from)
         return badArguments(QStringLiteral("--to lies before --from"));
     return {options, {}};
@@ -185,6 +202,14 @@ QString reportUsage()
         "                             per step and channel group: passes measured, share at\n"
         "                             or above the threshold (default -90 dBm), maximum,\n"
         "                             median, 90th percentile, time of the strongest reading\n"
+        "  html FILE [-o OUT.html] [--threshold DBM | --above-floor DB]\n"
+        "                             the evidence report: one self-contained HTML document\n"
+        "                             (site, times, waterfall, occupancy per group, carriers,\n"
+        "                             outages, alarms, notes, recommendation, checksum), to\n"
+        "                             read in a browser or print; a step is busy at or above\n"
+        "                             DBM (default -90), or its group's floor plus DB\n"
+        "  verify FILE                whether the recording is as it was saved: its SHA-256\n"
+        "                             against the one in FILE's NAME.meta.json\n"
         "\n"
         "Options:\n"
         "  -o, --output OUT   write to OUT (through a temporary file renamed into place);\n"
@@ -194,7 +219,8 @@ QString reportUsage()
         "  -h, --help         this text\n"
         "\n"
         "Exit codes: 0 done (warnings on standard error), 1 input missing, unreadable or\n"
-        "not a regular file, 2 bad arguments, 3 output not written.\n");
+        "not a regular file, 2 bad arguments, 3 output not written. verify: 0 as saved,\n"
+        "1 differs, 2 nothing to compare with (no account, no checksum in it, no file).\n");
 }
 
 QString progressBarText(qint64 done, qint64 total, int width)

@@ -11,13 +11,14 @@
 
 // What the command line of spectrumscope-report asks for.
 struct ReportOptions {
-    enum class Command { Help, Csv, RtlPower, Waterfall, Occupancy };
+    enum class Command { Help, Csv, RtlPower, Waterfall, Occupancy, Html, Verify };
     Command command = Command::Help;
     QString input;
     QString output;  // empty: standard output
     LevelField level = LevelField::Last;
     std::optional<WallClock> from, to;
     double thresholdDbm = DefaultOccupancyThresholdDbm;
+    std::optional<double> aboveFloorDb;  // html: busy from the group's floor plus this
     bool occupancyCsv = false;
 };
 
@@ -28,6 +29,12 @@ struct ParsedArguments {
 
 namespace ReportExit {
 constexpr int Done = 0, InputFailed = 1, BadArguments = 2, OutputFailed = 3;
+}
+
+// verify says with its exit code whether the recording is as it was saved; bad arguments are
+// nothing to compare either.
+namespace VerifyExit {
+constexpr int AsSaved = 0, Differs = 1, NothingToCompare = 2;
 }
 
 // The arguments after the program's name.
