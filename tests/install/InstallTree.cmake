@@ -27,6 +27,7 @@ set(expected
   share/doc/spectrumscope/README.md
   share/doc/spectrumscope/docs/screenshot.png
   share/doc/spectrumscope/docs/analyzer.png
+  share/doc/spectrumscope/docs/report-example.pdf
   share/doc/spectrumscope/docs/radio-sim.md
   share/doc/spectrumscope/docs/spanbar.md
   share/doc/spectrumscope/docs/manual/README.md)
