@@ -108,7 +108,7 @@ int main(int argc, char *argv[])
     // One core for the bench and the programs it starts, as the budget is set.
     cpu_set_t oneCore;
     CPU_ZERO(&oneCore);
-    CPU_SET(std::max(0, sched_getcpu()), &oneCore);
+    CPU_SET(size_t(std::max(0, sched_getcpu())), &oneCore);
     const bool pinned = sched_setaffinity(0, sizeof(oneCore), &oneCore) == 0;
 
     QTemporaryDir dir;
