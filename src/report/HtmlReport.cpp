@@ -83,12 +83,17 @@ QByteArray dbm(const std::optional<int> &value)
     return value ? QByteArray::number(*value) + " dBm" : QByteArray("–");
 }
 
-QByteArray utcText(qint64 seconds)
+// Seconds from 1970 as a clock reading, "2026-03-28 17:00:00".
+QByteArray clockText(qint64 seconds)
 {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
-               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-               .toLatin1()
-           + " UTC";
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        .toLatin1();
+}
+
+QByteArray utcText(qint64 seconds)
+{
+    return clockText(seconds) + " UTC";
 }
 
 QByteArray utcText(const QDateTime &time)
@@ -529,12 +534,7 @@ QByteArray outagesSection(const EvidenceReport &report)
         for (size_t i = 0; i < gaps.size() && i < size_t(ListedRows); ++i) {
             const PassTimeline::Gap &gap = gaps[i];
             const bool utc = report.timeline.clock().knowsZone();
-            const auto when = [&](qint64 seconds) {
-                return utc ? utcText(seconds)
-                           : QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
-                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                 .toLatin1();
-            };
+            const auto when = [&](qint64 seconds) { return utc ? utcText(seconds) : clockText(seconds); };
             html += "<tr>" + cell(groupedNumber(gap.lastPass), true) + cell(groupedNumber(gap.nextPass), true)
                     + cell(when(gap.fromSeconds)) + cell(when(gap.toSeconds))
                     + cell(durationText(gap.seconds()), true) + "</tr>\n";

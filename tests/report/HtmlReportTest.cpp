@@ -1,4 +1,5 @@
 #include "HtmlReferences.h"
+#include "RecordingFixture.h"
 #include "SurveyExample.h"
 
 #include "recordings/RecordingMeta.h"
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace RecordingFixture;
+
 namespace {
 
 const QString HostileText =
@@ -21,18 +24,6 @@ QByteArray reportOf(const QString &recording, const BusyThreshold &threshold = {
 {
     const EvidenceResult result = gatherEvidence(recording, threshold, QStringLiteral("9.9.9"));
     return result.report ? htmlReport(*result.report, MadeAt) : QByteArray();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 }  // namespace
@@ -113,10 +104,10 @@ private slots:
         QTemporaryDir dir;
         const auto survey = writeSurveyExample(dir.path());
         QVERIFY(survey);
-        MetaParse account = parseRecordingMeta(readAll(survey->meta));
+        MetaParse account = parseRecordingMeta(readFile(survey->meta));
         account.meta->site = {HostileText, HostileText, HostileText, HostileText, 1, 2};
         account.meta->zones.front().zone = HostileText;
-        QVERIFY(writeAll(survey->meta, recordingMetaJson(*account.meta)));
+        QVERIFY(writeFile(survey->meta, recordingMetaJson(*account.meta)));
         NoteEvent note{QStringLiteral("<id>"), 1, HostileText, MadeAt, 0, HostileText};
         QFile events(survey->events);
         QVERIFY(events.open(QIODevice::Append));
@@ -158,10 +149,10 @@ private slots:
         const auto ours = writeSurveyExample(dir.filePath(QString()), QStringLiteral("ours"));
         QTemporaryDir otherDir;
         QVERIFY(QDir().mkpath(otherDir.filePath(QStringLiteral("x"))));
-        MetaParse other = parseRecordingMeta(readAll(ours->meta));
+        MetaParse other = parseRecordingMeta(readFile(ours->meta));
         other.meta->firstPassLocal = QStringLiteral("2026-01-01T00:00:00");
         other.meta->site.name = QStringLiteral("Somewhere else");
-        QVERIFY(writeAll(ours->meta, recordingMetaJson(*other.meta)));
+        QVERIFY(writeFile(ours->meta, recordingMetaJson(*other.meta)));
         const QByteArray html = reportOf(ours->recording);
         QVERIFY(!html.contains("Somewhere else"));
         QVERIFY(html.contains("ours.meta.json is not used: its first pass began at 2026-01-01T00:00:00, the "
