@@ -174,7 +174,7 @@ QRect ColumnPainter::paintLine(QImage &image, const ColumnScale &s, const Column
         touched |= line(image, {sweepX, 1}, {sweepX, static_cast<double>(s.plotHeight)}, s, m_foreground);
     }
     const auto heightOf = [&](int magnitude) {
-        return static_cast<double>((magnitude - s.upperMagnitude) * s.twipsPerDb);
+        return static_cast<double>(static_cast<float>(magnitude - s.upperMagnitude) * s.twipsPerDb);
     };
     touched |= trace(image, m_lastPoint, x, heightOf(reading.level), s, colors.last);
     if (reading.peak)
