@@ -111,10 +111,10 @@ private slots:
                 rows.push_back({peak.step, -int(peak.level), {}});
             // The times are the pass's or where the peak was reached, which the tool adds.
             const auto withoutTimes = [](const QByteArray &csv) {
-                QList<QByteArray> rows = csv.split('\n');
-                for (QByteArray &row : rows)
-                    row.truncate(row.lastIndexOf(',') + 1);
-                return rows;
+                QList<QByteArray> lines = csv.split('\n');
+                for (QByteArray &line : lines)
+                    line.truncate(line.lastIndexOf(',') + 1);
+                return lines;
             };
             QCOMPARE(withoutTimes(report({QStringLiteral("peaks"), recording, QStringLiteral("--trace"),
                                           QString::fromLatin1(trace)})),
