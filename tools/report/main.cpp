@@ -1,3 +1,4 @@
+#include "MeasureReports.h"
 #include "ReportOptions.h"
 
 #include "recordings/Occupancy.h"
@@ -223,7 +224,9 @@ int commit(const ReportOutput &output)
     return ReportExit::Done;
 }
 
-std::unique_ptr<RecordSink> exportSink(const ReportOptions &options, QIODevice *device)
+// `pass` is the pass that peaks and power measure.
+std::unique_ptr<RecordSink> exportSink(const ReportOptions &options, QIODevice *device,
+                                       RecordingReader &reader, qint64 pass)
 {
     switch (options.command) {
     case ReportOptions::Command::Csv: return std::make_unique<CsvExport>(device);
@@ -240,6 +243,11 @@ std::unique_ptr<RecordSink> exportSink(const ReportOptions &options, QIODevice *
         return std::make_unique<OccupancyExport>(device, options.thresholdDbm,
                                                  options.occupancyCsv ? OccupancyExport::Format::Csv
                                                                       : OccupancyExport::Format::Table);
+    case ReportOptions::Command::Peaks:
+        return std::make_unique<PeakReport>(device, reader, pass, options.level, options.peaks);
+    case ReportOptions::Command::Power:
+        return std::make_unique<PowerReport>(device, pass, options.level, options.powerSteps,
+                                             options.powerGroup);
     case ReportOptions::Command::Help:
     case ReportOptions::Command::Html:
     case ReportOptions::Command::Verify: break;
@@ -247,9 +255,9 @@ std::unique_ptr<RecordSink> exportSink(const ReportOptions &options, QIODevice *
     return nullptr;
 }
 
-int runExport(const ReportOptions &options, RecordingReader &reader, const ReportOutput &output)
+int runExport(const ReportOptions &options, RecordingReader &reader, qint64 pass, const ReportOutput &output)
 {
-    const std::unique_ptr<RecordSink> sink = exportSink(options, output.device.get());
+    const std::unique_ptr<RecordSink> sink = exportSink(options, output.device.get(), reader, pass);
     RunResult run;
     {
         ProgressBar progress(reader.recordCount());
@@ -313,13 +321,26 @@ int runReport(const ReportOptions &options)
         printError(QStringLiteral("%1: %2").arg(options.input, reader.errorString()));
         return ReportExit::InputFailed;
     }
+    qint64 pass = 0;
+    if (options.command == ReportOptions::Command::Peaks
+        || options.command == ReportOptions::Command::Power) {
+        QString problem;
+        bool noPass = false;
+        const std::optional<qint64> found =
+            passToMeasure(options.pass, reader.recordCount(), &problem, &noPass);
+        if (!found) {
+            printError(QStringLiteral("%1: %2").arg(options.input, problem));
+            return noPass ? ReportExit::InputFailed : ReportExit::BadArguments;
+        }
+        pass = *found;
+    }
     int exitCode = ReportExit::Done;
     const std::optional<ReportOutput> output = openOutput(options, exitCode);
     if (!output)
         return exitCode;
     if (options.command == ReportOptions::Command::Html)
         return runHtml(options, reader.recordCount(), *output);
-    return runExport(options, reader, *output);
+    return runExport(options, reader, pass, *output);
 }
 
 }  // namespace
