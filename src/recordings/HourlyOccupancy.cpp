@@ -50,6 +50,20 @@ std::optional<int> HourlyOccupancy::busiestHour(int group, double thresholdDbm) 
     return busiest;
 }
 
+bool HourlyOccupancy::sameEveryHour(int group, double thresholdDbm) const
+{
+    std::optional<double> share;
+    for (int hour = 0; hour < Hours; ++hour) {
+        const Cell c = cell(hour, group, thresholdDbm);
+        if (c.passesMeasured == 0)
+            continue;
+        if (share && *share != c.percent())
+            return false;
+        share = c.percent();
+    }
+    return true;
+}
+
 quint32 occupancyShade(double percent)
 {
     struct Stop {

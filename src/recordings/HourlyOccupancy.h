@@ -34,6 +34,8 @@ public:
     // The hour with the largest share at or above the threshold (the one with more passes, then
     // the earlier, among equals); nullopt when the group was never measured.
     std::optional<int> busiestHour(int group, double thresholdDbm) const;
+    // Whether every hour with passes had the same share, so no hour is busier than another.
+    bool sameEveryHour(int group, double thresholdDbm) const;
 
 private:
     std::array<std::array<LevelHistogram, Band::ChannelGroups.size()>, Hours> m_cells;

@@ -143,6 +143,7 @@ EvidenceResult gatherEvidence(const QString &recordingPath, const BusyThreshold 
         group.busiestHour = r.hourly.busiestHour(int(g), thresholds[g]);
         if (group.busiestHour)
             group.busiestHourCell = r.hourly.cell(*group.busiestHour, int(g), thresholds[g]);
+        group.sameEveryHour = r.hourly.sameEveryHour(int(g), thresholds[g]);
     }
 
     // The second reading: the busy runs, now that the gaps and thresholds are known.

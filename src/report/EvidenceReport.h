@@ -38,6 +38,7 @@ struct GroupEvidence {
     OccupancyFigures figures;            // at the threshold
     std::optional<int> busiestHour;
     HourlyOccupancy::Cell busiestHourCell;
+    bool sameEveryHour = false;
     BusyRuns::Run longestRun;
 };
 

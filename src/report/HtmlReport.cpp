@@ -427,7 +427,9 @@ QByteArray busyTable(const EvidenceReport &report)
         if (group.figures.passesMeasured == 0)
             continue;
         QByteArray hour = "–";
-        if (group.busiestHour && group.busiestHourCell.passesAtOrAbove > 0) {
+        if (group.busiestHour && group.busiestHourCell.passesAtOrAbove > 0 && group.sameEveryHour) {
+            hour = "none: " + percentText(group.busiestHourCell.percent()) + " in every hour";
+        } else if (group.busiestHour && group.busiestHourCell.passesAtOrAbove > 0) {
             const QByteArray from = QByteArray::number(*group.busiestHour).rightJustified(2, '0');
             const QByteArray to = QByteArray::number(*group.busiestHour + 1).rightJustified(2, '0');
             hour = from + ":00–" + to + ":00: " + percentText(group.busiestHourCell.percent()) + " of "

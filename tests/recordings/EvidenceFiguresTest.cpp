@@ -149,6 +149,9 @@ private slots:
         QCOMPARE(hourly.busiestHour(Grp3, -90), 5);
         QCOMPARE(hourly.busiestHour(Grp3, -60), 0);          // never busy: the first hour with passes
         QCOMPARE(hourly.busiestHour(0, -90), std::nullopt);  // "Lo 1", never measured
+        QVERIFY(!hourly.sameEveryHour(Grp3, -90));
+        QVERIFY(hourly.sameEveryHour(Grp3, -60));       // never busy
+        QVERIFY(hourly.sameEveryHour(Grp3 + 1, -120));  // Grp 4 at -110 dBm: always busy
     }
 
     void occupancyShadesRunFromPaleToDark()

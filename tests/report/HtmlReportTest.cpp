@@ -97,6 +97,9 @@ private slots:
         // Grp 7's carrier is on from midnight to six: 600 of the 2,721 passes, 22.05 %.
         QVERIFY(html.contains("<td class=\"n\">600</td><td class=\"n\">22.05 %</td>"));
         QVERIFY(html.contains("600 passes, 5 h"));
+        // Grp 5's carrier never rests; Grp 7's is on in the night's first hours alone.
+        QVERIFY(html.contains("<td>Grp 5</td><td>none: 100.00 % in every hour</td>"));
+        QVERIFY(html.contains("<td>Grp 7</td><td>00:00–01:00: 100.00 % of 120 passes</td>"));
     }
 
     void userTextIsEscapedWhereverItIsShown()
