@@ -23,6 +23,11 @@ Verification verification(const QString &recordingPath, const MetaReading &meta,
         return result;
     }
     result.savedSha256 = meta.meta->sha256;
+    if (result.savedSha256.isEmpty() && !meta.problems.isEmpty()) {
+        result.sentence =
+            QStringLiteral("nothing to compare %1 with: %2").arg(recording, meta.summary(metaPath));
+        return result;
+    }
     if (result.savedSha256.isEmpty()) {
         result.sentence =
             QStringLiteral("nothing to compare %1 with: %2 holds no checksum (the recording was "

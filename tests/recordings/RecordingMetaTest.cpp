@@ -287,6 +287,8 @@ private slots:
                                     << "nothing to compare v.dat with: v.meta.json is missing";
         QTest::newRow("no checksum yet") << "unsaved" << int(O::NothingToCompare) << "holds no checksum";
         QTest::newRow("damaged account") << "damage" << int(O::NothingToCompare) << "v.meta.json is damaged";
+        QTest::newRow("damaged checksum") << "checksum" << int(O::NothingToCompare)
+                                          << "v.meta.json: left out: sha256 is no SHA-256 checksum";
         QTest::newRow("account as a link")
             << "link" << int(O::NothingToCompare) << "symbolic link (not followed)";
         QTest::newRow("account of another recording")
@@ -322,6 +324,11 @@ private slots:
             RecordingMeta other = *readRecordingMeta(metaPath).meta;
             other.firstPassLocal = QStringLiteral("2026-01-01T00:00:00");
             QVERIFY(writeFile(metaPath, recordingMetaJson(other)));
+        }
+        if (change == QLatin1String("checksum")) {
+            QByteArray json = readFile(metaPath);
+            json.replace("\"sha256\": \"", "\"sha256\": \"x");
+            QVERIFY(writeFile(metaPath, json));
         }
         if (change == QLatin1String("damage"))
             QVERIFY(writeFile(metaPath, "{\"sha256\": "));
