@@ -78,6 +78,32 @@ private slots:
         QCOMPARE(htmlLines(QStringLiteral("one\r\ntwo <3")), QByteArray("one<br>two &lt;3"));
     }
 
+    // The check the report is held to, itself checked.
+    void referenceCheckFindsWhatWouldBeFetched_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<bool>("outside");
+        QTest::newRow("a picture of the document's own")
+            << QByteArray(R"(<image href="data:image/png;base64,AA"/>)") << false;
+        QTest::newRow("a link inside it") << QByteArray("<a href=\"#n1\">N1</a>") << false;
+        QTest::newRow("text that names an address")
+            << QByteArray("<p>see http://example.org/ for more</p>") << false;
+        QTest::newRow("an attribute's name as text") << QByteArray("<p>src=a.png data=x</p>") << false;
+        QTest::newRow("a picture elsewhere") << QByteArray("<img src=\"http://example.org/a.png\">") << true;
+        QTest::newRow("unquoted") << QByteArray("<img src=a.png>") << true;
+        QTest::newRow("a style sheet") << QByteArray(R"(<link rel="stylesheet" href="a.css">)") << true;
+        QTest::newRow("a CSS url") << QByteArray("<style>body { background: url(a.png) }</style>") << true;
+        QTest::newRow("an import") << QByteArray("<style>@import 'a.css';</style>") << true;
+        QTest::newRow("a script") << QByteArray("<script>1</script>") << true;
+    }
+
+    void referenceCheckFindsWhatWouldBeFetched()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(bool, outside);
+        QCOMPARE(!outsideReferences(html).isEmpty(), outside);
+    }
+
     void surveyReportsItsAccountAndEvents()
     {
         QTemporaryDir dir;
@@ -88,12 +114,9 @@ private slots:
         for (const char *expected : {"<h1>Hill Farm north mast</h1>", "52.37612° N, 9.73201° E",
                                      "UTC+02:00 (CEST), Europe/Berlin from pass", "no reply from the radio",
                                      "20 min", "A1</td><td>Grp 7", "the neighbour&#39;s link to the barn?",
-                                     "<b>Verified</b>", "spectrumscope-report 9.9.9", "Read this first"}) {
-            if (QByteArray(expected) == "Read this first")
-                QVERIFY2(!html.contains(expected), "a sound survey has nothing to read first");
-            else
-                QVERIFY2(html.contains(expected), expected);
-        }
+                                     "<b>Verified</b>", "spectrumscope-report 9.9.9"})
+            QVERIFY2(html.contains(expected), expected);
+        QVERIFY2(!html.contains("Read this first"), "a sound survey has nothing to read first");
         // Grp 7's carrier is on from midnight to six: 600 of the 2,721 passes, 22.05 %.
         QVERIFY(html.contains("<td class=\"n\">600</td><td class=\"n\">22.05 %</td>"));
         QVERIFY(html.contains("600 passes, 5 h"));
@@ -149,9 +172,8 @@ private slots:
     void anAccountOfAnotherRecordingIsNotTaken()
     {
         QTemporaryDir dir;
-        const auto ours = writeSurveyExample(dir.filePath(QString()), QStringLiteral("ours"));
-        QTemporaryDir otherDir;
-        QVERIFY(QDir().mkpath(otherDir.filePath(QStringLiteral("x"))));
+        const auto ours = writeSurveyExample(dir.path(), QStringLiteral("ours"));
+        QVERIFY(ours);
         MetaParse other = parseRecordingMeta(readFile(ours->meta));
         other.meta->firstPassLocal = QStringLiteral("2026-01-01T00:00:00");
         other.meta->site.name = QStringLiteral("Somewhere else");
