@@ -37,12 +37,10 @@ RadioConnection::RadioConnection(RadioTransport &transport, const Profile &profi
       m_banner(banner), m_time(time),
       m_connectionWatchdog(time.createTimer(this, QStringLiteral("tmrConnect"), WatchdogMs)),
       m_retryTimer(time.createTimer(this, QStringLiteral("connectRetry"), ForeverRetryMs)),
-      m_stepTimer(new QTimer(this))
+      m_stepTimer(time.createTimer(this, QStringLiteral("loginStep"), 0))
 {
     m_retryTimer->setSingleShot(true);
     m_stepTimer->setSingleShot(true);
-    // The login's waits are the wire's timing: they must not come early.
-    m_stepTimer->setTimerType(Qt::PreciseTimer);
     connect(m_retryTimer, &QTimer::timeout, this, [this] {
         setPhase(Phase::Idle);
         startConnection();

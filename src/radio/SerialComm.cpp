@@ -64,7 +64,10 @@ bool LineFormat::parse(const QString &text, LineFormat &format)
 SerialComm::SerialComm(DeviceLookup lookup, QObject *parent)
     : RadioTransport(parent), m_lookup(std::move(lookup)), m_writeTimeout(new QTimer(this))
 {
+    m_writeTimeout->setObjectName(QStringLiteral("writeTimeout"));
     m_writeTimeout->setSingleShot(true);
+    // A device that is still taking the bytes is not given up a moment early.
+    m_writeTimeout->setTimerType(Qt::PreciseTimer);
     m_writeTimeout->setInterval(WriteTimeoutMs);
     connect(m_writeTimeout, &QTimer::timeout, this, &SerialComm::loseDevice);
     connect(&m_port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
