@@ -122,6 +122,29 @@ private slots:
         QVERIFY(!r.t->find<QLineEdit>("txtTerm")->text().contains(QLatin1String("Zx")));
     }
 
+    // A profile's password that would reach the radio as commands of its
+    // own is refused in a box naming the key; no login goes out at all.
+    void profilePasswordThatTalksToTheRadioIsRefused()
+    {
+        RadioWindow r({}, "[Program]\nPort=1\nRadioPassword=RJ36\x1bSETUP\rXYZ\n");
+        QVERIFY(r.t);
+        r.t->messages.shown.clear();
+        r.button("cmdConnect")->click();
+        QCOMPARE(r.t->messages.shown.size(), 1);
+        QCOMPARE(r.t->messages.shown.first().title, applicationTitle());
+        QCOMPARE(r.t->messages.shown.first().text,
+                 QStringLiteral("The radio password of the profile cannot be sent."));
+        QVERIFY2(r.t->messages.shown.first().detail.contains(QStringLiteral("RadioPassword")),
+                 qPrintable(r.t->messages.shown.first().detail));
+        QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
+        QVERIFY(r.button("cmdConnect")->isEnabled());
+        // Nothing of a login follows, not even by the watchdog (a wait that
+        // is meant to see nothing happen).
+        QTest::qWait(r.window().time().scaled(12000));
+        QVERIFY(!r.radio.receivedBytes().contains(Esc));
+        QVERIFY(!r.radio.receivedBytes().contains("PASS"));
+    }
+
     void radioThatNeverAnswersIsProbedTwentyFourTimesThenAsked()
     {
         RadioWindow r({QStringLiteral("--mute")});

@@ -60,6 +60,24 @@ private slots:
         QVERIFY(!recorder.log().contains(QStringLiteral("Secret-42")));
     }
 
+    // A profile's password that would talk to the radio in its own words
+    // ends the recorder before a byte goes out, and RJ36 does not stand in.
+    void profilePasswordThatTalksToTheRadioIsNeverSent()
+    {
+        Survey s;
+        QVERIFY(s.start());
+        const QString profile = s.dir.filePath(QStringLiteral("ArdenoRevoRe.ini"));
+        QVERIFY(
+            writeFile(profile, "[Program]\nPort=1\nRadioPassword=RJ36\x1bSETUP\rXYZ\n[SerialDevices]\nCom1="
+                                   + QFile::encodeName(s.link) + '\n'));
+        Recorder recorder;
+        QCOMPARE(recorder.run({QStringLiteral("--profile"), profile, QStringLiteral("--data"), s.data}), 2);
+        QCOMPARE(recorder.logLines().size(), 1);
+        QVERIFY2(recorder.log().contains(QStringLiteral("RadioPassword")), qPrintable(recorder.log()));
+        QVERIFY(!recorder.log().contains(QStringLiteral("RJ36")));
+        QCOMPARE(s.radio.receivedBytes(), QByteArray());
+    }
+
     // Everything from a profile: the port it names and that port's device,
     // the speed, the password and the frequency limits. The profile is
     // never written.

@@ -146,6 +146,8 @@ QString Recorder::setupProblem() const
     if (m_port == 0)
         return QStringLiteral(
             "no device to record from: give --device PATH, or a profile whose Port names one");
+    if (const QString problem = m_engine->connection().passwordProblem(); !problem.isEmpty())
+        return problem;
     for (const Band::ChannelGroup &group : Band::ChannelGroups)
         if (measures(group))
             return {};
@@ -203,6 +205,14 @@ void Recorder::connectLog()
                             .arg(reason)
                             .arg(RadioConnection::WatchdogMs / 1000));
     });
+    // A profile mended while the recorder runs is read at the next attempt.
+    connect(&connection, &RadioConnection::passwordRefused, this,
+            [this](const QString &reason, bool reported) {
+                if (reported)
+                    m_log.error(QStringLiteral("%1 Trying again every %2 s.")
+                                    .arg(reason)
+                                    .arg(RadioConnection::WatchdogMs / 1000));
+            });
     connect(&cycle, &ReadingCycle::replyMissing, this, [this] {
         m_faultEnd = QStringLiteral("no reply within %1 s").arg(ReadingCycle::ReplyTimeoutMs / 1000);
     });

@@ -1,6 +1,7 @@
 #include "RecorderArguments.h"
 
 #include "model/Bands.h"
+#include "radio/RadioPassword.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,7 +137,9 @@ std::optional<QByteArray> readPasswordFile(const QString &path, QString *error)
         *error = QStringLiteral("the password file %1 is not a plain file").arg(shown);
         return std::nullopt;
     }
-    QByteArray contents(PasswordFileLimit, '\0');
+    // Room for a first line one byte too long and its line ending, so a
+    // longer one is refused rather than cut.
+    QByteArray contents(PasswordFileLimit + 2, '\0');
     const ssize_t got = ::read(descriptor, contents.data(), size_t(contents.size()));
     ::close(descriptor);
     if (got < 0) {
@@ -152,14 +155,16 @@ std::optional<QByteArray> readPasswordFile(const QString &path, QString *error)
         *error = QStringLiteral("the first line of the password file %1 is empty").arg(shown);
         return std::nullopt;
     }
-    // A control character would end the login line early or send the
-    // radio a command of its own.
-    for (const char byte : std::as_const(line)) {
-        if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) {
-            *error =
-                QStringLiteral("the first line of the password file %1 holds a control character").arg(shown);
-            return std::nullopt;
-        }
+    if (line.size() > PasswordFileLimit) {
+        *error = QStringLiteral("the first line of the password file %1 is longer than %2 bytes")
+                     .arg(shown)
+                     .arg(PasswordFileLimit);
+        return std::nullopt;
+    }
+    if (holdsControlCharacter(line)) {
+        *error =
+            QStringLiteral("the first line of the password file %1 holds a control character").arg(shown);
+        return std::nullopt;
     }
     return line;
 }
