@@ -1,5 +1,6 @@
 #include "SerialComm.h"
 
+#include "PortHolder.h"
 #include "PortProblem.h"
 #include "platform/LoopLevelProbe.h"
 
@@ -96,7 +97,9 @@ bool SerialComm::open(QString *reason)
         return true;
     const QString device = devicePath();
     const bool opened = !device.isEmpty() && [&] {
-        m_port.setPortName(device);
+        // By the device itself, not the link naming it: the lock that keeps
+        // a second program off the radio is named after the path opened.
+        m_port.setPortName(resolvedSerialDevice(device));
         return m_port.open(QIODevice::ReadWrite);
     }();
     if (opened && applySettings())
