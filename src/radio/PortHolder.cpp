@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +36,25 @@ QString deviceFileOf(const QString &portName)
         || portName.startsWith(QLatin1String("../")))
         return portName;
     return DevicePrefix + portName;
+}
+
+// Anyone may put a file in the lock directories: a FIFO or a device there
+// must not hold the program up, nor a huge file fill its memory.
+QByteArray lockFileContents(const QString &path)
+{
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    QByteArray contents;
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+        contents.resize(LockFileLimit);
+        const ssize_t got = ::read(descriptor, contents.data(), size_t(contents.size()));
+        contents.resize(std::max<ssize_t>(got, 0));
+    }
+    ::close(descriptor);
+    return contents;
 }
 
 bool isRunning(qint64 processId)
@@ -80,7 +102,7 @@ std::optional<PortHolder> parseSerialLock(QByteArrayView contents)
     const QList<QByteArray> lines = contents.toByteArray().split('\n');
     bool isNumber = false;
     const qint64 processId = lines.first().trimmed().toLongLong(&isNumber);
-    if (!isNumber || processId <= 0)
+    if (!isNumber || processId <= 0 || processId > std::numeric_limits<pid_t>::max())
         return std::nullopt;
     return PortHolder{processId, lines.size() > 1 ? QString::fromUtf8(lines[1].trimmed()) : QString()};
 }
@@ -93,10 +115,8 @@ std::optional<PortHolder> lockFileHolder(const QString &portName)
         names.append(serialLockFileName(device));
     for (const QString &directory : lockDirectories()) {
         for (const QString &name : std::as_const(names)) {
-            QFile lock(QDir(directory).filePath(name));
-            if (!lock.open(QIODevice::ReadOnly))
-                continue;
-            const std::optional<PortHolder> holder = parseSerialLock(lock.read(LockFileLimit));
+            const std::optional<PortHolder> holder =
+                parseSerialLock(lockFileContents(QDir(directory).filePath(name)));
             if (holder && isRunning(holder->processId))
                 return holder;
         }

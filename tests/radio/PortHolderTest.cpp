@@ -44,6 +44,7 @@ private slots:
         QTest::newRow("no number") << QByteArray("spectrumscope-record\n4711\n") << QString();
         QTest::newRow("no process") << QByteArray("0\nsomething\n") << QString();
         QTest::newRow("negative") << QByteArray("-1\nsomething\n") << QString();
+        QTest::newRow("beyond any process id") << QByteArray("4294967297\nsomething\n") << QString();
     }
     void holderIsTheFirstLineAndItsProgramTheSecond()
     {

@@ -2,6 +2,7 @@
 #include "radio/PortHolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QSerialPort>
 
@@ -169,6 +170,25 @@ private slots:
                                          .arg(QCoreApplication::applicationName())
                                          .arg(::getpid())),
                  qPrintable(reason));
+    }
+
+    // Anyone may leave a file in a lock directory: a FIFO under the
+    // device's lock name holds nothing up.
+    void fifoUnderTheLockNameHoldsNothingUp()
+    {
+        Terminal terminal;
+        QVERIFY(!terminal.path.isEmpty());
+        QVERIFY(::chmod(QFile::encodeName(terminal.path).constData(), 0666) == 0);
+        QVERIFY(::ioctl(terminal.slave, TIOCEXCL) == 0);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("radio"));
+        QVERIFY(QFile::link(terminal.path, link));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString fifo = QDir(QDir::tempPath()).filePath(serialLockFileName(link));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0666) == 0);
+        const QString reason = problemAsAnOrdinaryUser(link);
+        QFile::remove(fifo);
+        QVERIFY2(reason.startsWith(link + QStringLiteral(": Device or resource busy.")), qPrintable(reason));
     }
 
     // A program that keeps no lock file is found among the processes that
