@@ -6,6 +6,7 @@
 #include "model/LinkStatus.h"
 #include "model/ScanStatus.h"
 #include "model/StatusBanner.h"
+#include "radio/LoginCheck.h"
 #include "radio/RadioConnection.h"
 #include "radio/ReadingCycle.h"
 #include "radio/SerialDevices.h"
@@ -216,6 +217,11 @@ void Recorder::connectLog()
     connect(&cycle, &ReadingCycle::replyMissing, this, [this] {
         m_faultEnd = QStringLiteral("no reply within %1 s").arg(ReadingCycle::ReplyTimeoutMs / 1000);
     });
+    connect(&m_engine->loginCheck(), &LoginCheck::firstReadingUnanswered, this, [this](bool newOutage) {
+        m_firstReadingUnanswered = true;
+        if (newOutage)
+            m_log.error(LoginCheck::FirstReadingUnanswered);
+    });
     connect(&cycle, &ReadingCycle::radioClosed, this,
             [this] { m_faultEnd = QStringLiteral("the radio left its setup mode (CLOSED)"); });
     connect(&cycle, &ReadingCycle::readingArrived, this, [this](int step) { m_lastStep = step; });
@@ -320,7 +326,7 @@ void Recorder::onScanEnded()
         m_faultEnd = DeviceGone;
     const QString why = !m_faultEnd.isEmpty() ? m_faultEnd : m_stopReason;
     QString line = QStringLiteral("scan ended: %1, %2").arg(why, passesText(m_passesInScan));
-    if (m_passesInScan == 0 && m_faultEnd.startsWith(QStringLiteral("no reply")))
+    if (std::exchange(m_firstReadingUnanswered, false))
         line += QStringLiteral(
             " (a radio that did not take the password answers no reading: see --password-file)");
     const bool reconnecting = !m_faultEnd.isEmpty() && !m_finishing && !m_finished;

@@ -327,9 +327,10 @@ stop.
 
 The password: the login never checks whether the radio took it. A radio given
 a wrong one stays out of its setup mode and answers no reading, so every scan
-ends two seconds after it started with no pass recorded (the log says "no
-pass" and names the password), again and again. A radio that answered anyway
-would give passes with no readings. Keep the password in a file only you can
+ends two seconds after it started with no pass recorded, again and again: the
+log says once "the radio answered the login but not the first reading: check
+RadioPassword", and the end of each such scan names --password-file. A radio
+that answered anyway would give passes with no readings. Keep the password in a file only you can
 read; it is never on the command line and never in the log.
 
 Signals: SIGTERM and SIGINT end the running scan at once, keep every completed
