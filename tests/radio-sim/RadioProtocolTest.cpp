@@ -494,6 +494,7 @@ void RadioProtocolTest::badOptionsAreRejected_data()
     QTest::newRow("noise floor too weak to print") << QStringList{"--noise-floor", "-1000"};
     QTest::newRow("chunk of no bytes") << QStringList{"--chunk", "0"};
     QTest::newRow("negative latency") << QStringList{"--latency", "-5"};
+    QTest::newRow("negative reading latency") << QStringList{"--reading-latency", "-5"};
     QTest::newRow("garble every 0th") << QStringList{"--garble-every", "0"};
     QTest::newRow("unknown garble kind") << QStringList{"--garble-kind", "loud"};
     QTest::newRow("count that is not a number") << QStringList{"--closed-after", "few"};

@@ -176,6 +176,11 @@ std::vector<Option> optionTable()
          }},
         {Opt(u"latency"_s, u"Delay before each reply (default 0: none at all)."_s, ms),
          [](const QString &v, SimOptions &o) { return setInteger(v, o.latencyMs, 0, MaxCount); }},
+        {Opt(u"reading-latency"_s,
+             u"Delay before each reply to a reading request, on top of --latency; the login's replies "
+             "come without it (default 0)."_s,
+             ms),
+         [](const QString &v, SimOptions &o) { return setInteger(v, o.readingLatencyMs, 0, MaxCount); }},
         {Opt(u"line-rate"_s,
              u"Hold each reply until a line of BAUD bit/s (10 bits a byte) would have carried the request "
              "and the reply, counted from the request's last byte; auto: the device's own speed."_s,
