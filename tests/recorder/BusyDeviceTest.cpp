@@ -1,8 +1,8 @@
+#include "ProgramCopy.h"
 #include "RecorderRig.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,20 +52,6 @@ struct HeldRadio {
     }
 };
 
-// The built window copied with its libraries into a directory of its own,
-// where it keeps its profile.
-bool installWindowInto(const QTemporaryDir &dir, QString &program)
-{
-    const QFileInfo built(QStringLiteral(SPECTRUMSCOPE_PATH));
-    program = dir.filePath(built.fileName());
-    if (!QFile::copy(built.filePath(), program))
-        return false;
-    for (const QFileInfo &library : QDir(built.path()).entryInfoList({QStringLiteral("lib*.so*")}))
-        if (!QFile::copy(library.filePath(), dir.filePath(library.fileName())))
-            return false;
-    return ::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0;
-}
-
 }  // namespace
 
 // A device that one program holds is named busy with its holder to anyone
@@ -93,8 +79,9 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(radio.s.dir.path()).constData(), 0755) == 0);
 
         QTemporaryDir dir;
-        QString program;
-        QVERIFY(installWindowInto(dir, program));
+        const QString program = copyBuiltWindow(dir.path());
+        QVERIFY(!program.isEmpty());
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
         QByteArray profile =
             "[Program]\nPort=1\n[SerialDevices]\nCom1=" + QFile::encodeName(radio.byId) + '\n';
         for (int port = 2; port <= 10; ++port)
