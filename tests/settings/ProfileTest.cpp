@@ -1,5 +1,5 @@
-#include "StandardErrorCapture.h"
 #include "settings/Profile.h"
+#include "StandardErrorCapture.h"
 
 #include <QDir>
 #include <QFile>
