@@ -116,6 +116,8 @@ private slots:
         QVERIFY(window.waitForFinished(ExitMs));
         QVERIFY2(said && errors.contains(expected), qPrintable(errors));
         QVERIFY(radio.stillScanning());
+        radio.holder.signal(SIGTERM);
+        QVERIFY(radio.holder.waitForExit());
     }
 
     // Root passes the device's exclusive open: only the lock, which one
