@@ -1,5 +1,7 @@
 #include "Bands.h"
 
+#include <QString>
+
 #include <algorithm>
 
 LowerLimitChoice lowerLimitAt(int position)
@@ -43,4 +45,19 @@ QByteArray Band::stepMHzText(int step)
 {
     const int tenths = FirstTenths + StepTenths * step;
     return QByteArray::number(tenths / 10) + '.' + char('0' + tenths % 10);
+}
+
+QByteArray Band::groupKey(int group)
+{
+    return QByteArray(ChannelGroups[static_cast<size_t>(group)].name).replace(' ', "");
+}
+
+std::optional<int> Band::groupNamed(QStringView name)
+{
+    const QString key = name.toString().simplified().remove(QLatin1Char(' '));
+    for (size_t group = 0; group < ChannelGroups.size(); ++group) {
+        if (key.compare(QLatin1String(groupKey(static_cast<int>(group))), Qt::CaseInsensitive) == 0)
+            return static_cast<int>(group);
+    }
+    return std::nullopt;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringView>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // The band the radio steps through: 895.8 to 934.0 MHz in 0.2 MHz steps.
 // Frequencies are whole tenths of a MHz (8958 is 895.8 MHz); a step's index
@@ -53,8 +55,21 @@ constexpr int64_t stepHz(int step)
     return int64_t(FirstTenths + StepTenths * step) * 100'000;
 }
 
+constexpr double stepMHz(int step)
+{
+    return (FirstTenths + StepTenths * step) / 10.0;
+}
+
 // The step's frequency in MHz with one decimal, in the C locale: "902.2".
 QByteArray stepMHzText(int step);
+
+// The group's caption without its space, as command lines and machine-read files spell it:
+// "Grp3", "Lo1", "Hi2".
+QByteArray groupKey(int group);
+
+// The group a name stands for, its caption with or without the space and in any case: "Grp 3",
+// "grp3" and "GRP 3" are all group 4 ("Grp 3"); nullopt for a name that is no group's.
+std::optional<int> groupNamed(QStringView name);
 }  // namespace Band
 
 constexpr int channelIndexOf(int tenths)
