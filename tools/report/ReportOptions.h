@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alarms/LimitMask.h"
+#include "alarms/MaskMaking.h"
 #include "recordings/Occupancy.h"
 #include "recordings/ScanRecord.h"
 #include "recordings/Waterfall.h"
@@ -8,10 +10,12 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 // What the command line of spectrumscope-report asks for.
 struct ReportOptions {
-    enum class Command { Help, Csv, RtlPower, Waterfall, Occupancy };
+    enum class Command { Help, Csv, RtlPower, Waterfall, Occupancy, Events, Mask };
     Command command = Command::Help;
     QString input;
     QString output;  // empty: standard output
@@ -19,6 +23,13 @@ struct ReportOptions {
     std::optional<WallClock> from, to;
     double thresholdDbm = DefaultOccupancyThresholdDbm;
     bool occupancyCsv = false;
+    // events: the mask that works the events out afterwards (empty: the events file's), and the
+    // keys of its rule the command line sets.
+    QString maskPath;
+    std::vector<std::pair<AlarmRule::Key, double>> ruleValues;
+    // mask
+    MaskStatistic maskStatistic = MaskStatistic::Percentile90;
+    double maskMarginDb = DefaultMaskMarginDb;
 };
 
 struct ParsedArguments {
