@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alarms/AlarmWatcher.h"
+#include "alarms/EventsFile.h"
 #include "recordings/RecordingRun.h"
 #include "recordings/ReportText.h"
 
@@ -13,9 +14,6 @@
 constexpr const char *EventsCsvHeader =
     "kind,time,utc_offset,group,mhz,dbm,mask_dbm,first_pass,last_pass,duration_s,details\r\n";
 QByteArray alarmEventCsvRow(const AlarmEvent &event);
-
-// The events file beside a recording: NAME.events.jsonl for NAME.dat.
-QString eventsFilePath(const QString &recordingPath);
 
 // The alarm events a mask raises over a recording afterwards, each pass of it through the same
 // rule as the scan's, as CSV. Pass times are read as local times of this machine.
