@@ -298,6 +298,19 @@ private slots:
         QTest::newRow("threshold above 0 dBm")
             << QStringList{"occupancy", "x.dat", "--threshold", "10"} << "no level";
         QTest::newRow("empty file name") << QStringList{"csv", ""} << "FILE is empty";
+        QTest::newRow("a key without the mask")
+            << QStringList{"events", "x.dat", "--mask-k", "1"}
+            << "--mask-k, --mask-m, --mask-c and --mask-h need --mask FILE";
+        QTest::newRow("a negative C") << QStringList{"events", "x.dat", "--mask", "m", "--mask-c", "-1"}
+                                      << "--mask-c \"-1\": C must be a whole number from 1 to 1000000";
+        QTest::newRow("H in words") << QStringList{"events", "x.dat", "--mask", "m", "--mask-h", "loud"}
+                                    << "--mask-h \"loud\": H must be from 0 to 200 dB";
+        QTest::newRow("a mask for another command")
+            << QStringList{"csv", "x.dat", "--mask", "m"} << "option --mask is not for csv";
+        QTest::newRow("no such statistic") << QStringList{"mask", "x.dat", "--statistic", "p50"}
+                                           << "--statistic \"p50\" is neither p90 nor max";
+        QTest::newRow("a margin too wide") << QStringList{"mask", "x.dat", "--margin", "150"}
+                                           << "--margin \"150\" is no level difference from -100 to 100 dB";
     }
 
     void refusesBadArguments()
@@ -757,34 +770,6 @@ private slots:
         QCOMPARE(QString::fromUtf8(run.err),
                  QStringLiteral("spectrumscope-report: ") + error.arg(maskPath) + '\n');
         QVERIFY(!QFile::exists(output));
-    }
-
-    void badOptions_data()
-    {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("a key without the mask")
-            << QStringList{"events", "x.dat", "--mask-k", "1"}
-            << "--mask-k, --mask-m, --mask-c and --mask-h need --mask FILE";
-        QTest::newRow("a negative C") << QStringList{"events", "x.dat", "--mask", "m", "--mask-c", "-1"}
-                                      << "--mask-c \"-1\": C must be a whole number from 1 to 1000000";
-        QTest::newRow("H in words") << QStringList{"events", "x.dat", "--mask", "m", "--mask-h", "loud"}
-                                    << "--mask-h \"loud\": H must be from 0 to 200 dB";
-        QTest::newRow("a mask for another command")
-            << QStringList{"csv", "x.dat", "--mask", "m"} << "option --mask is not for csv";
-        QTest::newRow("no such statistic") << QStringList{"mask", "x.dat", "--statistic", "p50"}
-                                           << "--statistic \"p50\" is neither p90 nor max";
-        QTest::newRow("a margin too wide") << QStringList{"mask", "x.dat", "--margin", "150"}
-                                           << "--margin \"150\" is no level difference from -100 to 100 dB";
-    }
-
-    void badOptions()
-    {
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, error);
-        const Run run = report(arguments);
-        QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.err.contains(error.toUtf8()), run.err.constData());
     }
 };
 
