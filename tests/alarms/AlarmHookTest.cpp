@@ -83,10 +83,12 @@ private slots:
     {
         QTemporaryDir directory;
         const QString out = directory.filePath(QStringLiteral("out"));
-        const QString hook = writeScript(directory, QStringLiteral("hook"),
-                                         "out=$1; shift\n"
-                                         "printf '%s\\n' \"$@\" > \"$out.arguments\"\n"
-                                         "env | grep '^SPECTRUMSCOPE_' | sort > \"$out.environment\"\n");
+        const QString hook = writeScript(
+            directory, QStringLiteral("hook"),
+            "out=$1; shift\n"
+            "printf '%s\\n' \"$@\" > \"$out.arguments\"\n"
+            "env | grep -E '^SPECTRUMSCOPE_(EVENT|GROUP|MHZ|DBM|MASK_DBM|TIME|RECORDING)=' | sort "
+            "> \"$out.environment\"\n");
         const QStringList arguments{QStringLiteral("$(touch pwned)"), QStringLiteral("; rm -rf ."),
                                     QStringLiteral("*"), QStringLiteral("two words")};
         AlarmHook alarmHook(QStringList{hook, out} + arguments, ProgramTime(TimeScale));
