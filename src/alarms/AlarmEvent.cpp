@@ -107,10 +107,9 @@ std::optional<AlarmEvent> alarmEventFromJson(const QJsonObject &object, QString 
         *problem = QStringLiteral("%1 without a sound \"%2\"").arg(kind, QLatin1String(key));
         return std::nullopt;
     };
-    const std::optional<int> group = Band::groupNamed(object.value(QLatin1String("group")).toString());
-    if (!group)
+    event.group = Band::groupNamed(object.value(QLatin1String("group")).toString());
+    if (event.group < 0)
         return missing("group");
-    event.group = *group;
     const QJsonValue mhz = object.value(QLatin1String("mhz"));
     const std::optional<int> step = mhz.isDouble() ? stepOfMhz(mhz.toDouble()) : std::nullopt;
     if (!step)

@@ -131,9 +131,9 @@ bool MaskParser::addGroup(int line, const QStringList &words)
 {
     const QString name = words.mid(1, words.size() - 2).join(QLatin1Char(' '));
     const std::optional<double> dbm = words.size() >= 3 ? numberOf(words.back()) : std::nullopt;
-    const std::optional<int> group = Band::groupNamed(name);
-    if (!dbm || !group) {
-        if (words.size() >= 2 && Band::groupNamed(words.mid(1).join(QLatin1Char(' '))))
+    const int group = Band::groupNamed(name);
+    if (!dbm || group < 0) {
+        if (words.size() >= 2 && Band::groupNamed(words.mid(1).join(QLatin1Char(' '))) >= 0)
             return fail(line, QStringLiteral("the group %1 has no level: group NAME DBM")
                                   .arg(words.mid(1).join(QLatin1Char(' '))));
         if (!dbm)
@@ -142,10 +142,10 @@ bool MaskParser::addGroup(int line, const QStringList &words)
         return fail(line,
                     QStringLiteral("\"%1\" is no channel group; the groups are %2").arg(name, groupNames()));
     }
-    const size_t index = static_cast<size_t>(*group);
+    const size_t index = static_cast<size_t>(group);
     if (m_groupLines[index] != 0)
         return fail(line, QStringLiteral("the group %1 has a level already, on line %2")
-                              .arg(QString::fromLatin1(Band::groupKey(*group)))
+                              .arg(QString::fromLatin1(Band::groupKey(group)))
                               .arg(m_groupLines[index]));
     const double level = dbm.value_or(0.0);
     if (const QString problem = levelProblem(level); !problem.isEmpty())

@@ -52,12 +52,15 @@ QByteArray Band::groupKey(int group)
     return QByteArray(ChannelGroups[static_cast<size_t>(group)].name).replace(' ', "");
 }
 
-std::optional<int> Band::groupNamed(QStringView name)
+int Band::groupNamed(QStringView name)
 {
-    const QString key = name.toString().simplified().remove(QLatin1Char(' '));
+    const auto key = [](QStringView text) {
+        return text.toString().simplified().remove(QLatin1Char(' ')).toLower();
+    };
+    const QString wanted = key(name);
     for (size_t group = 0; group < ChannelGroups.size(); ++group) {
-        if (key.compare(QLatin1String(groupKey(static_cast<int>(group))), Qt::CaseInsensitive) == 0)
-            return static_cast<int>(group);
+        if (key(QString::fromLatin1(ChannelGroups[group].name)) == wanted)
+            return int(group);
     }
-    return std::nullopt;
+    return -1;
 }

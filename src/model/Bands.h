@@ -4,7 +4,6 @@
 #include <QStringView>
 #include <array>
 #include <cstdint>
-#include <optional>
 
 // The band the radio steps through: 895.8 to 934.0 MHz in 0.2 MHz steps.
 // Frequencies are whole tenths of a MHz (8958 is 895.8 MHz); a step's index
@@ -67,9 +66,9 @@ QByteArray stepMHzText(int step);
 // "Grp3", "Lo1", "Hi2".
 QByteArray groupKey(int group);
 
-// The group a name stands for, its caption with or without the space and in any case: "Grp 3",
-// "grp3" and "GRP 3" are all group 4 ("Grp 3"); nullopt for a name that is no group's.
-std::optional<int> groupNamed(QStringView name);
+// The group a user names by its caption, in any case and with or without its spaces: "Grp 3",
+// "grp3" and "GRP 3" are all group 4; -1 for no group's name.
+int groupNamed(QStringView name);
 }  // namespace Band
 
 constexpr int channelIndexOf(int tenths)

@@ -85,14 +85,14 @@ OccupancyReport OccupancyExport::report(double thresholdDbm) const
         int(std::clamp(std::floor(-thresholdDbm), 0.0, double(LevelHistogram::WeakestMagnitude)));
     auto figures = [&](const LevelHistogram &histogram, const Strongest &strongest) {
         const LevelFigures levels = levelFigures(histogram);
-        OccupancyFigures figures;
-        figures.passesMeasured = levels.samples;
-        figures.passesAtOrAbove = histogram.countAtOrStronger(weakestAtOrAbove);
-        figures.maxDbm = levels.maxDbm;
-        figures.medianDbm = levels.medianDbm;
-        figures.percentile90Dbm = levels.percentile90Dbm;
-        figures.strongestTime = strongest.time;
-        return figures;
+        OccupancyFigures result;
+        result.passesMeasured = levels.samples;
+        result.passesAtOrAbove = histogram.countAtOrStronger(weakestAtOrAbove);
+        result.maxDbm = levels.maxDbm;
+        result.medianDbm = levels.medianDbm;
+        result.percentile90Dbm = levels.percentile90Dbm;
+        result.strongestTime = strongest.time;
+        return result;
     };
     OccupancyReport report;
     report.thresholdDbm = thresholdDbm;

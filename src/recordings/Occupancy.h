@@ -19,7 +19,8 @@ struct OccupancyFigures {
     double percentAtOrAbove() const;
 };
 
-constexpr double DefaultOccupancyThresholdDbm = -90;
+// A whole dBm, so the analyzer's spinner shows it as it is.
+constexpr int DefaultOccupancyThresholdDbm = -90;
 
 struct OccupancyReport {
     double thresholdDbm = DefaultOccupancyThresholdDbm;

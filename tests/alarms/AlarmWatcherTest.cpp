@@ -33,8 +33,8 @@ std::array<uint8_t, Band::StepCount> passOf(const QString &words)
         levels[static_cast<size_t>(step)] = step >= 32 && step < 160 ? NoiseMagnitude : OutsideLimitsMarker;
     for (const QString &word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString what = word.section(QLatin1Char('='), 0, 0), value = word.section(QLatin1Char('='), 1);
-        if (const std::optional<int> group = Band::groupNamed(what)) {
-            const int first = Band::ChannelGroups[static_cast<size_t>(*group)].firstStep;
+        if (const int group = Band::groupNamed(what); group >= 0) {
+            const int first = Band::ChannelGroups[static_cast<size_t>(group)].firstStep;
             for (int step = first; step < first + Band::StepsPerGroup; ++step)
                 levels[static_cast<size_t>(step)] = value == QLatin1String("off") ? GroupOffMarker : 0;
         } else {

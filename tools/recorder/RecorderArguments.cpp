@@ -56,12 +56,12 @@ std::optional<std::array<bool, 12>> groupsOf(const QString &text, QString *unkno
     std::array<bool, 12> selected{};
     const QStringList names = text.split(QLatin1Char(','));
     for (const QString &name : names) {
-        const std::optional<int> group = Band::groupNamed(name);
-        if (!group) {
+        const int group = Band::groupNamed(name);
+        if (group < 0) {
             *unknown = name.trimmed();
             return std::nullopt;
         }
-        selected[static_cast<size_t>(*group)] = true;
+        selected[size_t(group)] = true;
     }
     return selected;
 }

@@ -2,6 +2,8 @@
 
 #include "alarms/LimitMask.h"
 #include "alarms/MaskMaking.h"
+#include "analyzer/Measurements.h"
+#include "analyzer/PeakTable.h"
 #include "recordings/Occupancy.h"
 #include "recordings/ScanRecord.h"
 #include "recordings/Waterfall.h"
@@ -15,14 +17,20 @@
 
 // What the command line of spectrumscope-report asks for.
 struct ReportOptions {
-    enum class Command { Help, Csv, RtlPower, Waterfall, Occupancy, Events, Mask };
+    enum class Command { Help, Csv, RtlPower, Waterfall, Occupancy, Peaks, Power, Events, Mask };
     Command command = Command::Help;
     QString input;
-    QString output;  // empty: standard output
-    LevelField level = LevelField::Last;
+    QString output;                       // empty: standard output
+    LevelField level = LevelField::Last;  // the waterfall's --level, the --trace of peaks and power
     std::optional<WallClock> from, to;
     double thresholdDbm = DefaultOccupancyThresholdDbm;
     bool occupancyCsv = false;
+    // peaks and power: the pass measured, the last one when none is given.
+    std::optional<qint64> pass;
+    PeakCriteria peaks;
+    // power: the steps summed, and the group's name when they are a group.
+    StepRange powerSteps;
+    QString powerGroup;
     // events: the mask that works the events out afterwards (empty: the events file's), and the
     // keys of its rule the command line sets.
     QString maskPath;
