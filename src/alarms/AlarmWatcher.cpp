@@ -1,5 +1,6 @@
 #include "alarms/AlarmWatcher.h"
 
+#include <algorithm>
 #include <cmath>
 
 AlarmWatcher::AlarmWatcher(LimitMask mask) : m_mask(std::move(mask))
@@ -59,20 +60,18 @@ std::optional<AlarmEvent> AlarmWatcher::completeGroupPass(int group, const Runni
         }
         if (state.passesAbove < rule.beginPasses)
             return std::nullopt;
-        const PastPass *first = nullptr;
-        const MaskReading *strongest = nullptr;
-        for (const PastPass &past : state.window) {
-            if (!past.above)
-                continue;
-            first = first ? first : &past;
-            if (!strongest || past.above->dbm > strongest->dbm)
-                strongest = &*past.above;
-        }
+        // At least K of the window's passes were above the mask.
+        const auto first = std::find_if(state.window.begin(), state.window.end(),
+                                        [](const PastPass &past) { return past.above.has_value(); });
+        MaskReading strongest = *first->above;
+        for (auto past = first; past != state.window.end(); ++past)
+            if (past->above && past->above->dbm > strongest.dbm)
+                strongest = *past->above;
         state.inAlarm = true;
         state.firstPass = first->number;
         state.firstPassTime = first->time;
         state.lastUnquietPass = passNumber;
-        state.strongest = *strongest;
+        state.strongest = strongest;
         state.quietPasses = 0;
         state.window.clear();
         state.passesAbove = 0;

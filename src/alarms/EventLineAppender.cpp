@@ -42,7 +42,7 @@ QString appendLine(const QString &path, QByteArray line)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            const QString problem = failure("cannot be written");
+            QString problem = failure("cannot be written");
             // Should taking it back fail too, the next line that is written ends it first.
             if (done > 0) {
                 const int truncated = ::ftruncate(descriptor, info.st_size);
@@ -54,7 +54,7 @@ QString appendLine(const QString &path, QByteArray line)
         done += written;
     }
     if (::fdatasync(descriptor) != 0) {
-        const QString problem = failure("cannot be synced");
+        QString problem = failure("cannot be synced");
         ::close(descriptor);
         return problem;
     }

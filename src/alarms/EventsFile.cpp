@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr qint64 LongestLine = 64 * 1024;
+constexpr qint64 LongestLine = qint64{64} * 1024;
 
 void skipRestOfLine(QFile &file)
 {
