@@ -104,13 +104,13 @@ std::optional<NoteEvent> noteOf(const EventFields &fields)
         *id, *pass, fields.text("pass_time").value_or(QString()), *time, fields.offset().value_or(0), *text};
 }
 
-std::optional<AlarmEvent> alarmOf(const EventFields &fields, bool begin)
+std::optional<RecordedAlarm> alarmOf(const EventFields &fields, bool begin)
 {
     const auto time = fields.utc("time");
     const auto group = fields.text("group");
     if (!time || !group)
         return std::nullopt;
-    AlarmEvent event;
+    RecordedAlarm event;
     event.begin = begin;
     event.time = *time;
     event.utcOffsetSeconds = fields.offset();

@@ -43,7 +43,7 @@ struct NoteEvent {
 };
 
 // An alarm's begin or end, as the alarm watcher writes it.
-struct AlarmEvent {
+struct RecordedAlarm {
     bool begin = true;
     QDateTime time;  // UTC
     std::optional<int> utcOffsetSeconds;
@@ -51,7 +51,7 @@ struct AlarmEvent {
     std::optional<double> mhz, dbm, maskDbm;
     std::optional<qint64> firstPass, lastPass;
     std::optional<double> durationSeconds;
-    bool operator==(const AlarmEvent &) const = default;
+    bool operator==(const RecordedAlarm &) const = default;
 };
 
 // One line each, JSON with its newline; text is escaped as JSON asks, so no note can end its
@@ -83,7 +83,7 @@ struct EventsReading {
     QString fileError;
     qint64 size = 0;
     bool cut = false;
-    std::vector<AlarmEvent> alarms;
+    std::vector<RecordedAlarm> alarms;
     std::vector<OutageEvent> outages;
     std::vector<Note> notes;  // in the order first written; withdrawn ones left out
     qint64 lines = 0;

@@ -157,13 +157,13 @@ std::optional<int> groupIndex(const QString &name)
 
 // An alarm from its begin to its end, as the events file pairs them by group.
 struct AlarmSpan {
-    const AlarmEvent *begin = nullptr, *end = nullptr;
+    const RecordedAlarm *begin = nullptr, *end = nullptr;
 };
 
-std::vector<AlarmSpan> alarmSpans(const std::vector<AlarmEvent> &events)
+std::vector<AlarmSpan> alarmSpans(const std::vector<RecordedAlarm> &events)
 {
     std::vector<AlarmSpan> spans;
-    for (const AlarmEvent &event : events) {
+    for (const RecordedAlarm &event : events) {
         if (event.begin) {
             spans.push_back({&event, nullptr});
             continue;
@@ -328,13 +328,13 @@ std::vector<WaterfallMark> waterfallMarks(const EvidenceReport &report)
     };
     const std::vector<AlarmSpan> spans = alarmSpans(report.events.alarms);
     for (size_t i = 0; i < spans.size() && i < size_t(ListedRows); ++i) {
-        const AlarmEvent *begin = spans[i].begin;
+        const RecordedAlarm *begin = spans[i].begin;
         if (!begin)
             continue;
         const int first = rowOf(begin->firstPass);
         if (first < 0)
             continue;
-        const AlarmEvent *end = spans[i].end;
+        const RecordedAlarm *end = spans[i].end;
         const int last = end ? std::max(first, rowOf(end->lastPass)) : waterfall.rowCount() - 1;
         marks.push_back({WaterfallMark::Kind::Alarm, QStringLiteral("A%1").arg(i + 1), first,
                          std::max(first, last), groupIndex(begin->group)});
@@ -546,7 +546,7 @@ QByteArray outagesSection(const EvidenceReport &report)
     return html + "</section>\n";
 }
 
-QByteArray alarmReading(const AlarmEvent &event)
+QByteArray alarmReading(const RecordedAlarm &event)
 {
     QByteArray html;
     if (event.mhz)
@@ -567,7 +567,7 @@ QByteArray alarmsSection(const EvidenceReport &report)
     html += "<table>" + header({"", "Group", "Began", "Ended", "Lasted", "Strongest reading"}, {4});
     for (size_t i = 0; i < spans.size() && i < size_t(ListedRows); ++i) {
         const AlarmSpan &span = spans[i];
-        const AlarmEvent &any = span.begin ? *span.begin : *span.end;
+        const RecordedAlarm &any = span.begin ? *span.begin : *span.end;
         const QByteArray began = span.begin ? localAndUtc(span.begin->time, span.begin->utcOffsetSeconds)
                                             : QByteArray("before the recording's events");
         const QByteArray ended = span.end ? localAndUtc(span.end->time, span.end->utcOffsetSeconds)

@@ -131,7 +131,7 @@ private slots:
     {
         const EventsReading reading = parseRecordingEvents(alarmLine("alarm-begin", "Grp 3"));
         QCOMPARE(reading.alarms.size(), size_t(1));
-        const AlarmEvent &alarm = reading.alarms.front();
+        const RecordedAlarm &alarm = reading.alarms.front();
         QVERIFY(alarm.begin);
         QCOMPARE(alarm.group, QStringLiteral("Grp 3"));
         QCOMPARE(alarm.mhz, 921.6);

@@ -1,6 +1,9 @@
 #include "MeasureReports.h"
 #include "ReportOptions.h"
 
+#include "alarms/EventsReport.h"
+#include "alarms/MaskFile.h"
+#include "recordings/LevelStatistics.h"
 #include "recordings/Occupancy.h"
 #include "recordings/RecordingExport.h"
 #include "recordings/RecordingReader.h"
@@ -75,6 +78,69 @@ void keepSeriousMessages(QtMsgType type, const QMessageLogContext &, const QStri
 void printError(const QString &text)
 {
     std::fputs(qUtf8Printable(QStringLiteral("spectrumscope-report: %1\n").arg(text)), stderr);
+}
+
+// The mask of `events --mask`, with the rule's keys the command line sets; nullopt after saying
+// why there is none.
+std::optional<LimitMask> maskOfOptions(const ReportOptions &options)
+{
+    const MaskFileResult read = readLimitMaskFile(options.maskPath);
+    if (!read.mask) {
+        printError(read.error.text());
+        return std::nullopt;
+    }
+    LimitMask mask = *read.mask;
+    AlarmRule rule = mask.rule();
+    for (const auto &[key, value] : options.ruleValues)
+        setRuleValue(rule, key, value);
+    if (const QString problem = ruleProblem(rule); !problem.isEmpty()) {
+        printError(QStringLiteral("%1 with the --mask options given: %2").arg(options.maskPath, problem));
+        return std::nullopt;
+    }
+    mask.setRule(rule);
+    return mask;
+}
+
+// The events file's events, run like the reading of a recording so that its end is handled
+// alike.
+RunResult copyEventsOf(const ReportOptions &options, QIODevice *output)
+{
+    const EventsFileResult copied = copyEventsFile(eventsFilePath(options.input), output);
+    RunResult run;
+    run.warnings = copied.warnings;
+    if (!copied.read)
+        run.status = RunResult::Status::ReadFailed;
+    else if (!copied.written)
+        run.status = RunResult::Status::WriteFailed;
+    run.error = copied.error;
+    return run;
+}
+
+// The mask of the `mask` command, as the text of a mask file.
+bool writeMaskOf(const ReportOptions &options, const LevelStatistics &statistics, QIODevice *output,
+                 QString *error)
+{
+    const std::optional<LimitMask> mask =
+        maskFromStatistics(statistics, options.maskStatistic, options.maskMarginDb);
+    if (!mask) {
+        *error = QStringLiteral("no step of %1 was measured, so no mask can be made").arg(options.input);
+        return false;
+    }
+    const QString statistic = options.maskStatistic == MaskStatistic::Percentile90
+                                  ? QStringLiteral("the 90th percentile")
+                                  : QStringLiteral("the strongest");
+    const QStringList comments{
+        QStringLiteral("Made by spectrumscope-report from %1:").arg(QFileInfo(options.input).fileName()),
+        QStringLiteral("per step %1 of the last levels of %2 passes, plus %3 dB.")
+            .arg(statistic)
+            .arg(statistics.passes())
+            .arg(options.maskMarginDb)};
+    const QByteArray text = limitMaskText(*mask, comments);
+    if (output->write(text) != text.size()) {
+        *error = output->errorString();
+        return false;
+    }
+    return true;
 }
 
 // Where a report goes: standard output, a device or FIFO as it comes, or a file through a
@@ -250,23 +316,63 @@ std::unique_ptr<RecordSink> exportSink(const ReportOptions &options, QIODevice *
                                              options.powerGroup);
     case ReportOptions::Command::Help:
     case ReportOptions::Command::Html:
-    case ReportOptions::Command::Verify: break;
+    case ReportOptions::Command::Verify:
+    case ReportOptions::Command::Events:
+    case ReportOptions::Command::Mask: break;
     }
     return nullptr;
+}
+
+// Runs the recording through `sink`, saying its warnings; the output is not committed yet.
+int runSink(const ReportOptions &options, RecordingReader &reader, RecordSink &sink,
+            const ReportOutput &output)
+{
+    RunResult run;
+    {
+        ProgressBar progress(reader.recordCount());
+        run = runRecording(reader, {&sink}, progress.control());
+    }
+    for (const QString &warning : run.warnings)
+        printError(QStringLiteral("warning: %1: %2").arg(options.input, warning));
+    return runFailed(run.status, run.error, options, output);
 }
 
 int runExport(const ReportOptions &options, RecordingReader &reader, qint64 pass, const ReportOutput &output)
 {
     const std::unique_ptr<RecordSink> sink = exportSink(options, output.device.get(), reader, pass);
-    RunResult run;
-    {
-        ProgressBar progress(reader.recordCount());
-        run = runRecording(reader, {sink.get()}, progress.control());
+    if (const int exitCode = runSink(options, reader, *sink, output); exitCode != ReportExit::Done)
+        return exitCode;
+    return commit(output);
+}
+
+// The events kept beside the recording, or with a mask the alarm events worked out now.
+int runEvents(const ReportOptions &options, RecordingReader &reader, const std::optional<LimitMask> &mask,
+              const ReportOutput &output)
+{
+    if (mask) {
+        AlarmEventsExport alarms(output.device.get(), *mask);
+        if (const int exitCode = runSink(options, reader, alarms, output); exitCode != ReportExit::Done)
+            return exitCode;
+        return commit(output);
     }
+    const RunResult run = copyEventsOf(options, output.device.get());
     for (const QString &warning : run.warnings)
         printError(QStringLiteral("warning: %1: %2").arg(options.input, warning));
     if (run.status != RunResult::Status::Done)
         return runFailed(run.status, run.error, options, output);
+    return commit(output);
+}
+
+int runMask(const ReportOptions &options, RecordingReader &reader, const ReportOutput &output)
+{
+    LevelStatistics statistics;
+    if (const int exitCode = runSink(options, reader, statistics, output); exitCode != ReportExit::Done)
+        return exitCode;
+    QString error;
+    if (!writeMaskOf(options, statistics, output.device.get(), &error)) {
+        printError(QStringLiteral("%1: %2").arg(output.name, error));
+        return ReportExit::OutputFailed;
+    }
     return commit(output);
 }
 
@@ -316,6 +422,12 @@ int runReport(const ReportOptions &options)
 {
     if (options.command == ReportOptions::Command::Verify)
         return runVerify(options);
+    std::optional<LimitMask> mask;
+    if (!options.maskPath.isEmpty()) {
+        mask = maskOfOptions(options);
+        if (!mask)
+            return ReportExit::BadArguments;
+    }
     RecordingReader reader;
     if (reader.open(options.input) != RecordingReader::OpenError::None) {
         printError(QStringLiteral("%1: %2").arg(options.input, reader.errorString()));
@@ -340,6 +452,10 @@ int runReport(const ReportOptions &options)
         return exitCode;
     if (options.command == ReportOptions::Command::Html)
         return runHtml(options, reader.recordCount(), *output);
+    if (options.command == ReportOptions::Command::Events)
+        return runEvents(options, reader, mask, *output);
+    if (options.command == ReportOptions::Command::Mask)
+        return runMask(options, reader, *output);
     return runExport(options, reader, pass, *output);
 }
 
