@@ -1,13 +1,17 @@
 #include "recordings/RecordingEvents.h"
 
-#include <QFileInfo>
+#include "model/Bands.h"
+#include "recordings/SidecarFiles.h"
+
+#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <array>
 #include <cmath>
-#include <unordered_map>
+#include <limits>
 
 namespace {
 
@@ -22,22 +26,62 @@ constexpr std::array<CauseName, 4> CauseNames{{
     {OutageCause::LoginRefused, "login-refused", "the radio refused the login"},
 }};
 
-QByteArray jsonLine(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-}
+constexpr double StepToleranceMhz = 0.01;
+constexpr int LevelLimitDbm = 999;
 
-void putUtc(QJsonObject &object, const char *key, const std::optional<QDateTime> &time)
+// One event line, its keys in the order written ("kind" first, which a QJsonObject would sort
+// away).
+class EventLineWriter {
+public:
+    explicit EventLineWriter(QByteArrayView kind) : m_line("{\"kind\":\"" + kind.toByteArray() + '"') {}
+
+    EventLineWriter &json(const char *key, QByteArrayView value)
+    {
+        m_line += ",\"" + QByteArray(key) + "\":";
+        m_line += value;
+        return *this;
+    }
+    EventLineWriter &text(const char *key, const QString &value)
+    {
+        // A JSON array of the one string, less its brackets: the string as JSON escapes it.
+        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return json(key, QByteArrayView(array).sliced(1, array.size() - 2));
+    }
+    EventLineWriter &number(const char *key, qint64 value) { return json(key, QByteArray::number(value)); }
+    EventLineWriter &number(const char *key, double value)
+    {
+        return json(key, QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+    }
+    EventLineWriter &time(const QDateTime &utc, int utcOffsetSeconds)
+    {
+        return text("time", sidecarUtcText(utc)).text("utc_offset", utcOffsetText(utcOffsetSeconds));
+    }
+    QByteArray line() const { return m_line + '}'; }
+
+private:
+    QByteArray m_line;
+};
+
+std::optional<int> stepOfMhz(double mhz)
 {
-    if (time)
-        object.insert(QLatin1String(key), sidecarUtcText(*time));
+    const double steps = (mhz - Band::stepMHz(0)) * 10 / Band::StepTenths;
+    const long step = std::lround(steps);
+    if (!std::isfinite(steps) || step < 0 || step >= Band::StepCount
+        || std::abs(Band::stepMHz(static_cast<int>(step)) - mhz) > StepToleranceMhz)
+        return std::nullopt;
+    return static_cast<int>(step);
 }
 
 // The keys of one event line; a value of the wrong type counts as missing.
-class EventFields {
+class EventKeys {
 public:
-    explicit EventFields(const QJsonObject &object) : m_object(object) {}
+    EventKeys(const QJsonObject &object, QString kind) : m_object(object), m_kind(std::move(kind)) {}
 
+    bool has(const char *key) const
+    {
+        const QJsonValue value = m_object.value(QLatin1String(key));
+        return !value.isUndefined() && !value.isNull();
+    }
     std::optional<QString> text(const char *key) const
     {
         const QJsonValue value = m_object.value(QLatin1String(key));
@@ -49,113 +93,144 @@ public:
         return value.isDouble() && std::isfinite(value.toDouble()) ? std::optional<double>(value.toDouble())
                                                                    : std::nullopt;
     }
-    std::optional<qint64> pass(const char *key) const
+    std::optional<qint64> whole(const char *key, qint64 least, qint64 most) const
     {
         const auto value = number(key);
-        if (!value || *value < 1 || *value != std::floor(*value)
-            || *value > double(std::numeric_limits<qint32>::max()))
+        if (!value || *value != std::floor(*value) || *value < double(least) || *value > double(most))
             return std::nullopt;
         return qint64(*value);
+    }
+    std::optional<qint64> pass(const char *key) const
+    {
+        return whole(key, 1, std::numeric_limits<qint32>::max());
     }
     std::optional<QDateTime> utc(const char *key) const
     {
         const auto value = text(key);
         return value ? parseSidecarUtc(*value) : std::nullopt;
     }
-    std::optional<int> offset() const
+    int offset() const
     {
         const auto value = text("utc_offset");
-        return value ? parseUtcOffset(*value) : std::nullopt;
+        return value ? parseUtcOffset(*value).value_or(0) : 0;
+    }
+
+    // "alarm-end without a sound \"mhz\""
+    QString unsound(const char *key) const
+    {
+        return QStringLiteral("%1 without a sound \"%2\"").arg(m_kind, QLatin1String(key));
+    }
+    // The event's own time, which outages and notes need and an alarm may go without.
+    std::optional<QDateTime> time(QString *problem) const
+    {
+        const auto time = utc("time");
+        if (!time)
+            *problem = has("time") ? QStringLiteral("\"time\" is no UTC time such as 2024-05-01T10:00:00Z")
+                                   : unsound("time");
+        return time;
     }
 
 private:
     const QJsonObject &m_object;
+    QString m_kind;
 };
 
-std::optional<OutageEvent> outageOf(const EventFields &fields)
+EventOfLine unsoundLine(QString problem)
 {
-    const auto time = fields.utc("time");
-    const auto causeKey = fields.text("cause");
+    return {std::nullopt, std::move(problem)};
+}
+
+EventOfLine alarmOf(const EventKeys &keys, AlarmEvent::Kind kind)
+{
+    AlarmEvent event;
+    event.kind = kind;
+    event.group = Band::groupNamed(keys.text("group").value_or(QString()));
+    if (event.group < 0)
+        return unsoundLine(keys.unsound("group"));
+    const std::optional<double> mhz = keys.number("mhz");
+    const std::optional<int> step = mhz ? stepOfMhz(*mhz) : std::nullopt;
+    if (!step)
+        return unsoundLine(keys.unsound("mhz"));
+    event.strongest.step = *step;
+    const std::optional<qint64> dbm = keys.whole("dbm", -LevelLimitDbm, LevelLimitDbm);
+    if (!dbm)
+        return unsoundLine(keys.unsound("dbm"));
+    event.strongest.dbm = int(*dbm);
+    const std::optional<double> maskDbm = keys.number("mask_dbm");
+    if (!maskDbm)
+        return unsoundLine(keys.unsound("mask_dbm"));
+    event.strongest.maskDbm = *maskDbm;
+    const std::optional<qint64> firstPass = keys.pass("first_pass");
+    if (!firstPass)
+        return unsoundLine(keys.unsound("first_pass"));
+    event.firstPass = *firstPass;
+    const std::optional<qint64> lastPass = keys.pass("last_pass");
+    if (!lastPass || *lastPass < event.firstPass)
+        return unsoundLine(keys.unsound("last_pass"));
+    event.lastPass = *lastPass;
+    if (keys.has("duration_s")) {
+        event.durationSeconds = keys.whole("duration_s", 0, std::numeric_limits<qint64>::max() / 2);
+        if (!event.durationSeconds)
+            return unsoundLine(keys.unsound("duration_s"));
+    }
+    if (keys.has("time")) {
+        QString problem;
+        const std::optional<QDateTime> time = keys.time(&problem);
+        if (!time)
+            return unsoundLine(problem);
+        event.time = time->toOffsetFromUtc(keys.offset());
+    }
+    return {event, {}};
+}
+
+EventOfLine outageOf(const EventKeys &keys)
+{
+    QString problem;
+    const std::optional<QDateTime> time = keys.time(&problem);
+    if (!time)
+        return unsoundLine(problem);
+    const std::optional<QString> causeKey = keys.text("cause");
     const auto cause = std::find_if(CauseNames.begin(), CauseNames.end(), [&](const CauseName &name) {
         return causeKey && *causeKey == QLatin1String(name.key);
     });
-    if (!time || cause == CauseNames.end())
-        return std::nullopt;
+    if (cause == CauseNames.end())
+        return unsoundLine(keys.unsound("cause"));
     OutageEvent event;
     event.time = *time;
-    event.utcOffsetSeconds = fields.offset().value_or(0);
+    event.utcOffsetSeconds = keys.offset();
     event.cause = cause->cause;
-    event.lastPassUtc = fields.utc("last_pass_utc");
-    event.nextPassUtc = fields.utc("next_pass_utc");
-    event.lastPass = fields.pass("last_pass");
-    event.nextPass = fields.pass("next_pass");
-    return event;
+    event.lastPassUtc = keys.utc("last_pass_utc");
+    event.nextPassUtc = keys.utc("next_pass_utc");
+    event.lastPass = keys.pass("last_pass");
+    event.nextPass = keys.pass("next_pass");
+    return {event, {}};
 }
 
-std::optional<NoteEvent> noteOf(const EventFields &fields)
+EventOfLine noteOf(const EventKeys &keys)
 {
-    const auto id = fields.text("id");
-    const auto time = fields.utc("time");
-    const auto pass = fields.pass("pass");
-    const auto text = fields.text("text");
-    if (!id || id->isEmpty() || !time || !pass || !text)
-        return std::nullopt;
-    return NoteEvent{
-        *id, *pass, fields.text("pass_time").value_or(QString()), *time, fields.offset().value_or(0), *text};
+    const std::optional<QString> id = keys.text("id");
+    if (!id || id->isEmpty())
+        return unsoundLine(keys.unsound("id"));
+    QString problem;
+    const std::optional<QDateTime> time = keys.time(&problem);
+    if (!time)
+        return unsoundLine(problem);
+    const std::optional<qint64> pass = keys.pass("pass");
+    if (!pass)
+        return unsoundLine(keys.unsound("pass"));
+    const std::optional<QString> text = keys.text("text");
+    if (!text)
+        return unsoundLine(keys.unsound("text"));
+    return {NoteEvent{*id, *pass, keys.text("pass_time").value_or(QString()), *time, keys.offset(), *text},
+            {}};
 }
-
-std::optional<RecordedAlarm> alarmOf(const EventFields &fields, bool begin)
-{
-    const auto time = fields.utc("time");
-    const auto group = fields.text("group");
-    if (!time || !group)
-        return std::nullopt;
-    RecordedAlarm event;
-    event.begin = begin;
-    event.time = *time;
-    event.utcOffsetSeconds = fields.offset();
-    event.group = *group;
-    event.mhz = fields.number("mhz");
-    event.dbm = fields.number("dbm");
-    event.maskDbm = fields.number("mask_dbm");
-    event.firstPass = fields.pass("first_pass");
-    event.lastPass = fields.pass("last_pass");
-    event.durationSeconds = fields.number("duration_s");
-    return event;
-}
-
-class NoteBook {
-public:
-    void add(const NoteEvent &event)
-    {
-        const auto found = m_index.find(event.id);
-        if (found == m_index.end()) {
-            m_index.emplace(event.id, m_notes.size());
-            m_notes.push_back({event.id, event.pass, event.passTime, event.time, event.time,
-                               event.utcOffsetSeconds, event.text, 1});
-            return;
-        }
-        Note &note = m_notes[found->second];
-        note.lastWritten = event.time;
-        note.utcOffsetSeconds = event.utcOffsetSeconds;
-        note.text = event.text;
-        ++note.versions;
-    }
-
-    std::vector<Note> standing() const
-    {
-        std::vector<Note> notes;
-        std::copy_if(m_notes.begin(), m_notes.end(), std::back_inserter(notes),
-                     [](const Note &note) { return !note.text.isEmpty(); });
-        return notes;
-    }
-
-private:
-    std::vector<Note> m_notes;
-    std::unordered_map<QString, size_t> m_index;
-};
 
 }  // namespace
+
+QByteArray alarmKindName(AlarmEvent::Kind kind)
+{
+    return kind == AlarmEvent::Kind::Begin ? "alarm-begin" : "alarm-end";
+}
 
 QString outageCauseKey(OutageCause cause)
 {
@@ -174,144 +249,69 @@ std::optional<qint64> OutageEvent::gapSeconds() const
     return lastPassUtc->secsTo(*nextPassUtc);
 }
 
-QByteArray outageEventLine(const OutageEvent &event)
-{
-    QJsonObject object{{QLatin1String("kind"), QLatin1String("outage")},
-                       {QLatin1String("time"), sidecarUtcText(event.time)},
-                       {QLatin1String("utc_offset"), utcOffsetText(event.utcOffsetSeconds)},
-                       {QLatin1String("cause"), outageCauseKey(event.cause)}};
-    putUtc(object, "last_pass_utc", event.lastPassUtc);
-    putUtc(object, "next_pass_utc", event.nextPassUtc);
-    if (event.lastPass)
-        object.insert(QLatin1String("last_pass"), *event.lastPass);
-    if (event.nextPass)
-        object.insert(QLatin1String("next_pass"), *event.nextPass);
-    if (const auto gap = event.gapSeconds())
-        object.insert(QLatin1String("gap_s"), *gap);
-    return jsonLine(object);
-}
-
-QByteArray noteEventLine(const NoteEvent &event)
-{
-    return jsonLine({{QLatin1String("kind"), QLatin1String("note")},
-                     {QLatin1String("id"), event.id},
-                     {QLatin1String("pass"), event.pass},
-                     {QLatin1String("pass_time"), event.passTime},
-                     {QLatin1String("time"), sidecarUtcText(event.time)},
-                     {QLatin1String("utc_offset"), utcOffsetText(event.utcOffsetSeconds)},
-                     {QLatin1String("text"), event.text}});
-}
-
 QString newNoteId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QStringList EventsReading::problems(const QString &eventsPath) const
+QByteArray alarmEventLine(const AlarmEvent &event)
 {
-    const QString name = QFileInfo(eventsPath).fileName();
-    QStringList list;
-    SidecarRead file;
-    file.status = fileStatus;
-    file.error = fileError;
-    if (fileStatus != SidecarRead::Status::Read) {
-        list << QStringLiteral("%1 %2").arg(name, sidecarStatusText(file));
-        return list;
-    }
-    if (cut)
-        list << QStringLiteral("%1 holds %2 MB: only its first %3 MB were read")
-                    .arg(name)
-                    .arg(double(size) / 1e6, 0, 'f', 1)
-                    .arg(SizeCap >> 20);
-    if (damagedCount > 0) {
-        QStringList numbers;
-        for (const qint64 line : damagedLines)
-            numbers << QString::number(line);
-        list << QStringLiteral("%1: %2 damaged %3 left out (%4%5)")
-                    .arg(name)
-                    .arg(damagedCount)
-                    .arg(damagedCount == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
-                    .arg(damagedCount == 1 ? QStringLiteral("line ") : QStringLiteral("lines "))
-                    .arg(numbers.join(QStringLiteral(", "))
-                         + (damagedCount > qint64(damagedLines.size()) ? QStringLiteral(", …") : QString()));
-    }
-    if (unknownKinds > 0)
-        list << QStringLiteral("%1: %2 events of kinds this program does not know left out")
-                    .arg(name)
-                    .arg(unknownKinds);
-    return list;
+    EventLineWriter line(alarmKindName(event.kind));
+    if (event.time)
+        line.time(*event.time, event.time->offsetFromUtc());
+    line.text("group", QString::fromLatin1(Band::groupKey(event.group)))
+        .json("mhz", Band::stepMHzText(event.strongest.step))
+        .number("dbm", qint64(event.strongest.dbm))
+        .number("mask_dbm", event.strongest.maskDbm)
+        .number("first_pass", event.firstPass)
+        .number("last_pass", event.lastPass);
+    if (event.durationSeconds)
+        line.number("duration_s", *event.durationSeconds);
+    return line.line();
 }
 
-EventsReading parseRecordingEvents(QByteArrayView text)
+QByteArray outageEventLine(const OutageEvent &event)
 {
-    EventsReading reading;
-    reading.fileStatus = SidecarRead::Status::Read;
-    reading.size = text.size();
-    NoteBook notes;
-    const auto damaged = [&](qint64 line) {
-        ++reading.damagedCount;
-        if (reading.damagedLines.size() < size_t(EventsReading::DamagedLinesKept))
-            reading.damagedLines.push_back(line);
-    };
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        if (end < 0)
-            end = text.size();
-        const QByteArrayView line = text.sliced(start, end - start).trimmed();
-        start = end + 1;
-        ++reading.lines;
-        if (line.isEmpty())
-            continue;
-        if (line.size() > EventsReading::LineCap) {
-            damaged(reading.lines);
-            continue;
-        }
-        const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray());
-        const EventFields fields(document.object());
-        const auto kind = fields.text("kind");
-        if (!document.isObject() || !kind) {
-            damaged(reading.lines);
-            continue;
-        }
-        bool sound = true;
-        if (*kind == QLatin1String("alarm-begin") || *kind == QLatin1String("alarm-end")) {
-            const auto alarm = alarmOf(fields, *kind == QLatin1String("alarm-begin"));
-            if ((sound = alarm.has_value()))
-                reading.alarms.push_back(*alarm);
-        } else if (*kind == QLatin1String("outage")) {
-            const auto outage = outageOf(fields);
-            if ((sound = outage.has_value()))
-                reading.outages.push_back(*outage);
-        } else if (*kind == QLatin1String("note")) {
-            const auto note = noteOf(fields);
-            if ((sound = note.has_value()))
-                notes.add(*note);
-        } else {
-            ++reading.unknownKinds;
-        }
-        if (!sound)
-            damaged(reading.lines);
-    }
-    reading.notes = notes.standing();
-    return reading;
+    EventLineWriter line("outage");
+    line.time(event.time, event.utcOffsetSeconds).text("cause", outageCauseKey(event.cause));
+    if (event.lastPassUtc)
+        line.text("last_pass_utc", sidecarUtcText(*event.lastPassUtc));
+    if (event.nextPassUtc)
+        line.text("next_pass_utc", sidecarUtcText(*event.nextPassUtc));
+    if (event.lastPass)
+        line.number("last_pass", *event.lastPass);
+    if (event.nextPass)
+        line.number("next_pass", *event.nextPass);
+    if (const auto gap = event.gapSeconds())
+        line.number("gap_s", *gap);
+    return line.line();
 }
 
-EventsReading readRecordingEvents(const QString &eventsPath)
+QByteArray noteEventLine(const NoteEvent &event)
 {
-    const SidecarRead file = readSidecarFile(eventsPath, EventsReading::SizeCap);
-    if (file.status != SidecarRead::Status::Read) {
-        EventsReading reading;
-        reading.fileStatus = file.status;
-        reading.fileError = file.error;
-        return reading;
-    }
-    QByteArrayView text = file.bytes;
-    // A file read up to the cap ends inside a line: that line is not there to judge.
-    if (file.cut)
-        text = text.first(std::max<qsizetype>(0, text.lastIndexOf('\n') + 1));
-    EventsReading reading = parseRecordingEvents(text);
-    reading.size = file.size;
-    reading.cut = file.cut;
-    return reading;
+    return EventLineWriter("note")
+        .time(event.time, event.utcOffsetSeconds)
+        .text("id", event.id)
+        .number("pass", event.pass)
+        .text("pass_time", event.passTime)
+        .text("text", event.text)
+        .line();
+}
+
+EventOfLine eventOfLine(const QJsonObject &object)
+{
+    static const QRegularExpression kindPattern(QStringLiteral("^[a-z][a-z0-9-]*$"));
+    const QString kind = object.value(QLatin1String("kind")).toString();
+    if (!kindPattern.match(kind).hasMatch())
+        return unsoundLine(QStringLiteral("no kind of event"));
+    const EventKeys keys(object, kind);
+    if (kind == QLatin1String(alarmKindName(AlarmEvent::Kind::Begin)))
+        return alarmOf(keys, AlarmEvent::Kind::Begin);
+    if (kind == QLatin1String(alarmKindName(AlarmEvent::Kind::End)))
+        return alarmOf(keys, AlarmEvent::Kind::End);
+    if (kind == QLatin1String("outage"))
+        return outageOf(keys);
+    if (kind == QLatin1String("note"))
+        return noteOf(keys);
+    return {};
 }

@@ -1,18 +1,48 @@
 #pragma once
 
-#include "recordings/SidecarFiles.h"
-
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
-#include <vector>
+#include <variant>
 
 // The events of a recording, kept beside it in NAME.events.jsonl: one JSON object a line, each
-// with its "kind", its "time" in UTC and its "utc_offset". Lines are only ever added, so the
-// file is a log: a note changed is a new line with the same id.
+// with its "kind" first, its "time" in UTC and its "utc_offset". Lines are only ever added, each
+// by EventLineAppender, so the file is a log: a note changed is a new line with the same id.
+
+// A reading against a limit mask: the step, its level and the mask's level there.
+struct MaskReading {
+    int step = 0;
+    int dbm = 0;
+    double maskDbm = 0.0;
+    bool operator==(const MaskReading &) const = default;
+};
+
+// A channel group's alarm beginning or ending. The time is the pass time of the pass that
+// decided it (the K-th pass above the mask, the C-th quiet one), so the scan and a later
+// reading of its recording give the same events.
+struct AlarmEvent {
+    enum class Kind { Begin, End };
+
+    Kind kind = Kind::Begin;
+    int group = 0;
+    // The strongest reading above the mask: over the passes that began the alarm, and at its
+    // end over the whole alarm.
+    MaskReading strongest;
+    // The first pass above the mask and the last pass that was not quiet.
+    qint64 firstPass = 0;
+    qint64 lastPass = 0;
+    std::optional<QDateTime> time;  // with its UTC offset; nullopt: the pass time is no date
+    // The end's: from the first pass's start to the start of the first quiet pass.
+    std::optional<qint64> durationSeconds;
+
+    bool operator==(const AlarmEvent &) const = default;
+};
+
+// "alarm-begin", "alarm-end": the event's `kind` in the events file.
+QByteArray alarmKindName(AlarmEvent::Kind kind);
 
 enum class OutageCause { NoReply, Closed, DeviceGone, LoginRefused };
 QString outageCauseKey(OutageCause cause);   // "no-reply", "closed", "device-gone", "login-refused"
@@ -41,58 +71,21 @@ struct NoteEvent {
     QString text;
     bool operator==(const NoteEvent &) const = default;
 };
-
-// An alarm's begin or end, as the alarm watcher writes it.
-struct RecordedAlarm {
-    bool begin = true;
-    QDateTime time;  // UTC
-    std::optional<int> utcOffsetSeconds;
-    QString group;
-    std::optional<double> mhz, dbm, maskDbm;
-    std::optional<qint64> firstPass, lastPass;
-    std::optional<double> durationSeconds;
-    bool operator==(const RecordedAlarm &) const = default;
-};
-
-// One line each, JSON with its newline; text is escaped as JSON asks, so no note can end its
-// line or forge another.
-QByteArray outageEventLine(const OutageEvent &event);
-QByteArray noteEventLine(const NoteEvent &event);
 QString newNoteId();
 
-// A note as it stands after every line about it.
-struct Note {
-    QString id;
-    qint64 pass = 0;
-    QString passTime;
-    QDateTime firstWritten, lastWritten;  // UTC
-    int utcOffsetSeconds = 0;             // of its last writing
-    QString text;
-    int versions = 1;
+// Each event as one line of the events file, without its line end, "kind" first. Text is
+// escaped as JSON asks, so no note can end its line or forge another.
+QByteArray alarmEventLine(const AlarmEvent &event);
+QByteArray outageEventLine(const OutageEvent &event);
+QByteArray noteEventLine(const NoteEvent &event);
+
+using RecordingEvent = std::variant<AlarmEvent, OutageEvent, NoteEvent>;
+
+// What an event line's object holds: an event; nothing, for a kind this program does not know;
+// or, with `problem` said, nothing usable: no kind at all, or a known kind without what it needs.
+// Nothing is guessed at.
+struct EventOfLine {
+    std::optional<RecordingEvent> event;
+    QString problem;
 };
-
-// What the reader found in an events file. A line that is no JSON object, has no kind or lacks
-// what its kind needs is damaged and counted, never guessed at; kinds this program does not know
-// are counted and left out; a file over the cap is read up to it.
-struct EventsReading {
-    static constexpr qint64 SizeCap = 32 << 20;
-    static constexpr qsizetype LineCap = 64 << 10;
-    static constexpr int DamagedLinesKept = 10;
-
-    SidecarRead::Status fileStatus = SidecarRead::Status::Missing;
-    QString fileError;
-    qint64 size = 0;
-    bool cut = false;
-    std::vector<RecordedAlarm> alarms;
-    std::vector<OutageEvent> outages;
-    std::vector<Note> notes;  // in the order first written; withdrawn ones left out
-    qint64 lines = 0;
-    qint64 damagedCount = 0;
-    std::vector<qint64> damagedLines;  // the first few, numbered from 1
-    qint64 unknownKinds = 0;
-
-    // What the user should know of the file, one sentence each; empty for a sound file.
-    QStringList problems(const QString &eventsPath) const;
-};
-EventsReading parseRecordingEvents(QByteArrayView text);
-EventsReading readRecordingEvents(const QString &eventsPath);
+EventOfLine eventOfLine(const QJsonObject &object);

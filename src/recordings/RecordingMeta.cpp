@@ -307,14 +307,14 @@ QString MetaReading::summary(const QString &metaPath) const
     switch (status) {
     case Status::Read:
         return problems.isEmpty() ? QString() : QStringLiteral("%1: left out: %2").arg(name, details);
-    case Status::Missing: return QStringLiteral("%1 is missing").arg(name);
-    case Status::SymbolicLink: return QStringLiteral("%1 is a symbolic link (not followed)").arg(name);
-    case Status::NotRegularFile: return QStringLiteral("%1 is not a regular file").arg(name);
+    case Status::Missing:
+    case Status::SymbolicLink:
+    case Status::NotRegularFile:
+    case Status::Unreadable: return QStringLiteral("%1 %2").arg(name, file.text());
     case Status::TooLarge:
         return QStringLiteral("%1 is larger than %2 kB: no account of this program")
             .arg(name)
             .arg(SizeCap / 1024);
-    case Status::Unreadable: return QStringLiteral("%1 cannot be read: %2").arg(name, details);
     case Status::Damaged: return QStringLiteral("%1 is damaged: %2").arg(name, details);
     }
     return {};
@@ -323,20 +323,18 @@ QString MetaReading::summary(const QString &metaPath) const
 MetaReading readRecordingMeta(const QString &metaPath)
 {
     MetaReading reading;
-    const SidecarRead file = readSidecarFile(metaPath, MetaReading::SizeCap);
-    switch (file.status) {
-    case SidecarRead::Status::Read: break;
-    case SidecarRead::Status::Missing: reading.status = MetaReading::Status::Missing; return reading;
-    case SidecarRead::Status::SymbolicLink:
+    const PlainFileContents file = readPlainFile(metaPath, MetaReading::SizeCap);
+    reading.file = file.status;
+    switch (file.status.kind) {
+    case PlainFileStatus::Kind::Readable: break;
+    case PlainFileStatus::Kind::Missing: reading.status = MetaReading::Status::Missing; return reading;
+    case PlainFileStatus::Kind::SymbolicLink:
         reading.status = MetaReading::Status::SymbolicLink;
         return reading;
-    case SidecarRead::Status::NotRegularFile:
+    case PlainFileStatus::Kind::NotRegularFile:
         reading.status = MetaReading::Status::NotRegularFile;
         return reading;
-    case SidecarRead::Status::Unreadable:
-        reading.status = MetaReading::Status::Unreadable;
-        reading.problems << file.error;
-        return reading;
+    case PlainFileStatus::Kind::Unreadable: reading.status = MetaReading::Status::Unreadable; return reading;
     }
     if (file.cut) {
         reading.status = MetaReading::Status::TooLarge;

@@ -2,6 +2,7 @@
 
 #include "model/Bands.h"
 #include "model/Site.h"
+#include "recordings/PlainFile.h"
 #include "recordings/RecordingRun.h"
 
 #include <QByteArray>
@@ -68,6 +69,7 @@ struct MetaReading {
     enum class Status { Read, Missing, SymbolicLink, NotRegularFile, TooLarge, Unreadable, Damaged };
     static constexpr qint64 SizeCap = 1 << 20;
     Status status = Status::Missing;
+    PlainFileStatus file;
     std::optional<RecordingMeta> meta;  // with Read, and with Damaged where some keys were usable
     QStringList problems;
     // One sentence for the user on what was found ("… is missing"), empty for a sound account.

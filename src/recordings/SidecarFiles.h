@@ -7,30 +7,14 @@
 #include <optional>
 
 // The files that travel beside a recording NAME.dat: its account NAME.meta.json and its events
-// NAME.events.jsonl. They are written by the program, but a reader takes them as it finds them:
-// they may be missing, damaged, a link to anything, huge, or belong to another recording.
+// NAME.events.jsonl. They are written by the program, but a reader takes them as it finds them
+// (PlainFile): they may be missing, damaged, a link to anything, huge, or belong to another
+// recording.
 struct SidecarPaths {
     QString meta, events;
 };
 // NAME is the recording's path without a final ".dat" (in any case).
 SidecarPaths sidecarPaths(const QString &recordingPath);
-
-// What was read of a sidecar. A symbolic link at the path is not followed, only a regular file is
-// read, and never more than the cap, so a sidecar pointing at a device, a FIFO or a file of
-// gigabytes costs nothing.
-struct SidecarRead {
-    enum class Status { Read, Missing, SymbolicLink, NotRegularFile, Unreadable };
-    Status status = Status::Missing;
-    QByteArray bytes;  // the first `cap` bytes at most
-    qint64 size = 0;   // of the whole file
-    bool cut = false;  // the file is longer than the cap
-    QString error;     // the system's words, for Unreadable
-};
-SidecarRead readSidecarFile(const QString &path, qint64 cap);
-
-// What a status says of a sidecar, for the user: "is missing", "is a symbolic link (not
-// followed)" ...; empty for Read.
-QString sidecarStatusText(const SidecarRead &read);
 
 // Replaces the file with `bytes` at once: a temporary file beside it, synced and renamed, so a
 // reader never sees half an account. Anything at the path but a regular file (a link, a

@@ -2,10 +2,10 @@
 
 #include "analyzer/ChannelAdvice.h"
 #include "recordings/BusyRuns.h"
+#include "recordings/EventsFile.h"
 #include "recordings/HourlyOccupancy.h"
 #include "recordings/Occupancy.h"
 #include "recordings/PassTimeline.h"
-#include "recordings/RecordingEvents.h"
 #include "recordings/RecordingMeta.h"
 #include "recordings/RecordingRun.h"
 #include "recordings/RecordingVerify.h"

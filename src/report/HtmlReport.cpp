@@ -106,12 +106,10 @@ QByteArray offsetNote(std::optional<int> offset)
     return offset ? " (UTC" + utcOffsetText(*offset).toLatin1() + ')' : QByteArray(" (zone unknown)");
 }
 
-// A moment as the report gives it: the local time with its offset and, where known, UTC.
-QByteArray localAndUtc(const QDateTime &utc, std::optional<int> offset)
+// A moment as the report gives it: the local time with its offset, and UTC.
+QByteArray localAndUtc(const QDateTime &utc, int offset)
 {
-    if (!offset)
-        return utcText(utc);
-    const QDateTime local = utc.addSecs(*offset);
+    const QDateTime local = utc.toUTC().addSecs(offset);
     return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + offsetNote(offset)
            + "<br><span class=\"quiet\">" + utcText(utc) + "</span>";
 }
@@ -143,28 +141,16 @@ QByteArray thresholdWords(const EvidenceReport &report)
     return "at or above its channel group's noise floor plus " + dbmValueText(report.threshold.value) + " dB";
 }
 
-std::optional<int> groupIndex(const QString &name)
-{
-    QString compact = name;
-    compact.remove(QLatin1Char(' '));
-    for (size_t g = 0; g < Band::ChannelGroups.size(); ++g) {
-        QString known = QLatin1String(Band::ChannelGroups[g].name);
-        if (compact.compare(known.remove(QLatin1Char(' ')), Qt::CaseInsensitive) == 0)
-            return int(g);
-    }
-    return std::nullopt;
-}
-
 // An alarm from its begin to its end, as the events file pairs them by group.
 struct AlarmSpan {
-    const RecordedAlarm *begin = nullptr, *end = nullptr;
+    const AlarmEvent *begin = nullptr, *end = nullptr;
 };
 
-std::vector<AlarmSpan> alarmSpans(const std::vector<RecordedAlarm> &events)
+std::vector<AlarmSpan> alarmSpans(const std::vector<AlarmEvent> &events)
 {
     std::vector<AlarmSpan> spans;
-    for (const RecordedAlarm &event : events) {
-        if (event.begin) {
+    for (const AlarmEvent &event : events) {
+        if (event.kind == AlarmEvent::Kind::Begin) {
             spans.push_back({&event, nullptr});
             continue;
         }
@@ -328,16 +314,16 @@ std::vector<WaterfallMark> waterfallMarks(const EvidenceReport &report)
     };
     const std::vector<AlarmSpan> spans = alarmSpans(report.events.alarms);
     for (size_t i = 0; i < spans.size() && i < size_t(ListedRows); ++i) {
-        const RecordedAlarm *begin = spans[i].begin;
+        const AlarmEvent *begin = spans[i].begin;
         if (!begin)
             continue;
         const int first = rowOf(begin->firstPass);
         if (first < 0)
             continue;
-        const RecordedAlarm *end = spans[i].end;
+        const AlarmEvent *end = spans[i].end;
         const int last = end ? std::max(first, rowOf(end->lastPass)) : waterfall.rowCount() - 1;
         marks.push_back({WaterfallMark::Kind::Alarm, QStringLiteral("A%1").arg(i + 1), first,
-                         std::max(first, last), groupIndex(begin->group)});
+                         std::max(first, last), begin->group});
     }
     for (size_t i = 0; i < report.events.outages.size() && i < size_t(ListedRows); ++i) {
         if (const int row = rowOf(report.events.outages[i].nextPass); row >= 0)
@@ -546,16 +532,15 @@ QByteArray outagesSection(const EvidenceReport &report)
     return html + "</section>\n";
 }
 
-QByteArray alarmReading(const RecordedAlarm &event)
+QByteArray alarmReading(const AlarmEvent &event)
 {
-    QByteArray html;
-    if (event.mhz)
-        html += QByteArray::number(*event.mhz, 'f', 1) + " MHz";
-    if (event.dbm)
-        html += (html.isEmpty() ? "" : ", ") + dbmValueText(*event.dbm) + " dBm";
-    if (event.maskDbm)
-        html += " (mask " + dbmValueText(*event.maskDbm) + " dBm)";
-    return html.isEmpty() ? QByteArray("–") : html;
+    return Band::stepMHzText(event.strongest.step) + " MHz, " + QByteArray::number(event.strongest.dbm)
+           + " dBm (mask " + dbmValueText(event.strongest.maskDbm) + " dBm)";
+}
+
+QByteArray alarmTime(const AlarmEvent &event)
+{
+    return event.time ? localAndUtc(*event.time, event.time->offsetFromUtc()) : QByteArray("no time kept");
 }
 
 QByteArray alarmsSection(const EvidenceReport &report)
@@ -567,15 +552,14 @@ QByteArray alarmsSection(const EvidenceReport &report)
     html += "<table>" + header({"", "Group", "Began", "Ended", "Lasted", "Strongest reading"}, {4});
     for (size_t i = 0; i < spans.size() && i < size_t(ListedRows); ++i) {
         const AlarmSpan &span = spans[i];
-        const RecordedAlarm &any = span.begin ? *span.begin : *span.end;
-        const QByteArray began = span.begin ? localAndUtc(span.begin->time, span.begin->utcOffsetSeconds)
-                                            : QByteArray("before the recording's events");
-        const QByteArray ended = span.end ? localAndUtc(span.end->time, span.end->utcOffsetSeconds)
-                                          : QByteArray("still on at the last event");
+        const AlarmEvent &any = span.begin ? *span.begin : *span.end;
+        const QByteArray began =
+            span.begin ? alarmTime(*span.begin) : QByteArray("before the recording's events");
+        const QByteArray ended = span.end ? alarmTime(*span.end) : QByteArray("still on at the last event");
         QByteArray lasted = "–";
         if (span.end && span.end->durationSeconds)
-            lasted = durationText(std::llround(*span.end->durationSeconds));
-        html += "<tr>" + cell("A" + QByteArray::number(qsizetype(i) + 1)) + cell(text(any.group))
+            lasted = durationText(*span.end->durationSeconds);
+        html += "<tr>" + cell("A" + QByteArray::number(qsizetype(i) + 1)) + cell(groupName(any.group))
                 + cell(began) + cell(ended) + cell(lasted, true)
                 + cell(alarmReading(span.end ? *span.end : any)) + "</tr>\n";
     }

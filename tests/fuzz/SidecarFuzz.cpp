@@ -1,7 +1,9 @@
 #include "FuzzInput.h"
 
-#include "recordings/RecordingEvents.h"
+#include "recordings/EventsFile.h"
 #include "recordings/RecordingMeta.h"
+
+#include <QBuffer>
 
 // The files beside a recording as anyone may have left them: an account, then an events file.
 // Whatever an account holds, what is read of it writes out as an account that reads back the
@@ -20,14 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(recordingMetaJson(*again.meta) == written);
     }
 
-    const EventsReading reading = parseRecordingEvents(events);
-    FUZZ_CHECK(reading.damagedCount <= reading.lines);
+    QByteArray eventsCopy = events.toByteArray();
+    QBuffer eventsFile(&eventsCopy);
+    eventsFile.open(QIODevice::ReadOnly);
+    const EventsReading reading = readRecordingEvents(eventsFile);
+    FUZZ_CHECK(qint64(reading.damagedLines.size()) <= reading.damagedCount);
+    FUZZ_CHECK(reading.damagedLines.size() <= size_t(EventsReading::DamagedLinesKept));
     for (const Note &note : reading.notes) {
         const NoteEvent event{note.id,  note.pass, note.passTime, note.lastWritten, note.utcOffsetSeconds,
                               note.text};
-        const QByteArray line = noteEventLine(event);
-        FUZZ_CHECK(line.indexOf('\n') == line.size() - 1);
-        const EventsReading back = parseRecordingEvents(line);
+        QByteArray line = noteEventLine(event);
+        FUZZ_CHECK(!line.contains('\n'));
+        QBuffer lineFile(&line);
+        lineFile.open(QIODevice::ReadOnly);
+        const EventsReading back = readRecordingEvents(lineFile);
         FUZZ_CHECK(back.notes.size() == 1 && back.notes.front().text == note.text);
     }
     return 0;

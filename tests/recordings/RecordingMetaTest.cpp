@@ -94,6 +94,9 @@ private slots:
         QTest::newRow("another suffix") << "survey.bin"
                                         << "survey.bin.meta.json"
                                         << "survey.bin.events.jsonl";
+        QTest::newRow("no suffix") << "copy"
+                                   << "copy.meta.json"
+                                   << "copy.events.jsonl";
     }
 
     void sidecarsAreNamedAfterTheRecording()

@@ -2,6 +2,7 @@
 #include "RecordingFixture.h"
 #include "SurveyExample.h"
 
+#include "recordings/EventLineAppender.h"
 #include "recordings/RecordingMeta.h"
 #include "recordings/SidecarFiles.h"
 #include "report/EvidenceReport.h"
@@ -135,10 +136,7 @@ private slots:
         account.meta->zones.front().zone = HostileText;
         QVERIFY(writeFile(survey->meta, recordingMetaJson(*account.meta)));
         NoteEvent note{QStringLiteral("<id>"), 1, HostileText, MadeAt, 0, HostileText};
-        QFile events(survey->events);
-        QVERIFY(events.open(QIODevice::Append));
-        events.write(noteEventLine(note));
-        events.close();
+        QVERIFY(EventLineAppender(survey->events).append(noteEventLine(note)).written);
 
         const QByteArray html = reportOf(survey->recording);
         QCOMPARE(outsideReferences(html), QStringList{});

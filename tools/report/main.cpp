@@ -9,6 +9,7 @@
 #include "recordings/RecordingReader.h"
 #include "recordings/RecordingRun.h"
 #include "recordings/RecordingVerify.h"
+#include "recordings/SidecarFiles.h"
 #include "recordings/TextExports.h"
 #include "recordings/Waterfall.h"
 #include "report/EvidenceReport.h"
@@ -105,7 +106,7 @@ std::optional<LimitMask> maskOfOptions(const ReportOptions &options)
 // alike.
 RunResult copyEventsOf(const ReportOptions &options, QIODevice *output)
 {
-    const EventsFileResult copied = copyEventsFile(eventsFilePath(options.input), output);
+    const EventsFileResult copied = copyEventsFile(sidecarPaths(options.input).events, output);
     RunResult run;
     run.warnings = copied.warnings;
     if (!copied.read)

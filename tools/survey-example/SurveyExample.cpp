@@ -1,13 +1,13 @@
 #include "SurveyExample.h"
 
+#include "recordings/EventLineAppender.h"
 #include "recordings/RecordingEvents.h"
 #include "recordings/RecordingMeta.h"
 #include "recordings/ScanRecord.h"
+#include "recordings/SidecarFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTimeZone>
 
@@ -53,21 +53,16 @@ ScanRecord passAt(int number, const QDateTime &local, QRandomGenerator &random)
     return record;
 }
 
-QByteArray alarmLine(bool begin, const QDateTime &local, qint64 firstPass, qint64 lastPass, qint64 seconds)
+AlarmEvent alarmAt(AlarmEvent::Kind kind, const QDateTime &local, qint64 firstPass, qint64 lastPass)
 {
-    QJsonObject object{
-        {QLatin1String("kind"), begin ? QLatin1String("alarm-begin") : QLatin1String("alarm-end")},
-        {QLatin1String("time"), sidecarUtcText(local)},
-        {QLatin1String("utc_offset"), utcOffsetText(local.offsetFromUtc())},
-        {QLatin1String("group"), QLatin1String(Band::ChannelGroups[Grp7].name)},
-        {QLatin1String("mhz"), 921.6},
-        {QLatin1String("dbm"), -80},
-        {QLatin1String("mask_dbm"), -90},
-        {QLatin1String("first_pass"), firstPass},
-        {QLatin1String("last_pass"), lastPass}};
-    if (!begin)
-        object.insert(QLatin1String("duration_s"), seconds);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    AlarmEvent event;
+    event.kind = kind;
+    event.group = Grp7;
+    event.strongest = {EarlyCarrierStep, -80, -90};
+    event.firstPass = firstPass;
+    event.lastPass = lastPass;
+    event.time = local;
+    return event;
 }
 
 }  // namespace
@@ -101,16 +96,22 @@ std::optional<SurveyExample> writeSurveyExample(const QString &directory, const 
         return std::nullopt;
 
     QFile recording(example.recording);
-    QFile events(example.events);
-    if (!recording.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || !events.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!recording.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return std::nullopt;
+    // The events are written as a scan writes them, a line at a time, into a file of their own.
+    if (QFile::exists(example.events) && !QFile::remove(example.events))
+        return std::nullopt;
+    EventLineAppender events(example.events);
+    bool eventsWritten = true;
+    const auto writeEvent = [&](const QByteArray &line) {
+        if (!events.append(line).written)
+            eventsWritten = false;
+    };
     const QTimeZone berlin("Europe/Berlin");
     const QDateTime start(QDate(2026, 3, 28), QTime(12, 0, 0), berlin);
     const QDateTime end = start.addDays(1);
     const QDateTime outageFrom(QDate(2026, 3, 28), QTime(18, 0, 0), berlin);
     QRandomGenerator random(2026);
-    QByteArray lines;
     qint64 pass = 0, alarmFirst = 0;
     QDateTime previous, alarmBegan;
     for (QDateTime at = start; at < end; at = at.addSecs(SurveyExample::PassSeconds)) {
@@ -120,16 +121,18 @@ std::optional<SurveyExample> writeSurveyExample(const QString &directory, const 
         if (previous.isValid() && previous.secsTo(at) > SurveyExample::PassSeconds) {
             OutageEvent outage{
                 at.addSecs(-2), at.offsetFromUtc(), OutageCause::NoReply, previous, at, pass - 1, pass};
-            lines += outageEventLine(outage);
+            writeEvent(outageEventLine(outage));
         }
         // The alarm begins with its second pass above the mask and ends with the first below it.
         const bool alarm = earlyCarrierOn(at);
         if (alarm && alarmFirst == 0) {
             alarmFirst = pass;
             alarmBegan = at.addSecs(SurveyExample::PassSeconds);
-            lines += alarmLine(true, alarmBegan, pass, pass + 1, 0);
+            writeEvent(alarmEventLine(alarmAt(AlarmEvent::Kind::Begin, alarmBegan, pass, pass + 1)));
         } else if (!alarm && alarmFirst > 0) {
-            lines += alarmLine(false, at, alarmFirst, pass - 1, alarmBegan.secsTo(at));
+            AlarmEvent alarmEnd = alarmAt(AlarmEvent::Kind::End, at, alarmFirst, pass - 1);
+            alarmEnd.durationSeconds = alarmBegan.secsTo(at);
+            writeEvent(alarmEventLine(alarmEnd));
             alarmFirst = -1;
         }
         if (alarm && at.time() == QTime(4, 0)) {
@@ -139,7 +142,7 @@ std::optional<SurveyExample> writeSurveyExample(const QString &directory, const 
                                  at.addDays(1),
                                  at.offsetFromUtc(),
                                  example.noteText};
-            lines += noteEventLine(note);
+            writeEvent(noteEventLine(note));
         }
         if (recording.write(encodeScanRecord(passAt(int(pass), at, random))) != ScanRecord::Size)
             return std::nullopt;
@@ -147,7 +150,7 @@ std::optional<SurveyExample> writeSurveyExample(const QString &directory, const 
             return std::nullopt;
         previous = at;
     }
-    if (events.write(lines) != lines.size() || !recording.flush() || !events.flush())
+    if (!eventsWritten || !recording.flush())
         return std::nullopt;
     recording.close();
     if (!writer.complete(example.recording).isEmpty())
