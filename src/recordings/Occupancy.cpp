@@ -52,9 +52,64 @@ double OccupancyFigures::percentAtOrAbove() const
     return passesMeasured > 0 ? 100.0 * double(passesAtOrAbove) / double(passesMeasured) : 0.0;
 }
 
+void LevelTally::add(int magnitude)
+{
+    if (magnitude >= 1 && magnitude < int(m_counts.size()))
+        ++m_counts[size_t(magnitude)];
+}
+
+void LevelTally::remove(int magnitude)
+{
+    if (magnitude >= 1 && magnitude < int(m_counts.size()) && m_counts[size_t(magnitude)] > 0)
+        --m_counts[size_t(magnitude)];
+}
+
+OccupancyFigures LevelTally::figures(double thresholdDbm) const
+{
+    OccupancyFigures figures;
+    for (int magnitude = 1; magnitude < int(m_counts.size()); ++magnitude) {
+        const qint64 count = m_counts[size_t(magnitude)];
+        if (count > 0 && !figures.maxDbm)
+            figures.maxDbm = -magnitude;
+        figures.passesMeasured += count;
+        if (-magnitude >= thresholdDbm)
+            figures.passesAtOrAbove += count;
+    }
+    if (figures.passesMeasured == 0)
+        return figures;
+    // Nearest rank over the levels from the weakest up: rank ceil(p * n).
+    const qint64 n = figures.passesMeasured;
+    const qint64 medianRank = (n + 1) / 2;
+    const qint64 percentile90Rank = (9 * n + 9) / 10;
+    qint64 seen = 0;
+    for (int magnitude = int(m_counts.size()) - 1; magnitude >= 1; --magnitude) {
+        seen += m_counts[size_t(magnitude)];
+        if (!figures.medianDbm && seen >= medianRank)
+            figures.medianDbm = -magnitude;
+        if (!figures.percentile90Dbm && seen >= percentile90Rank)
+            figures.percentile90Dbm = -magnitude;
+    }
+    return figures;
+}
+
+std::array<int, Band::ChannelGroups.size()>
+groupLevelsOfPass(const std::array<uint8_t, Band::StepCount> &lastLevels)
+{
+    std::array<int, Band::ChannelGroups.size()> strongest{};
+    for (int step = 0; step < Band::StepCount; ++step) {
+        const uint8_t level = lastLevels[size_t(step)];
+        if (stepState(level) != StepState::Measured)
+            continue;
+        int &group = strongest[size_t(Band::groupOfStep(step))];
+        if (group == 0 || level < group)
+            group = level;
+    }
+    return strongest;
+}
+
 void OccupancyExport::Tally::add(int magnitude, const ScanRecord &record, const PassContext &pass)
 {
-    ++counts[magnitude];
+    levels.add(magnitude);
     if (strongest == 0 || magnitude < strongest) {
         strongest = magnitude;
         strongestTime = passTimeText(record, pass.clock);
@@ -63,28 +118,9 @@ void OccupancyExport::Tally::add(int magnitude, const ScanRecord &record, const 
 
 OccupancyFigures OccupancyExport::Tally::figures(double thresholdDbm) const
 {
-    OccupancyFigures figures;
-    for (int magnitude = 1; magnitude < int(counts.size()); ++magnitude) {
-        figures.passesMeasured += counts[magnitude];
-        if (-magnitude >= thresholdDbm)
-            figures.passesAtOrAbove += counts[magnitude];
-    }
-    if (figures.passesMeasured == 0)
-        return figures;
-    figures.maxDbm = -strongest;
-    figures.strongestTime = strongestTime;
-    // Nearest rank over the levels from the weakest up: rank ceil(p * n).
-    const qint64 n = figures.passesMeasured;
-    const qint64 medianRank = (n + 1) / 2;
-    const qint64 percentile90Rank = (9 * n + 9) / 10;
-    qint64 seen = 0;
-    for (int magnitude = int(counts.size()) - 1; magnitude >= 1; --magnitude) {
-        seen += counts[magnitude];
-        if (!figures.medianDbm && seen >= medianRank)
-            figures.medianDbm = -magnitude;
-        if (!figures.percentile90Dbm && seen >= percentile90Rank)
-            figures.percentile90Dbm = -magnitude;
-    }
+    OccupancyFigures figures = levels.figures(thresholdDbm);
+    if (figures.passesMeasured > 0)
+        figures.strongestTime = strongestTime;
     return figures;
 }
 
@@ -95,19 +131,15 @@ OccupancyExport::OccupancyExport(QIODevice *device, double thresholdDbm, Format 
 bool OccupancyExport::add(const ScanRecord &record, const PassContext &pass)
 {
     ++m_passes;
-    std::array<int, Band::ChannelGroups.size()> groupStrongest{};
     for (int step = 0; step < Band::StepCount; ++step) {
-        const uint8_t level = record.LastLevels[step];
-        if (stepState(level) != StepState::Measured)
-            continue;
-        m_steps[step].add(level, record, pass);
-        int &strongest = groupStrongest[Band::groupOfStep(step)];
-        if (strongest == 0 || level < strongest)
-            strongest = level;
+        const uint8_t level = record.LastLevels[size_t(step)];
+        if (stepState(level) == StepState::Measured)
+            m_steps[size_t(step)].add(level, record, pass);
     }
+    const std::array<int, Band::ChannelGroups.size()> groupLevels = groupLevelsOfPass(record.LastLevels);
     for (size_t g = 0; g < m_groups.size(); ++g) {
-        if (groupStrongest[g] != 0)
-            m_groups[g].add(groupStrongest[g], record, pass);
+        if (groupLevels[g] != 0)
+            m_groups[g].add(groupLevels[g], record, pass);
     }
     return true;
 }

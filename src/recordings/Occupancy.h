@@ -20,6 +20,24 @@ struct OccupancyFigures {
 
 constexpr double DefaultOccupancyThresholdDbm = -90;
 
+// Levels counted by magnitude (1-199; 85 is -85 dBm): their figures do not depend on the order
+// the levels came in, and a level can be taken out again, so the figures of a window of passes
+// follow the window as it slides. strongestTime is left empty.
+class LevelTally {
+public:
+    void add(int magnitude);
+    void remove(int magnitude);
+    OccupancyFigures figures(double thresholdDbm) const;
+
+private:
+    std::array<qint64, 200> m_counts{};
+};
+
+// Each channel group's level in one pass, as the occupancy counts it: the magnitude of its
+// strongest measured step, 0 when none of its steps was measured.
+std::array<int, Band::ChannelGroups.size()>
+groupLevelsOfPass(const std::array<uint8_t, Band::StepCount> &lastLevels);
+
 struct OccupancyReport {
     double thresholdDbm = DefaultOccupancyThresholdDbm;
     qint64 passes = 0;
@@ -46,9 +64,8 @@ public:
     OccupancyReport report(double thresholdDbm) const;
 
 private:
-    // Readings counted by level magnitude, 1-199.
     struct Tally {
-        std::array<qint64, 200> counts{};
+        LevelTally levels;
         int strongest = 0;
         QByteArray strongestTime;
         void add(int magnitude, const ScanRecord &record, const PassContext &pass);
