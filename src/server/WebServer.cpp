@@ -168,7 +168,7 @@ struct WebServer::Serving {
     void broadcast(const QByteArray &message, ClientQueue::Kind kind);
     void push(Stream &stream, const QByteArray &message, ClientQueue::Kind kind);
 
-    MHD_Result onRequest(MHD_Connection *connection, const char *url, const char *method,
+    MHD_Result onRequest(MHD_Connection *connection, const char *url, const char *method, const char *version,
                          const char *uploadData, size_t *uploadSize, void **context);
     MHD_Result answer(MHD_Connection *connection, const Request &request);
     MHD_Result queue(MHD_Connection *connection, int status, MHD_Response *response);
@@ -250,10 +250,10 @@ void onCompleted(void *, MHD_Connection *connection, void **context, MHD_Request
 }
 
 MHD_Result onRequest(void *serving, MHD_Connection *connection, const char *url, const char *method,
-                     const char *, const char *uploadData, size_t *uploadSize, void **context)
+                     const char *version, const char *uploadData, size_t *uploadSize, void **context)
 {
-    return static_cast<Serving *>(serving)->onRequest(connection, url, method, uploadData, uploadSize,
-                                                      context);
+    return static_cast<Serving *>(serving)->onRequest(connection, url, method, version, uploadData,
+                                                      uploadSize, context);
 }
 
 MHD_Result addHeaderBytes(void *total, MHD_ValueKind, const char *key, const char *value)
@@ -450,7 +450,7 @@ void Serving::broadcast(const QByteArray &message, ClientQueue::Kind kind)
 }
 
 MHD_Result Serving::onRequest(MHD_Connection *connection, const char *url, const char *method,
-                              const char *uploadData, size_t *uploadSize, void **context)
+                              const char *version, const char *uploadData, size_t *uploadSize, void **context)
 {
     auto *request = static_cast<Request *>(*context);
     if (!request) {
@@ -458,6 +458,9 @@ MHD_Result Serving::onRequest(MHD_Connection *connection, const char *url, const
         *context = request;
         if (headerBytes(connection) > MostHeaderBytes)
             return answerEmpty(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
+        // HTTP/1.1 requires it, and the origin checks compare with it.
+        if (std::strcmp(version, MHD_HTTP_VERSION_1_1) == 0 && !header(connection, MHD_HTTP_HEADER_HOST))
+            return answerEmpty(connection, MHD_HTTP_BAD_REQUEST);
         request->decision = routeRequest(method, url);
         if (!request->decision.route) {
             MHD_Response *response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
@@ -519,6 +522,9 @@ MHD_Result Serving::queue(MHD_Connection *connection, int status, MHD_Response *
         return MHD_NO;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     MHD_add_response_header(response, MHD_HTTP_HEADER_X_CONTENT_TYPE_OPTIONS, "nosniff");
+    // A client that asked for something it may not have gets nothing more on this connection.
+    if (status >= 400)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     const MHD_Result queued = MHD_queue_response(connection, unsigned(status), response);
     MHD_destroy_response(response);
     if (Connection *state = connectionState(connection))
@@ -597,8 +603,9 @@ MHD_Result Serving::startStream(MHD_Connection *connection)
         ::setsockopt(state->descriptor, SOL_SOCKET, SO_SNDBUF, &StreamSendBufferBytes,
                      sizeof StreamSendBufferBytes);
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
-    // A reverse proxy passes each message on at once.
+    // A reverse proxy passes each message on at once; a stream that ends takes its connection along.
     MHD_add_response_header(response, "X-Accel-Buffering", "no");
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
 
     push(*stream, "retry: " + QByteArray::number(StreamRetryMs) + "\n\n", ClientQueue::Kind::Other);
     std::optional<qint64> since = passIdOf(header(connection, "Last-Event-ID"));
@@ -679,8 +686,7 @@ bool WebServer::start(const Settings &settings, QString *error, bool *addressInU
             socket.descriptor, MHD_OPTION_CONNECTION_LIMIT, unsigned(MostConnections + 8),
             MHD_OPTION_CONNECTION_MEMORY_LIMIT, ConnectionMemoryBytes, MHD_OPTION_CONNECTION_TIMEOUT,
             serving->idleTimeoutSeconds, MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, serving.get(),
-            MHD_OPTION_NOTIFY_CONNECTION, &onConnection, serving.get(), MHD_OPTION_STRICT_FOR_CLIENT, 1,
-            MHD_OPTION_END);
+            MHD_OPTION_NOTIFY_CONNECTION, &onConnection, serving.get(), MHD_OPTION_END);
         if (!daemon) {
             *error = QStringLiteral("cannot serve on %1").arg(endpointText(socket.address, socket.port));
             for (MHD_Daemon *started : serving->daemons)
