@@ -25,13 +25,9 @@ QJsonValue optionalDbm(const std::optional<int> &dbm)
     return dbm ? QJsonValue(*dbm) : QJsonValue();
 }
 
-// UTC times end in "Z", local ones carry their offset, so a page far away reads them right.
 QJsonValue timeOf(const QDateTime &time)
 {
-    if (!time.isValid())
-        return {};
-    const QDateTime written = time.timeSpec() == Qt::UTC ? time : time.toOffsetFromUtc(time.offsetFromUtc());
-    return written.toString(Qt::ISODateWithMs);
+    return time.isValid() ? QJsonValue(isoTime(time)) : QJsonValue();
 }
 
 double mhzOf(int tenths)
@@ -173,6 +169,12 @@ QJsonObject events(const SurveyHistory &history)
     for (const QJsonObject &event : history.events())
         list.append(event);
     return QJsonObject{{QStringLiteral("events"), list}};
+}
+
+QString isoTime(const QDateTime &time)
+{
+    const QDateTime written = time.timeSpec() == Qt::UTC ? time : time.toOffsetFromUtc(time.offsetFromUtc());
+    return written.toString(Qt::ISODateWithMs);
 }
 
 QByteArray compact(const QJsonObject &object)

@@ -21,6 +21,10 @@ QJsonObject events(const SurveyHistory &history);
 
 QByteArray compact(const QJsonObject &object);
 
+// ISO 8601 with milliseconds: a UTC time ends in "Z", a local one carries its offset, so a
+// reader far away reads it right.
+QString isoTime(const QDateTime &time);
+
 // One message of an event stream: "event: KIND", "id: ID" when there is one, and the data.
 QByteArray streamMessage(QByteArrayView kind, const QJsonObject &data, qint64 id = 0);
 // What the stream sends as a pass ends: the pass, the spectrum and the state.

@@ -26,7 +26,8 @@ const QStringList ValueOptions{
     QStringLiteral("device"),      QStringLiteral("speed"),  QStringLiteral("password-file"),
     QStringLiteral("from"),        QStringLiteral("to"),     QStringLiteral("groups"),
     QStringLiteral("attenuation"), QStringLiteral("data"),   QStringLiteral("profile"),
-    QStringLiteral("duration"),    QStringLiteral("passes"),
+    QStringLiteral("duration"),    QStringLiteral("passes"), QStringLiteral("listen"),
+    QStringLiteral("token-file"),
 };
 
 std::optional<int> speedChoiceOf(const QString &text)
@@ -272,6 +273,15 @@ ParsedRecorderArguments parseRecorderArguments(const QStringList &arguments)
             result.passes = wholeNumberOf(text);
             if (!result.passes || *result.passes < 1)
                 return fail(QStringLiteral("%1: the passes are a whole number, 1 or more").arg(given));
+        } else if (name == QStringLiteral("listen")) {
+            QString problem;
+            result.listen = parseListenAddress(text, &problem);
+            if (!result.listen)
+                return fail(problem);
+        } else if (name == QStringLiteral("token-file")) {
+            if (text.isEmpty())
+                return fail(QStringLiteral("--token-file needs a file"));
+            result.tokenFile = text;
         }
     }
     if (parsed.request == ParsedRecorderArguments::Request::Record)
@@ -316,6 +326,13 @@ stop.
                         which is only read; an option given here wins over it
   --duration TIME       stop after TIME (90m, 12h, 2d, 1h30m), at the end of a pass
   --passes N            stop after N passes, counted across reconnections
+  --listen [ADDR:]PORT  serve a live web page, a JSON API and Prometheus metrics
+                        on PORT; a bare port is this machine alone (127.0.0.1
+                        and ::1), any other address (0.0.0.0, [::], one of the
+                        box's own) needs --token-file; read-only
+  --token-file FILE     the token every request from elsewhere must carry: the
+                        first line of FILE, which no user but its owner and
+                        group may read
   --quiet               log errors only
   --help                show this and exit
   --version             show the version and exit

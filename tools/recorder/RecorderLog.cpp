@@ -148,6 +148,13 @@ void RecorderLog::error(const QString &text)
     putLine(prefix + "error: " + oneLine(text));
 }
 
+// Not quieted: a warning foretells an error.
+void RecorderLog::warning(const QString &text)
+{
+    const QByteArray prefix = m_style == Style::Journal ? JournalWarning.toByteArray() : localTimeStamp();
+    putLine(prefix + "warning: " + oneLine(text));
+}
+
 // On a terminal the progress line gives way to the event and comes back
 // below it.
 void RecorderLog::putLine(const QByteArray &line)
