@@ -18,16 +18,24 @@ install(FILES docs/screenshot.png docs/analyzer.png docs/radio-sim.md docs/spanb
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope/docs)
 
 install(TARGETS spectrumscope-record RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT recorder)
-# The service names the program by its installed path, which only the
-# install itself knows: the package's prefix differs from the build's.
-set(recorderUnit spectrumscope-record@.service)
-install(CODE "
-  file(READ [[${PROJECT_SOURCE_DIR}/packaging/${recorderUnit}]] unit)
-  string(REPLACE @BINDIR@ \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" unit \"\${unit}\")
-  file(WRITE [[${CMAKE_BINARY_DIR}/packaging/${recorderUnit}]] \"\${unit}\")
-  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE
-       FILES [[${CMAKE_BINARY_DIR}/packaging/${recorderUnit}]])
-" COMPONENT recorder)
+# The service and the drop-in of its web view name the program by its installed path, which
+# only the install itself knows: the package's prefix differs from the build's.
+foreach(unitFile spectrumscope-record@.service:lib/systemd/system
+                 web-view.conf:${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope-record)
+  string(REPLACE ":" ";" unitFile ${unitFile})
+  list(GET unitFile 0 name)
+  list(GET unitFile 1 destination)
+  install(CODE "
+    file(READ [[${PROJECT_SOURCE_DIR}/packaging/${name}]] unit)
+    string(REPLACE @BINDIR@ \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" unit \"\${unit}\")
+    file(WRITE [[${CMAKE_BINARY_DIR}/packaging/${name}]] \"\${unit}\")
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${destination}\" TYPE FILE
+         FILES [[${CMAKE_BINARY_DIR}/packaging/${name}]])
+  " COMPONENT recorder)
+endforeach()
+# Prometheus' side of many recorders: a scrape example and the alert rules with their tests.
+install(DIRECTORY packaging/prometheus DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope-record
+        COMPONENT recorder)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope-record COMPONENT recorder)
 
 set(CPACK_PACKAGE_NAME spectrumscope)
