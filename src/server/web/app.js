@@ -36,10 +36,14 @@ function mhzText(mhz) {
   return mhz.toFixed(1);
 }
 
+// The viewer's local time, "2024-05-01 14:00:05": short enough for a phone.
 function timeText(iso) {
   if (!iso) return '–';
   const time = new Date(iso);
-  return Number.isNaN(time.getTime()) ? iso : time.toLocaleString();
+  if (Number.isNaN(time.getTime())) return iso;
+  const two = (number) => String(number).padStart(2, '0');
+  return `${time.getFullYear()}-${two(time.getMonth() + 1)}-${two(time.getDate())} ` +
+    `${two(time.getHours())}:${two(time.getMinutes())}:${two(time.getSeconds())}`;
 }
 
 function bytesText(bytes) {
@@ -325,7 +329,8 @@ function drawSpectrum() {
   const tickMhz = width < 500 ? 5 : 2;
   for (let mhz = Math.ceil(firstMhz / tickMhz) * tickMhz; mhz <= lastMhz + 1e-6; mhz += tickMhz) {
     const px = x((mhz - 895.8) / 0.2);
-    context.fillText(`${mhz}`, px, height - 5);
+    // The unit has the right end to itself.
+    if (px < width - PLOT.right - 40) context.fillText(`${mhz}`, px, height - 5);
   }
   context.textAlign = 'left';
   context.fillText('MHz', width - PLOT.right - 22, height - 5);
