@@ -14,7 +14,7 @@ install(FILES packaging/spectrumscope.desktop DESTINATION ${CMAKE_INSTALL_DATARO
 install(FILES packaging/spectrumscope.svg DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope)
 # What the README shows and points to; the contributors' documents stay in the source tree.
-install(FILES docs/screenshot.png docs/analyzer.png docs/radio-sim.md docs/spanbar.md
+install(FILES docs/screenshot.png docs/analyzer.png docs/web-view.png docs/radio-sim.md docs/spanbar.md
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope/docs)
 
 install(TARGETS spectrumscope-record RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT recorder)

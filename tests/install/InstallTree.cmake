@@ -30,6 +30,7 @@ set(expected
   share/doc/spectrumscope/README.md
   share/doc/spectrumscope/docs/screenshot.png
   share/doc/spectrumscope/docs/analyzer.png
+  share/doc/spectrumscope/docs/web-view.png
   share/doc/spectrumscope/docs/radio-sim.md
   share/doc/spectrumscope/docs/spanbar.md)
 if(WITH_REPORT)
