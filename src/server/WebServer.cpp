@@ -165,7 +165,7 @@ struct WebServer::Serving {
     void run();
     void takeMailbox();
     void housekeeping(Clock::time_point now);
-    void broadcast(const QByteArray &message, ClientQueue::Kind kind);
+    template <typename Message> void broadcast(Message message, ClientQueue::Kind kind);
     void push(Stream &stream, const QByteArray &message, ClientQueue::Kind kind);
 
     MHD_Result onRequest(MHD_Connection *connection, const char *url, const char *method, const char *version,
@@ -407,14 +407,14 @@ void Serving::takeMailbox()
         history.setStatus(taken.status);
     for (const std::shared_ptr<const SurveyPass> &pass : taken.passes) {
         history.addPass(pass);
-        broadcast(SurveyDocuments::passMessage(history, *pass), ClientQueue::Kind::Pass);
+        broadcast([&] { return SurveyDocuments::passMessage(history, *pass); }, ClientQueue::Kind::Pass);
     }
     for (const QJsonObject &event : taken.events) {
         history.addEvent(event);
-        broadcast(SurveyDocuments::streamMessage("event", event), ClientQueue::Kind::Other);
+        broadcast([&] { return SurveyDocuments::streamMessage("event", event); }, ClientQueue::Kind::Other);
     }
     if (taken.passes.empty())
-        broadcast(SurveyDocuments::streamMessage("state", SurveyDocuments::state(history)),
+        broadcast([&] { return SurveyDocuments::streamMessage("state", SurveyDocuments::state(history)); },
                   ClientQueue::Kind::Other);
 }
 
@@ -443,10 +443,14 @@ void Serving::push(Stream &stream, const QByteArray &message, ClientQueue::Kind 
         MHD_resume_connection(stream.connection);
 }
 
-void Serving::broadcast(const QByteArray &message, ClientQueue::Kind kind)
+template <typename Message> void Serving::broadcast(Message message, ClientQueue::Kind kind)
 {
+    // Made only when a stream will send it.
+    if (streams.empty())
+        return;
+    const QByteArray bytes = message();
     for (Stream *stream : streams)
-        push(*stream, message, kind);
+        push(*stream, bytes, kind);
 }
 
 MHD_Result Serving::onRequest(MHD_Connection *connection, const char *url, const char *method,

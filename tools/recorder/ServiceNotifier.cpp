@@ -66,8 +66,10 @@ void ServiceNotifier::stopping()
 
 void ServiceNotifier::setStatus(const SurveyStatus &status)
 {
+    if (!m_active)
+        return;
     m_status = serviceStatusText(status);
-    if (m_active && !m_statusTimer->isActive())
+    if (!m_statusTimer->isActive())
         sendStatus();
 }
 
