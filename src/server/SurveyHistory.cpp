@@ -2,24 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString nameKey(const QString &name)
-{
-    return name.simplified().remove(QLatin1Char(' ')).toLower();
-}
-
-}  // namespace
-
-std::optional<size_t> groupIndexOf(const QString &name)
-{
-    const QString key = nameKey(name);
-    for (size_t group = 0; group < Band::ChannelGroups.size(); ++group)
-        if (nameKey(QString::fromLatin1(Band::ChannelGroups[group].name)) == key)
-            return group;
-    return std::nullopt;
-}
-
 QByteArray groupLabel(size_t group)
 {
     return QByteArray(Band::ChannelGroups[group].name).replace(' ', QByteArray());
@@ -43,7 +25,7 @@ void SurveyHistory::addPass(std::shared_ptr<const SurveyPass> pass)
             m_weakest[step] = level;
     }
 
-    Counted counted{pass->endedAt, groupLevelsOfPass(pass->record.LastLevels)};
+    Counted counted{pass->endedAt, groupLevels(pass->record.LastLevels)};
     for (size_t group = 0; group < counted.levels.size(); ++group)
         m_groupLevels[group].add(counted.levels[group]);
     m_occupancyWindow.push_back(counted);
@@ -76,10 +58,10 @@ void SurveyHistory::addEvent(const QJsonObject &event)
     const bool begins = kind == QStringLiteral("alarm-begin");
     if (!begins && kind != QStringLiteral("alarm-end"))
         return;
-    const std::optional<size_t> group = groupIndexOf(event.value(QStringLiteral("group")).toString());
-    if (!group)
+    const int group = Band::groupNamed(event.value(QStringLiteral("group")).toString());
+    if (group < 0)
         return;
-    GroupAlarms &alarms = m_alarms[*group];
+    GroupAlarms &alarms = m_alarms[size_t(group)];
     if (begins && !alarms.active)
         ++alarms.total;
     alarms.active = begins;
@@ -103,6 +85,6 @@ SurveyHistory::GroupArray SurveyHistory::occupancy() const
 {
     GroupArray figures;
     for (size_t group = 0; group < figures.size(); ++group)
-        figures[group] = m_groupLevels[group].figures(DefaultOccupancyThresholdDbm);
+        figures[group] = occupancyFigures(m_groupLevels[group], DefaultOccupancyThresholdDbm);
     return figures;
 }

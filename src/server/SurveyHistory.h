@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SurveySnapshot.h"
+#include "recordings/LevelStatistics.h"
 #include "recordings/Occupancy.h"
 
 #include <QJsonObject>
@@ -59,16 +60,14 @@ private:
     // The passes counted in the occupancy, and each one's group levels.
     struct Counted {
         QDateTime endedAt;
-        std::array<int, Band::ChannelGroups.size()> levels;
+        std::array<uint8_t, Band::ChannelGroups.size()> levels;
     };
     std::deque<Counted> m_occupancyWindow;
-    std::array<LevelTally, Band::ChannelGroups.size()> m_groupLevels;
+    std::array<LevelHistogram, Band::ChannelGroups.size()> m_groupLevels;
     StepLevels m_weakest{};
     std::deque<QJsonObject> m_events;
     std::array<GroupAlarms, Band::ChannelGroups.size()> m_alarms{};
 };
 
-// Which of the twelve groups a name gives: "Grp 3", "grp3" and "GRP 3" are all Grp 3.
-std::optional<size_t> groupIndexOf(const QString &name);
 // "Grp3": a group's name as metric labels carry it.
 QByteArray groupLabel(size_t group);

@@ -15,6 +15,7 @@ set(expected
   share/doc/spectrumscope-record/prometheus/prometheus.yml
   share/doc/spectrumscope-record/prometheus/spectrumscope-rules.yml
   share/doc/spectrumscope-record/prometheus/spectrumscope-rules.test.yml
+  share/doc/spectrumscope-record/docs/manual/surveys.md
   ${LIBDIR}/libspanbar.so.1.0.0
   ${LIBDIR}/libspanbar.so.1
   ${LIBDIR}/libspanbar.so
@@ -32,7 +33,8 @@ set(expected
   share/doc/spectrumscope/docs/analyzer.png
   share/doc/spectrumscope/docs/web-view.png
   share/doc/spectrumscope/docs/radio-sim.md
-  share/doc/spectrumscope/docs/spanbar.md)
+  share/doc/spectrumscope/docs/spanbar.md
+  share/doc/spectrumscope/docs/manual/README.md)
 if(WITH_REPORT)
   list(APPEND expected bin/spectrumscope-report)
 endif()
