@@ -1,23 +1,14 @@
 #include "AccessToken.h"
 
+#include "platform/FirstLine.h"
+
 #include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace AccessToken {
 
 namespace {
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 bool visibleAscii(QByteArrayView text)
 {
@@ -41,42 +32,19 @@ QByteArrayView trimmed(QByteArrayView text)
 std::optional<QByteArray> readTokenFile(const QString &path, QString *error)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    // Never waiting on a FIFO, never reading a device.
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0) {
-        *error = QStringLiteral("the token file %1 cannot be read: %2").arg(shown, systemError());
+    mode_t mode = 0;
+    // One byte more than the longest token tells a first line that is too long.
+    const std::optional<QByteArray> line =
+        readFirstLine(path, LongestToken + 1, QStringLiteral("token file"), error, &mode);
+    if (!line)
         return std::nullopt;
-    }
-    struct stat info {};
-    const bool plain = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
-    std::array<char, LongestToken + 2> contents{};
-    const ssize_t got = plain ? ::read(descriptor, contents.data(), contents.size()) : 0;
-    const int readError = errno;
-    ::close(descriptor);
-    if (!plain) {
-        *error = QStringLiteral("the token file %1 is not a plain file").arg(shown);
-        return std::nullopt;
-    }
-    if ((info.st_mode & (S_IROTH | S_IWOTH | S_IXOTH | S_IWGRP)) != 0) {
+    if ((mode & (S_IROTH | S_IWOTH | S_IXOTH | S_IWGRP)) != 0) {
         *error = QStringLiteral("the token file %1 may be read or changed by other users: let only its owner "
                                 "write it and only its owner and group read it (chmod 640 %1)")
                      .arg(shown);
         return std::nullopt;
     }
-    if (got < 0) {
-        errno = readError;
-        *error = QStringLiteral("the token file %1 cannot be read: %2").arg(shown, systemError());
-        return std::nullopt;
-    }
-    QByteArrayView text(contents.data(), got);
-    if (const qsizetype lineEnd = text.indexOf('\n'); lineEnd >= 0)
-        text.truncate(lineEnd);
-    else if (got > LongestToken)
-        text = {};
-    if (text.endsWith('\r'))
-        text.chop(1);
-    if (text.size() < ShortestToken || text.size() > LongestToken || !visibleAscii(text)) {
+    if (line->size() < ShortestToken || line->size() > LongestToken || !visibleAscii(*line)) {
         *error = QStringLiteral("the first line of the token file %1 is no token: %2 to %3 printable "
                                 "characters without spaces, such as the output of "
                                 "\"head -c 24 /dev/urandom | base64\"")
@@ -85,7 +53,7 @@ std::optional<QByteArray> readTokenFile(const QString &path, QString *error)
                      .arg(LongestToken);
         return std::nullopt;
     }
-    return text.toByteArray();
+    return line;
 }
 
 bool tokensMatch(QByteArrayView given, QByteArrayView expected)

@@ -1,17 +1,13 @@
 #include "RecorderArguments.h"
 
 #include "model/Bands.h"
+#include "platform/FirstLine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -75,11 +71,6 @@ std::optional<qint64> wholeNumberOf(const QString &text)
     return text.toLongLong();
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 }  // namespace
 
 std::optional<qint64> parseDuration(const QString &text)
@@ -112,38 +103,17 @@ QString devicePathOf(const QString &text, const QString &workingDirectory)
 std::optional<QByteArray> readPasswordFile(const QString &path, QString *error)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    // Never waiting on a FIFO, never reading a device.
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0) {
-        *error = QStringLiteral("the password file %1 cannot be read: %2").arg(shown, systemError());
+    const std::optional<QByteArray> line =
+        readFirstLine(path, PasswordFileLimit, QStringLiteral("password file"), error);
+    if (!line)
         return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(descriptor);
-        *error = QStringLiteral("the password file %1 is not a plain file").arg(shown);
-        return std::nullopt;
-    }
-    QByteArray contents(PasswordFileLimit, '\0');
-    const ssize_t got = ::read(descriptor, contents.data(), size_t(contents.size()));
-    ::close(descriptor);
-    if (got < 0) {
-        *error = QStringLiteral("the password file %1 cannot be read: %2").arg(shown, systemError());
-        return std::nullopt;
-    }
-    contents.truncate(got);
-    const qsizetype lineEnd = contents.indexOf('\n');
-    QByteArray line = lineEnd < 0 ? contents : contents.first(lineEnd);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    if (line.isEmpty()) {
+    if (line->isEmpty()) {
         *error = QStringLiteral("the first line of the password file %1 is empty").arg(shown);
         return std::nullopt;
     }
     // A control character would end the login line early or send the
     // radio a command of its own.
-    for (const char byte : std::as_const(line)) {
+    for (const char byte : *line) {
         if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) {
             *error =
                 QStringLiteral("the first line of the password file %1 holds a control character").arg(shown);
