@@ -227,10 +227,9 @@ private slots:
         RecorderRig::Recorder recorder;
         QVERIFY(recorder.start(s.recorderArguments() + everywhere
                                + QStringList{QStringLiteral("--token-file"), tokenFile}));
-        QVERIFY2(recorder.waitForLines(QStringLiteral("serving the web view at http://0.0.0.0:")),
-                 qPrintable(recorder.log()));
-        const quint16 port = quint16(
-            recorder.log().section(QStringLiteral("http://0.0.0.0:"), 1).section(u'/', 0, 0).toUInt());
+        QVERIFY2(recorder.waitForWebView(), qPrintable(recorder.log()));
+        const quint16 port = recorder.webViewPort(QStringLiteral("0.0.0.0"));
+        QVERIFY(port != 0);
         QCOMPARE(fetch(port, "GET", "/metrics").status, 401);
         QCOMPARE(fetch(port, "GET", "/metrics", Bearer).status, 200);
         recorder.signal(SIGTERM);

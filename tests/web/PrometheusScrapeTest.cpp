@@ -95,9 +95,8 @@ private slots:
         RecorderRig::Recorder recorder;
         QVERIFY(recorder.start(s.recorderArguments()
                                + QStringList{QStringLiteral("--listen"), QStringLiteral("0")}));
-        QVERIFY2(recorder.waitForLines(QStringLiteral("serving the web view")), qPrintable(recorder.log()));
-        static const QRegularExpression where(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/"));
-        const quint16 port = quint16(where.match(recorder.log()).captured(1).toUInt());
+        QVERIFY2(recorder.waitForWebView(), qPrintable(recorder.log()));
+        const quint16 port = recorder.webViewPort();
 
         // promtool reads the metrics as Prometheus' own linter reads them.
         QVERIFY(waitUntil(
@@ -133,11 +132,9 @@ private slots:
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    if (const std::optional<int> code = exitUnlessInstalled(
-            {QStringLiteral("prometheus"), QStringLiteral("promtool")}, "the prometheus package"))
-        return *code;
     PrometheusScrapeTest test;
-    return QTest::qExec(&test, argc, argv);
+    return execWhereInstalled(test, argc, argv, {QStringLiteral("prometheus"), QStringLiteral("promtool")},
+                              "the prometheus package");
 }
 
 #include "PrometheusScrapeTest.moc"

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTest>
 #include <cstdio>
 #include <optional>
 
@@ -25,4 +27,13 @@ inline std::optional<int> exitUnlessInstalled(const QStringList &programs, const
     }
     std::printf("%s not installed (%s): skipped\n", qPrintable(missing.join(u' ')), package);
     return SkippedExitCode;
+}
+
+// The test's functions, or the skip (or the full gate's failure) when a program is missing.
+inline int execWhereInstalled(QObject &test, int argc, char *argv[], const QStringList &programs,
+                              const char *package)
+{
+    if (const std::optional<int> code = exitUnlessInstalled(programs, package))
+        return *code;
+    return QTest::qExec(&test, argc, argv);
 }

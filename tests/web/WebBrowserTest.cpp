@@ -63,13 +63,6 @@ QString strongestCarrierMhz()
     return QString::number(895.8 + 0.2 * ((best + end) / 2), 'f', 1);
 }
 
-quint16 servedPort(const RecorderRig::Recorder &recorder)
-{
-    static const QRegularExpression where(
-        QStringLiteral("serving the web view at http://127\\.0\\.0\\.1:(\\d+)/"));
-    return quint16(where.match(recorder.log()).captured(1).toUInt());
-}
-
 }  // namespace
 
 // Debian's chromium, headless, on the page of a recorder that scans the simulated radio: what
@@ -85,8 +78,8 @@ private slots:
         RecorderRig::Recorder recorder;
         QVERIFY(recorder.start(s.recorderArguments()
                                + QStringList{QStringLiteral("--listen"), QStringLiteral("0")}));
-        QVERIFY2(recorder.waitForLines(QStringLiteral("serving the web view")), qPrintable(recorder.log()));
-        const quint16 port = servedPort(recorder);
+        QVERIFY2(recorder.waitForWebView(), qPrintable(recorder.log()));
+        const quint16 port = recorder.webViewPort();
         const QString origin = QStringLiteral("http://127.0.0.1:%1/").arg(port);
 
         HeadlessBrowser browser;
@@ -133,10 +126,10 @@ private slots:
         QVERIFY(recorder.start(s.recorderArguments()
                                + QStringList{QStringLiteral("--listen"), QStringLiteral("0"),
                                              QStringLiteral("--token-file"), tokenFile}));
-        QVERIFY2(recorder.waitForLines(QStringLiteral("serving the web view")), qPrintable(recorder.log()));
+        QVERIFY2(recorder.waitForWebView(), qPrintable(recorder.log()));
 
         HeadlessBrowser browser;
-        QVERIFY(browser.open(QStringLiteral("http://127.0.0.1:%1/").arg(servedPort(recorder)),
+        QVERIFY(browser.open(QStringLiteral("http://127.0.0.1:%1/").arg(recorder.webViewPort()),
                              s.dir.filePath(QStringLiteral("browser"))));
         QVERIFY(waitUntil([&] {
             return browser.evaluate(QStringLiteral("!document.getElementById('login').hidden")).toBool();
@@ -160,11 +153,9 @@ private slots:
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    if (const std::optional<int> code = exitUnlessInstalled(
-            {QStringLiteral("chromium"), QStringLiteral("python3")}, "the chromium and python3 packages"))
-        return *code;
     WebBrowserTest test;
-    return QTest::qExec(&test, argc, argv);
+    return execWhereInstalled(test, argc, argv, {QStringLiteral("chromium"), QStringLiteral("python3")},
+                              "the chromium and python3 packages");
 }
 
 #include "WebBrowserTest.moc"
