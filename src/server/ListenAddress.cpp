@@ -113,9 +113,10 @@ std::optional<ListenAddress> parseListenAddress(const QString &text, QString *er
 
     ListenAddress address;
     address.port = *port;
-    if (host.isEmpty() || host == QStringLiteral("localhost"))
+    if (host.isEmpty() || host == QStringLiteral("localhost")) {
         address.addresses = {Ipv4Loopback, Ipv6Loopback};
-    else
+        address.ipv6Optional = true;
+    } else
         address.addresses = {canonical(host)};
     return address;
 }

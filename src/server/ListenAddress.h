@@ -11,6 +11,8 @@ struct ListenAddress {
     // Numeric addresses, IPv4 before IPv6.
     QStringList addresses;
     quint16 port = 0;
+    // A bare port: ::1 is left out on a machine without IPv6 rather than failing.
+    bool ipv6Optional = false;
 
     // Only this machine can reach it: no token is needed.
     bool loopbackOnly() const;

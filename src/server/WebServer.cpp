@@ -338,16 +338,21 @@ bool Serving::listen(const ListenAddress &address, QString *error, bool *address
     QString failed;
     for (int attempt = 0; attempt < PortAttempts; ++attempt) {
         quint16 port = address.port;
+        bool complete = true;
         for (const QString &host : address.addresses) {
             const std::optional<BoundSocket> bound = listenOn(host, port, &failure);
+            const bool noIpv6 = failure == EAFNOSUPPORT || failure == EADDRNOTAVAIL;
+            if (!bound && address.ipv6Optional && isIpv6Address(host) && noIpv6)
+                continue;
             if (!bound) {
                 failed = host;
+                complete = false;
                 break;
             }
             sockets.push_back(*bound);
             port = bound->port;
         }
-        if (sockets.size() == size_t(address.addresses.size()))
+        if (complete && !sockets.empty())
             return true;
         for (const BoundSocket &socket : sockets)
             ::close(socket.descriptor);

@@ -46,6 +46,8 @@ private slots:
         QCOMPARE(address->addresses, addresses);
         QCOMPARE(int(address->port), port);
         QCOMPARE(address->loopbackOnly(), loopbackOnly);
+        // Only the two loopback addresses of a bare port do without IPv6 on a machine that has none.
+        QCOMPARE(address->ipv6Optional, addresses.size() == 2);
     }
 
     void badListenAddresses_data()
