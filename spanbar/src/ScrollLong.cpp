@@ -1,9 +1,9 @@
 #include <spanbar/ScrollLong.h>
 
-#include <spanbar/LongScrollEx.h>
 #include <spanbar/PropertyBag.h>
 
 #include "AboutBox.h"
+#include "LongScrollEx.h"
 
 #include <QMetaProperty>
 #include <QShowEvent>

@@ -1,4 +1,4 @@
-#include <spanbar/SystemScrollBar.h>
+#include "SystemScrollBar.h"
 
 #include "KeyState.h"
 
