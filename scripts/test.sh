@@ -30,7 +30,7 @@ git ls-files -z --cached --others --exclude-standard '*.cpp' '*.h' | xargs -0 cl
 jobs=${SPECTRUMSCOPE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -le 8 ] || jobs=8
 export QT_QPA_PLATFORM=offscreen
-# Leaks inside Qt's and fontconfig's own caches are not ours to fix.
+# fontconfig's own allocations are not ours to fix; nothing else is hidden from the leak checker.
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
