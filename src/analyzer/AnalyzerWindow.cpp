@@ -408,6 +408,7 @@ std::vector<PeakRow> AnalyzerWindow::peakRows()
     const bool ofPeak = m_peakPanel->ofPeakTrace();
     const std::vector<Peak> peaks = findPeaks(ofPeak ? traces.peak : traces.last);
     std::vector<PeakRow> rows;
+    rows.reserve(peaks.size());
     for (const Peak &peak : peaks)
         rows.push_back({peak.step, -int(peak.level), {}});
 
