@@ -76,6 +76,8 @@ AnalyzerPlot::AnalyzerPlot(QWidget *parent) : QWidget(parent)
     m_frameTimer->setSingleShot(true);
     connect(m_frameTimer, &QTimer::timeout, this, &AnalyzerPlot::onFrame);
     m_sinceFrame.start();
+    m_waterfallGrowthTimer->setSingleShot(true);
+    connect(m_waterfallGrowthTimer, &QTimer::timeout, this, &AnalyzerPlot::requestFrame);
     updateTimeLabels();
     relayout();
 }
@@ -354,16 +356,21 @@ void AnalyzerPlot::onFrame()
 QRegion AnalyzerPlot::prepareLayers()
 {
     QRegion changed;
-    if (m_waterfallDirty) {
+    if (m_waterfallDirty && m_waterfallImage.growthRepaintsWhole(m_waterfall)
+        && m_sinceWaterfallRepaint.isValid() && m_sinceWaterfallRepaint.elapsed() < WaterfallGrowthMs) {
+        if (!m_waterfallGrowthTimer->isActive())
+            m_waterfallGrowthTimer->start(int(WaterfallGrowthMs - m_sinceWaterfallRepaint.elapsed()));
+    } else if (m_waterfallDirty) {
         m_waterfallDirty = false;
         const std::vector<TimeLabel> labels = m_timeLabels;
         m_waterfallImage.update(m_waterfall);
         updateTimeLabels();
         const WaterfallImage::Change &change = m_waterfallImage.lastChange();
         const QRect &area = m_scene.layout.waterfall;
-        if (change.whole)
+        if (change.whole) {
             changed += waterfallArea();
-        else if (change.first <= change.last)
+            m_sinceWaterfallRepaint.start();
+        } else if (change.first <= change.last)
             changed +=
                 QRect(area.left(), area.top() + change.first, area.width(), change.last - change.first + 1);
         if (labels != m_timeLabels)

@@ -32,6 +32,9 @@ class AnalyzerPlot : public QWidget {
 
 public:
     static constexpr int FrameMs = 16;
+    // A new row of the waterfall moves every row and repaints its whole area: during a scan
+    // that brings passes faster than this, the rows gained are shown together at most this often.
+    static constexpr int WaterfallGrowthMs = 500;
 
     explicit AnalyzerPlot(QWidget *parent = nullptr);
 
@@ -121,6 +124,8 @@ private:
     QRegion m_dirtyRegion;
     QTimer *m_frameTimer = new QTimer(this);
     QElapsedTimer m_sinceFrame;
+    QTimer *m_waterfallGrowthTimer = new QTimer(this);
+    QElapsedTimer m_sinceWaterfallRepaint;
     qint64 m_framesPainted = 0;
 
     Drag m_drag = Drag::None;
