@@ -166,7 +166,7 @@ public:
     Levels levels;
     BenchSource()
     {
-        for (StepLevels *t : {&levels.last, &levels.peak, &levels.average})
+        for (StepLevels *t : {&levels.last, &levels.peak})
             t->fill(OutsideLimitsMarker);
     }
     Levels traces() const override { return levels; }
@@ -190,7 +190,7 @@ public:
 AnalyzerTraces tracesOf(int n)
 {
     const ScanRecord record = pass(n);
-    return {record.LastLevels, record.PeakLevels, record.AverageLevels, record.AverageLevels};
+    return {record.LastLevels, record.PeakLevels, tenthsOfLevels(record.AverageLevels), record.AverageLevels};
 }
 
 // Waits for the plot's next frame; the time from `start` until it is painted.

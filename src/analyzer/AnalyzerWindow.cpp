@@ -374,6 +374,7 @@ void AnalyzerWindow::refreshPlot()
     traces.last = levels.last;
     traces.peak = levels.peak;
     traces.average = levels.average;
+    traces.averageOfRecord = m_source->shownPass() > 0;
     traces.min = m_source->shownPass() > 0 ? m_replayMin.value_or(StepLevels{}) : m_liveMin.levels();
     m_plot->setTraces(traces);
     scheduleTables();

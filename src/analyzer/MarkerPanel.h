@@ -32,8 +32,9 @@ private:
     // What the table shows, to leave it alone while a scan changes no marker's readings.
     struct Shown {
         Markers markers;
-        std::array<std::array<uint8_t, 4>, Markers::Count> levels{};
+        std::array<std::array<int, 4>, Markers::Count> levels{};
         std::array<bool, Markers::Count> offScreen{};
+        bool averageOfRecord = false;
         bool operator==(const Shown &) const = default;
     };
 

@@ -160,15 +160,15 @@ struct TraceRun {
     QPolygonF points;
 };
 
-std::vector<TraceRun> traceRuns(const PlotScene &scene, const StepLevels &levels)
+std::vector<TraceRun> traceRuns(const PlotScene &scene, const StepTenths &levels)
 {
     std::vector<TraceRun> runs;
     const int first = std::max(Zoom::firstShownStep(scene.view) - 1, 0);
     const int last = std::min(Zoom::lastShownStep(scene.view) + 1, Band::StepCount - 1);
     TraceRun run;
     for (int step = first; step <= last; ++step) {
-        const uint8_t level = levels[size_t(step)];
-        if (!isMeasured(level)) {
+        const std::optional<double> dbm = tenthsDbm(levels[size_t(step)]);
+        if (!dbm) {
             if (!run.points.isEmpty())
                 runs.push_back(std::exchange(run, {}));
             continue;
@@ -176,7 +176,7 @@ std::vector<TraceRun> traceRuns(const PlotScene &scene, const StepLevels &levels
         if (run.points.isEmpty())
             run.firstStep = step;
         // On whole pixels, as the grid lines are, so a level on a grid line covers it.
-        run.points << QPointF(std::round(scene.xOfStep(step)), std::round(scene.yOfDbm(-double(level))));
+        run.points << QPointF(std::round(scene.xOfStep(step)), std::round(scene.yOfDbm(*dbm)));
     }
     if (!run.points.isEmpty())
         runs.push_back(run);
@@ -236,14 +236,14 @@ void paintTraces(QPainter &painter, const PlotScene &scene, const AnalyzerTraces
     const double width = penWidth(scene.font);
     const struct {
         bool on;
-        const StepLevels &levels;
+        StepTenths levels;
         QColor colour;
         Qt::PenStyle style;
     } layers[] = {
-        {switches.min, traces.min, scene.colours.min, Qt::DashLine},
+        {switches.min, tenthsOfLevels(traces.min), scene.colours.min, Qt::DashLine},
         {switches.average, traces.average, scene.colours.average, Qt::SolidLine},
-        {switches.peak, traces.peak, scene.colours.peak, Qt::SolidLine},
-        {switches.last, traces.last, scene.colours.last, Qt::SolidLine},
+        {switches.peak, tenthsOfLevels(traces.peak), scene.colours.peak, Qt::SolidLine},
+        {switches.last, tenthsOfLevels(traces.last), scene.colours.last, Qt::SolidLine},
     };
     for (const auto &layer : layers) {
         if (!layer.on)
@@ -375,16 +375,16 @@ QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, co
 {
     const int from = std::max({first - 1, Zoom::firstShownStep(scene.view) - 1, 0});
     const int to = std::min({last + 1, Zoom::lastShownStep(scene.view) + 1, Band::StepCount - 1});
-    std::vector<const StepLevels *> drawn;
+    std::vector<StepTenths> drawn;
     for (const AnalyzerTraces *traces : {&before, &after}) {
         if (switches.last)
-            drawn.push_back(&traces->last);
+            drawn.push_back(tenthsOfLevels(traces->last));
         if (switches.peak)
-            drawn.push_back(&traces->peak);
+            drawn.push_back(tenthsOfLevels(traces->peak));
         if (switches.average)
-            drawn.push_back(&traces->average);
+            drawn.push_back(traces->average);
         if (switches.min)
-            drawn.push_back(&traces->min);
+            drawn.push_back(tenthsOfLevels(traces->min));
     }
     // The pen's width, and the short line a step alone is drawn as.
     const int reach = int(std::ceil(penWidth(scene.font))) + 3;
@@ -396,22 +396,25 @@ QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, co
     for (int step = from; step <= to; ++step) {
         const int next = std::min(step + 1, to);
         std::optional<std::pair<double, double>> span;  // top, bottom
-        for (const StepLevels *levels : drawn) {
+        for (const StepTenths &levels : drawn) {
             for (const int s : {step, next}) {
-                const uint8_t level = (*levels)[size_t(s)];
-                if (!isMeasured(level))
+                const std::optional<double> dbm = tenthsDbm(levels[size_t(s)]);
+                if (!dbm)
                     continue;
-                const double y = std::round(scene.yOfDbm(-double(level)));
-                span = span ? std::pair(std::min(span->first, y), std::max(span->second, y)) : std::pair(y, y);
+                const double y = std::round(scene.yOfDbm(*dbm));
+                span =
+                    span ? std::pair(std::min(span->first, y), std::max(span->second, y)) : std::pair(y, y);
             }
         }
         if (!span)
             continue;
         const auto [top, bottom] = *span;
         const int left = int(std::round(scene.xOfStep(step))), right = int(std::round(scene.xOfStep(next)));
-        const QRect segment(QPoint(left - reach, int(top) - reach), QPoint(right + reach, int(bottom) + reach));
+        const QRect segment(QPoint(left - reach, int(top) - reach),
+                            QPoint(right + reach, int(bottom) + reach));
         const QRect both = joined.united(segment);
-        if (joined.isEmpty() || qint64(both.width()) * both.height() <= 2 * (pixels(joined) + pixels(segment))) {
+        if (joined.isEmpty()
+            || qint64(both.width()) * both.height() <= 2 * (pixels(joined) + pixels(segment))) {
             joined = both;
         } else {
             region += joined;

@@ -17,11 +17,12 @@ const QColor Background(Qt::white), LastColour(255, 0, 0), PeakColour(0, 160, 0)
 AnalyzerTraces carrierTraces(int floor = 100)
 {
     AnalyzerTraces traces;
-    for (StepLevels *levels : {&traces.last, &traces.peak, &traces.average, &traces.min}) {
+    for (StepLevels *levels : {&traces.last, &traces.peak, &traces.min}) {
         levels->fill(OutsideLimitsMarker);
         for (int step = 32; step < 160; ++step)
             (*levels)[size_t(step)] = uint8_t(floor);
     }
+    traces.average = tenthsOfLevels(traces.min);
     traces.last[96] = 60;
     traces.peak[96] = 55;
     return traces;

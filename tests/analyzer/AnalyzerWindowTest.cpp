@@ -202,7 +202,7 @@ private slots:
 
         // Looking back at pass 2000: the min hold over passes 1-2000.
         const ScanRecord shown = AnalyzerFixture::variedPass(2000);
-        m_source->levels = {shown.LastLevels, shown.PeakLevels, shown.AverageLevels};
+        m_source->levels = {shown.LastLevels, shown.PeakLevels, tenthsOfLevels(shown.AverageLevels)};
         m_source->show(2000);
         waitUntil([&] { return m_window->plot()->traces().min == minOverPasses(2000); });
         QCOMPARE(m_window->plot()->traces().min, minOverPasses(2000));
@@ -240,7 +240,7 @@ private slots:
                     levels.peak[step] = last[step];
             }
         }
-        levels.average = levels.last;
+        levels.average = tenthsOfLevels(levels.last);
         m_source->levels = levels;
         m_source->show(2500);
         child<QComboBox>("cboPeakTrace")->setCurrentIndex(1);
@@ -373,6 +373,25 @@ private slots:
         emit tracking->activated(2);
         QCOMPARE(m_window->plot()->markers().marker[1].tracking, MarkerTracking::StrongestPeak);
         QCOMPARE(child<QTableWidget>("tblMarkers")->item(1, 7)->text(), QStringLiteral("in view"));
+    }
+
+    void theAverageIsTheScansToATenthAndAPassLookedBackAtItsRecords()
+    {
+        Markers markers;
+        markers.marker[0] = {true, 96, MarkerTracking::Off, false};
+        m_window->plot()->setMarkers(markers);
+        auto *table = tableOnShow("tblMarkers");
+        m_source->read(96, 58);
+        m_source->levels.average[96] = 578;
+        emit m_source->readingArrived(96);
+        QVERIFY(waitUntil([&] { return table->item(0, 4)->text() == QStringLiteral("-57.8"); }));
+        QVERIFY(table->horizontalHeaderItem(4)->toolTip().contains(QStringLiteral("0.1 dB")));
+
+        // Pass 1's record holds the whole dB.
+        m_source->levels.average[96] = 570;
+        m_source->show(1);
+        QVERIFY(waitUntil([&] { return table->item(0, 4)->text() == QStringLiteral("-57"); }));
+        QVERIFY(table->horizontalHeaderItem(4)->toolTip().contains(QStringLiteral("record")));
     }
 
     void itsSettingsGoAndComeBack()
