@@ -462,13 +462,14 @@ void AnalyzerWindow::refreshAdvice()
     if (!m_groupPanel->isVisible())
         return;
     if (!m_analysis) {
-        m_groupPanel->showAdvice({}, 0);
+        m_groupPanel->showAdvice({}, tr("No passes yet."), 0);
         return;
     }
     const AnalyzerSource::Limits limits = m_source->frequencyLimits();
     const OccupancyReport report = m_analysis->occupancy().report(m_groupPanel->thresholdDbm());
-    m_groupPanel->showAdvice(channelAdvice(report, groupsInsideLimits(limits.lowTenths, limits.highTenths)),
-                             report.passes);
+    const std::vector<GroupAdvice> advice =
+        channelAdvice(report, groupsInsideLimits(limits.lowTenths, limits.highTenths));
+    m_groupPanel->showAdvice(advice, adviceSentence(advice, report), report.passes);
 }
 
 void AnalyzerWindow::refreshStatus()

@@ -197,7 +197,8 @@ private slots:
                          f.percentile90Dbm ? QString::number(*f.percentile90Dbm) : QString());
             }
             // Never-measured groups, outside the limits, come last.
-            QCOMPARE(column(groups, 8).mid(8), QStringList(4, QStringLiteral("outside the limits")));
+            QCOMPARE(column(groups, 9).mid(8), QStringList(4, QStringLiteral("outside the limits")));
+            QCOMPARE(column(groups, 0).mid(7), (QStringList{"8", "", "", "", ""}));
         }
 
         // Looking back at pass 2000: the min hold over passes 1-2000.
