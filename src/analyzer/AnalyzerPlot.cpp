@@ -208,6 +208,15 @@ void AnalyzerPlot::setMarkers(const Markers &markers)
     scheduleFrame(m_scene.layout.spectrum);
 }
 
+void AnalyzerPlot::selectMarker(int index)
+{
+    if (index < 0 || index >= Markers::Count)
+        return;
+    Markers markers = m_markers;
+    markers.selected = index;
+    changeMarkers(markers);
+}
+
 void AnalyzerPlot::changeMarkers(const Markers &markers)
 {
     if (markers == m_markers)
@@ -432,6 +441,10 @@ void AnalyzerPlot::paintEvent(QPaintEvent *event)
         if (m_drag == Drag::Range)
             paintPickedRange(painter, m_scene, m_pressPosition.x(), m_rangeEnd);
     }
+    if (hasFocus() && event->region().intersects(focusFrameArea())) {
+        painter.setClipping(false);
+        paintFocusFrame(painter, rect(), palette().color(QPalette::Highlight), focusFrameWidth(font()));
+    }
 }
 
 int AnalyzerPlot::stepAtX(double x) const
@@ -593,10 +606,6 @@ void AnalyzerPlot::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Left: moveMarker(markers, markers.selected, -steps); break;
     case Qt::Key_Right: moveMarker(markers, markers.selected, steps); break;
-    case Qt::Key_1:
-    case Qt::Key_2:
-    case Qt::Key_3:
-    case Qt::Key_4: markers.selected = event->key() - Qt::Key_1; break;
     case Qt::Key_Plus:
     case Qt::Key_Equal: changeView(Zoom::zoomedAbout(m_scene.view, m_scene.view.centreMHz(), 0.5)); return;
     case Qt::Key_Minus: changeView(Zoom::zoomedAbout(m_scene.view, m_scene.view.centreMHz(), 2.0)); return;
@@ -604,6 +613,24 @@ void AnalyzerPlot::keyPressEvent(QKeyEvent *event)
     default: QWidget::keyPressEvent(event); return;
     }
     changeMarkers(markers);
+}
+
+void AnalyzerPlot::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    scheduleFrame(focusFrameArea());
+}
+
+void AnalyzerPlot::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    scheduleFrame(focusFrameArea());
+}
+
+QRegion AnalyzerPlot::focusFrameArea() const
+{
+    const int width = focusFrameWidth(font());
+    return QRegion(rect()) - rect().adjusted(width, width, -width, -width);
 }
 
 void AnalyzerPlot::contextMenuEvent(QContextMenuEvent *event)

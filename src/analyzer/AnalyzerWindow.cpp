@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -226,6 +227,11 @@ void AnalyzerWindow::buildControls()
     connect(m_applyRangeButton, &QPushButton::clicked, this, &AnalyzerWindow::applyTypedRange);
     connect(m_rangeFirstEdit, &QLineEdit::returnPressed, this, &AnalyzerWindow::applyTypedRange);
     connect(m_rangeSecondEdit, &QLineEdit::returnPressed, this, &AnalyzerWindow::applyTypedRange);
+    // 1-4 choose a marker wherever the focus is in the window, but in a text field.
+    for (int i = 0; i < Markers::Count; ++i) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::Key_1 + i), this);
+        connect(shortcut, &QShortcut::activated, this, [this, i] { m_plot->selectMarker(i); });
+    }
     connect(m_savePictureButton, &QPushButton::clicked, this, &AnalyzerWindow::choosePicturePath);
     connect(m_copyPictureButton, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setImage(picture()); });

@@ -460,3 +460,17 @@ void paintPickedRange(QPainter &painter, const PlotScene &scene, int x0, int x1)
     painter.setPen(scene.text());
     painter.drawRect(band.adjusted(0, 0, -1, -1));
 }
+
+int focusFrameWidth(const QFont &font)
+{
+    return std::max(2, int(std::lround(QFontMetricsF(font).height() / 8.0)));
+}
+
+void paintFocusFrame(QPainter &painter, const QRect &rect, const QColor &colour, int width)
+{
+    const QRect inner = rect.adjusted(width, width, -width, -width);
+    painter.fillRect(QRect(rect.topLeft(), QSize(rect.width(), width)), colour);
+    painter.fillRect(QRect(QPoint(rect.left(), inner.bottom() + 1), QSize(rect.width(), width)), colour);
+    painter.fillRect(QRect(QPoint(rect.left(), inner.top()), QSize(width, inner.height())), colour);
+    painter.fillRect(QRect(QPoint(inner.right() + 1, inner.top()), QSize(width, inner.height())), colour);
+}

@@ -56,5 +56,8 @@ QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, co
                         const TraceSwitches &switches, int first, int last);
 QRect markerArea(const PlotScene &scene, int step);
 QRect markerReadoutArea(const PlotScene &scene, const Markers &markers);
+// The frame along the plot's edges that shows it has the keyboard's focus.
+int focusFrameWidth(const QFont &font);
+void paintFocusFrame(QPainter &painter, const QRect &rect, const QColor &colour, int width);
 // The range being picked along the axis, from x0 to x1 in widget pixels.
 void paintPickedRange(QPainter &painter, const PlotScene &scene, int x0, int x1);

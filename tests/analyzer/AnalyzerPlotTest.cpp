@@ -286,6 +286,20 @@ private slots:
         m_plot->setWaterfall(nullptr);
     }
 
+    void theFocusShowsAsAFrame()
+    {
+        const QColor highlight = m_plot->palette().color(QPalette::Highlight);
+        const QPoint edge(0, m_plot->height() / 2);
+        m_plot->clearFocus();
+        QVERIFY(paintedPixels(*m_plot).pixelColor(edge) != highlight);
+        m_plot->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_plot.get()));
+        m_plot->setFocus();
+        QVERIFY(m_plot->hasFocus());
+        QCOMPARE(paintedPixels(*m_plot).pixelColor(edge), highlight);
+        QCOMPARE(paintedPixels(*m_plot).pixelColor(m_plot->width() - 1, m_plot->height() - 1), highlight);
+    }
+
     void manyChangesMakeOneFrame()
     {
         QVERIFY(waitUntil([&] { return m_plot->framesPainted() > 0 && !m_plot->framePending(); }));

@@ -395,6 +395,33 @@ private slots:
         QVERIFY(table->horizontalHeaderItem(4)->toolTip().contains(QStringLiteral("record")));
     }
 
+    void keysOneToFourChooseAMarkerWhereverTheFocusIsButInATextField()
+    {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        tableOnShow("tblMarkers");
+        auto *delta = child<QCheckBox>("chkMarkerDelta");
+        delta->setFocus();
+        QTest::keyClick(delta, Qt::Key_3);
+        QCOMPARE(m_window->plot()->markers().selected, 2);
+        auto *markers = child<QTableWidget>("tblMarkers");
+        markers->setFocus();
+        QTest::keyClick(markers, Qt::Key_2);
+        QCOMPARE(m_window->plot()->markers().selected, 1);
+        // In a text field a figure is typed.
+        auto *first = child<QLineEdit>("txtRangeFirst");
+        first->setFocus();
+        first->clear();
+        QTest::keyClick(first, Qt::Key_4);
+        QCOMPARE(first->text(), QStringLiteral("4"));
+        QCOMPARE(m_window->plot()->markers().selected, 1);
+        auto *threshold = child<QSpinBox>("udThreshold");
+        tableOnShow("tblChannelGroups");
+        threshold->setFocus();
+        QTest::keyClick(threshold, Qt::Key_1);
+        QCOMPARE(m_window->plot()->markers().selected, 1);
+    }
+
     void itsSettingsGoAndComeBack()
     {
         AnalyzerSettings settings;
