@@ -510,13 +510,19 @@ void AnalyzerWindow::refreshRangeEntry()
     const bool centreSpan = m_rangeModeChoice->currentIndex() == 1;
     m_rangeFirstLabel->setText(centreSpan ? tr("Centre") : tr("Start"));
     m_rangeSecondLabel->setText(centreSpan ? tr("Span") : tr("Stop"));
-    m_rangeFirstEdit->setText(Zoom::mhzText(centreSpan ? view.centreMHz() : view.startMHz));
-    m_rangeSecondEdit->setText(Zoom::mhzText(centreSpan ? view.spanMHz() : view.stopMHz));
+    m_shownRange = {Zoom::entryText(centreSpan ? view.centreMHz() : view.startMHz),
+                    Zoom::entryText(centreSpan ? view.spanMHz() : view.stopMHz)};
+    m_rangeFirstEdit->setText(m_shownRange.first);
+    m_rangeSecondEdit->setText(m_shownRange.second);
     m_rangeError->setFullText({});
 }
 
 void AnalyzerWindow::applyTypedRange()
 {
+    if (m_shownRange == std::pair(m_rangeFirstEdit->text(), m_rangeSecondEdit->text())) {
+        m_rangeError->setFullText({});
+        return;
+    }
     const bool centreSpan = m_rangeModeChoice->currentIndex() == 1;
     const Zoom::TypedRange typed =
         centreSpan ? Zoom::parseCentreSpan(m_rangeFirstEdit->text(), m_rangeSecondEdit->text())

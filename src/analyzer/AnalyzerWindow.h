@@ -107,6 +107,9 @@ private:
     std::optional<StepLevels> m_replayMin;
     QHash<quint64, qint64> m_readingPasses;  // (pass k, step, level) -> pass of the reading
     QString m_pictureError;
+    // What the range entry shows of the view: while it is unchanged, "Show" leaves the view as
+    // it is rather than as the figures round it.
+    std::pair<QString, QString> m_shownRange;
 
     // While hidden the window keeps the live min hold and follows the recording, and shows the
     // rest once it is shown again.

@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -357,6 +358,41 @@ private slots:
         child<QPushButton>("cmdFullBand")->click();
         QVERIFY(m_window->plot()->view().isFullBand());
         QCOMPARE(first->text(), QStringLiteral("914.9"));
+    }
+
+    void aZoomOrAPanShowsInTheEntryAsItIs()
+    {
+        AnalyzerPlot *plot = m_window->plot();
+        auto *first = child<QLineEdit>("txtRangeFirst");
+        auto *second = child<QLineEdit>("txtRangeSecond");
+        plot->setView({905.0, 925.0});
+        const PlotLayout &layout = plot->scene().layout;
+        const double width = layout.spectrum.width() - 1;
+        // A drag of three pixels: a shift of no whole tenth of a MHz.
+        const QPoint from = layout.spectrum.center();
+        QTest::mousePress(plot, Qt::LeftButton, {}, from);
+        QTest::mouseMove(plot, from + QPoint(QApplication::startDragDistance() + 3, 0));
+        QTest::mouseRelease(plot, Qt::LeftButton, {},
+                            from + QPoint(QApplication::startDragDistance() + 3, 0));
+        const FrequencyView panned = plot->view();
+        QVERIFY(std::abs(panned.spanMHz() - 20.0) < 1e-9);
+        QVERIFY(std::abs(first->text().toDouble() - panned.startMHz) < 0.0005);
+        QVERIFY(std::abs(second->text().toDouble() - panned.stopMHz) < 0.0005);
+        child<QPushButton>("cmdShowRange")->click();
+        QCOMPARE(plot->view(), panned);
+
+        // The wheel at a 1.7 MHz span: the frequency under the pointer stays there, also once shown.
+        plot->setView({914.0, 915.7});
+        const QPoint at(layout.spectrum.left() + int(width / 3), layout.spectrum.center().y());
+        const double under = Zoom::mhzAtPixel(plot->view(), width, at.x() - layout.spectrum.left());
+        QWheelEvent wheel(at, plot->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(plot, &wheel);
+        QVERIFY(plot->view().spanMHz() < 1.7);
+        child<QPushButton>("cmdShowRange")->click();
+        const double pixelsOff =
+            Zoom::pixelOfMHz(plot->view(), width, under) - (at.x() - layout.spectrum.left());
+        QVERIFY2(std::abs(pixelsOff) < 0.5, qPrintable(QString::number(pixelsOff)));
     }
 
     void theMarkerControlsEditTheMarkers()
