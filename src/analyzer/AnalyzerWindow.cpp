@@ -6,6 +6,7 @@
 #include "analyzer/ElidedLabel.h"
 #include "analyzer/MarkerPanel.h"
 #include "analyzer/PeakPanel.h"
+#include "analyzer/PlotPainter.h"
 #include "recordings/ReportText.h"
 
 #include <QCheckBox>
@@ -30,16 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QIcon swatch(const QColor &colour, int size, Qt::PenStyle style = Qt::SolidLine)
-{
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(QPen(colour, std::max(2, size / 6), style));
-    painter.drawLine(0, size / 2, size, size / 2);
-    return QIcon(pixmap);
-}
 
 // Where a stored geometry goes: as it is when some of it lies on a screen; else, as the screens
 // are not those it was kept on, onto the primary screen.
@@ -179,12 +170,12 @@ void AnalyzerWindow::buildControls()
     rangeRow->addWidget(m_fullBandButton);
     rangeRow->addWidget(m_rangeError, 1);
 
-    auto *tabs = new QTabWidget;
+    auto *tabs = m_tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("tabAnalyzer"));
     tabs->addTab(m_markerPanel, tr("Markers"));
     tabs->addTab(m_peakPanel, tr("Peaks"));
     tabs->addTab(m_groupPanel, tr("Channel groups"));
-    auto *splitter = new QSplitter(Qt::Vertical);
+    auto *splitter = m_splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(m_plot);
     splitter->addWidget(tabs);
     // Only the tab on show is kept up to date; another is filled as it comes to the front.
@@ -192,10 +183,10 @@ void AnalyzerWindow::buildControls()
         refreshTables();
         refreshAdvice();
     });
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 1);
-    // The tables get room for a few rows; the plot the rest.
-    splitter->setSizes({620, 340});
+    // The tables keep the height that shows the four markers whole; the plot takes the rest, and
+    // whatever a larger window adds.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
     splitter->setChildrenCollapsible(false);
 
     auto *layout = new QVBoxLayout(this);
@@ -311,11 +302,18 @@ void AnalyzerWindow::applyDisplay()
     m_plot->setLevelRange(levels.topDbm, levels.bottomDbm);
     const AnalyzerSource::Limits limits = m_source->frequencyLimits();
     m_plot->setGroups(m_source->groupsSelected(), groupsInsideLimits(limits.lowTenths, limits.highTenths));
-    const int size = QFontMetrics(font()).height();
-    m_showLastBox->setIcon(swatch(colours.last, size));
-    m_showPeakBox->setIcon(swatch(colours.peak, size));
-    m_showAverageBox->setIcon(swatch(colours.average, size));
-    m_showMinBox->setIcon(swatch(colours.min, size, Qt::DashLine));
+    // Twice as wide as a line of text is high, shown at that size, so a dash reads at any font.
+    const int height = QFontMetrics(font()).height();
+    const QSize size(2 * height, height);
+    const std::pair<QCheckBox *, QPixmap> swatches[] = {
+        {m_showLastBox, legendSwatch(colours.last, size, Qt::SolidLine)},
+        {m_showPeakBox, legendSwatch(colours.peak, size, Qt::SolidLine)},
+        {m_showAverageBox, legendSwatch(colours.average, size, Qt::SolidLine)},
+        {m_showMinBox, legendSwatch(colours.min, size, Qt::DashLine)}};
+    for (const auto &[box, pixmap] : swatches) {
+        box->setIconSize(size);
+        box->setIcon(QIcon(pixmap));
+    }
     refreshAdvice();
 }
 
@@ -352,6 +350,11 @@ void AnalyzerWindow::scheduleTables()
 void AnalyzerWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!std::exchange(m_shownBefore, true)) {
+        // Laid out at its size now: the tables take what shows the markers whole.
+        const int tables = m_tabs->minimumSizeHint().height();
+        m_splitter->setSizes({m_splitter->height() - m_splitter->handleWidth() - tables, tables});
+    }
     refreshPlot();
     refreshAdvice();
     refreshTables();

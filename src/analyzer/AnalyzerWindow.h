@@ -23,6 +23,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
+class QTabWidget;
 
 // "SpectrumScope Analyzer": a second, resizable window on the spectrum, fed by an AnalyzerSource
 // alone. It shows the plot (spectrum and waterfall), the markers, the peak table and the
@@ -90,6 +92,8 @@ private:
 
     AnalyzerSource *m_source;
     AnalyzerPlot *m_plot;
+    QSplitter *m_splitter;
+    QTabWidget *m_tabs;
     MarkerPanel *m_markerPanel;
     PeakPanel *m_peakPanel;
     ChannelGroupPanel *m_groupPanel;
@@ -119,4 +123,5 @@ private:
     int m_refreshDue = 0;
     bool m_analysisGrew = false;
     bool m_peaksStale = true;
+    bool m_shownBefore = false;
 };

@@ -57,6 +57,7 @@ MarkerPanel::MarkerPanel(QWidget *parent)
     setUpAnalyzerTable(m_table, {tr("Marker"), tr("MHz"), tr("Last dBm"), tr("Peak dBm"), tr("Average dBm"),
                                  tr("Min dBm"), tr("Delta to 1"), tr("Shown")});
     m_table->setRowCount(Markers::Count);
+    fitTableHeight();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(controls);
@@ -81,6 +82,18 @@ MarkerPanel::MarkerPanel(QWidget *parent)
             [this] { edit([](Markers &m) { moveMarker(m, m.selected, 1); }); });
     connect(m_table, &QTableWidget::cellClicked, this,
             [this](int row, int) { edit([row](Markers &m) { m.selected = row; }); });
+}
+
+// The four markers always show whole.
+void MarkerPanel::fitTableHeight()
+{
+    m_table->setMinimumHeight(tableHeightForRows(m_table, Markers::Count));
+}
+
+void MarkerPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitTableHeight();
 }
 
 void MarkerPanel::edit(const std::function<void(Markers &)> &change)
@@ -155,6 +168,8 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
         }
     }
     // Measuring every cell is most of the work, and a live scan leaves most refreshes unchanged.
-    if (changed)
+    if (changed) {
         m_table->resizeColumnsToContents();
+        fitTableHeight();
+    }
 }

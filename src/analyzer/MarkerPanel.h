@@ -26,8 +26,12 @@ public:
 signals:
     void markersEdited(const Markers &markers);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void edit(const std::function<void(Markers &)> &change);
+    void fitTableHeight();
 
     // What the table shows, to leave it alone while a scan changes no marker's readings.
     struct Shown {

@@ -4,6 +4,7 @@
 #include "recordings/Waterfall.h"
 
 #include <QFontMetrics>
+#include <QPixmap>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -13,6 +14,12 @@
 namespace {
 
 constexpr int LabelGap = 8;
+
+// The height of a marker's triangle is twice this.
+int markerSize(const QFont &font)
+{
+    return std::max(4, QFontMetrics(font).height() / 3);
+}
 
 QColor withAlpha(QColor colour, int alpha)
 {
@@ -318,7 +325,6 @@ void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &mark
     const QRect &spectrum = scene.layout.spectrum;
     painter.setFont(scene.font);
     const QFontMetrics metrics(scene.font);
-    const int size = std::max(4, metrics.height() / 3);
     QStringList readout;
     for (int i = 0; i < Markers::Count; ++i) {
         const Marker &marker = markers.marker[size_t(i)];
@@ -333,17 +339,13 @@ void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &mark
                                     double(spectrum.top()), double(spectrum.bottom()));
         painter.setPen(QPen(withAlpha(scene.text(), 120), 1, Qt::DotLine));
         painter.drawLine(QPointF(x, spectrum.top()), QPointF(x, spectrum.bottom()));
-        QPolygonF triangle;
-        triangle << QPointF(x, y) << QPointF(x - size, y - 2 * size) << QPointF(x + size, y - 2 * size);
+        const QPolygonF triangle = markerTriangle(scene, x, y);
         painter.setPen(QPen(scene.text(), 1));
         painter.setBrush(i == markers.selected ? QBrush(scene.text()) : QBrush(scene.colours.background));
         painter.drawPolygon(triangle);
         painter.setBrush(Qt::NoBrush);
         const QString number = QString::number(i + 1);
-        const int width = metrics.horizontalAdvance(number);
-        const double top = std::max(double(spectrum.top()), y - 2 * size - metrics.height());
-        painter.drawText(QRectF(x - width / 2.0 - 1, top, width + 2, metrics.height()), Qt::AlignCenter,
-                         number);
+        painter.drawText(markerLabelRect(scene, triangle.boundingRect(), number), Qt::AlignCenter, number);
     }
     if (readout.isEmpty())
         return;
@@ -425,11 +427,35 @@ QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, co
     return region.intersected(scene.layout.spectrum);
 }
 
+QPolygonF markerTriangle(const PlotScene &scene, double x, double y)
+{
+    const int size = markerSize(scene.font);
+    const double tip = y, base = y - 2 * size >= scene.layout.spectrum.top() ? y - 2 * size : y + 2 * size;
+    return QPolygonF({QPointF(x, tip), QPointF(x - size, base), QPointF(x + size, base)});
+}
+
+QRectF markerLabelRect(const PlotScene &scene, const QRectF &triangle, const QString &number)
+{
+    const QRect &spectrum = scene.layout.spectrum;
+    const QFontMetrics metrics(scene.font);
+    const double width = metrics.horizontalAdvance(number) + 2, height = metrics.height();
+    // Above the triangle, clear of the frame; where that is too high, beside it.
+    const double above = triangle.top() - height;
+    if (above >= spectrum.top() + 1)
+        return QRectF(triangle.center().x() - width / 2, above, width, height);
+    const double top =
+        std::clamp(triangle.top(), double(spectrum.top() + 1), double(spectrum.bottom()) - height);
+    const double right = triangle.right() + 2;
+    const double left = right + width <= spectrum.right() ? right : triangle.left() - 2 - width;
+    return QRectF(left, top, width, height);
+}
+
 QRect markerArea(const PlotScene &scene, int step)
 {
     const QRect &spectrum = scene.layout.spectrum;
     const QFontMetrics metrics(scene.font);
-    const int reach = std::max(metrics.height() / 3, metrics.horizontalAdvance(QLatin1Char('8'))) + 3;
+    // The triangle, and the number beside it.
+    const int reach = markerSize(scene.font) + 2 + metrics.horizontalAdvance(QStringLiteral("8")) + 2 + 3;
     const int x = int(std::round(scene.xOfStep(step)));
     return QRect(x - reach, spectrum.top(), 2 * reach + 1, spectrum.height()).intersected(spectrum);
 }
@@ -459,6 +485,27 @@ void paintPickedRange(QPainter &painter, const PlotScene &scene, int x0, int x1)
     painter.fillRect(band, withAlpha(scene.text(), 40));
     painter.setPen(scene.text());
     painter.drawRect(band.adjusted(0, 0, -1, -1));
+}
+
+QPixmap legendSwatch(const QColor &colour, QSize size, Qt::PenStyle style)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const int thickness = std::max(2, size.height() / 7);
+    const QRect line(0, (size.height() - thickness) / 2, size.width(), thickness);
+    if (style == Qt::SolidLine) {
+        painter.fillRect(line, colour);
+        return pixmap;
+    }
+    // Three dashes with gaps as long, whatever the size, so a dashed trace reads as one.
+    constexpr int Dashes = 3;
+    for (int i = 0; i < Dashes; ++i) {
+        const int left = line.left() + line.width() * 2 * i / (2 * Dashes - 1);
+        const int right = line.left() + line.width() * (2 * i + 1) / (2 * Dashes - 1);
+        painter.fillRect(QRect(left, line.top(), right - left, thickness), colour);
+    }
+    return pixmap;
 }
 
 int focusFrameWidth(const QFont &font)

@@ -286,6 +286,36 @@ private slots:
         m_plot->setWaterfall(nullptr);
     }
 
+    void aMarkerAndItsNumberStayInsideTheSpectrumAndApart_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<double>("dbm");
+        QTest::newRow("at the top") << 96 << -40.0;
+        QTest::newRow("just below the top") << 96 << -45.0;
+        QTest::newRow("at the top, right edge") << 191 << -40.0;
+        QTest::newRow("low") << 96 << -110.0;
+    }
+
+    void aMarkerAndItsNumberStayInsideTheSpectrumAndApart()
+    {
+        QFETCH(int, step);
+        QFETCH(double, dbm);
+        for (const int height : {640, 200}) {
+            m_plot->resize(1000, height);
+            const PlotScene &scene = m_plot->scene();
+            const QPolygonF triangle = markerTriangle(scene, scene.xOfStep(step), scene.yOfDbm(dbm));
+            const QRectF label = markerLabelRect(scene, triangle.boundingRect(), QStringLiteral("3"));
+            const QRectF inside = QRectF(scene.layout.spectrum).adjusted(1, 1, -1, -1);
+            const QString at = QStringLiteral("%1 px high").arg(height);
+            QVERIFY2(inside.contains(label), qPrintable(at));
+            // A marker at the band's edge may reach past the side of the frame, never its top.
+            QVERIFY2(triangle.boundingRect().top() >= scene.layout.spectrum.top()
+                         && triangle.boundingRect().bottom() <= scene.layout.spectrum.bottom(),
+                     qPrintable(at));
+            QVERIFY2(!label.intersects(triangle.boundingRect()), qPrintable(at));
+        }
+    }
+
     void theFocusShowsAsAFrame()
     {
         const QColor highlight = m_plot->palette().color(QPalette::Highlight);

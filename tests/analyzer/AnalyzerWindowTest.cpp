@@ -482,26 +482,35 @@ private slots:
     void nothingOverlapsOrIsCut_data()
     {
         QTest::addColumn<int>("pixelSize");
-        QTest::addColumn<bool>("smallest");
+        QTest::addColumn<QSize>("size");
+        // The fonts of 96 and 120 DPI; the smallest window, the small screen's, a large one.
         for (const int pixels : {12, 15}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 px, smallest").arg(pixels))) << pixels << true;
-            QTest::newRow(qPrintable(QStringLiteral("%1 px, 1920x1080").arg(pixels))) << pixels << false;
+            for (const QSize size : {QSize(), QSize(800, 560), QSize(1920, 1080)})
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1 px, %2")
+                        .arg(pixels)
+                        .arg(size.isEmpty() ? QStringLiteral("smallest")
+                                            : QStringLiteral("%1x%2").arg(size.width()).arg(size.height()))))
+                    << pixels << size;
         }
     }
 
     void nothingOverlapsOrIsCut()
     {
         QFETCH(int, pixelSize);
-        QFETCH(bool, smallest);
+        QFETCH(QSize, size);
         m_window.reset();
         QFont font = QApplication::font();
         const QFont saved = font;
         font.setPixelSize(pixelSize);
         QApplication::setFont(font);
         openWindow();
-        m_window->resize(smallest ? m_window->minimumSizeHint() : QSize(1920, 1080));
+        openRecording("layout.dat", 40);
+        m_window->resize(size.isEmpty() ? m_window->minimumSizeHint() : size);
         QVERIFY(waitUntil([&] { return m_window->isVisible(); }));
         QCoreApplication::processEvents();
+        if (!size.isEmpty())
+            QCOMPARE(m_window->size(), size);
         // Every button, box and label is at least as large as it asks to be, and no two of the
         // widgets laid out side by side overlap.
         const QList<QWidget *> widgets = m_window->findChildren<QWidget *>();
@@ -526,6 +535,55 @@ private slots:
         }
         QVERIFY(m_window->plot()->width() >= m_window->plot()->minimumSizeHint().width());
         QVERIFY(m_window->plot()->height() >= m_window->plot()->minimumSizeHint().height());
+
+        // The four markers show whole; the extra height goes to the plot, none to the tables.
+        auto *markers = child<QTableWidget>("tblMarkers");
+        QVERIFY(markers->visualItemRect(markers->item(Markers::Count - 1, 0)).bottom()
+                < markers->viewport()->height());
+        auto *tabs = child<QTabWidget>("tabAnalyzer");
+        QCOMPARE(tabs->height(), tabs->minimumSizeHint().height());
+        // The advice wraps rather than being cut.
+        tableOnShow("tblChannelGroups");
+        QCoreApplication::processEvents();
+        auto *advice = child<QLabel>("lblChannelAdvice");
+        QVERIFY(advice->text().startsWith(QStringLiteral("Cleanest: ")));
+        QVERIFY2(advice->height() >= advice->heightForWidth(advice->width()),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(advice->height())
+                                .arg(advice->heightForWidth(advice->width()))));
+        QApplication::setFont(saved);
+    }
+
+    void theMinHoldsSwatchIsDashedAtAnyFont_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::newRow("96 DPI") << 12;
+        QTest::newRow("120 DPI") << 15;
+    }
+
+    void theMinHoldsSwatchIsDashedAtAnyFont()
+    {
+        QFETCH(int, pixelSize);
+        m_window.reset();
+        QFont font = QApplication::font();
+        const QFont saved = font;
+        font.setPixelSize(pixelSize);
+        QApplication::setFont(font);
+        openWindow();
+        // The runs of the line along the swatch's middle, as the box shows it.
+        auto runs = [](QCheckBox *box) {
+            const QImage image = box->icon().pixmap(box->iconSize()).toImage();
+            int count = 0;
+            bool inside = false;
+            for (int x = 0; x < image.width(); ++x) {
+                const bool drawn = qAlpha(image.pixel(x, image.height() / 2)) > 128;
+                count += drawn && !inside;
+                inside = drawn;
+            }
+            return count;
+        };
+        QCOMPARE(runs(child<QCheckBox>("chkShowMin")), 3);
+        QCOMPARE(runs(child<QCheckBox>("chkShowLast")), 1);
         QApplication::setFont(saved);
     }
 };
