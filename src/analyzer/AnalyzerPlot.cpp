@@ -282,7 +282,11 @@ void AnalyzerPlot::updateTimeLabels()
         const int line = m_waterfallImage.linesOfRow(row).first;
         if (line - lastLine < spacing)
             continue;
-        m_timeLabels.push_back({line, timeText(m_waterfall->row(row), format)});
+        // Passes less than a second apart: one label for the second they share.
+        QString text = timeText(m_waterfall->row(row), format);
+        if (!m_timeLabels.empty() && m_timeLabels.back().text == text)
+            continue;
+        m_timeLabels.push_back({line, std::move(text)});
         lastLine = line;
     }
 }

@@ -62,6 +62,7 @@ public:
 
     const PlotScene &scene() const { return m_scene; }
     const WaterfallImage &waterfallImage() const { return m_waterfallImage; }
+    const std::vector<TimeLabel> &timeLabels() const { return m_timeLabels; }
     // The step under a widget x, and the first pass of the waterfall row under a widget y (0: none).
     int stepAtX(double x) const;
     qint64 passAtY(int y) const;

@@ -245,6 +245,26 @@ private slots:
         m_plot->setWaterfall(nullptr);
     }
 
+    void passesWithinASecondShareOneTimeLabel()
+    {
+        // Seven passes half a second apart, rows taller than two lines of text.
+        Waterfall waterfall(nullptr, {});
+        const QDateTime start(QDate(2027, 1, 4), QTime(17, 42, 57));
+        for (int n = 1; n <= 7; ++n) {
+            ScanRecord record = AnalyzerFixture::variedPass(n);
+            record.PassTime = formatPassTime(start.addMSecs(500 * (n - 1)));
+            waterfall.add(record, {n, parseWallClock(record.PassTime)});
+        }
+        m_plot->setWaterfall(&waterfall);
+        QVERIFY(waitUntil([&] { return !m_plot->framePending(); }));
+        QStringList texts;
+        for (const TimeLabel &label : m_plot->timeLabels())
+            texts << label.text;
+        QCOMPARE(texts.removeDuplicates(), 0);
+        QVERIFY(texts.size() >= 3);
+        m_plot->setWaterfall(nullptr);
+    }
+
     void aPassJoiningTheLastRowPaintsOnlyItsLinesAndANewRowAllOfThem()
     {
         Waterfall waterfall(nullptr, {});
