@@ -7,6 +7,7 @@
 #include "analyzer/MarkerPanel.h"
 #include "analyzer/PeakPanel.h"
 #include "analyzer/PlotPainter.h"
+#include "analyzer/WindowPlacement.h"
 #include "recordings/ReportText.h"
 
 #include <QCheckBox>
@@ -350,6 +351,8 @@ void AnalyzerWindow::scheduleTables()
 void AnalyzerWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!std::exchange(m_placed, true))
+        placeBesideWindow();
     if (!std::exchange(m_shownBefore, true)) {
         // Laid out at its size now: the tables take what shows the markers whole.
         const int tables = m_tabs->minimumSizeHint().height();
@@ -358,6 +361,23 @@ void AnalyzerWindow::showEvent(QShowEvent *event)
     refreshPlot();
     refreshAdvice();
     refreshTables();
+}
+
+void AnalyzerWindow::placeBesideWindow()
+{
+    if (!m_besideWindow || !m_besideWindow->isVisible())
+        return;
+    const QScreen *screen = m_besideWindow->screen();
+    // This window's frame is not there until it is shown: it takes the other's measure.
+    const QSize frameExtra = m_besideWindow->frameGeometry().size() - m_besideWindow->size();
+    const int gap = QFontMetrics(font()).height() / 2;
+    const std::optional<QRect> frame =
+        ::placeBeside(m_besideWindow->frameGeometry(), size() + frameExtra, minimumSizeHint() + frameExtra,
+                      screen->availableGeometry(), gap);
+    if (!frame)
+        return;
+    move(frame->topLeft());
+    resize(frame->size() - frameExtra);
 }
 
 void AnalyzerWindow::closeEvent(QCloseEvent *event)
@@ -587,8 +607,10 @@ AnalyzerSettings AnalyzerWindow::settings() const
 
 void AnalyzerWindow::applySettings(const AnalyzerSettings &settings)
 {
-    if (!settings.geometry.isNull())
+    if (!settings.geometry.isNull()) {
         setGeometry(onAScreen(settings.geometry));
+        m_placed = true;
+    }
     m_plot->setView(settings.view);
     m_showLastBox->setChecked(settings.traces.last);
     m_showPeakBox->setChecked(settings.traces.peak);

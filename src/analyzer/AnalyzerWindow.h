@@ -48,6 +48,9 @@ public:
     // What the profile keeps of the window; Open says whether it is shown now.
     AnalyzerSettings settings() const;
     void applySettings(const AnalyzerSettings &settings);
+    // Unless the settings gave it a place, the window opens beside this one, on its screen,
+    // where there is room.
+    void openBeside(const QWidget *window) { m_besideWindow = window; }
 
     // Writes the view as a PNG picture; false, with the reason in the status line, when it
     // could not.
@@ -87,6 +90,7 @@ private:
     void updateReplayMin();
     void applyTypedRange();
     void choosePicturePath();
+    void placeBesideWindow();
     std::vector<PeakRow> peakRows();
     QString passTime(qint64 pass);
 
@@ -124,4 +128,6 @@ private:
     bool m_analysisGrew = false;
     bool m_peaksStale = true;
     bool m_shownBefore = false;
+    bool m_placed = false;
+    const QWidget *m_besideWindow = nullptr;
 };

@@ -458,6 +458,37 @@ private slots:
         QCOMPARE(m_window->plot()->markers().selected, 1);
     }
 
+    void withNoPlaceKeptItOpensBesideTheMainWindow()
+    {
+        m_window.reset();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        if (screen.width() < 1600)
+            QSKIP("needs a screen with room for two windows side by side (two-windows-screen.json)");
+        QWidget main;
+        main.setGeometry(screen.left(), screen.top(), screen.width() / 3, screen.height() / 2);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        m_window = std::make_unique<AnalyzerWindow>(m_source.get());
+        m_window->applySettings(
+            readAnalyzerSettings([](const QString &) { return QStringLiteral("NOT SET"); }));
+        m_window->openBeside(&main);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(!m_window->frameGeometry().intersects(main.frameGeometry()));
+        QVERIFY(screen.contains(m_window->frameGeometry()));
+
+        // A place kept is kept.
+        const QRect kept(screen.left() + 10, screen.top() + 10, 1000, 700);
+        m_window = std::make_unique<AnalyzerWindow>(m_source.get());
+        AnalyzerSettings settings;
+        settings.geometry = kept;
+        m_window->applySettings(settings);
+        m_window->openBeside(&main);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(m_window->geometry(), kept);
+    }
+
     void itsSettingsGoAndComeBack()
     {
         AnalyzerSettings settings;
