@@ -321,10 +321,10 @@ void benchWaterfallAppend()
             first = us;
         std::printf(
             "  passes %7lld-%-8lld %8.3f us a pass joining a row   ratio to the first %5.2f (flat: O(1))\n",
-            (long long)from + 1, (long long)upTo, us, us / first);
+            static_cast<long long>(from) + 1, static_cast<long long>(upTo), us, us / first);
     }
     std::printf("  rows %d, %lld passes a row, a new row %zu times\n", waterfall.rowCount(),
-                (long long)waterfall.passesPerRow(), wholePaints.size());
+                static_cast<long long>(waterfall.passesPerRow()), wholePaints.size());
     const double wholeMs = median(wholePaints);
     row("a new row: the image painted afresh (median)", wholeMs, "ms", FrameTargetMs);
     std::printf("  at most every %d ms during a scan: at most %.2f %% of a core\n",
@@ -374,7 +374,7 @@ void benchRecording(const QString &directory)
             const auto levels = load.analysis->holdIndex().minHold(reader, k);
             times.push_back(msSince(start));
             if (!levels)
-                std::printf("  min hold of pass %lld failed\n", (long long)k);
+                std::printf("  min hold of pass %lld failed\n", static_cast<long long>(k));
         }
     }
     row("min hold of any pass k (slowest)", maximum(times), "ms", MinHoldTargetMs);
