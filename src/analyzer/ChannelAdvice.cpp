@@ -50,11 +50,11 @@ std::vector<GroupAdvice> channelAdvice(const OccupancyReport &report, const Grou
     for (size_t g = 0; g < report.groups.size(); ++g)
         advice.push_back({int(g), report.groups[g], usable[g], 0, nearestBusyMHz(report, int(g))});
     std::stable_sort(advice.begin(), advice.end(), [](const GroupAdvice &a, const GroupAdvice &b) {
-        auto key = [](const GroupAdvice &advice) {
-            const OccupancyFigures &f = advice.figures;
+        auto key = [](const GroupAdvice &group) {
+            const OccupancyFigures &f = group.figures;
             // No busy step near counts as the farthest.
-            const double clearance = advice.nearestBusyMHz ? *advice.nearestBusyMHz : 1e9;
-            return std::make_tuple(standingOf(advice), !advice.usable, f.percentAtOrAbove(),
+            const double clearance = group.nearestBusyMHz ? *group.nearestBusyMHz : 1e9;
+            return std::make_tuple(standingOf(group), !group.usable, f.percentAtOrAbove(),
                                    cleanKey(f.percentile90Dbm), cleanKey(f.medianDbm), cleanKey(f.maxDbm),
                                    -clearance);
         };

@@ -62,6 +62,7 @@ class AnalyzerWindowTest : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<FakeAnalyzerSource> m_source;
     std::unique_ptr<AnalyzerWindow> m_window;
+    std::optional<QFont> m_fontBefore;
 
     template <typename Widget> Widget *child(const char *name) const
     {
@@ -88,6 +89,18 @@ class AnalyzerWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
+    // The window again, in the application's font at another size until the test ends.
+    void reopenWithFont(int pixelSize)
+    {
+        m_window.reset();
+        if (!m_fontBefore)
+            m_fontBefore = QApplication::font();
+        QFont font = *m_fontBefore;
+        font.setPixelSize(pixelSize);
+        QApplication::setFont(font);
+        openWindow();
+    }
+
     void openRecording(const char *name, int passes, const QByteArray &tail = {})
     {
         const QString path = m_dir.filePath(QString::fromLatin1(name));
@@ -107,6 +120,8 @@ private slots:
     {
         m_window.reset();
         m_source.reset();
+        if (m_fontBefore)
+            QApplication::setFont(*std::exchange(m_fontBefore, std::nullopt));
     }
 
     void itsTitleAndControls()
@@ -530,12 +545,7 @@ private slots:
     {
         QFETCH(int, pixelSize);
         QFETCH(QSize, size);
-        m_window.reset();
-        QFont font = QApplication::font();
-        const QFont saved = font;
-        font.setPixelSize(pixelSize);
-        QApplication::setFont(font);
-        openWindow();
+        reopenWithFont(pixelSize);
         openRecording("layout.dat", 40);
         m_window->resize(size.isEmpty() ? m_window->minimumSizeHint() : size);
         QVERIFY(waitUntil([&] { return m_window->isVisible(); }));
@@ -582,7 +592,6 @@ private slots:
                  qPrintable(QStringLiteral("%1 < %2")
                                 .arg(advice->height())
                                 .arg(advice->heightForWidth(advice->width()))));
-        QApplication::setFont(saved);
     }
 
     void theMinHoldsSwatchIsDashedAtAnyFont_data()
@@ -595,12 +604,7 @@ private slots:
     void theMinHoldsSwatchIsDashedAtAnyFont()
     {
         QFETCH(int, pixelSize);
-        m_window.reset();
-        QFont font = QApplication::font();
-        const QFont saved = font;
-        font.setPixelSize(pixelSize);
-        QApplication::setFont(font);
-        openWindow();
+        reopenWithFont(pixelSize);
         // The runs of the line along the swatch's middle, as the box shows it.
         auto runs = [](QCheckBox *box) {
             const QImage image = box->icon().pixmap(box->iconSize()).toImage();
@@ -615,7 +619,6 @@ private slots:
         };
         QCOMPARE(runs(child<QCheckBox>("chkShowMin")), 3);
         QCOMPARE(runs(child<QCheckBox>("chkShowLast")), 1);
-        QApplication::setFont(saved);
     }
 };
 
