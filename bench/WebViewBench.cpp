@@ -341,7 +341,10 @@ int main(int argc, char *argv[])
             }
         }
         if (!waitFor(
-                [&] { return std::min(bare.requests(), served.requests()) >= WarmUpPasses * StepsPerPass; },
+                [&] {
+                    return std::min(bare.requests(), served.requests())
+                           >= qint64{WarmUpPasses} * StepsPerPass;
+                },
                 StartTimeout)) {
             std::fprintf(stderr, "%s: no pass came\n", setup.name);
             return 1;

@@ -34,7 +34,7 @@ std::optional<QByteArray> readTokenFile(const QString &path, QString *error)
     const QString shown = QDir::toNativeSeparators(path);
     mode_t mode = 0;
     // One byte more than the longest token tells a first line that is too long.
-    const std::optional<QByteArray> line =
+    std::optional<QByteArray> line =
         readFirstLine(path, LongestToken + 1, QStringLiteral("token file"), error, &mode);
     if (!line)
         return std::nullopt;
@@ -109,7 +109,7 @@ QByteArray SessionStore::create()
 {
     std::array<quint32, IdBytes / 4> words{};
     QRandomGenerator::system()->fillRange(words.data(), words.size());
-    const QByteArray id =
+    QByteArray id =
         QByteArray(reinterpret_cast<const char *>(words.data()), qsizetype(sizeof(words))).toHex();
     m_ids.push_back(id);
     if (m_ids.size() > MostSessions)

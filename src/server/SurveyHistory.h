@@ -20,9 +20,9 @@ public:
 
     // Passes are kept for this long before the newest one's end, and no more than this many
     // (a radio on a real line makes about two passes a second).
-    static constexpr qint64 KeptPassSeconds = 30 * 60 + 60;
+    static constexpr qint64 KeptPassSeconds = qint64{31} * 60;
     static constexpr size_t MostKeptPasses = 8192;
-    static constexpr qint64 OccupancySeconds = 10 * 60;
+    static constexpr qint64 OccupancySeconds = qint64{10} * 60;
     static constexpr size_t MostKeptEvents = 1000;
 
     struct GroupAlarms {

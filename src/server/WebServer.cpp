@@ -32,12 +32,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t StreamBlockBytes = 16 * 1024;
+constexpr size_t StreamBlockBytes = size_t{16} * 1024;
 // Small, so a stream nobody reads fills up after a few passes instead of after megabytes that
 // the system would buffer for it.
 constexpr int StreamSendBufferBytes = 16 * 1024;
 // Room for the request's headers (at most MostHeaderBytes) and MHD's own needs.
-constexpr size_t ConnectionMemoryBytes = 16 * 1024;
+constexpr size_t ConnectionMemoryBytes = size_t{16} * 1024;
 constexpr int ListenBacklog = 128;
 constexpr int StreamRetryMs = 2000;
 constexpr int LongestHousekeepingMs = 250;

@@ -1,4 +1,5 @@
 #include "server/SurveyHistory.h"
+#include "alarms/AlarmEvent.h"
 #include "recordings/Occupancy.h"
 #include "server/MetricsText.h"
 #include "server/SurveyDocuments.h"
@@ -152,6 +153,32 @@ private slots:
         QCOMPARE(history.alarms()[4].total, 2);
         QCOMPARE(history.events().size(), size_t(8));
         QCOMPARE(history.events()[1].value(QStringLiteral("kind")).toString(), QStringLiteral("outage"));
+    }
+
+    // The objects the alarm watcher writes to the recording's events file are what raise and
+    // end a group's alarm here.
+    void alarmWatchersEventsRaiseAndEndTheirGroupsAlarm()
+    {
+        SurveyHistory history;
+        history.setStatus(std::make_shared<const SurveyStatus>(statusOf(QStringLiteral("/dev/ttyUSB0"))));
+        AlarmEvent event;
+        event.group = 4;
+        event.strongest = {70, -45, -90.0};
+        event.firstPass = 7;
+        event.lastPass = 8;
+        event.time = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+        history.addEvent(QJsonDocument::fromJson(alarmEventJson(event)).object());
+        QVERIFY(history.alarms()[4].active);
+        QVERIFY(metricsText(history).contains(
+            "spectrumscope_alarm_active{device=\"/dev/ttyUSB0\",group=\"Grp3\"} 1\n"));
+        event.kind = AlarmEvent::Kind::End;
+        event.durationSeconds = 60;
+        history.addEvent(QJsonDocument::fromJson(alarmEventJson(event)).object());
+        QVERIFY(!history.alarms()[4].active);
+        QVERIFY(metricsText(history).contains(
+            "spectrumscope_alarms_total{device=\"/dev/ttyUSB0\",group=\"Grp3\"} 1\n"));
+        QCOMPARE(history.events().back().value(QStringLiteral("kind")).toString(),
+                 QStringLiteral("alarm-end"));
     }
 
     void eventsAreKeptUpToTheirLimit()

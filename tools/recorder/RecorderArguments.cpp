@@ -2,6 +2,7 @@
 
 #include "model/Bands.h"
 #include "platform/FirstLine.h"
+#include "radio/RadioPassword.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,22 +104,26 @@ QString devicePathOf(const QString &text, const QString &workingDirectory)
 std::optional<QByteArray> readPasswordFile(const QString &path, QString *error)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    const std::optional<QByteArray> line =
-        readFirstLine(path, PasswordFileLimit, QStringLiteral("password file"), error);
+    // One byte more than the longest password tells a first line that is too long, which is
+    // refused rather than cut.
+    std::optional<QByteArray> line =
+        readFirstLine(path, PasswordFileLimit + 1, QStringLiteral("password file"), error);
     if (!line)
         return std::nullopt;
     if (line->isEmpty()) {
         *error = QStringLiteral("the first line of the password file %1 is empty").arg(shown);
         return std::nullopt;
     }
-    // A control character would end the login line early or send the
-    // radio a command of its own.
-    for (const char byte : *line) {
-        if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) {
-            *error =
-                QStringLiteral("the first line of the password file %1 holds a control character").arg(shown);
-            return std::nullopt;
-        }
+    if (line->size() > PasswordFileLimit) {
+        *error = QStringLiteral("the first line of the password file %1 is longer than %2 bytes")
+                     .arg(shown)
+                     .arg(PasswordFileLimit);
+        return std::nullopt;
+    }
+    if (holdsControlCharacter(*line)) {
+        *error =
+            QStringLiteral("the first line of the password file %1 holds a control character").arg(shown);
+        return std::nullopt;
     }
     return line;
 }
@@ -297,9 +302,10 @@ stop.
 
 The password: the login never checks whether the radio took it. A radio given
 a wrong one stays out of its setup mode and answers no reading, so every scan
-ends two seconds after it started with no pass recorded (the log says "no
-pass" and names the password), again and again. A radio that answered anyway
-would give passes with no readings. Keep the password in a file only you can
+ends two seconds after it started with no pass recorded, again and again: the
+log says once "the radio answered the login but not the first reading: check
+RadioPassword", and the end of each such scan names --password-file. A radio
+that answered anyway would give passes with no readings. Keep the password in a file only you can
 read; it is never on the command line and never in the log.
 
 Signals: SIGTERM and SIGINT end the running scan at once, keep every completed
