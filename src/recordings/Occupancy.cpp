@@ -78,17 +78,23 @@ OccupancyReport OccupancyExport::report() const
     return report(m_thresholdDbm);
 }
 
-OccupancyReport OccupancyExport::report(double thresholdDbm) const
+OccupancyFigures occupancyFigures(const LevelHistogram &histogram, double thresholdDbm)
 {
     const int weakestAtOrAbove = weakestMagnitudeAtOrAbove(thresholdDbm);
+    const LevelFigures levels = levelFigures(histogram);
+    OccupancyFigures result;
+    result.passesMeasured = levels.samples;
+    result.passesAtOrAbove = histogram.countAtOrStronger(weakestAtOrAbove);
+    result.maxDbm = levels.maxDbm;
+    result.medianDbm = levels.medianDbm;
+    result.percentile90Dbm = levels.percentile90Dbm;
+    return result;
+}
+
+OccupancyReport OccupancyExport::report(double thresholdDbm) const
+{
     auto figures = [&](const LevelHistogram &histogram, const Strongest &strongest) {
-        const LevelFigures levels = levelFigures(histogram);
-        OccupancyFigures result;
-        result.passesMeasured = levels.samples;
-        result.passesAtOrAbove = histogram.countAtOrStronger(weakestAtOrAbove);
-        result.maxDbm = levels.maxDbm;
-        result.medianDbm = levels.medianDbm;
-        result.percentile90Dbm = levels.percentile90Dbm;
+        OccupancyFigures result = occupancyFigures(histogram, thresholdDbm);
         result.strongestTime = strongest.time;
         return result;
     };
