@@ -59,9 +59,6 @@ if [ "$full" -eq 0 ]; then
   exit 0
 fi
 
-# The gate has every package of setup.sh: a browser test that finds no browser fails here.
-export SPECTRUMSCOPE_REQUIRE_BROWSER=1
-
 # The tests of real programs the build does not make (chromium, Prometheus, promtool,
 # systemd-analyze) fail here when one is missing, instead of being skipped.
 export SPECTRUMSCOPE_FULL_GATE=1

@@ -2,6 +2,7 @@
 // to PDF, and the PDF's text, as poppler's pdftotext reads it, says what the report must say.
 #include "HtmlReferences.h"
 #include "SurveyExample.h"
+#include "ToolsAtHand.h"
 
 #include "report/EvidenceReport.h"
 #include "report/HtmlText.h"
@@ -13,13 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
 #include <unistd.h>
 
 namespace {
 
 constexpr int ProgramDeadlineMs = 120'000;
-constexpr int SkipExitCode = 77;
 
 struct Finished {
     bool ok = false;
@@ -131,16 +130,9 @@ private slots:
 int main(int argc, char *argv[])
 {
     QGuiApplication application(argc, argv);
-    if (chromium().isEmpty() || pdftotext().isEmpty()) {
-        const bool required = qEnvironmentVariable("SPECTRUMSCOPE_REQUIRE_BROWSER") == QLatin1String("1");
-        std::fputs(required ? "ReportPdfTest: chromium and poppler-utils are needed here "
-                              "(SPECTRUMSCOPE_REQUIRE_BROWSER=1); run scripts/setup.sh\n"
-                            : "ReportPdfTest: skipped, chromium or pdftotext is not installed\n",
-                   stderr);
-        return required ? 1 : SkipExitCode;
-    }
     ReportPdfTest test;
-    return QTest::qExec(&test, argc, argv);
+    return execWhereInstalled(test, argc, argv, {QStringLiteral("chromium"), QStringLiteral("pdftotext")},
+                              "the chromium and poppler-utils packages");
 }
 
 #include "ReportPdfTest.moc"
