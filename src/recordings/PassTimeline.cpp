@@ -19,8 +19,8 @@ qint64 daysFromCivil(int year, int month, int day)
 
 qint64 civilSeconds(const WallClock &clock)
 {
-    return daysFromCivil(clock.year, clock.month, clock.day) * SecondsPerDay + clock.hour * 3600
-           + clock.minute * 60 + clock.second;
+    return daysFromCivil(clock.year, clock.month, clock.day) * SecondsPerDay + qint64{clock.hour} * 3600
+           + qint64{clock.minute} * 60 + clock.second;
 }
 
 PassClock::PassClock(std::vector<ZoneSpan> zones) : m_zones(std::move(zones)) {}

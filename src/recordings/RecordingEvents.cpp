@@ -123,7 +123,7 @@ public:
     // The event's own time, which outages and notes need and an alarm may go without.
     std::optional<QDateTime> time(QString *problem) const
     {
-        const auto time = utc("time");
+        auto time = utc("time");
         if (!time)
             *problem = has("time") ? QStringLiteral("\"time\" is no UTC time such as 2024-05-01T10:00:00Z")
                                    : unsound("time");

@@ -271,7 +271,7 @@ MetaParse parseRecordingMeta(QByteArrayView json)
     meta.lowTenths = limit("low_mhz", meta.lowTenths);
     meta.highTenths = limit("high_mhz", meta.highTenths);
     if (const QJsonValue groups = object.value(QLatin1String("groups")); groups.isArray()) {
-        for (const QJsonValue &name : groups.toArray()) {
+        for (const auto &name : groups.toArray()) {
             const auto found =
                 std::find_if(Band::ChannelGroups.begin(), Band::ChannelGroups.end(),
                              [&](const auto &group) { return name.toString() == QLatin1String(group.name); });

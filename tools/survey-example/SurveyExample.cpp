@@ -115,7 +115,7 @@ std::optional<SurveyExample> writeSurveyExample(const QString &directory, const 
     qint64 pass = 0, alarmFirst = 0;
     QDateTime previous, alarmBegan;
     for (QDateTime at = start; at < end; at = at.addSecs(SurveyExample::PassSeconds)) {
-        if (at > outageFrom && at < outageFrom.addSecs(example.outageMinutes * 60))
+        if (at > outageFrom && at < outageFrom.addSecs(qint64{example.outageMinutes} * 60))
             continue;
         ++pass;
         if (previous.isValid() && previous.secsTo(at) > SurveyExample::PassSeconds) {
