@@ -7,19 +7,50 @@
 
 namespace {
 
-// Reads past the rest of a line too long to judge; false when that passes the cap.
-bool skipRestOfLine(QIODevice &device, qint64 &consumed)
-{
-    while (!device.atEnd()) {
-        const QByteArray piece = device.readLine(EventsFileReading::LineCap);
-        consumed += piece.size();
-        if (consumed > EventsFileReading::SizeCap)
-            return false;
-        if (piece.isEmpty() || piece.endsWith('\n'))
-            break;
+constexpr qsizetype PieceSize = 1 << 20;
+
+// Judges the lines of an events file one by one and hands on their events.
+class LineJudge {
+public:
+    LineJudge(EventsFileReading &reading, const EventTaker &take) : m_reading(reading), m_take(take) {}
+
+    void tooLong(qint64 number)
+    {
+        damaged(number, QStringLiteral("a line longer than %1 kB").arg(EventsFileReading::LineCap / 1024));
     }
-    return true;
-}
+
+    void judge(qint64 number, QByteArrayView line)
+    {
+        const QByteArrayView content = line.trimmed();
+        if (content.isEmpty())
+            return;
+        const QJsonDocument document = QJsonDocument::fromJson(content.toByteArray());
+        if (!document.isObject()) {
+            damaged(number, QStringLiteral("not a JSON object"));
+            return;
+        }
+        QJsonObject object = document.object();
+        EventOfLine read = eventOfLine(object);
+        if (!read.problem.isEmpty()) {
+            damaged(number, std::move(read.problem));
+            return;
+        }
+        if (!read.event)
+            ++m_reading.unknownKinds;
+        m_take({number, std::move(object), std::move(read.event)});
+    }
+
+private:
+    void damaged(qint64 number, QString problem)
+    {
+        ++m_reading.damagedCount;
+        if (m_reading.damagedLines.size() < size_t(EventsFileReading::DamagedLinesKept))
+            m_reading.damagedLines.push_back({number, std::move(problem)});
+    }
+
+    EventsFileReading &m_reading;
+    const EventTaker &m_take;
+};
 
 class NoteBook {
 public:
@@ -132,55 +163,57 @@ EventsFileReading readEvents(QIODevice &device, const EventTaker &take)
     EventsFileReading reading;
     reading.file.kind = PlainFileStatus::Kind::Readable;
     reading.size = device.size();
-    const auto damaged = [&](qint64 number, QString problem) {
-        ++reading.damagedCount;
-        if (reading.damagedLines.size() < size_t(EventsFileReading::DamagedLinesKept))
-            reading.damagedLines.push_back({number, std::move(problem)});
-    };
-    const QString tooLong = QStringLiteral("a line longer than %1 kB").arg(EventsFileReading::LineCap / 1024);
-    qint64 consumed = 0;
-    for (qint64 number = 1; !device.atEnd(); ++number) {
-        const QByteArray line = device.readLine(EventsFileReading::LineCap + 1);
-        if (line.isEmpty()) {
+    LineJudge judge(reading, take);
+    // Read a large piece at a time: a file of millions of short lines asks the system seldom,
+    // and memory holds one piece and one unfinished line at the most.
+    QByteArray piece(PieceSize, Qt::Uninitialized);
+    QByteArray pending;     // the start of a line that has not ended yet
+    bool overlong = false;  // the pending line is past the line cap, and no longer kept
+    qint64 number = 0, total = 0;
+    while (total < EventsFileReading::SizeCap) {
+        const qint64 got =
+            device.read(piece.data(), std::min<qint64>(PieceSize, EventsFileReading::SizeCap - total));
+        if (got < 0) {
             reading.readError = device.errorString();
-            break;
+            return reading;
         }
-        consumed += line.size();
-        // The line the cap falls in is not there to judge.
-        if (consumed > EventsFileReading::SizeCap) {
-            reading.cut = true;
+        if (got == 0)
             break;
-        }
-        if (!line.endsWith('\n') && !device.atEnd()) {
-            if (!skipRestOfLine(device, consumed)) {
-                reading.cut = true;
-                break;
+        total += got;
+        const QByteArrayView view(piece.constData(), qsizetype(got));
+        qsizetype start = 0;
+        for (qsizetype end = view.indexOf('\n'); end >= 0; start = end + 1, end = view.indexOf('\n', start)) {
+            ++number;
+            const QByteArrayView rest = view.sliced(start, end - start);
+            if (overlong || pending.size() + rest.size() > EventsFileReading::LineCap) {
+                judge.tooLong(number);
+            } else if (pending.isEmpty()) {
+                judge.judge(number, rest);
+            } else {
+                pending += rest;
+                judge.judge(number, pending);
             }
-            damaged(number, tooLong);
-            continue;
+            pending.clear();
+            overlong = false;
         }
-        const QByteArray content = line.trimmed();
-        if (content.isEmpty())
-            continue;
-        if (content.size() > EventsFileReading::LineCap) {
-            damaged(number, tooLong);
-            continue;
+        if (!overlong) {
+            pending += view.sliced(start);
+            if (pending.size() > EventsFileReading::LineCap) {
+                overlong = true;
+                pending.clear();
+            }
         }
-        const QJsonDocument document = QJsonDocument::fromJson(content);
-        if (!document.isObject()) {
-            damaged(number, QStringLiteral("not a JSON object"));
-            continue;
-        }
-        QJsonObject object = document.object();
-        EventOfLine read = eventOfLine(object);
-        if (!read.problem.isEmpty()) {
-            damaged(number, std::move(read.problem));
-            continue;
-        }
-        if (!read.event)
-            ++reading.unknownKinds;
-        take({number, std::move(object), std::move(read.event)});
     }
+    // The line the cap falls in is not there to judge.
+    char more = 0;
+    if (total == EventsFileReading::SizeCap && device.read(&more, 1) == 1) {
+        reading.cut = true;
+        return reading;
+    }
+    if (overlong)
+        judge.tooLong(number + 1);
+    else if (!pending.isEmpty())
+        judge.judge(number + 1, pending);
     return reading;
 }
 

@@ -267,6 +267,24 @@ private slots:
                         "13 damaged lines left out (lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, …)")));
     }
 
+    void linesAreWholeWhateverTheirLengthsAndPlaces()
+    {
+        // A line far past the cap, lines that cross every megabyte the reader reads at a time,
+        // and a last line without its end.
+        QByteArray lines = "{\"kind\":\"note\",\"text\":\"" + QByteArray(3 << 20, 'x') + "\"}\n";
+        const QByteArray alarm = alarmLine("alarm-begin");
+        const qsizetype alarms = (2 << 20) / alarm.size() + 1;
+        for (qsizetype i = 0; i < alarms; ++i)
+            lines += alarm;
+        lines += alarm.chopped(1);
+        const EventsReading reading = eventsOf(lines);
+        QCOMPARE(reading.damagedCount, 1);
+        QCOMPARE(reading.damagedLines.front(),
+                 (EventsReading::DamagedLine{1, QStringLiteral("a line longer than 64 kB")}));
+        QCOMPARE(qsizetype(reading.alarms.size()), alarms + 1);
+        QVERIFY(!reading.cut);
+    }
+
     void alarmsKeepWhatTheWatcherWrote()
     {
         const EventsReading reading = eventsOf(alarmLine("alarm-begin", "Grp 3"));
