@@ -37,7 +37,7 @@ public:
         }
         if (!read.event)
             ++m_reading.unknownKinds;
-        m_take({number, std::move(object), std::move(read.event)});
+        m_take({std::move(object), std::move(read.event)});
     }
 
 private:

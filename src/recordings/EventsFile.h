@@ -11,16 +11,15 @@
 #include <functional>
 #include <vector>
 
-// One line of an events file as read: its number (from 1), its object and the event it holds,
-// none for a kind this program does not know.
+// One line of an events file as read: its object and the event it holds, none for a kind this
+// program does not know.
 struct EventLine {
-    qint64 number = 0;
     QJsonObject object;
     std::optional<RecordingEvent> event;
 };
 using EventTaker = std::function<void(const EventLine &line)>;
 
-// What was read of an events file. It is read a line at a time, so memory stays bounded
+// What was read of an events file. It is judged a line at a time, so memory stays bounded
 // whatever the file holds, and never past its first SizeCap bytes. A line that is no JSON
 // object, longer than LineCap, has no kind or lacks what its kind needs is damaged: counted and
 // left out, never guessed at. Kinds this program does not know are counted and handed on.
