@@ -6,6 +6,7 @@
 #include "analyzer/ElidedLabel.h"
 #include "analyzer/MarkerPanel.h"
 #include "analyzer/PeakPanel.h"
+#include "analyzer/PictureCaption.h"
 #include "analyzer/PlotPainter.h"
 #include "analyzer/WindowPlacement.h"
 #include "recordings/ReportText.h"
@@ -14,6 +15,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -28,6 +31,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -558,9 +562,28 @@ void AnalyzerWindow::applyTypedRange()
     refreshRangeEntry();
 }
 
-QImage AnalyzerWindow::picture() const
+std::vector<LegendEntry> AnalyzerWindow::legend() const
 {
-    return m_plot->grab().toImage();
+    const AnalyzerColours &colours = m_plot->scene().colours;
+    const TraceSwitches &on = m_plot->traceSwitches();
+    std::vector<LegendEntry> entries;
+    if (on.last)
+        entries.push_back({colours.last, Qt::SolidLine, tr("Last")});
+    if (on.peak)
+        entries.push_back({colours.peak, Qt::SolidLine, tr("Peak")});
+    if (on.average)
+        entries.push_back({colours.average, Qt::SolidLine, tr("Average")});
+    if (on.min)
+        entries.push_back({colours.min, Qt::DashLine, tr("Min")});
+    return entries;
+}
+
+QImage AnalyzerWindow::picture()
+{
+    const qint64 shown = m_source->shownPass();
+    const QString title = pictureTitle(QFileInfo(m_follower.path()).fileName(), shown, m_source->passCount(),
+                                       passTime(shown), QDateTime::currentDateTime());
+    return captionedPicture(m_plot->grab().toImage(), title, legend(), {}, m_plot->scene());
 }
 
 bool AnalyzerWindow::savePicture(const QString &path)
@@ -583,12 +606,20 @@ bool AnalyzerWindow::savePicture(const QString &path)
 
 void AnalyzerWindow::choosePicturePath()
 {
+    if (m_pictureDirectory.isEmpty()) {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        m_pictureDirectory = QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+    }
     // Not modal: the scan goes on while the user chooses.
-    auto *dialog = new QFileDialog(this, tr("Save Picture"), QString(), tr("PNG pictures (*.png)"));
+    auto *dialog = new QFileDialog(this, tr("Save Picture"), m_pictureDirectory, tr("PNG pictures (*.png)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("png"));
+    dialog->selectFile(proposedPictureName(QDateTime::currentDateTime()));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, &AnalyzerWindow::savePicture);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        m_pictureDirectory = QFileInfo(path).absolutePath();
+        savePicture(path);
+    });
     dialog->open();
 }
 

@@ -3,6 +3,7 @@
 #include "analyzer/AnalyzerSettings.h"
 #include "analyzer/MinHold.h"
 #include "analyzer/PeakTable.h"
+#include "analyzer/PlotPainter.h"
 #include "analyzer/RecordingAnalysis.h"
 
 #include <QElapsedTimer>
@@ -55,7 +56,8 @@ public:
     // Writes the view as a PNG picture; false, with the reason in the status line, when it
     // could not.
     bool savePicture(const QString &path);
-    QImage picture() const;
+    // The plot under a caption: what it shows, when, and the legend of its traces.
+    QImage picture();
 
     AnalyzerPlot *plot() const { return m_plot; }
     const RecordingFollower &recording() const { return m_follower; }
@@ -92,6 +94,7 @@ private:
     void choosePicturePath();
     void placeBesideWindow();
     std::vector<PeakRow> peakRows();
+    std::vector<LegendEntry> legend() const;
     QString passTime(qint64 pass);
 
     AnalyzerSource *m_source;
@@ -115,6 +118,7 @@ private:
     std::optional<StepLevels> m_replayMin;
     QHash<quint64, qint64> m_readingPasses;  // (pass k, step, level) -> pass of the reading
     QString m_pictureError;
+    QString m_pictureDirectory;  // where the last picture was saved
     // What the range entry shows of the view: while it is unchanged, "Show" leaves the view as
     // it is rather than as the figures round it.
     std::pair<QString, QString> m_shownRange;

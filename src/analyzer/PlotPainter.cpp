@@ -4,6 +4,7 @@
 #include "recordings/Waterfall.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPixmap>
 #include <QPolygonF>
 
@@ -506,6 +507,60 @@ QPixmap legendSwatch(const QColor &colour, QSize size, Qt::PenStyle style)
         painter.fillRect(QRect(left, line.top(), right - left, thickness), colour);
     }
     return pixmap;
+}
+
+QImage captionedPicture(const QImage &plot, const QString &title, const std::vector<LegendEntry> &legend,
+                        const QStringList &notes, const PlotScene &scene)
+{
+    const QFontMetrics metrics(scene.font);
+    const int padding = scene.layout.padding, line = metrics.height();
+    const QSize swatch(2 * line, line);
+    const qreal ratio = plot.devicePixelRatio();
+    const int width = int(std::lround(plot.width() / ratio));
+    // Each item after the title where it fits on the line, else on a new line.
+    struct Item {
+        QPoint at;
+        const LegendEntry *entry = nullptr;
+        QString text;
+    };
+    std::vector<Item> items;
+    int x = padding, y = padding + line + padding;
+    auto place = [&](const LegendEntry *entry, const QString &text) {
+        const int itemWidth = (entry ? swatch.width() + padding : 0) + metrics.horizontalAdvance(text);
+        if (x > padding && x + itemWidth > width - padding) {
+            x = padding;
+            y += line + padding;
+        }
+        items.push_back({QPoint(x, y), entry, text});
+        x += itemWidth + 3 * padding;
+    };
+    for (const LegendEntry &entry : legend)
+        place(&entry, entry.text);
+    for (const QString &note : notes)
+        place(nullptr, note);
+    const int captionHeight = (items.empty() ? y : y + line) + padding;
+
+    QImage picture(QSize(width, captionHeight + int(std::lround(plot.height() / ratio))) * ratio,
+                   QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(scene.colours.background);
+    QPainter painter(&picture);
+    painter.setFont(scene.font);
+    painter.setPen(scene.text());
+    painter.drawText(QRect(padding, padding, width - 2 * padding, line), Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(title, Qt::ElideMiddle, width - 2 * padding));
+    for (const Item &item : items) {
+        int textLeft = item.at.x();
+        if (item.entry) {
+            painter.drawPixmap(item.at, legendSwatch(item.entry->colour, swatch, item.entry->style));
+            textLeft += swatch.width() + padding;
+        }
+        painter.drawText(QRect(textLeft, item.at.y(), width - textLeft, line),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(item.text, Qt::ElideRight, width - padding - textLeft));
+    }
+    painter.drawImage(QPoint(0, captionHeight), plot);
+    return picture;
 }
 
 int focusFrameWidth(const QFont &font)

@@ -62,6 +62,18 @@ QRect markerArea(const PlotScene &scene, int step);
 QPolygonF markerTriangle(const PlotScene &scene, double x, double y);
 QRectF markerLabelRect(const PlotScene &scene, const QRectF &triangle, const QString &number);
 QRect markerReadoutArea(const PlotScene &scene, const Markers &markers);
+// A trace in a picture's legend: its line and what it shows.
+struct LegendEntry {
+    QColor colour;
+    Qt::PenStyle style = Qt::SolidLine;
+    QString text;  // "Peak: max hold decaying 2 dB/s"
+};
+
+// The plot's picture under a caption of its own: the title, then the legend entries and notes
+// such as the level offset, wrapped to the picture's width, on the plot's background.
+QImage captionedPicture(const QImage &plot, const QString &title, const std::vector<LegendEntry> &legend,
+                        const QStringList &notes, const PlotScene &scene);
+
 // A trace's line for its legend: a bar across `size`, or three dashes.
 QPixmap legendSwatch(const QColor &colour, QSize size, Qt::PenStyle style);
 // The frame along the plot's edges that shows it has the keyboard's focus.

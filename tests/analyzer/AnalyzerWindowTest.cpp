@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -328,7 +329,17 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("view.png"));
         QVERIFY(m_window->savePicture(path));
         const QImage saved(path);
-        QCOMPARE(saved.size(), m_window->plot()->size());
+        const QSize plot = m_window->plot()->size();
+        QCOMPARE(saved.width(), plot.width());
+        // The plot beneath a caption that says what it shows, with the legend of its traces.
+        const int caption = saved.height() - plot.height();
+        QVERIFY(caption >= 2 * QFontMetrics(m_window->font()).height());
+        QCOMPARE(saved.copy(0, caption, plot.width(), plot.height()), m_window->plot()->grab().toImage());
+        int lastColoured = 0;
+        for (int y = 0; y < caption; ++y)
+            for (int x = 0; x < saved.width(); ++x)
+                lastColoured += saved.pixelColor(x, y) == m_source->palette.last;
+        QVERIFY(lastColoured > 0);
         QVERIFY(!m_window->savePicture(m_dir.filePath(QStringLiteral("no/such/dir/view.png"))));
         QVERIFY(status().contains(QStringLiteral("was not saved")));
         QVERIFY(m_window->savePicture(path));  // replaces it, and the complaint goes
@@ -339,11 +350,22 @@ private slots:
         QVERIFY(QFile::link(path, link));
         QVERIFY(m_window->savePicture(link));
         QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(QImage(path).size(), m_window->plot()->size());
+        QCOMPARE(QImage(path).size(), saved.size());
         QVERIFY(!m_window->savePicture(m_dir.path()));
 
         child<QPushButton>("cmdCopyPicture")->click();
-        QCOMPARE(QGuiApplication::clipboard()->image().size(), m_window->plot()->size());
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), saved.size());
+
+        // The save proposes a name of the time.
+        child<QPushButton>("cmdSavePicture")->click();
+        auto *dialog = m_window->findChild<QFileDialog *>();
+        QVERIFY(dialog);
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("/SpectrumScope-\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.png$"))
+                     .match(dialog->selectedFiles().value(0))
+                     .hasMatch(),
+                 qPrintable(dialog->selectedFiles().value(0)));
+        dialog->reject();
     }
 
     void rangesAreTypedAndChecked()
