@@ -165,6 +165,15 @@ void AnalyzerPlot::setLevelRange(int topDbm, int bottomDbm)
     scheduleFrame(rect());
 }
 
+void AnalyzerPlot::setLevelOffset(double db)
+{
+    if (db == m_scene.levelOffsetDb)
+        return;
+    m_scene.levelOffsetDb = db;
+    m_backgroundDirty = true;
+    scheduleFrame(rect());
+}
+
 void AnalyzerPlot::setGroups(const GroupFlags &selected, const GroupFlags &insideLimits)
 {
     if (selected == m_scene.groupSelected && insideLimits == m_scene.groupInsideLimits)

@@ -43,7 +43,9 @@ public:
     void setTraceSwitches(const TraceSwitches &switches);
     const TraceSwitches &traceSwitches() const { return m_switches; }
     void setColours(const AnalyzerColours &colours);
+    // The range as shown, the offset included; the offset is added to every level drawn.
     void setLevelRange(int topDbm, int bottomDbm);
+    void setLevelOffset(double db);
     void setGroups(const GroupFlags &selected, const GroupFlags &insideLimits);
 
     void setView(const FrequencyView &view);

@@ -5,9 +5,11 @@
 #include "analyzer/ChannelGroupPanel.h"
 #include "analyzer/ElidedLabel.h"
 #include "analyzer/MarkerPanel.h"
+#include "analyzer/Measurements.h"
 #include "analyzer/PeakPanel.h"
 #include "analyzer/PictureCaption.h"
 #include "analyzer/PlotPainter.h"
+#include "analyzer/TracesPanel.h"
 #include "analyzer/WindowPlacement.h"
 #include "recordings/ReportText.h"
 
@@ -60,7 +62,7 @@ quint64 readingKey(qint64 pass, int step, uint8_t level)
 
 AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     : QWidget(parent, Qt::Window), m_source(source), m_plot(new AnalyzerPlot), m_markerPanel(new MarkerPanel),
-      m_peakPanel(new PeakPanel), m_groupPanel(new ChannelGroupPanel)
+      m_peakPanel(new PeakPanel), m_groupPanel(new ChannelGroupPanel), m_tracesPanel(new TracesPanel)
 {
     setObjectName(QStringLiteral("frmAnalyzer"));
     setWindowTitle(QStringLiteral("SpectrumScope Analyzer"));
@@ -89,6 +91,14 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
         refreshTables();
     });
     connect(m_groupPanel, &ChannelGroupPanel::thresholdChanged, this, &AnalyzerWindow::refreshAdvice);
+    connect(m_tracesPanel, &TracesPanel::levelAxisChanged, this, &AnalyzerWindow::applyLevelAxis);
+    connect(m_tracesPanel, &TracesPanel::levelOffsetChanged, this, [this] {
+        m_plot->setLevelOffset(m_tracesPanel->levelOffsetDb());
+        applyLevelAxis();
+        m_peaksStale = true;
+        refreshTables();
+        refreshAdvice();
+    });
     connect(&m_follower, &RecordingFollower::analysisChanged, this, &AnalyzerWindow::onAnalysisChanged);
     connect(&m_follower, &RecordingFollower::progressChanged, this, &AnalyzerWindow::refreshStatus);
 
@@ -180,6 +190,7 @@ void AnalyzerWindow::buildControls()
     tabs->addTab(m_markerPanel, tr("Markers"));
     tabs->addTab(m_peakPanel, tr("Peaks"));
     tabs->addTab(m_groupPanel, tr("Channel groups"));
+    tabs->addTab(m_tracesPanel, tr("Traces"));
     auto *splitter = m_splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(m_plot);
     splitter->addWidget(tabs);
@@ -303,8 +314,7 @@ void AnalyzerWindow::applyDisplay()
 {
     const AnalyzerColours colours = m_source->colours();
     m_plot->setColours(colours);
-    const AnalyzerSource::LevelRange levels = m_source->levelRange();
-    m_plot->setLevelRange(levels.topDbm, levels.bottomDbm);
+    applyLevelAxis();
     const AnalyzerSource::Limits limits = m_source->frequencyLimits();
     m_plot->setGroups(m_source->groupsSelected(), groupsInsideLimits(limits.lowTenths, limits.highTenths));
     // Twice as wide as a line of text is high, shown at that size, so a dash reads at any font.
@@ -320,6 +330,45 @@ void AnalyzerWindow::applyDisplay()
         box->setIcon(QIcon(pixmap));
     }
     refreshAdvice();
+}
+
+void AnalyzerWindow::applyLevelAxis()
+{
+    const double offset = m_tracesPanel->levelOffsetDb();
+    const AnalyzerSource::LevelRange limits = m_source->levelRange();
+    // The main window's limits, moved with the offset so the traces stay where they were.
+    DbmRange range{limits.topDbm + int(std::lround(offset)), limits.bottomDbm + int(std::lround(offset))};
+    if (m_tracesPanel->levelAxis() == LevelAxisMode::Typed)
+        range = m_tracesPanel->typedRange();
+    else if (m_tracesPanel->levelAxis() == LevelAxisMode::Auto && m_autoRange)
+        range = *m_autoRange;
+    m_plot->setLevelRange(range.topDbm, range.bottomDbm);
+    m_tracesPanel->showRange(range);
+}
+
+// From the floor of the last levels in view to the strongest level of the traces drawn.
+void AnalyzerWindow::updateAutoRange()
+{
+    const AnalyzerTraces &traces = m_plot->traces();
+    const FrequencyView &view = m_plot->view();
+    const StepRange shown{Zoom::firstShownStep(view), Zoom::lastShownStep(view)};
+    const std::optional<int> floor = noiseFloorDbm(traces.last, shown);
+    const TraceSwitches &on = m_plot->traceSwitches();
+    std::optional<double> strongest;
+    for (const StepLevels *levels : {on.last ? &traces.last : nullptr, on.peak ? &traces.peak : nullptr,
+                                     on.min ? &traces.min : nullptr}) {
+        const int step = levels ? strongestStep(*levels, shown.first, shown.last) : -1;
+        if (step >= 0)
+            strongest = std::max(strongest.value_or(-1e9), -double((*levels)[size_t(step)]));
+    }
+    const double offset = m_tracesPanel->levelOffsetDb();
+    const auto range = autoDbmRange(floor ? std::optional<double>(*floor + offset) : std::nullopt,
+                                    strongest ? std::optional<double>(*strongest + offset) : std::nullopt);
+    if (range && range != m_autoRange) {
+        m_autoRange = range;
+        if (m_tracesPanel->levelAxis() == LevelAxisMode::Auto)
+            applyLevelAxis();
+    }
 }
 
 void AnalyzerWindow::scheduleRefresh()
@@ -443,7 +492,7 @@ std::vector<PeakRow> AnalyzerWindow::peakRows()
     const std::vector<Peak> peaks = findPeaks(ofPeak ? traces.peak : traces.last);
     std::vector<PeakRow> rows;
     for (const Peak &peak : peaks)
-        rows.push_back({peak.step, -int(peak.level), {}});
+        rows.push_back({peak.step, -double(peak.level) + m_tracesPanel->levelOffsetDb(), {}});
 
     RecordingReader *reader = m_follower.reader();
     if (!m_analysis || !reader || rows.empty())
@@ -482,8 +531,10 @@ void AnalyzerWindow::refreshTables()
     if (!isVisible())
         return;
     m_sinceTables.restart();
+    updateAutoRange();
     if (m_markerPanel->isVisible())
-        m_markerPanel->showMarkers(m_plot->markers(), m_plot->traces(), m_plot->view());
+        m_markerPanel->showMarkers(m_plot->markers(), m_plot->traces(), m_plot->view(),
+                                   m_tracesPanel->levelOffsetDb());
     if (m_peakPanel->isVisible() && m_peaksStale) {
         m_peaksStale = false;
         m_peakPanel->showRows(peakRows());
@@ -495,14 +546,15 @@ void AnalyzerWindow::refreshAdvice()
     if (!m_groupPanel->isVisible())
         return;
     if (!m_analysis) {
-        m_groupPanel->showAdvice({}, tr("No passes yet."), 0);
+        m_groupPanel->showAdvice({}, tr("No passes yet."), 0, 0);
         return;
     }
     const AnalyzerSource::Limits limits = m_source->frequencyLimits();
-    const OccupancyReport report = m_analysis->occupancy().report(m_groupPanel->thresholdDbm());
+    const double offset = m_tracesPanel->levelOffsetDb();
+    const OccupancyReport report = m_analysis->occupancy().report(m_groupPanel->thresholdDbm() - offset);
     const std::vector<GroupAdvice> advice =
         channelAdvice(report, groupsInsideLimits(limits.lowTenths, limits.highTenths));
-    m_groupPanel->showAdvice(advice, adviceSentence(advice, report), report.passes);
+    m_groupPanel->showAdvice(advice, adviceSentence(advice, report, offset), report.passes, offset);
 }
 
 void AnalyzerWindow::refreshStatus()
@@ -583,7 +635,10 @@ QImage AnalyzerWindow::picture()
     const qint64 shown = m_source->shownPass();
     const QString title = pictureTitle(QFileInfo(m_follower.path()).fileName(), shown, m_source->passCount(),
                                        passTime(shown), QDateTime::currentDateTime());
-    return captionedPicture(m_plot->grab().toImage(), title, legend(), {}, m_plot->scene());
+    QStringList notes;
+    if (const QString offset = levelOffsetText(m_tracesPanel->levelOffsetDb()); !offset.isEmpty())
+        notes << offset;
+    return captionedPicture(m_plot->grab().toImage(), title, legend(), notes, m_plot->scene());
 }
 
 bool AnalyzerWindow::savePicture(const QString &path)
@@ -632,6 +687,11 @@ AnalyzerSettings AnalyzerWindow::settings() const
     settings.traces = m_plot->traceSwitches();
     settings.peaksOfPeakTrace = m_peakPanel->ofPeakTrace();
     settings.thresholdDbm = m_groupPanel->thresholdDbm();
+    settings.levelAxis = m_tracesPanel->levelAxis();
+    const DbmRange typed = m_tracesPanel->typedRange();
+    settings.levelTopDbm = typed.topDbm;
+    settings.levelBottomDbm = typed.bottomDbm;
+    settings.levelOffsetTenths = m_tracesPanel->levelOffsetTenths();
     settings.markers = m_plot->markers();
     return settings;
 }
@@ -649,6 +709,8 @@ void AnalyzerWindow::applySettings(const AnalyzerSettings &settings)
     m_showMinBox->setChecked(settings.traces.min);
     m_peakPanel->setOfPeakTrace(settings.peaksOfPeakTrace);
     m_groupPanel->setThresholdDbm(settings.thresholdDbm);
+    m_tracesPanel->setLevelOffsetTenths(settings.levelOffsetTenths);
+    m_tracesPanel->setLevelAxis(settings.levelAxis, {settings.levelTopDbm, settings.levelBottomDbm});
     m_plot->setMarkers(settings.markers);
     refreshRangeEntry();
     m_peaksStale = true;

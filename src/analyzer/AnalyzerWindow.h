@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/AnalyzerSettings.h"
+#include "analyzer/AutoRange.h"
 #include "analyzer/MinHold.h"
 #include "analyzer/PeakTable.h"
 #include "analyzer/PlotPainter.h"
@@ -19,6 +20,7 @@ class ChannelGroupPanel;
 class ElidedLabel;
 class MarkerPanel;
 class PeakPanel;
+class TracesPanel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -80,6 +82,8 @@ private:
     void onAnalysisChanged();
     void showAnalysis();
     void applyDisplay();
+    void applyLevelAxis();
+    void updateAutoRange();
     void scheduleRefresh();
     void showLiveData(int readings);
     void refreshWithin(int due);
@@ -104,6 +108,7 @@ private:
     MarkerPanel *m_markerPanel;
     PeakPanel *m_peakPanel;
     ChannelGroupPanel *m_groupPanel;
+    TracesPanel *m_tracesPanel;
     QCheckBox *m_showLastBox, *m_showPeakBox, *m_showAverageBox, *m_showMinBox;
     QPushButton *m_resetMinButton, *m_fullBandButton, *m_applyRangeButton;
     QPushButton *m_savePictureButton, *m_copyPictureButton;
@@ -116,6 +121,7 @@ private:
     std::shared_ptr<const RecordingAnalysis> m_analysis;
     MinHold m_liveMin;
     std::optional<StepLevels> m_replayMin;
+    std::optional<DbmRange> m_autoRange;
     QHash<quint64, qint64> m_readingPasses;  // (pass k, step, level) -> pass of the reading
     QString m_pictureError;
     QString m_pictureDirectory;  // where the last picture was saved

@@ -1,5 +1,6 @@
 #include "analyzer/MarkerPanel.h"
 
+#include "analyzer/LevelText.h"
 #include "analyzer/TableItems.h"
 
 #include <QCheckBox>
@@ -14,15 +15,15 @@ namespace {
 
 constexpr int NameColumn = 0, AverageColumn = 4;
 
-QString levelCell(const std::optional<int> &dbm)
+QString levelCell(const std::optional<int> &dbm, double offsetDb)
 {
-    return dbm ? QString::number(*dbm) : QString();
+    return dbm ? levelText(*dbm, offsetDb) : QString();
 }
 
 // A pass looked back at has its record's average, in whole dB.
-QString averageCell(const std::optional<double> &dbm, bool ofRecord)
+QString averageCell(const std::optional<double> &dbm, bool ofRecord, double offsetDb)
 {
-    return dbm ? QString::number(*dbm, 'f', ofRecord ? 0 : 1) : QString();
+    return dbm ? levelText(*dbm, offsetDb, ofRecord ? 0 : 1) : QString();
 }
 
 }  // namespace
@@ -103,10 +104,11 @@ void MarkerPanel::edit(const std::function<void(Markers &)> &change)
     emit markersEdited(markers);
 }
 
-void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &traces, const FrequencyView &view)
+void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &traces, const FrequencyView &view,
+                              double levelOffsetDb)
 {
     m_markers = markers;
-    Shown shown{markers, {}, {}, traces.averageOfRecord};
+    Shown shown{markers, {}, {}, traces.averageOfRecord, levelOffsetDb};
     for (int i = 0; i < Markers::Count; ++i) {
         const auto step = size_t(markers.marker[size_t(i)].step);
         shown.levels[size_t(i)] = {traces.last[step], traces.peak[step], traces.average[step],
@@ -143,17 +145,17 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
             deltaText = QStringLiteral("%1 MHz, %2")
                             .arg(QString::number(delta->mhz, 'f', 1),
                                  delta->db ? QStringLiteral("%1 dB").arg(*delta->db) : tr("no reading"));
-        const QStringList cells{(i == markers.selected ? QStringLiteral("\u25b6 ") : QString())
-                                    + tr("Marker %1").arg(i + 1),
-                                marker.on ? Zoom::mhzText(Zoom::stepMHz(marker.step)) : tr("off"),
-                                marker.on ? levelCell(reading.last) : QString(),
-                                marker.on ? levelCell(reading.peak) : QString(),
-                                marker.on ? averageCell(reading.average, traces.averageOfRecord) : QString(),
-                                marker.on ? levelCell(reading.min) : QString(),
-                                deltaText,
-                                !marker.on                ? QString()
-                                : offScreen(marker, view) ? tr("off-screen")
-                                                          : tr("in view")};
+        const QStringList cells{
+            (i == markers.selected ? QStringLiteral("\u25b6 ") : QString()) + tr("Marker %1").arg(i + 1),
+            marker.on ? Zoom::mhzText(Zoom::stepMHz(marker.step)) : tr("off"),
+            marker.on ? levelCell(reading.last, levelOffsetDb) : QString(),
+            marker.on ? levelCell(reading.peak, levelOffsetDb) : QString(),
+            marker.on ? averageCell(reading.average, traces.averageOfRecord, levelOffsetDb) : QString(),
+            marker.on ? levelCell(reading.min, levelOffsetDb) : QString(),
+            deltaText,
+            !marker.on                ? QString()
+            : offScreen(marker, view) ? tr("off-screen")
+                                      : tr("in view")};
         for (int column = 0; column < int(cells.size()); ++column) {
             QTableWidgetItem *item = m_table->item(i, column);
             if (!item) {

@@ -21,7 +21,8 @@ class MarkerPanel : public QWidget {
 
 public:
     explicit MarkerPanel(QWidget *parent = nullptr);
-    void showMarkers(const Markers &markers, const AnalyzerTraces &traces, const FrequencyView &view);
+    void showMarkers(const Markers &markers, const AnalyzerTraces &traces, const FrequencyView &view,
+                     double levelOffsetDb);
 
 signals:
     void markersEdited(const Markers &markers);
@@ -39,6 +40,7 @@ private:
         std::array<std::array<int, 4>, Markers::Count> levels{};
         std::array<bool, Markers::Count> offScreen{};
         bool averageOfRecord = false;
+        double levelOffsetDb = 0;
         bool operator==(const Shown &) const = default;
     };
 

@@ -1,6 +1,7 @@
 #include "analyzer/PlotPainter.h"
 
 #include "analyzer/AxisTicks.h"
+#include "analyzer/PictureCaption.h"
 #include "recordings/Waterfall.h"
 
 #include <QFontMetrics>
@@ -124,6 +125,14 @@ void paintAxes(QPainter &painter, const PlotScene &scene, const std::vector<Axis
     }
     painter.drawText(QRect(0, layout.groupStrip.top(), labelRight, layout.groupStrip.height()),
                      Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("MHz"));
+    // Beside the level axis, what its figures carry.
+    const QString offset = levelOffsetText(scene.levelOffsetDb);
+    if (!offset.isEmpty()) {
+        const QRect box(spectrum.left() + layout.padding, spectrum.top() + layout.padding,
+                        metrics.horizontalAdvance(offset) + 2 * layout.padding, metrics.height());
+        painter.fillRect(box, withAlpha(scene.colours.background, 225));
+        painter.drawText(box, Qt::AlignCenter, offset);
+    }
 }
 
 void paintColourBar(QPainter &painter, const PlotScene &scene)
@@ -184,7 +193,7 @@ std::vector<TraceRun> traceRuns(const PlotScene &scene, const StepTenths &levels
         if (run.points.isEmpty())
             run.firstStep = step;
         // On whole pixels, as the grid lines are, so a level on a grid line covers it.
-        run.points << QPointF(std::round(scene.xOfStep(step)), std::round(scene.yOfDbm(*dbm)));
+        run.points << QPointF(std::round(scene.xOfStep(step)), std::round(scene.yOfLevel(*dbm)));
     }
     if (!run.points.isEmpty())
         runs.push_back(run);
@@ -331,12 +340,12 @@ void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &mark
         const Marker &marker = markers.marker[size_t(i)];
         if (!marker.on)
             continue;
-        readout << markerSummary(markers, i, traces, scene.view);
+        readout << markerSummary(markers, i, traces, scene.view, scene.levelOffsetDb);
         if (offScreen(marker, scene.view))
             continue;
         const double x = scene.xOfStep(marker.step);
         const auto level = markerLevel(marker, traces);
-        const double y = std::clamp(level ? scene.yOfDbm(*level) : double(spectrum.bottom()),
+        const double y = std::clamp(level ? scene.yOfLevel(*level) : double(spectrum.bottom()),
                                     double(spectrum.top()), double(spectrum.bottom()));
         painter.setPen(QPen(withAlpha(scene.text(), 120), 1, Qt::DotLine));
         painter.drawLine(QPointF(x, spectrum.top()), QPointF(x, spectrum.bottom()));
@@ -404,7 +413,7 @@ QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, co
                 const std::optional<double> dbm = tenthsDbm(levels[size_t(s)]);
                 if (!dbm)
                     continue;
-                const double y = std::round(scene.yOfDbm(*dbm));
+                const double y = std::round(scene.yOfLevel(*dbm));
                 span =
                     span ? std::pair(std::min(span->first, y), std::max(span->second, y)) : std::pair(y, y);
             }

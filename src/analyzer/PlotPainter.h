@@ -19,7 +19,8 @@
 struct PlotScene {
     PlotLayout layout;
     FrequencyView view;
-    int topDbm = -40, bottomDbm = -120;
+    int topDbm = -40, bottomDbm = -120;  // as shown: the level offset included
+    double levelOffsetDb = 0;
     AnalyzerColours colours;
     GroupFlags groupSelected{}, groupInsideLimits{};
     QFont font;
@@ -27,6 +28,8 @@ struct PlotScene {
     double xOfMHz(double mhz) const;
     double xOfStep(int step) const;
     double yOfDbm(double dbm) const;
+    // Where a measured level is drawn: at its dBm plus the level offset.
+    double yOfLevel(double dbm) const { return yOfDbm(dbm + levelOffsetDb); }
     QColor grid() const { return gridColour(colours.background); }
     QColor text() const { return textColour(colours.background); }
 };

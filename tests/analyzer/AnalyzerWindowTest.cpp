@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -524,6 +525,43 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QCOMPARE(m_window->geometry(), kept);
+    }
+
+    void theLevelOffsetGoesIntoEveryFigureShownAndTheAxisFollowsItsMode()
+    {
+        scanThreeCarriers(*m_source);
+        Markers markers;
+        markers.marker[0] = {true, 96, MarkerTracking::Off, false};
+        m_window->plot()->setMarkers(markers);
+        auto *offset = child<QDoubleSpinBox>("udLevelOffset");
+        offset->setValue(2.5);
+        // The marker table, the peaks, the axis and the picture carry it.
+        auto *table = tableOnShow("tblMarkers");
+        QVERIFY(waitUntil([&] { return table->item(0, 2)->text() == QStringLiteral("-52.5"); }));
+        auto *peaks = tableOnShow("tblPeaks");
+        QVERIFY(waitUntil(
+            [&] { return peaks->rowCount() > 0 && peaks->item(0, 2)->text() == QStringLiteral("-52.5"); }));
+        const PlotScene &scene = m_window->plot()->scene();
+        QCOMPARE(scene.levelOffsetDb, 2.5);
+        QCOMPARE(std::pair(scene.topDbm, scene.bottomDbm), std::pair(-37, -117));  // the main window's, moved
+        const QImage picture = m_window->picture();
+        QVERIFY(picture.height() > m_window->plot()->height());
+
+        auto *axis = child<QComboBox>("cboLevelAxis");
+        axis->setCurrentIndex(int(LevelAxisMode::Auto));
+        emit axis->activated(int(LevelAxisMode::Auto));
+        // From 10 dB below the floor (-97.5) to 5 dB above the strongest (-52.5), in whole tens.
+        QCOMPARE(std::pair(scene.topDbm, scene.bottomDbm), std::pair(-40, -110));
+        axis->setCurrentIndex(int(LevelAxisMode::Typed));
+        emit axis->activated(int(LevelAxisMode::Typed));
+        child<QSpinBox>("udLevelTop")->setValue(-20);
+        child<QSpinBox>("udLevelBottom")->setValue(-130);
+        QCOMPARE(std::pair(scene.topDbm, scene.bottomDbm), std::pair(-20, -130));
+
+        const AnalyzerSettings kept = m_window->settings();
+        QCOMPARE(kept.levelOffsetTenths, 25);
+        QCOMPARE(kept.levelAxis, LevelAxisMode::Typed);
+        QCOMPARE(std::pair(kept.levelTopDbm, kept.levelBottomDbm), std::pair(-20, -130));
     }
 
     void itsSettingsGoAndComeBack()

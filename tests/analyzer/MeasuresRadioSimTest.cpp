@@ -108,7 +108,7 @@ private slots:
              {std::pair{"last", &pass.LastLevels}, {"peak", &pass.PeakLevels}}) {
             std::vector<PeakRow> rows;
             for (const Peak &peak : findPeaks(*levels))
-                rows.push_back({peak.step, -int(peak.level), {}});
+                rows.push_back({peak.step, -double(peak.level), {}});
             // The times are the pass's or where the peak was reached, which the tool adds.
             const auto withoutTimes = [](const QByteArray &csv) {
                 QList<QByteArray> lines = csv.split('\n');

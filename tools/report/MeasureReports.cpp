@@ -61,7 +61,7 @@ QByteArray PeakReport::text() const
     const std::vector<Peak> peaks = findPeaks(levels(), m_criteria);
     std::vector<PeakRow> rows;
     for (const Peak &peak : peaks)
-        rows.push_back({peak.step, -int(peak.level), {}});
+        rows.push_back({peak.step, -double(peak.level), {}});
     if (field() == LevelField::Last) {
         const QString time = QString::fromUtf8(passTimeText(record(), context().clock));
         for (PeakRow &row : rows)
