@@ -1,5 +1,6 @@
 #include "analyzer/AnalyzerPlot.h"
 
+#include "analyzer/WaterfallTime.h"
 #include "recordings/ReportText.h"
 #include "recordings/Waterfall.h"
 
@@ -170,8 +171,37 @@ void AnalyzerPlot::setLevelOffset(double db)
     if (db == m_scene.levelOffsetDb)
         return;
     m_scene.levelOffsetDb = db;
+    colourWaterfall();
     m_backgroundDirty = true;
     scheduleFrame(rect());
+}
+
+void AnalyzerPlot::setWaterfallColours(int strongestDbm, int weakestDbm)
+{
+    if (strongestDbm <= weakestDbm
+        || (strongestDbm == m_scene.waterfallTopDbm && weakestDbm == m_scene.waterfallBottomDbm))
+        return;
+    m_scene.waterfallTopDbm = strongestDbm;
+    m_scene.waterfallBottomDbm = weakestDbm;
+    colourWaterfall();
+    m_backgroundDirty = true;
+    scheduleFrame(rect());
+}
+
+// The image holds measured levels: the range shown, less the offset.
+void AnalyzerPlot::colourWaterfall()
+{
+    const int offset = int(std::lround(m_scene.levelOffsetDb));
+    m_waterfallImage.setColourRange(m_scene.waterfallTopDbm - offset, m_scene.waterfallBottomDbm - offset);
+    m_waterfallDirty = true;
+}
+
+void AnalyzerPlot::setWaterfallMinutes(int minutes)
+{
+    if (minutes == m_waterfallMinutes)
+        return;
+    m_waterfallMinutes = minutes;
+    waterfallChanged();
 }
 
 void AnalyzerPlot::setGroups(const GroupFlags &selected, const GroupFlags &insideLimits)
@@ -378,14 +408,15 @@ void AnalyzerPlot::onFrame()
 QRegion AnalyzerPlot::prepareLayers()
 {
     QRegion changed;
-    if (m_waterfallDirty && m_waterfallImage.growthRepaintsWhole(m_waterfall)
+    const int firstRow = m_waterfall ? firstRowWithin(*m_waterfall, m_waterfallMinutes) : 0;
+    if (m_waterfallDirty && m_waterfallImage.growthRepaintsWhole(m_waterfall, firstRow)
         && m_sinceWaterfallRepaint.isValid() && m_sinceWaterfallRepaint.elapsed() < WaterfallGrowthMs) {
         if (!m_waterfallGrowthTimer->isActive())
             m_waterfallGrowthTimer->start(int(WaterfallGrowthMs - m_sinceWaterfallRepaint.elapsed()));
     } else if (m_waterfallDirty) {
         m_waterfallDirty = false;
         const std::vector<TimeLabel> labels = m_timeLabels;
-        m_waterfallImage.update(m_waterfall);
+        m_waterfallImage.update(m_waterfall, firstRow);
         updateTimeLabels();
         const WaterfallImage::Change &change = m_waterfallImage.lastChange();
         const QRect &area = m_scene.layout.waterfall;

@@ -61,6 +61,10 @@ public:
     void waterfallChanged();
     // The pass whose row is marked; 0 marks none.
     void setShownPass(qint64 pass);
+    // The levels of the waterfall's brightest and darkest colours, as shown (the offset included).
+    void setWaterfallColours(int strongestDbm, int weakestDbm);
+    // Only the rows of the last `minutes` of the waterfall; 0 shows all.
+    void setWaterfallMinutes(int minutes);
 
     const PlotScene &scene() const { return m_scene; }
     const WaterfallImage &waterfallImage() const { return m_waterfallImage; }
@@ -109,6 +113,7 @@ private:
     // Brings the kept layers up to date; returns what they changed.
     QRegion prepareLayers();
     void relayout();
+    void colourWaterfall();
     void changeView(const FrequencyView &view);
     void changeMarkers(const Markers &markers);
     bool trackAndTell();
@@ -125,6 +130,7 @@ private:
     std::vector<TimeLabel> m_timeLabels;
     int m_timeLabelWidth = 0;
     qint64 m_shownPass = 0;
+    int m_waterfallMinutes = 0;
 
     QImage m_background;
     bool m_backgroundDirty = true;

@@ -10,6 +10,7 @@
 #include "analyzer/PictureCaption.h"
 #include "analyzer/PlotPainter.h"
 #include "analyzer/TracesPanel.h"
+#include "analyzer/WaterfallPanel.h"
 #include "analyzer/WindowPlacement.h"
 #include "recordings/ReportText.h"
 
@@ -62,7 +63,8 @@ quint64 readingKey(qint64 pass, int step, uint8_t level)
 
 AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     : QWidget(parent, Qt::Window), m_source(source), m_plot(new AnalyzerPlot), m_markerPanel(new MarkerPanel),
-      m_peakPanel(new PeakPanel), m_groupPanel(new ChannelGroupPanel), m_tracesPanel(new TracesPanel)
+      m_peakPanel(new PeakPanel), m_groupPanel(new ChannelGroupPanel), m_tracesPanel(new TracesPanel),
+      m_waterfallPanel(new WaterfallPanel)
 {
     setObjectName(QStringLiteral("frmAnalyzer"));
     setWindowTitle(QStringLiteral("SpectrumScope Analyzer"));
@@ -92,6 +94,8 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     });
     connect(m_groupPanel, &ChannelGroupPanel::thresholdChanged, this, &AnalyzerWindow::refreshAdvice);
     connect(m_tracesPanel, &TracesPanel::levelAxisChanged, this, &AnalyzerWindow::applyLevelAxis);
+    connect(m_waterfallPanel, &WaterfallPanel::coloursChanged, this, &AnalyzerWindow::applyWaterfall);
+    connect(m_waterfallPanel, &WaterfallPanel::minutesChanged, this, &AnalyzerWindow::applyWaterfall);
     connect(m_tracesPanel, &TracesPanel::levelOffsetChanged, this, [this] {
         m_plot->setLevelOffset(m_tracesPanel->levelOffsetDb());
         applyLevelAxis();
@@ -191,6 +195,7 @@ void AnalyzerWindow::buildControls()
     tabs->addTab(m_peakPanel, tr("Peaks"));
     tabs->addTab(m_groupPanel, tr("Channel groups"));
     tabs->addTab(m_tracesPanel, tr("Traces"));
+    tabs->addTab(m_waterfallPanel, tr("Waterfall"));
     auto *splitter = m_splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(m_plot);
     splitter->addWidget(tabs);
@@ -248,11 +253,15 @@ void AnalyzerWindow::connectSource()
 {
     connect(m_source, &AnalyzerSource::readingArrived, this, &AnalyzerWindow::onReadingArrived);
     connect(m_source, &AnalyzerSource::passCompleted, this, [this] {
+        if (!std::exchange(m_scanRecords, true))
+            applyWaterfall();
         m_follower.catchUp();
         showLiveData(0);
     });
     connect(m_source, &AnalyzerSource::shownPassChanged, this, &AnalyzerWindow::onShownPassChanged);
     connect(m_source, &AnalyzerSource::recordingOpened, this, [this](const QString &path) {
+        m_scanRecords = false;
+        applyWaterfall();
         m_readingPasses.clear();
         m_replayMin.reset();
         m_follower.open(path);
@@ -346,6 +355,16 @@ void AnalyzerWindow::applyLevelAxis()
     m_tracesPanel->showRange(range);
 }
 
+void AnalyzerWindow::applyWaterfall()
+{
+    const DbmRange colours = m_waterfallPanel->automaticColours() && m_autoColours
+                                 ? *m_autoColours
+                                 : m_waterfallPanel->typedColours();
+    m_plot->setWaterfallColours(colours.topDbm, colours.bottomDbm);
+    m_waterfallPanel->showColours(colours);
+    m_plot->setWaterfallMinutes(m_scanRecords ? m_waterfallPanel->minutes() : 0);
+}
+
 // From the floor of the last levels in view to the strongest level of the traces drawn.
 void AnalyzerWindow::updateAutoRange()
 {
@@ -362,12 +381,20 @@ void AnalyzerWindow::updateAutoRange()
             strongest = std::max(strongest.value_or(-1e9), -double((*levels)[size_t(step)]));
     }
     const double offset = m_tracesPanel->levelOffsetDb();
-    const auto range = autoDbmRange(floor ? std::optional<double>(*floor + offset) : std::nullopt,
-                                    strongest ? std::optional<double>(*strongest + offset) : std::nullopt);
+    const std::optional<double> shownFloor = floor ? std::optional<double>(*floor + offset) : std::nullopt;
+    if (strongest)
+        *strongest += offset;
+    const auto range = autoLevelRange(shownFloor, strongest);
     if (range && range != m_autoRange) {
         m_autoRange = range;
         if (m_tracesPanel->levelAxis() == LevelAxisMode::Auto)
             applyLevelAxis();
+    }
+    const auto colours = autoColourRange(shownFloor, strongest);
+    if (colours && colours != m_autoColours) {
+        m_autoColours = colours;
+        if (m_waterfallPanel->automaticColours())
+            applyWaterfall();
     }
 }
 
@@ -692,6 +719,11 @@ AnalyzerSettings AnalyzerWindow::settings() const
     settings.levelTopDbm = typed.topDbm;
     settings.levelBottomDbm = typed.bottomDbm;
     settings.levelOffsetTenths = m_tracesPanel->levelOffsetTenths();
+    settings.waterfallAuto = m_waterfallPanel->automaticColours();
+    const DbmRange colours = m_waterfallPanel->typedColours();
+    settings.waterfallStrongestDbm = colours.topDbm;
+    settings.waterfallWeakestDbm = colours.bottomDbm;
+    settings.waterfallMinutes = m_waterfallPanel->minutes();
     settings.markers = m_plot->markers();
     return settings;
 }
@@ -711,6 +743,9 @@ void AnalyzerWindow::applySettings(const AnalyzerSettings &settings)
     m_groupPanel->setThresholdDbm(settings.thresholdDbm);
     m_tracesPanel->setLevelOffsetTenths(settings.levelOffsetTenths);
     m_tracesPanel->setLevelAxis(settings.levelAxis, {settings.levelTopDbm, settings.levelBottomDbm});
+    m_waterfallPanel->setColours(settings.waterfallAuto,
+                                 {settings.waterfallStrongestDbm, settings.waterfallWeakestDbm});
+    m_waterfallPanel->setMinutes(settings.waterfallMinutes);
     m_plot->setMarkers(settings.markers);
     refreshRangeEntry();
     m_peaksStale = true;

@@ -21,6 +21,7 @@ class ElidedLabel;
 class MarkerPanel;
 class PeakPanel;
 class TracesPanel;
+class WaterfallPanel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -83,6 +84,7 @@ private:
     void showAnalysis();
     void applyDisplay();
     void applyLevelAxis();
+    void applyWaterfall();
     void updateAutoRange();
     void scheduleRefresh();
     void showLiveData(int readings);
@@ -109,6 +111,7 @@ private:
     PeakPanel *m_peakPanel;
     ChannelGroupPanel *m_groupPanel;
     TracesPanel *m_tracesPanel;
+    WaterfallPanel *m_waterfallPanel;
     QCheckBox *m_showLastBox, *m_showPeakBox, *m_showAverageBox, *m_showMinBox;
     QPushButton *m_resetMinButton, *m_fullBandButton, *m_applyRangeButton;
     QPushButton *m_savePictureButton, *m_copyPictureButton;
@@ -121,7 +124,9 @@ private:
     std::shared_ptr<const RecordingAnalysis> m_analysis;
     MinHold m_liveMin;
     std::optional<StepLevels> m_replayMin;
-    std::optional<DbmRange> m_autoRange;
+    std::optional<DbmRange> m_autoRange, m_autoColours;
+    // A scan is adding its passes to the open recording: the waterfall's time window applies.
+    bool m_scanRecords = false;
     QHash<quint64, qint64> m_readingPasses;  // (pass k, step, level) -> pass of the reading
     QString m_pictureError;
     QString m_pictureDirectory;  // where the last picture was saved

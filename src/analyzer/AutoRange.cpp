@@ -1,20 +1,34 @@
 #include "analyzer/AutoRange.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double FloorMarginDb = 10, PeakMarginDb = 5, Step = 10, LeastSpanDb = 30;
+struct Fit {
+    double floorMarginDb, peakMarginDb, step, leastSpanDb;
+};
 
-}  // namespace
-
-std::optional<DbmRange> autoDbmRange(std::optional<double> floorDbm, std::optional<double> strongestDbm)
+std::optional<DbmRange> fitted(std::optional<double> floorDbm, std::optional<double> strongestDbm,
+                               const Fit &fit)
 {
     if (!floorDbm || !strongestDbm || !std::isfinite(*floorDbm) || !std::isfinite(*strongestDbm))
         return std::nullopt;
-    const double bottom = std::floor((*floorDbm - FloorMarginDb) / Step) * Step;
-    double top = std::ceil((std::max(*strongestDbm, *floorDbm) + PeakMarginDb) / Step) * Step;
-    if (top - bottom < LeastSpanDb)
-        top = bottom + LeastSpanDb;
+    const double bottom = std::floor((*floorDbm - fit.floorMarginDb) / fit.step) * fit.step;
+    double top = std::ceil((std::max(*strongestDbm, *floorDbm) + fit.peakMarginDb) / fit.step) * fit.step;
+    if (top - bottom < fit.leastSpanDb)
+        top = bottom + fit.leastSpanDb;
     return DbmRange{int(top), int(bottom)};
+}
+
+}  // namespace
+
+std::optional<DbmRange> autoLevelRange(std::optional<double> floorDbm, std::optional<double> strongestDbm)
+{
+    return fitted(floorDbm, strongestDbm, {10, 5, 10, 30});
+}
+
+std::optional<DbmRange> autoColourRange(std::optional<double> floorDbm, std::optional<double> strongestDbm)
+{
+    return fitted(floorDbm, strongestDbm, {0, 0, 5, 10});
 }

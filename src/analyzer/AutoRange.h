@@ -8,7 +8,10 @@ struct DbmRange {
     bool operator==(const DbmRange &) const = default;
 };
 
-// The range that shows a trace from its floor to its strongest level, both as shown (the level
-// offset included): from 10 dB below the floor to 5 dB above the strongest, each out to a whole
-// ten so the range keeps still while the levels wander, and at least 30 dB. Nullopt without both.
-std::optional<DbmRange> autoDbmRange(std::optional<double> floorDbm, std::optional<double> strongestDbm);
+// Ranges that follow the traces from their floor to their strongest level, both as shown (the
+// level offset included), out to whole steps so they keep still while the levels wander; nullopt
+// without both.
+// The level axis: from 10 dB below the floor to 5 dB above the strongest, in tens, at least 30 dB.
+std::optional<DbmRange> autoLevelRange(std::optional<double> floorDbm, std::optional<double> strongestDbm);
+// The waterfall's colours: from the floor to the strongest, in fives, at least 10 dB.
+std::optional<DbmRange> autoColourRange(std::optional<double> floorDbm, std::optional<double> strongestDbm);

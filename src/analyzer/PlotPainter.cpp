@@ -141,25 +141,23 @@ void paintColourBar(QPainter &painter, const PlotScene &scene)
     const QRect &bar = layout.colourBar;
     if (bar.height() < 2)
         return;
-    const int span = WaterfallColours::StrongestDbm - WaterfallColours::WeakestDbm;
+    // The report's colours from end to end; the labels say which levels they stand for here.
+    const int barSpan = WaterfallColours::StrongestDbm - WaterfallColours::WeakestDbm;
     for (int y = 0; y < bar.height(); ++y) {
         const int dbm =
-            WaterfallColours::StrongestDbm - int(std::lround(double(y) * span / (bar.height() - 1)));
+            WaterfallColours::StrongestDbm - int(std::lround(double(y) * barSpan / (bar.height() - 1)));
         painter.setPen(QColor::fromRgb(WaterfallColours::level(dbm)));
         painter.drawLine(bar.left(), bar.top() + y, bar.right(), bar.top() + y);
     }
     const QFontMetrics metrics(scene.font);
     painter.setPen(scene.text());
+    const int top = scene.waterfallTopDbm, bottom = scene.waterfallBottomDbm, span = top - bottom;
     // The middle label only where it stays clear of the two at the ends.
     const bool middle = bar.height() / 2 >= metrics.height() + 2;
-    for (const int dbm :
-         {WaterfallColours::StrongestDbm, (WaterfallColours::StrongestDbm + WaterfallColours::WeakestDbm) / 2,
-          WaterfallColours::WeakestDbm}) {
-        if (!middle && dbm != WaterfallColours::StrongestDbm && dbm != WaterfallColours::WeakestDbm)
+    for (const int dbm : {top, (top + bottom) / 2, bottom}) {
+        if (!middle && dbm != top && dbm != bottom)
             continue;
-        const int y =
-            bar.top()
-            + int(std::lround(double(WaterfallColours::StrongestDbm - dbm) * (bar.height() - 1) / span));
+        const int y = bar.top() + int(std::lround(double(top - dbm) * (bar.height() - 1) / span));
         painter.drawText(QRect(layout.colourBarLabels.left(), y - metrics.height() / 2,
                                layout.colourBarLabels.width(), metrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, QString::number(dbm));

@@ -21,6 +21,7 @@ struct PlotScene {
     FrequencyView view;
     int topDbm = -40, bottomDbm = -120;  // as shown: the level offset included
     double levelOffsetDb = 0;
+    int waterfallTopDbm = -40, waterfallBottomDbm = -120;  // the colour bar's ends, as shown
     AnalyzerColours colours;
     GroupFlags groupSelected{}, groupInsideLimits{};
     QFont font;

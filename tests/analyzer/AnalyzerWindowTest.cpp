@@ -564,6 +564,33 @@ private slots:
         QCOMPARE(std::pair(kept.levelTopDbm, kept.levelBottomDbm), std::pair(-20, -130));
     }
 
+    void theWaterfallsColoursFollowTheTracesAndItsTimeWindowAScan()
+    {
+        auto *colours = child<QComboBox>("cboWaterfallColours");
+        colours->setCurrentIndex(1);
+        emit colours->activated(1);
+        scanThreeCarriers(*m_source);
+        const PlotScene &scene = m_window->plot()->scene();
+        // From the floor (-100) to the strongest carrier (-55), in fives.
+        QVERIFY(waitUntil([&] { return scene.waterfallTopDbm == -55 && scene.waterfallBottomDbm == -100; }));
+
+        openRecording("survey.dat", 40);
+        auto *time = child<QComboBox>("cboWaterfallTime");
+        time->setCurrentIndex(1);
+        emit time->activated(1);
+        child<QSpinBox>("udWaterfallMinutes")->setValue(5);
+        const WaterfallImage &image = m_window->plot()->waterfallImage();
+        // A saved recording shows whole; one a scan is adding to, its last five minutes.
+        QVERIFY(waitUntil([&] { return image.rowCount() == 40; }));
+        QCOMPARE(image.firstRow(), 0);
+        emit m_source->passCompleted(40);
+        QVERIFY(waitUntil([&] { return image.firstRow() == 19; }));
+        emit m_source->recordingOpened(m_source->path);
+        QVERIFY(waitUntil([&] { return image.firstRow() == 0 && image.rowCount() == 40; }));
+        QCOMPARE(m_window->settings().waterfallMinutes, 5);
+        QVERIFY(m_window->settings().waterfallAuto);
+    }
+
     void itsSettingsGoAndComeBack()
     {
         AnalyzerSettings settings;

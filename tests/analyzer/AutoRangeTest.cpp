@@ -9,7 +9,30 @@ class AutoRangeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void fromTheFloorToTheStrongest_data()
+    void theWaterfallsColoursSpanTheFloorToTheStrongest_data()
+    {
+        QTest::addColumn<std::optional<double>>("floor");
+        QTest::addColumn<std::optional<double>>("strongest");
+        QTest::addColumn<std::optional<DbmRange>>("range");
+        QTest::newRow("the demo's carriers")
+            << std::optional(-110.0) << std::optional(-58.0) << std::optional(DbmRange{-55, -110});
+        QTest::newRow("an offset's tenths")
+            << std::optional(-107.5) << std::optional(-52.5) << std::optional(DbmRange{-50, -110});
+        QTest::newRow("no carrier: at least 10 dB")
+            << std::optional(-110.0) << std::optional(-108.0) << std::optional(DbmRange{-100, -110});
+        QTest::newRow("no floor") << std::optional<double>() << std::optional(-58.0)
+                                  << std::optional<DbmRange>();
+    }
+
+    void theWaterfallsColoursSpanTheFloorToTheStrongest()
+    {
+        QFETCH(std::optional<double>, floor);
+        QFETCH(std::optional<double>, strongest);
+        QFETCH(std::optional<DbmRange>, range);
+        QCOMPARE(autoColourRange(floor, strongest), range);
+    }
+
+    void theLevelAxisSpansTheFloorToTheStrongest_data()
     {
         QTest::addColumn<std::optional<double>>("floor");
         QTest::addColumn<std::optional<double>>("strongest");
@@ -30,12 +53,12 @@ private slots:
             << std::optional(-110.0) << std::optional<double>() << std::optional<DbmRange>();
     }
 
-    void fromTheFloorToTheStrongest()
+    void theLevelAxisSpansTheFloorToTheStrongest()
     {
         QFETCH(std::optional<double>, floor);
         QFETCH(std::optional<double>, strongest);
         QFETCH(std::optional<DbmRange>, range);
-        QCOMPARE(autoDbmRange(floor, strongest), range);
+        QCOMPARE(autoLevelRange(floor, strongest), range);
     }
 };
 
