@@ -88,10 +88,12 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
         m_plot->setMarkers(markers);
         refreshTables();
     });
-    connect(m_peakPanel, &PeakPanel::traceChoiceChanged, this, [this] {
+    const auto peaksAskedAnew = [this] {
         m_peaksStale = true;
         refreshTables();
-    });
+    };
+    connect(m_peakPanel, &PeakPanel::traceChoiceChanged, this, peaksAskedAnew);
+    connect(m_peakPanel, &PeakPanel::criteriaChanged, this, peaksAskedAnew);
     connect(m_groupPanel, &ChannelGroupPanel::thresholdChanged, this, &AnalyzerWindow::refreshAdvice);
     connect(m_tracesPanel, &TracesPanel::levelAxisChanged, this, &AnalyzerWindow::applyLevelAxis);
     connect(m_waterfallPanel, &WaterfallPanel::coloursChanged, this, &AnalyzerWindow::applyWaterfall);
@@ -516,7 +518,7 @@ std::vector<PeakRow> AnalyzerWindow::peakRows()
 {
     const AnalyzerTraces &traces = m_plot->traces();
     const bool ofPeak = m_peakPanel->ofPeakTrace();
-    const std::vector<Peak> peaks = findPeaks(ofPeak ? traces.peak : traces.last);
+    const std::vector<Peak> peaks = findPeaks(ofPeak ? traces.peak : traces.last, m_peakPanel->criteria());
     std::vector<PeakRow> rows;
     for (const Peak &peak : peaks)
         rows.push_back({peak.step, -double(peak.level) + m_tracesPanel->levelOffsetDb(), {}});
@@ -713,6 +715,9 @@ AnalyzerSettings AnalyzerWindow::settings() const
     settings.view = m_plot->view();
     settings.traces = m_plot->traceSwitches();
     settings.peaksOfPeakTrace = m_peakPanel->ofPeakTrace();
+    const PeakCriteria criteria = m_peakPanel->criteria();
+    settings.peakAboveFloorDb = int(criteria.aboveFloorDb);
+    settings.peakProminenceDb = int(criteria.prominenceDb);
     settings.thresholdDbm = m_groupPanel->thresholdDbm();
     settings.levelAxis = m_tracesPanel->levelAxis();
     const DbmRange typed = m_tracesPanel->typedRange();
@@ -740,6 +745,7 @@ void AnalyzerWindow::applySettings(const AnalyzerSettings &settings)
     m_showAverageBox->setChecked(settings.traces.average);
     m_showMinBox->setChecked(settings.traces.min);
     m_peakPanel->setOfPeakTrace(settings.peaksOfPeakTrace);
+    m_peakPanel->setCriteria(settings.peakAboveFloorDb, settings.peakProminenceDb);
     m_groupPanel->setThresholdDbm(settings.thresholdDbm);
     m_tracesPanel->setLevelOffsetTenths(settings.levelOffsetTenths);
     m_tracesPanel->setLevelAxis(settings.levelAxis, {settings.levelTopDbm, settings.levelBottomDbm});

@@ -189,6 +189,28 @@ private slots:
             QGuiApplication::clipboard()->text().startsWith(QStringLiteral("mhz,dbm,group,time\r\n906.4")));
     }
 
+    void onlyPeaksStandingAboveTheFloorAreListed()
+    {
+        // The floor at -107 dBm with bumps of 2-5 dB, and the three carriers.
+        for (int step = 32; step < 160; ++step) {
+            const uint8_t level = step == 53    ? 72
+                                  : step == 96  ? 58
+                                  : step == 129 ? 80
+                                                : uint8_t(107 - (step * 7) % 6);
+            m_source->read(step, level);
+        }
+        auto *peaks = tableOnShow("tblPeaks");
+        QVERIFY(waitUntil([&] { return column(peaks, 1) == (QStringList{"915.0", "906.4", "921.6"}); }));
+        // With no threshold the bumps of the floor count too.
+        child<QSpinBox>("udPeakAboveFloor")->setValue(0);
+        child<QSpinBox>("udPeakProminence")->setValue(1);
+        QVERIFY(waitUntil([&] { return peaks->rowCount() == PeakTableRows; }));
+        child<QSpinBox>("udPeakAboveFloor")->setValue(25);
+        QVERIFY(waitUntil([&] { return column(peaks, 1) == (QStringList{"915.0", "906.4"}); }));
+        QCOMPARE(m_window->settings().peakAboveFloorDb, 25);
+        QCOMPARE(m_window->settings().peakProminenceDb, 1);
+    }
+
     void aRecordingGivesTheWaterfallTheChannelGroupsAndTheMinHoldOfAPass()
     {
         openRecording("scan.dat", 3000);
