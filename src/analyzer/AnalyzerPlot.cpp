@@ -256,6 +256,13 @@ void AnalyzerPlot::selectMarker(int index)
     changeMarkers(markers);
 }
 
+void AnalyzerPlot::placeSelectedMarker(int step)
+{
+    Markers markers = m_markers;
+    placeMarker(markers, markers.selected, step);
+    changeMarkers(markers);
+}
+
 void AnalyzerPlot::changeMarkers(const Markers &markers)
 {
     if (markers == m_markers)

@@ -54,6 +54,8 @@ public:
     const Markers &markers() const { return m_markers; }
     // The user chose marker `index` (0-3) for the keys and clicks to move.
     void selectMarker(int index);
+    // The user put the selected marker at a step.
+    void placeSelectedMarker(int step);
 
     // The waterfall to show, or nullptr; it must outlive its use here. Tell the plot when it
     // took passes.

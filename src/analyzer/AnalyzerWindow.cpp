@@ -84,6 +84,7 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
         scheduleTables();
     });
     connect(m_plot, &AnalyzerPlot::markersChanged, this, &AnalyzerWindow::scheduleTables);
+    connect(m_markerPanel, &MarkerPanel::peakSearched, this, &AnalyzerWindow::moveMarkerToPeak);
     connect(m_markerPanel, &MarkerPanel::markersEdited, this, [this](const Markers &markers) {
         m_plot->setMarkers(markers);
         refreshTables();
@@ -241,10 +242,17 @@ void AnalyzerWindow::buildControls()
     connect(m_applyRangeButton, &QPushButton::clicked, this, &AnalyzerWindow::applyTypedRange);
     connect(m_rangeFirstEdit, &QLineEdit::returnPressed, this, &AnalyzerWindow::applyTypedRange);
     connect(m_rangeSecondEdit, &QLineEdit::returnPressed, this, &AnalyzerWindow::applyTypedRange);
-    // 1-4 choose a marker wherever the focus is in the window, but in a text field.
+    // 1-4 choose a marker and [, ] and P move it to a peak wherever the focus is in the window,
+    // but in a text field.
     for (int i = 0; i < Markers::Count; ++i) {
         auto *shortcut = new QShortcut(QKeySequence(Qt::Key_1 + i), this);
         connect(shortcut, &QShortcut::activated, this, [this, i] { m_plot->selectMarker(i); });
+    }
+    for (const auto &[key, search] : {std::pair(Qt::Key_BracketLeft, MarkerPanel::PeakSearch::Left),
+                                      std::pair(Qt::Key_BracketRight, MarkerPanel::PeakSearch::Right),
+                                      std::pair(Qt::Key_P, MarkerPanel::PeakSearch::Strongest)}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this, search] { moveMarkerToPeak(search); });
     }
     connect(m_savePictureButton, &QPushButton::clicked, this, &AnalyzerWindow::choosePicturePath);
     connect(m_copyPictureButton, &QPushButton::clicked, this,
@@ -435,14 +443,18 @@ void AnalyzerWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!std::exchange(m_placed, true))
         placeBesideWindow();
-    if (!std::exchange(m_shownBefore, true)) {
-        // Laid out at its size now: the tables take what shows the markers whole.
-        const int tables = m_tabs->minimumSizeHint().height();
-        m_splitter->setSizes({m_splitter->height() - m_splitter->handleWidth() - tables, tables});
-    }
+    if (!std::exchange(m_shownBefore, true))
+        fitTables();
     refreshPlot();
     refreshAdvice();
     refreshTables();
+}
+
+// Laid out at its size now: the tables take what shows the markers whole, the plot the rest.
+void AnalyzerWindow::fitTables()
+{
+    const int tables = m_tabs->minimumSizeHint().height();
+    m_splitter->setSizes({m_splitter->height() - m_splitter->handleWidth() - tables, tables});
 }
 
 void AnalyzerWindow::placeBesideWindow()
@@ -512,6 +524,32 @@ QString AnalyzerWindow::passTime(qint64 pass)
         return {};
     const auto clock = parseWallClock(record->PassTime);
     return QString::fromUtf8(clock ? isoWallClock(*clock, ' ') : readablePassTime(record->PassTime));
+}
+
+// Among the peaks of the peak table's trace that count: the nearest either way of the selected
+// marker, or the strongest in view.
+void AnalyzerWindow::moveMarkerToPeak(MarkerPanel::PeakSearch search)
+{
+    const AnalyzerTraces &traces = m_plot->traces();
+    PeakCriteria criteria = m_peakPanel->criteria();
+    criteria.count = Band::StepCount;
+    std::vector<Peak> peaks = findPeaks(m_peakPanel->ofPeakTrace() ? traces.peak : traces.last, criteria);
+    const Markers &markers = m_plot->markers();
+    const int from = markers.marker[size_t(markers.selected)].step;
+    std::optional<int> step;
+    if (search == MarkerPanel::PeakSearch::Strongest) {
+        const auto inView = std::find_if(peaks.begin(), peaks.end(), [this](const Peak &peak) {
+            return Zoom::stepShown(m_plot->view(), peak.step);
+        });
+        if (inView != peaks.end())
+            step = inView->step;
+    } else {
+        step = nextPeakStep(peaks, from,
+                            search == MarkerPanel::PeakSearch::Left ? PeakDirection::Left
+                                                                    : PeakDirection::Right);
+    }
+    if (step)
+        m_plot->placeSelectedMarker(*step);
 }
 
 std::vector<PeakRow> AnalyzerWindow::peakRows()

@@ -2,6 +2,7 @@
 
 #include "analyzer/AnalyzerSettings.h"
 #include "analyzer/AutoRange.h"
+#include "analyzer/MarkerPanel.h"
 #include "analyzer/MinHold.h"
 #include "analyzer/PeakTable.h"
 #include "analyzer/PlotPainter.h"
@@ -18,7 +19,6 @@ class AnalyzerPlot;
 class AnalyzerSource;
 class ChannelGroupPanel;
 class ElidedLabel;
-class MarkerPanel;
 class PeakPanel;
 class TracesPanel;
 class WaterfallPanel;
@@ -99,7 +99,9 @@ private:
     void applyTypedRange();
     void choosePicturePath();
     void placeBesideWindow();
+    void fitTables();
     std::vector<PeakRow> peakRows();
+    void moveMarkerToPeak(MarkerPanel::PeakSearch search);
     std::vector<LegendEntry> legend() const;
     QString passTime(qint64 pass);
 

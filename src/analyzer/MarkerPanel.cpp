@@ -1,11 +1,13 @@
 #include "analyzer/MarkerPanel.h"
 
 #include "analyzer/LevelText.h"
+#include "analyzer/Measurements.h"
 #include "analyzer/TableItems.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolButton>
@@ -13,7 +15,7 @@
 
 namespace {
 
-constexpr int NameColumn = 0, AverageColumn = 4;
+constexpr int NameColumn = 0, AverageColumn = 4, FloorColumn = 6;
 
 QString levelCell(const std::optional<int> &dbm, double offsetDb)
 {
@@ -31,8 +33,22 @@ QString averageCell(const std::optional<double> &dbm, bool ofRecord, double offs
 MarkerPanel::MarkerPanel(QWidget *parent)
     : QWidget(parent), m_markerChoice(new QComboBox), m_onBox(new QCheckBox(tr("On"))),
       m_trackingChoice(new QComboBox), m_deltaBox(new QCheckBox(tr("Delta to marker 1"))),
-      m_stepDownButton(new QToolButton), m_stepUpButton(new QToolButton), m_table(new QTableWidget)
+      m_noiseBox(new QCheckBox(tr("Noise floor"))), m_stepDownButton(new QToolButton),
+      m_stepUpButton(new QToolButton), m_peakLeftButton(new QPushButton(tr("\u25c0 Peak"))),
+      m_peakRightButton(new QPushButton(tr("Peak \u25b6"))),
+      m_strongestButton(new QPushButton(tr("Strongest peak"))), m_table(new QTableWidget)
 {
+    m_noiseBox->setObjectName(QStringLiteral("chkMarkerNoise"));
+    m_peakLeftButton->setObjectName(QStringLiteral("cmdPeakLeft"));
+    m_peakRightButton->setObjectName(QStringLiteral("cmdPeakRight"));
+    m_strongestButton->setObjectName(QStringLiteral("cmdStrongestPeak"));
+    m_noiseBox->setToolTip(
+        tr("The marker reads the noise floor around its step (the median of %1 steps either side) rather "
+           "than the step's level")
+            .arg(NoiseMarkerHalfWidthSteps));
+    m_peakLeftButton->setToolTip(tr("To the next peak down in frequency ([)"));
+    m_peakRightButton->setToolTip(tr("To the next peak up in frequency (])"));
+    m_strongestButton->setToolTip(tr("To the strongest peak (P)"));
     m_markerChoice->setObjectName(QStringLiteral("cboMarker"));
     m_onBox->setObjectName(QStringLiteral("chkMarkerOn"));
     m_trackingChoice->setObjectName(QStringLiteral("cboMarkerTracking"));
@@ -52,16 +68,28 @@ MarkerPanel::MarkerPanel(QWidget *parent)
     controls->addWidget(m_onBox);
     controls->addWidget(m_trackingChoice);
     controls->addWidget(m_deltaBox);
-    controls->addWidget(m_stepDownButton);
-    controls->addWidget(m_stepUpButton);
+    controls->addWidget(m_noiseBox);
     controls->addStretch();
+    auto *moves = new QHBoxLayout;
+    moves->addWidget(m_stepDownButton);
+    moves->addWidget(m_stepUpButton);
+    moves->addWidget(m_peakLeftButton);
+    moves->addWidget(m_peakRightButton);
+    moves->addWidget(m_strongestButton);
+    moves->addStretch();
     setUpAnalyzerTable(m_table, {tr("Marker"), tr("MHz"), tr("Last dBm"), tr("Peak dBm"), tr("Average dBm"),
-                                 tr("Min dBm"), tr("Delta to 1"), tr("Shown")});
+                                 tr("Min dBm"), tr("Floor dBm"), tr("Delta to 1"), tr("Shown")});
+    m_table->horizontalHeaderItem(FloorColumn)
+        ->setToolTip(tr("The noise floor around the marker's step: the median of its trace over %1 steps "
+                        "either side")
+                         .arg(NoiseMarkerHalfWidthSteps));
     m_table->setRowCount(Markers::Count);
-    fitTableHeight();
+    // The four markers always show whole.
+    m_table->setMinimumHeight(tableHeightForRows(m_table, Markers::Count));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(controls);
+    layout->addLayout(moves);
     layout->addWidget(m_table);
 
     connect(m_markerChoice, &QComboBox::activated, this,
@@ -77,24 +105,22 @@ MarkerPanel::MarkerPanel(QWidget *parent)
     });
     connect(m_deltaBox, &QCheckBox::clicked, this,
             [this](bool on) { edit([on](Markers &m) { m.marker[size_t(m.selected)].delta = on; }); });
+    connect(m_noiseBox, &QCheckBox::clicked, this, [this](bool on) {
+        edit([on](Markers &m) {
+            m.marker[size_t(m.selected)].noise = on;
+            m.marker[size_t(m.selected)].on = true;
+        });
+    });
+    connect(m_peakLeftButton, &QPushButton::clicked, this, [this] { emit peakSearched(PeakSearch::Left); });
+    connect(m_peakRightButton, &QPushButton::clicked, this, [this] { emit peakSearched(PeakSearch::Right); });
+    connect(m_strongestButton, &QPushButton::clicked, this,
+            [this] { emit peakSearched(PeakSearch::Strongest); });
     connect(m_stepDownButton, &QToolButton::clicked, this,
             [this] { edit([](Markers &m) { moveMarker(m, m.selected, -1); }); });
     connect(m_stepUpButton, &QToolButton::clicked, this,
             [this] { edit([](Markers &m) { moveMarker(m, m.selected, 1); }); });
     connect(m_table, &QTableWidget::cellClicked, this,
             [this](int row, int) { edit([row](Markers &m) { m.selected = row; }); });
-}
-
-// The four markers always show whole.
-void MarkerPanel::fitTableHeight()
-{
-    m_table->setMinimumHeight(tableHeightForRows(m_table, Markers::Count));
-}
-
-void MarkerPanel::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    fitTableHeight();
 }
 
 void MarkerPanel::edit(const std::function<void(Markers &)> &change)
@@ -108,12 +134,15 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
                               double levelOffsetDb)
 {
     m_markers = markers;
-    Shown shown{markers, {}, {}, traces.averageOfRecord, levelOffsetDb};
+    Shown shown{markers, {}, {}, {}, traces.averageOfRecord, levelOffsetDb};
     for (int i = 0; i < Markers::Count; ++i) {
-        const auto step = size_t(markers.marker[size_t(i)].step);
+        const Marker &marker = markers.marker[size_t(i)];
+        const auto step = size_t(marker.step);
         shown.levels[size_t(i)] = {traces.last[step], traces.peak[step], traces.average[step],
                                    traces.min[step]};
-        shown.offScreen[size_t(i)] = offScreen(markers.marker[size_t(i)], view);
+        shown.floors[size_t(i)] = noiseMarkerDbm(
+            marker.tracking == MarkerTracking::StrongestPeak ? traces.peak : traces.last, marker.step);
+        shown.offScreen[size_t(i)] = offScreen(marker, view);
     }
     if (shown == m_shown)
         return;
@@ -133,6 +162,7 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
     }
     m_onBox->setChecked(selected.on);
     m_deltaBox->setChecked(selected.delta);
+    m_noiseBox->setChecked(selected.noise);
     m_deltaBox->setEnabled(markers.selected > 0);
 
     bool changed = false;
@@ -146,12 +176,14 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
                             .arg(QString::number(delta->mhz, 'f', 1),
                                  delta->db ? QStringLiteral("%1 dB").arg(*delta->db) : tr("no reading"));
         const QStringList cells{
-            (i == markers.selected ? QStringLiteral("\u25b6 ") : QString()) + tr("Marker %1").arg(i + 1),
+            (i == markers.selected ? QStringLiteral("\u25b6 ") : QString())
+                + (marker.noise ? tr("Marker %1 (noise)") : tr("Marker %1")).arg(i + 1),
             marker.on ? Zoom::mhzText(Zoom::stepMHz(marker.step)) : tr("off"),
             marker.on ? levelCell(reading.last, levelOffsetDb) : QString(),
             marker.on ? levelCell(reading.peak, levelOffsetDb) : QString(),
             marker.on ? averageCell(reading.average, traces.averageOfRecord, levelOffsetDb) : QString(),
             marker.on ? levelCell(reading.min, levelOffsetDb) : QString(),
+            marker.on ? levelCell(shown.floors[size_t(i)], levelOffsetDb) : QString(),
             deltaText,
             !marker.on                ? QString()
             : offScreen(marker, view) ? tr("off-screen")
@@ -170,8 +202,6 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
         }
     }
     // Measuring every cell is most of the work, and a live scan leaves most refreshes unchanged.
-    if (changed) {
+    if (changed)
         m_table->resizeColumnsToContents();
-        fitTableHeight();
-    }
 }

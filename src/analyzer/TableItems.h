@@ -5,8 +5,6 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
-#include <algorithm>
-
 // A read-only cell of the analyzer's tables that sorts by a number of its own, so "-55" sorts
 // above "-120" and an empty cell after every figure.
 class SortableItem : public QTableWidgetItem {
@@ -53,22 +51,11 @@ inline void setUpAnalyzerTable(QTableWidget *table, const QStringList &headers)
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
 }
 
-// The height that shows a table's header and `rows` rows whole, with room for a scroll bar
-// beneath them when its columns are wider than it.
+// The height that shows a table's header and `rows` rows whole, with a scroll bar beneath them
+// for when its columns are wider than the table.
 inline int tableHeightForRows(const QTableWidget *table, int rows)
 {
-    // The last column stretches: what it needs is its widest text.
-    const int last = table->columnCount() - 1;
-    int lastWidth = last >= 0 ? table->horizontalHeader()->sectionSizeHint(last) : 0;
-    for (int r = 0; r < table->rowCount() && last >= 0; ++r) {
-        if (const QTableWidgetItem *item = table->item(r, last))
-            lastWidth = std::max(lastWidth, table->fontMetrics().horizontalAdvance(item->text()) + 8);
-    }
-    int columns = lastWidth;
-    for (int c = 0; c < last; ++c)
-        columns += table->columnWidth(c);
-    const bool scrolls = columns > table->width() - 2 * table->frameWidth();
     return table->horizontalHeader()->sizeHint().height()
            + rows * table->verticalHeader()->defaultSectionSize()
-           + (scrolls ? table->horizontalScrollBar()->sizeHint().height() : 0) + 2 * table->frameWidth();
+           + table->horizontalScrollBar()->sizeHint().height() + 2 * table->frameWidth();
 }

@@ -455,6 +455,48 @@ private slots:
         QVERIFY2(std::abs(pixelsOff) < 0.5, qPrintable(QString::number(pixelsOff)));
     }
 
+    void aMarkerStepsFromPeakToPeakAndReadsTheFloorAsANoiseMarker()
+    {
+        scanThreeCarriers(*m_source);
+        QVERIFY(waitUntil([&] { return m_window->plot()->traces().last[129] == 66; }));
+        Markers markers;
+        markers.marker[0] = {true, 40, MarkerTracking::Off, false};
+        m_window->plot()->setMarkers(markers);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        auto *table = tableOnShow("tblMarkers");
+        table->setFocus();
+        auto step = [&] { return m_window->plot()->markers().marker[0].step; };
+        // 906.4, 915.0 and 921.6 MHz in band order, then no further.
+        QList<int> steps;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(table, Qt::Key_BracketRight);
+            steps << step();
+        }
+        QCOMPARE(steps, (QList<int>{53, 96, 129, 129}));
+        child<QPushButton>("cmdPeakLeft")->click();
+        QCOMPARE(step(), 96);
+        child<QPushButton>("cmdPeakLeft")->click();
+        QCOMPARE(step(), 53);
+        QTest::keyClick(table, Qt::Key_P);
+        QCOMPARE(step(), 96);
+        child<QPushButton>("cmdPeakRight")->click();
+        child<QPushButton>("cmdStrongestPeak")->click();
+        QCOMPARE(step(), 96);
+
+        // A noise marker stands on the floor around its step.
+        child<QCheckBox>("chkMarkerNoise")->click();
+        QVERIFY(m_window->plot()->markers().marker[0].noise);
+        QCOMPARE(markerLevel(m_window->plot()->markers().marker[0], m_window->plot()->traces()),
+                 std::optional<int>(-100));
+        QVERIFY(waitUntil([&] { return table->item(0, 0)->text().contains(QStringLiteral("noise")); }));
+        QCOMPARE(table->item(0, 6)->text(), QStringLiteral("-100"));
+        QCOMPARE(markerSummary(m_window->plot()->markers(), 0, m_window->plot()->traces(),
+                               m_window->plot()->view()),
+                 QStringLiteral("M1 915.0 MHz floor -100 dBm"));
+        QVERIFY(m_window->settings().markers.marker[0].noise);
+    }
+
     void theMarkerControlsEditTheMarkers()
     {
         auto *choice = child<QComboBox>("cboMarker");
@@ -469,7 +511,7 @@ private slots:
         tracking->setCurrentIndex(2);
         emit tracking->activated(2);
         QCOMPARE(m_window->plot()->markers().marker[1].tracking, MarkerTracking::StrongestPeak);
-        QCOMPARE(child<QTableWidget>("tblMarkers")->item(1, 7)->text(), QStringLiteral("in view"));
+        QCOMPARE(child<QTableWidget>("tblMarkers")->item(1, 8)->text(), QStringLiteral("in view"));
     }
 
     void theAverageIsTheScansToATenthAndAPassLookedBackAtItsRecords()
