@@ -9,6 +9,7 @@
 #include "analyzer/PeakPanel.h"
 #include "analyzer/PictureCaption.h"
 #include "analyzer/PlotPainter.h"
+#include "analyzer/PowerPanel.h"
 #include "analyzer/TracesPanel.h"
 #include "analyzer/WaterfallPanel.h"
 #include "analyzer/WindowPlacement.h"
@@ -64,7 +65,7 @@ quint64 readingKey(qint64 pass, int step, uint8_t level)
 AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     : QWidget(parent, Qt::Window), m_source(source), m_plot(new AnalyzerPlot), m_markerPanel(new MarkerPanel),
       m_peakPanel(new PeakPanel), m_groupPanel(new ChannelGroupPanel), m_tracesPanel(new TracesPanel),
-      m_waterfallPanel(new WaterfallPanel)
+      m_powerPanel(new PowerPanel), m_waterfallPanel(new WaterfallPanel)
 {
     setObjectName(QStringLiteral("frmAnalyzer"));
     setWindowTitle(QStringLiteral("SpectrumScope Analyzer"));
@@ -196,6 +197,7 @@ void AnalyzerWindow::buildControls()
     tabs->setObjectName(QStringLiteral("tabAnalyzer"));
     tabs->addTab(m_markerPanel, tr("Markers"));
     tabs->addTab(m_peakPanel, tr("Peaks"));
+    tabs->addTab(m_powerPanel, tr("Power"));
     tabs->addTab(m_groupPanel, tr("Channel groups"));
     tabs->addTab(m_tracesPanel, tr("Traces"));
     tabs->addTab(m_waterfallPanel, tr("Waterfall"));
@@ -602,6 +604,9 @@ void AnalyzerWindow::refreshTables()
     if (m_markerPanel->isVisible())
         m_markerPanel->showMarkers(m_plot->markers(), m_plot->traces(), m_plot->view(),
                                    m_tracesPanel->levelOffsetDb());
+    if (m_powerPanel->isVisible())
+        m_powerPanel->showRows(powerRows(m_plot->traces(), m_plot->markers(), m_plot->view()),
+                               m_tracesPanel->levelOffsetDb());
     if (m_peakPanel->isVisible() && m_peaksStale) {
         m_peaksStale = false;
         m_peakPanel->showRows(peakRows());

@@ -20,6 +20,7 @@ class AnalyzerSource;
 class ChannelGroupPanel;
 class ElidedLabel;
 class PeakPanel;
+class PowerPanel;
 class TracesPanel;
 class WaterfallPanel;
 class QCheckBox;
@@ -113,6 +114,7 @@ private:
     PeakPanel *m_peakPanel;
     ChannelGroupPanel *m_groupPanel;
     TracesPanel *m_tracesPanel;
+    PowerPanel *m_powerPanel;
     WaterfallPanel *m_waterfallPanel;
     QCheckBox *m_showLastBox, *m_showPeakBox, *m_showAverageBox, *m_showMinBox;
     QPushButton *m_resetMinButton, *m_fullBandButton, *m_applyRangeButton;
