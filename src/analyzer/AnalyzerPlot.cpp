@@ -176,6 +176,15 @@ void AnalyzerPlot::setLevelOffset(double db)
     scheduleFrame(rect());
 }
 
+void AnalyzerPlot::setNotes(const QStringList &notes)
+{
+    if (notes == m_scene.notes)
+        return;
+    m_scene.notes = notes;
+    m_backgroundDirty = true;
+    scheduleFrame(rect());
+}
+
 void AnalyzerPlot::setWaterfallColours(int strongestDbm, int weakestDbm)
 {
     if (strongestDbm <= weakestDbm

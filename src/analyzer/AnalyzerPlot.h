@@ -46,6 +46,8 @@ public:
     // The range as shown, the offset included; the offset is added to every level drawn.
     void setLevelRange(int topDbm, int bottomDbm);
     void setLevelOffset(double db);
+    // What the spectrum says at its top left (the offset, the traces' modes).
+    void setNotes(const QStringList &notes);
     void setGroups(const GroupFlags &selected, const GroupFlags &insideLimits);
 
     void setView(const FrequencyView &view);

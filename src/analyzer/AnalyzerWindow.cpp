@@ -103,9 +103,23 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     connect(m_tracesPanel, &TracesPanel::levelOffsetChanged, this, [this] {
         m_plot->setLevelOffset(m_tracesPanel->levelOffsetDb());
         applyLevelAxis();
+        showNotes();
         m_peaksStale = true;
         refreshTables();
         refreshAdvice();
+    });
+    // A new mode starts afresh.
+    connect(m_tracesPanel, &TracesPanel::peakModeChanged, this, [this] {
+        m_peakHold.setMode(m_tracesPanel->peakMode());
+        m_peakHold.reset();
+        m_sinceHold.invalidate();
+        showNotes();
+        scheduleRefresh();
+    });
+    connect(m_tracesPanel, &TracesPanel::averageModeChanged, this, [this] {
+        m_averageTrace.setMode(m_tracesPanel->averageMode());
+        showNotes();
+        scheduleRefresh();
     });
     connect(&m_follower, &RecordingFollower::analysisChanged, this, &AnalyzerWindow::onAnalysisChanged);
     connect(&m_follower, &RecordingFollower::progressChanged, this, &AnalyzerWindow::refreshStatus);
@@ -117,6 +131,7 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     m_plot->setShownPass(m_source->shownPass());
     refreshPlot();
     refreshTables();
+    showNotes();
     resize(sizeHint().expandedTo(QSize(1000, 760)));
 }
 
@@ -230,6 +245,7 @@ void AnalyzerWindow::buildControls()
         connect(box, &QCheckBox::toggled, this, [this] {
             m_plot->setTraceSwitches({m_showLastBox->isChecked(), m_showPeakBox->isChecked(),
                                       m_showAverageBox->isChecked(), m_showMinBox->isChecked()});
+            showNotes();
         });
     }
     connect(m_resetMinButton, &QPushButton::clicked, this, [this] {
@@ -267,6 +283,8 @@ void AnalyzerWindow::connectSource()
     connect(m_source, &AnalyzerSource::passCompleted, this, [this] {
         if (!std::exchange(m_scanRecords, true))
             applyWaterfall();
+        if (m_averageTrace.mode().kind != AverageMode::Kind::SinceReset)
+            m_averageTrace.addPass(liveLastLevels());
         m_follower.catchUp();
         showLiveData(0);
     });
@@ -274,6 +292,10 @@ void AnalyzerWindow::connectSource()
     connect(m_source, &AnalyzerSource::recordingOpened, this, [this](const QString &path) {
         m_scanRecords = false;
         applyWaterfall();
+        // A new scan or another recording: the analyzer's own traces start again.
+        m_peakHold.reset();
+        m_sinceHold.invalidate();
+        m_averageTrace.reset();
         m_readingPasses.clear();
         m_replayMin.reset();
         m_follower.open(path);
@@ -298,6 +320,7 @@ void AnalyzerWindow::showLiveData(int readings)
 
 void AnalyzerWindow::onShownPassChanged(qint64 pass)
 {
+    showNotes();
     m_plot->setShownPass(pass);
     updateReplayMin();
     scheduleRefresh();
@@ -495,16 +518,71 @@ void AnalyzerWindow::refreshPlot()
         showAnalysis();
     }
     const AnalyzerSource::Levels levels = m_source->traces();
+    const bool replay = m_source->shownPass() > 0;
     AnalyzerTraces traces;
     traces.last = levels.last;
     traces.peak = levels.peak;
     traces.average = levels.average;
-    traces.averageOfRecord = m_source->shownPass() > 0;
-    traces.min = m_source->shownPass() > 0 ? m_replayMin.value_or(StepLevels{}) : m_liveMin.levels();
+    traces.averageSource = replay ? AverageSource::Record : AverageSource::Scan;
+    traces.min = replay ? m_replayMin.value_or(StepLevels{}) : m_liveMin.levels();
+    // The analyzer's own modes make the live traces; a pass looked back at shows its record's.
+    if (!replay && m_peakHold.mode().decayDbPerSecond > 0) {
+        const double seconds = m_sinceHold.isValid() ? double(m_sinceHold.restart()) / 1000.0 : 0;
+        if (!m_sinceHold.isValid())
+            m_sinceHold.start();
+        m_peakHold.add(levels.last, seconds);
+        traces.peak = m_peakHold.levels();
+    }
+    if (!replay && m_averageTrace.mode().kind != AverageMode::Kind::SinceReset) {
+        traces.average = tenthsOfLevels(m_averageTrace.levels());
+        traces.averageSource = AverageSource::Analyzer;
+    }
     m_plot->setTraces(traces);
     scheduleTables();
     // One paint of the window for the plot and what the tables and labels changed with it.
     m_plot->flushFrame();
+}
+
+StepLevels AnalyzerWindow::liveLastLevels() const
+{
+    StepLevels levels{};
+    for (int step = 0; step < Band::StepCount; ++step)
+        levels[size_t(step)] = m_source->lastLevel(step);
+    return levels;
+}
+
+QString AnalyzerWindow::peakModeText() const
+{
+    return m_peakHold.mode().decayDbPerSecond > 0 ? maxHoldModeText(m_peakHold.mode())
+                                                  : tr("the scan's peak since Reset Peaks");
+}
+
+QString AnalyzerWindow::averageModeText() const
+{
+    return m_averageTrace.mode().kind != AverageMode::Kind::SinceReset
+               ? ::averageModeText(m_averageTrace.mode())
+               : tr("the scan's average since Reset Averages");
+}
+
+// At the top left of the spectrum: what is not as the scan has it.
+void AnalyzerWindow::showNotes()
+{
+    QStringList notes;
+    if (const QString offset = levelOffsetText(m_tracesPanel->levelOffsetDb()); !offset.isEmpty())
+        notes << offset;
+    const bool ownPeak = m_peakHold.mode().decayDbPerSecond > 0;
+    const bool ownAverage = m_averageTrace.mode().kind != AverageMode::Kind::SinceReset;
+    if (m_source->shownPass() > 0 && (ownPeak || ownAverage))
+        notes << tr("peak and average as the pass's record holds them");
+    else {
+        if (ownPeak && m_plot->traceSwitches().peak)
+            notes << tr("Peak: %1").arg(peakModeText());
+        if (ownAverage && m_plot->traceSwitches().average)
+            notes << tr("Average: %1").arg(averageModeText());
+    }
+    m_plot->setNotes(notes);
+    m_showPeakBox->setToolTip(tr("Peak: %1").arg(peakModeText()));
+    m_showAverageBox->setToolTip(tr("Average: %1").arg(averageModeText()));
 }
 
 void AnalyzerWindow::updateReplayMin()
@@ -693,10 +771,13 @@ std::vector<LegendEntry> AnalyzerWindow::legend() const
     std::vector<LegendEntry> entries;
     if (on.last)
         entries.push_back({colours.last, Qt::SolidLine, tr("Last")});
+    const bool replay = m_source->shownPass() > 0;
     if (on.peak)
-        entries.push_back({colours.peak, Qt::SolidLine, tr("Peak")});
+        entries.push_back({colours.peak, Qt::SolidLine,
+                           tr("Peak: %1").arg(replay ? tr("the pass's record") : peakModeText())});
     if (on.average)
-        entries.push_back({colours.average, Qt::SolidLine, tr("Average")});
+        entries.push_back({colours.average, Qt::SolidLine,
+                           tr("Average: %1").arg(replay ? tr("the pass's record") : averageModeText())});
     if (on.min)
         entries.push_back({colours.min, Qt::DashLine, tr("Min")});
     return entries;
@@ -707,10 +788,8 @@ QImage AnalyzerWindow::picture()
     const qint64 shown = m_source->shownPass();
     const QString title = pictureTitle(QFileInfo(m_follower.path()).fileName(), shown, m_source->passCount(),
                                        passTime(shown), QDateTime::currentDateTime());
-    QStringList notes;
-    if (const QString offset = levelOffsetText(m_tracesPanel->levelOffsetDb()); !offset.isEmpty())
-        notes << offset;
-    return captionedPicture(m_plot->grab().toImage(), title, legend(), notes, m_plot->scene());
+    return captionedPicture(m_plot->grab().toImage(), title, legend(), m_plot->scene().notes,
+                            m_plot->scene());
 }
 
 bool AnalyzerWindow::savePicture(const QString &path)
@@ -767,6 +846,9 @@ AnalyzerSettings AnalyzerWindow::settings() const
     settings.levelTopDbm = typed.topDbm;
     settings.levelBottomDbm = typed.bottomDbm;
     settings.levelOffsetTenths = m_tracesPanel->levelOffsetTenths();
+    settings.peakDecayTenths = int(std::lround(m_peakHold.mode().decayDbPerSecond * 10));
+    settings.averageMode = int(m_averageTrace.mode().kind);
+    settings.averagePasses = m_tracesPanel->averageMode().passes;
     settings.waterfallAuto = m_waterfallPanel->automaticColours();
     const DbmRange colours = m_waterfallPanel->typedColours();
     settings.waterfallStrongestDbm = colours.topDbm;
@@ -791,6 +873,7 @@ void AnalyzerWindow::applySettings(const AnalyzerSettings &settings)
     m_peakPanel->setCriteria(settings.peakAboveFloorDb, settings.peakProminenceDb);
     m_groupPanel->setThresholdDbm(settings.thresholdDbm);
     m_tracesPanel->setLevelOffsetTenths(settings.levelOffsetTenths);
+    m_tracesPanel->setModes(settings.peakDecayTenths, settings.averageMode, settings.averagePasses);
     m_tracesPanel->setLevelAxis(settings.levelAxis, {settings.levelTopDbm, settings.levelBottomDbm});
     m_waterfallPanel->setColours(settings.waterfallAuto,
                                  {settings.waterfallStrongestDbm, settings.waterfallWeakestDbm});

@@ -7,6 +7,7 @@
 #include "analyzer/PeakTable.h"
 #include "analyzer/PlotPainter.h"
 #include "analyzer/RecordingAnalysis.h"
+#include "analyzer/TraceModes.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -97,6 +98,10 @@ private:
     void refreshStatus();
     void refreshRangeEntry();
     void updateReplayMin();
+    StepLevels liveLastLevels() const;
+    QString peakModeText() const;
+    QString averageModeText() const;
+    void showNotes();
     void applyTypedRange();
     void choosePicturePath();
     void placeBesideWindow();
@@ -127,6 +132,9 @@ private:
     RecordingFollower m_follower;
     std::shared_ptr<const RecordingAnalysis> m_analysis;
     MinHold m_liveMin;
+    MaxHold m_peakHold;
+    AverageTrace m_averageTrace;
+    QElapsedTimer m_sinceHold;  // since the max hold took the last levels
     std::optional<StepLevels> m_replayMin;
     std::optional<DbmRange> m_autoRange, m_autoColours;
     // A scan is adding its passes to the open recording: the waterfall's time window applies.

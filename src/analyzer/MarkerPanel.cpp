@@ -22,10 +22,25 @@ QString levelCell(const std::optional<int> &dbm, double offsetDb)
     return dbm ? levelText(*dbm, offsetDb) : QString();
 }
 
-// A pass looked back at has its record's average, in whole dB.
-QString averageCell(const std::optional<double> &dbm, bool ofRecord, double offsetDb)
+// Only the scan's own average has tenths.
+QString averageCell(const std::optional<double> &dbm, AverageSource source, double offsetDb)
 {
-    return dbm ? levelText(*dbm, offsetDb, ofRecord ? 0 : 1) : QString();
+    return dbm ? levelText(*dbm, offsetDb, source == AverageSource::Scan ? 1 : 0) : QString();
+}
+
+QString averageTip(AverageSource source)
+{
+    switch (source) {
+    case AverageSource::Record:
+        return MarkerPanel::tr(
+            "The average the pass's record holds: whole dB, the average since the last reset "
+            "with its tenths cut off");
+    case AverageSource::Analyzer:
+        return MarkerPanel::tr("The analyzer's own average over the passes (the Traces tab), in whole dB");
+    case AverageSource::Scan: break;
+    }
+    return MarkerPanel::tr(
+        "The average since the last reset, to 0.1 dB, as the main window's readout shows it");
 }
 
 }  // namespace
@@ -134,7 +149,7 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
                               double levelOffsetDb)
 {
     m_markers = markers;
-    Shown shown{markers, {}, {}, {}, traces.averageOfRecord, levelOffsetDb};
+    Shown shown{markers, {}, {}, {}, traces.averageSource, levelOffsetDb};
     for (int i = 0; i < Markers::Count; ++i) {
         const Marker &marker = markers.marker[size_t(i)];
         const auto step = size_t(marker.step);
@@ -146,13 +161,8 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
     }
     if (shown == m_shown)
         return;
-    if (!m_shown || m_shown->averageOfRecord != shown.averageOfRecord)
-        m_table->horizontalHeaderItem(AverageColumn)
-            ->setToolTip(shown.averageOfRecord
-                             ? tr("The average the pass's record holds: whole dB, the average since the last "
-                                  "reset with its tenths cut off")
-                             : tr("The average since the last reset, to 0.1 dB, as the main window's readout "
-                                  "shows it"));
+    if (!m_shown || m_shown->averageSource != shown.averageSource)
+        m_table->horizontalHeaderItem(AverageColumn)->setToolTip(averageTip(shown.averageSource));
     m_shown = shown;
     const Marker &selected = markers.marker[size_t(markers.selected)];
     {
@@ -175,19 +185,19 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
             deltaText = QStringLiteral("%1 MHz, %2")
                             .arg(QString::number(delta->mhz, 'f', 1),
                                  delta->db ? QStringLiteral("%1 dB").arg(*delta->db) : tr("no reading"));
-        const QStringList cells{
-            (i == markers.selected ? QStringLiteral("\u25b6 ") : QString())
-                + (marker.noise ? tr("Marker %1 (noise)") : tr("Marker %1")).arg(i + 1),
-            marker.on ? Zoom::mhzText(Zoom::stepMHz(marker.step)) : tr("off"),
-            marker.on ? levelCell(reading.last, levelOffsetDb) : QString(),
-            marker.on ? levelCell(reading.peak, levelOffsetDb) : QString(),
-            marker.on ? averageCell(reading.average, traces.averageOfRecord, levelOffsetDb) : QString(),
-            marker.on ? levelCell(reading.min, levelOffsetDb) : QString(),
-            marker.on ? levelCell(shown.floors[size_t(i)], levelOffsetDb) : QString(),
-            deltaText,
-            !marker.on                ? QString()
-            : offScreen(marker, view) ? tr("off-screen")
-                                      : tr("in view")};
+        const QStringList cells{(i == markers.selected ? QStringLiteral("\u25b6 ") : QString())
+                                    + (marker.noise ? tr("Marker %1 (noise)") : tr("Marker %1")).arg(i + 1),
+                                marker.on ? Zoom::mhzText(Zoom::stepMHz(marker.step)) : tr("off"),
+                                marker.on ? levelCell(reading.last, levelOffsetDb) : QString(),
+                                marker.on ? levelCell(reading.peak, levelOffsetDb) : QString(),
+                                marker.on ? averageCell(reading.average, traces.averageSource, levelOffsetDb)
+                                          : QString(),
+                                marker.on ? levelCell(reading.min, levelOffsetDb) : QString(),
+                                marker.on ? levelCell(shown.floors[size_t(i)], levelOffsetDb) : QString(),
+                                deltaText,
+                                !marker.on                ? QString()
+                                : offScreen(marker, view) ? tr("off-screen")
+                                                          : tr("in view")};
         for (int column = 0; column < int(cells.size()); ++column) {
             QTableWidgetItem *item = m_table->item(i, column);
             if (!item) {

@@ -42,7 +42,7 @@ private:
         std::array<std::array<int, 4>, Markers::Count> levels{};
         std::array<std::optional<int>, Markers::Count> floors{};
         std::array<bool, Markers::Count> offScreen{};
-        bool averageOfRecord = false;
+        AverageSource averageSource = AverageSource::Scan;
         double levelOffsetDb = 0;
         bool operator==(const Shown &) const = default;
     };

@@ -1,7 +1,6 @@
 #include "analyzer/PlotPainter.h"
 
 #include "analyzer/AxisTicks.h"
-#include "analyzer/PictureCaption.h"
 #include "recordings/Waterfall.h"
 
 #include <QFontMetrics>
@@ -125,13 +124,18 @@ void paintAxes(QPainter &painter, const PlotScene &scene, const std::vector<Axis
     }
     painter.drawText(QRect(0, layout.groupStrip.top(), labelRight, layout.groupStrip.height()),
                      Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("MHz"));
-    // Beside the level axis, what its figures carry.
-    const QString offset = levelOffsetText(scene.levelOffsetDb);
-    if (!offset.isEmpty()) {
-        const QRect box(spectrum.left() + layout.padding, spectrum.top() + layout.padding,
-                        metrics.horizontalAdvance(offset) + 2 * layout.padding, metrics.height());
+    // Beside the level axis, what its figures carry and how its traces are made; clear of the
+    // markers' readout at the right.
+    const int width = spectrum.width() / 2 - 3 * layout.padding;
+    for (qsizetype i = 0; i < scene.notes.size() && width > 0; ++i) {
+        const QString note = metrics.elidedText(scene.notes[i], Qt::ElideRight, width);
+        const QRect box(spectrum.left() + layout.padding,
+                        spectrum.top() + layout.padding + int(i) * metrics.height(),
+                        metrics.horizontalAdvance(note) + 2 * layout.padding, metrics.height());
+        if (box.bottom() > spectrum.bottom())
+            break;
         painter.fillRect(box, withAlpha(scene.colours.background, 225));
-        painter.drawText(box, Qt::AlignCenter, offset);
+        painter.drawText(box, Qt::AlignCenter, note);
     }
 }
 

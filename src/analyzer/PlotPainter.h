@@ -12,6 +12,7 @@
 #include <QPolygonF>
 #include <QRegion>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -24,6 +25,7 @@ struct PlotScene {
     int waterfallTopDbm = -40, waterfallBottomDbm = -120;  // the colour bar's ends, as shown
     AnalyzerColours colours;
     GroupFlags groupSelected{}, groupInsideLimits{};
+    QStringList notes;  // at the top left of the spectrum: the level offset, the traces' modes
     QFont font;
 
     double xOfMHz(double mhz) const;

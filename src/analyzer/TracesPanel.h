@@ -2,6 +2,7 @@
 
 #include "analyzer/AnalyzerSettings.h"
 #include "analyzer/AutoRange.h"
+#include "analyzer/TraceModes.h"
 
 #include <QWidget>
 
@@ -9,8 +10,10 @@ class QComboBox;
 class QDoubleSpinBox;
 class QSpinBox;
 
-// How the traces are drawn and measured: the level axis (the main window's limits, automatic or
-// typed) and the level offset every figure of the analyzer carries.
+// How the traces are made, drawn and measured: the peak trace (the scan's own, or a max hold that
+// decays), the average trace (the scan's own since the reset, over the last N passes or
+// exponential), the level axis (the main window's limits, automatic or typed) and the level
+// offset every figure of the analyzer carries.
 class TracesPanel : public QWidget {
     Q_OBJECT
 
@@ -25,10 +28,16 @@ public:
     void setLevelOffsetTenths(int tenths);
     // The range on show, for the typed range to start from.
     void showRange(DbmRange range);
+    // Decay 0: the scan's own peak trace. Kind SinceReset: the scan's own average.
+    MaxHoldMode peakMode() const;
+    AverageMode averageMode() const;
+    void setModes(int decayTenths, int averageKind, int averagePasses);
 
 signals:
     void levelAxisChanged();
     void levelOffsetChanged();
+    void peakModeChanged();
+    void averageModeChanged();
 
 private:
     void enableTyping();
@@ -36,4 +45,7 @@ private:
     QComboBox *m_axisChoice;
     QSpinBox *m_topSpin, *m_bottomSpin;
     QDoubleSpinBox *m_offsetSpin;
+    QComboBox *m_peakChoice, *m_averageChoice;
+    QDoubleSpinBox *m_decaySpin;
+    QSpinBox *m_passesSpin;
 };

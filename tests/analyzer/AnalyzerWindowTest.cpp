@@ -655,6 +655,49 @@ private slots:
         QVERIFY(m_window->settings().waterfallAuto);
     }
 
+    void theAnalyzersOwnTraceModesMakeItsPeakAndAverage()
+    {
+        AnalyzerPlot *plot = m_window->plot();
+        auto *average = child<QComboBox>("cboAverageMode");
+        average->setCurrentIndex(1);
+        emit average->activated(1);
+        child<QSpinBox>("udAveragePasses")->setValue(2);
+        // Three passes at 915.0 MHz: -60, -70, -80; the last two average to -75.
+        for (const int level : {60, 70, 80}) {
+            m_source->read(96, uint8_t(level));
+            emit m_source->passCompleted(1);
+        }
+        QVERIFY(waitUntil([&] { return plot->traces().average[96] == 750; }));
+        QCOMPARE(plot->traces().averageSource, AverageSource::Analyzer);
+        QVERIFY(plot->scene().notes.isEmpty());  // the average is not drawn
+        child<QCheckBox>("chkShowAverage")->setChecked(true);
+        QCOMPARE(plot->scene().notes, QStringList{"Average: average of the last 2 passes"});
+        QVERIFY(m_window->picture().height() > plot->height());
+
+        // A max hold falling 20 dB a second from a -55 dBm reading while the level is -90.
+        auto *peak = child<QComboBox>("cboPeakMode");
+        peak->setCurrentIndex(1);
+        emit peak->activated(1);
+        child<QDoubleSpinBox>("udPeakDecay")->setValue(20);
+        m_source->read(96, 55);
+        QVERIFY(waitUntil([&] { return plot->traces().peak[96] == 55; }));
+        QVERIFY(waitUntil([&] {
+            m_source->read(96, 90);
+            return plot->traces().peak[96] > 60;
+        }));
+        // The source's own peak stays where the scan has it.
+        QCOMPARE(m_source->levels.peak[96], uint8_t(55));
+        const AnalyzerSettings kept = m_window->settings();
+        QCOMPARE(kept.peakDecayTenths, 200);
+        QCOMPARE(kept.averageMode, 1);
+        QCOMPARE(kept.averagePasses, 2);
+
+        // A pass looked back at shows its record's traces.
+        m_source->show(1);
+        QVERIFY(waitUntil([&] { return plot->traces().averageSource == AverageSource::Record; }));
+        QCOMPARE(plot->traces().peak[96], uint8_t(55));
+    }
+
     void itsSettingsGoAndComeBack()
     {
         AnalyzerSettings settings;
