@@ -102,7 +102,9 @@ void AnalyzerPlot::setTraces(const AnalyzerTraces &traces)
     for (int step = 0; step < Band::StepCount; ++step) {
         const size_t i = size_t(step);
         if (traces.last[i] == m_traces.last[i] && traces.peak[i] == m_traces.peak[i]
-            && traces.average[i] == m_traces.average[i] && traces.min[i] == m_traces.min[i])
+            && traces.average[i] == m_traces.average[i] && traces.min[i] == m_traces.min[i]
+            && traces.reference[i] == m_traces.reference[i]
+            && traces.referenceMax[i] == m_traces.referenceMax[i])
             continue;
         if (!runs.empty() && runs.back().second == step - 1)
             runs.back().second = step;
@@ -142,7 +144,19 @@ void AnalyzerPlot::setTraceSwitches(const TraceSwitches &switches)
 {
     if (switches == m_switches)
         return;
+    if (switches.difference != m_scene.difference) {
+        m_scene.difference = switches.difference;
+        m_backgroundDirty = true;
+    }
     m_switches = switches;
+    scheduleFrame(m_backgroundDirty ? QRegion(rect()) : QRegion(m_scene.layout.spectrum));
+}
+
+void AnalyzerPlot::setChangeThreshold(double db)
+{
+    if (db == m_scene.changeThresholdDb)
+        return;
+    m_scene.changeThresholdDb = db;
     scheduleFrame(m_scene.layout.spectrum);
 }
 

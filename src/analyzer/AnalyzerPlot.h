@@ -43,6 +43,8 @@ public:
     void setTraceSwitches(const TraceSwitches &switches);
     const TraceSwitches &traceSwitches() const { return m_switches; }
     void setColours(const AnalyzerColours &colours);
+    // The rise above the reference the difference view marks.
+    void setChangeThreshold(double db);
     // The range as shown, the offset included; the offset is added to every level drawn.
     void setLevelRange(int topDbm, int bottomDbm);
     void setLevelOffset(double db);

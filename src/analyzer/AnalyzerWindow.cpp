@@ -2,6 +2,7 @@
 
 #include "analyzer/AnalyzerPlot.h"
 #include "analyzer/AnalyzerSource.h"
+#include "analyzer/ChangeList.h"
 #include "analyzer/ChannelGroupPanel.h"
 #include "analyzer/ElidedLabel.h"
 #include "analyzer/MarkerPanel.h"
@@ -10,6 +11,7 @@
 #include "analyzer/PictureCaption.h"
 #include "analyzer/PlotPainter.h"
 #include "analyzer/PowerPanel.h"
+#include "analyzer/ReferencePanel.h"
 #include "analyzer/TracesPanel.h"
 #include "analyzer/WaterfallPanel.h"
 #include "analyzer/WindowPlacement.h"
@@ -65,7 +67,7 @@ quint64 readingKey(qint64 pass, int step, uint8_t level)
 AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     : QWidget(parent, Qt::Window), m_source(source), m_plot(new AnalyzerPlot), m_markerPanel(new MarkerPanel),
       m_peakPanel(new PeakPanel), m_groupPanel(new ChannelGroupPanel), m_tracesPanel(new TracesPanel),
-      m_powerPanel(new PowerPanel), m_waterfallPanel(new WaterfallPanel)
+      m_powerPanel(new PowerPanel), m_referencePanel(new ReferencePanel), m_waterfallPanel(new WaterfallPanel)
 {
     setObjectName(QStringLiteral("frmAnalyzer"));
     setWindowTitle(QStringLiteral("SpectrumScope Analyzer"));
@@ -121,6 +123,19 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
         showNotes();
         scheduleRefresh();
     });
+    connect(m_referencePanel, &ReferencePanel::loadAsked, this, &AnalyzerWindow::chooseReference);
+    connect(m_referencePanel, &ReferencePanel::forgetAsked, this, [this] {
+        m_reference.reset();
+        m_referencePanel->showState(tr("No reference: load a saved recording to compare with."), false);
+        applyReferenceView();
+    });
+    connect(m_referencePanel, &ReferencePanel::viewChanged, this, &AnalyzerWindow::applyReferenceView);
+    connect(m_referencePanel, &ReferencePanel::thresholdChanged, this, [this] {
+        m_plot->setChangeThreshold(m_referencePanel->thresholdDb());
+        applyLevelAxis();
+        refreshTables();
+    });
+    connect(&m_referenceLoader, &ReferenceLoader::loaded, this, &AnalyzerWindow::onReferenceLoaded);
     connect(&m_follower, &RecordingFollower::analysisChanged, this, &AnalyzerWindow::onAnalysisChanged);
     connect(&m_follower, &RecordingFollower::progressChanged, this, &AnalyzerWindow::refreshStatus);
 
@@ -214,6 +229,7 @@ void AnalyzerWindow::buildControls()
     tabs->addTab(m_peakPanel, tr("Peaks"));
     tabs->addTab(m_powerPanel, tr("Power"));
     tabs->addTab(m_groupPanel, tr("Channel groups"));
+    tabs->addTab(m_referencePanel, tr("Reference"));
     tabs->addTab(m_tracesPanel, tr("Traces"));
     tabs->addTab(m_waterfallPanel, tr("Waterfall"));
     auto *splitter = m_splitter = new QSplitter(Qt::Vertical);
@@ -243,8 +259,12 @@ void AnalyzerWindow::buildControls()
     m_showMinBox->setChecked(switches.min);
     for (QCheckBox *box : {m_showLastBox, m_showPeakBox, m_showAverageBox, m_showMinBox}) {
         connect(box, &QCheckBox::toggled, this, [this] {
-            m_plot->setTraceSwitches({m_showLastBox->isChecked(), m_showPeakBox->isChecked(),
-                                      m_showAverageBox->isChecked(), m_showMinBox->isChecked()});
+            TraceSwitches on = m_plot->traceSwitches();
+            on.last = m_showLastBox->isChecked();
+            on.peak = m_showPeakBox->isChecked();
+            on.average = m_showAverageBox->isChecked();
+            on.min = m_showMinBox->isChecked();
+            m_plot->setTraceSwitches(on);
             showNotes();
         });
     }
@@ -376,8 +396,61 @@ void AnalyzerWindow::applyDisplay()
     refreshAdvice();
 }
 
+void AnalyzerWindow::chooseReference()
+{
+    // Not modal: the scan goes on while the user chooses.
+    const QString directory =
+        m_follower.path().isEmpty() ? QString() : QFileInfo(m_follower.path()).absolutePath();
+    auto *dialog =
+        new QFileDialog(this, tr("Load Reference"), directory, tr("Recordings (*.dat);;All files (*)"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, &AnalyzerWindow::loadReference);
+    dialog->open();
+}
+
+void AnalyzerWindow::loadReference(const QString &path)
+{
+    m_referencePanel->showState(tr("Reading %1...").arg(QFileInfo(path).fileName()), m_reference.has_value());
+    m_referenceLoader.load(path);
+}
+
+void AnalyzerWindow::onReferenceLoaded(const ReferenceLoad &load)
+{
+    if (!load.reference) {
+        m_referencePanel->showState(
+            tr("%1 cannot be a reference: %2").arg(QFileInfo(load.path).fileName(), load.error),
+            m_reference.has_value());
+        return;
+    }
+    m_reference = load.reference;
+    const qint64 passes = m_reference->passes;
+    QString state = tr("%1: %2, the 90th percentile of their last levels; the thin line their maximum")
+                        .arg(QFileInfo(m_reference->path).fileName(),
+                             passes == 1 ? tr("1 pass") : tr("%1 passes").arg(passes));
+    for (const QString &warning : m_reference->warnings)
+        state += QStringLiteral("; ") + warning;
+    m_referencePanel->showState(state, true);
+    applyReferenceView();
+}
+
+void AnalyzerWindow::applyReferenceView()
+{
+    TraceSwitches switches = m_plot->traceSwitches();
+    switches.reference = m_reference && m_referencePanel->showsReference();
+    switches.difference = m_reference && m_referencePanel->differenceView();
+    m_plot->setTraceSwitches(switches);
+    applyLevelAxis();
+    scheduleRefresh();
+}
+
 void AnalyzerWindow::applyLevelAxis()
 {
+    if (m_plot->traceSwitches().difference) {
+        m_plot->setLevelRange(m_differenceRange.topDbm, m_differenceRange.bottomDbm);
+        return;
+    }
     const double offset = m_tracesPanel->levelOffsetDb();
     const AnalyzerSource::LevelRange limits = m_source->levelRange();
     // The main window's limits, moved with the offset so the traces stay where they were.
@@ -404,8 +477,21 @@ void AnalyzerWindow::applyWaterfall()
 void AnalyzerWindow::updateAutoRange()
 {
     const AnalyzerTraces &traces = m_plot->traces();
-    const FrequencyView &view = m_plot->view();
-    const StepRange shown{Zoom::firstShownStep(view), Zoom::lastShownStep(view)};
+    const StepRange shown = shownSteps();
+    if (m_reference) {
+        std::optional<double> lowest, highest;
+        for (int step = shown.first; step <= shown.last; ++step) {
+            if (const auto db = levelDifferenceDb(traces.last, m_reference->percentile, step)) {
+                lowest = std::min(lowest.value_or(*db), double(*db));
+                highest = std::max(highest.value_or(*db), double(*db));
+            }
+        }
+        const DbmRange range = differenceRange(lowest, highest, m_referencePanel->thresholdDb());
+        if (range != m_differenceRange) {
+            m_differenceRange = range;
+            applyLevelAxis();
+        }
+    }
     const std::optional<int> floor = noiseFloorDbm(traces.last, shown);
     const TraceSwitches &on = m_plot->traceSwitches();
     std::optional<double> strongest;
@@ -525,6 +611,10 @@ void AnalyzerWindow::refreshPlot()
     traces.average = levels.average;
     traces.averageSource = replay ? AverageSource::Record : AverageSource::Scan;
     traces.min = replay ? m_replayMin.value_or(StepLevels{}) : m_liveMin.levels();
+    if (m_reference) {
+        traces.reference = m_reference->percentile;
+        traces.referenceMax = m_reference->strongest;
+    }
     // The analyzer's own modes make the live traces; a pass looked back at shows its record's.
     if (!replay && m_peakHold.mode().decayDbPerSecond > 0) {
         const double seconds = m_sinceHold.isValid() ? double(m_sinceHold.restart()) / 1000.0 : 0;
@@ -541,6 +631,11 @@ void AnalyzerWindow::refreshPlot()
     scheduleTables();
     // One paint of the window for the plot and what the tables and labels changed with it.
     m_plot->flushFrame();
+}
+
+StepRange AnalyzerWindow::shownSteps() const
+{
+    return {Zoom::firstShownStep(m_plot->view()), Zoom::lastShownStep(m_plot->view())};
 }
 
 StepLevels AnalyzerWindow::liveLastLevels() const
@@ -682,6 +777,10 @@ void AnalyzerWindow::refreshTables()
     if (m_markerPanel->isVisible())
         m_markerPanel->showMarkers(m_plot->markers(), m_plot->traces(), m_plot->view(),
                                    m_tracesPanel->levelOffsetDb());
+    if (m_referencePanel->isVisible() && m_reference)
+        m_referencePanel->showChanges(levelChanges(m_plot->traces().last, m_reference->percentile,
+                                                   m_referencePanel->thresholdDb(), shownSteps()),
+                                      m_tracesPanel->levelOffsetDb());
     if (m_powerPanel->isVisible())
         m_powerPanel->showRows(powerRows(m_plot->traces(), m_plot->markers(), m_plot->view()),
                                m_tracesPanel->levelOffsetDb());
@@ -836,6 +935,8 @@ AnalyzerSettings AnalyzerWindow::settings() const
     settings.geometry = geometry();
     settings.view = m_plot->view();
     settings.traces = m_plot->traceSwitches();
+    // A reference is loaded for the session, not kept.
+    settings.traces.reference = settings.traces.difference = false;
     settings.peaksOfPeakTrace = m_peakPanel->ofPeakTrace();
     const PeakCriteria criteria = m_peakPanel->criteria();
     settings.peakAboveFloorDb = int(criteria.aboveFloorDb);
@@ -849,6 +950,7 @@ AnalyzerSettings AnalyzerWindow::settings() const
     settings.peakDecayTenths = int(std::lround(m_peakHold.mode().decayDbPerSecond * 10));
     settings.averageMode = int(m_averageTrace.mode().kind);
     settings.averagePasses = m_tracesPanel->averageMode().passes;
+    settings.changeThresholdDb = m_referencePanel->thresholdDb();
     settings.waterfallAuto = m_waterfallPanel->automaticColours();
     const DbmRange colours = m_waterfallPanel->typedColours();
     settings.waterfallStrongestDbm = colours.topDbm;
@@ -874,6 +976,7 @@ void AnalyzerWindow::applySettings(const AnalyzerSettings &settings)
     m_groupPanel->setThresholdDbm(settings.thresholdDbm);
     m_tracesPanel->setLevelOffsetTenths(settings.levelOffsetTenths);
     m_tracesPanel->setModes(settings.peakDecayTenths, settings.averageMode, settings.averagePasses);
+    m_referencePanel->setThresholdDb(settings.changeThresholdDb);
     m_tracesPanel->setLevelAxis(settings.levelAxis, {settings.levelTopDbm, settings.levelBottomDbm});
     m_waterfallPanel->setColours(settings.waterfallAuto,
                                  {settings.waterfallStrongestDbm, settings.waterfallWeakestDbm});

@@ -3,10 +3,12 @@
 #include "analyzer/AnalyzerSettings.h"
 #include "analyzer/AutoRange.h"
 #include "analyzer/MarkerPanel.h"
+#include "analyzer/Measurements.h"
 #include "analyzer/MinHold.h"
 #include "analyzer/PeakTable.h"
 #include "analyzer/PlotPainter.h"
 #include "analyzer/RecordingAnalysis.h"
+#include "analyzer/ReferenceTrace.h"
 #include "analyzer/TraceModes.h"
 
 #include <QElapsedTimer>
@@ -22,6 +24,7 @@ class ChannelGroupPanel;
 class ElidedLabel;
 class PeakPanel;
 class PowerPanel;
+class ReferencePanel;
 class TracesPanel;
 class WaterfallPanel;
 class QCheckBox;
@@ -57,6 +60,9 @@ public:
     // Unless the settings gave it a place, the window opens beside this one, on its screen,
     // where there is room.
     void openBeside(const QWidget *window) { m_besideWindow = window; }
+
+    // Reads a recording as the reference to compare with, off the window's thread.
+    void loadReference(const QString &path);
 
     // Writes the view as a PNG picture; false, with the reason in the status line, when it
     // could not.
@@ -98,6 +104,10 @@ private:
     void refreshStatus();
     void refreshRangeEntry();
     void updateReplayMin();
+    void chooseReference();
+    void onReferenceLoaded(const ReferenceLoad &load);
+    void applyReferenceView();
+    StepRange shownSteps() const;
     StepLevels liveLastLevels() const;
     QString peakModeText() const;
     QString averageModeText() const;
@@ -120,6 +130,7 @@ private:
     ChannelGroupPanel *m_groupPanel;
     TracesPanel *m_tracesPanel;
     PowerPanel *m_powerPanel;
+    ReferencePanel *m_referencePanel;
     WaterfallPanel *m_waterfallPanel;
     QCheckBox *m_showLastBox, *m_showPeakBox, *m_showAverageBox, *m_showMinBox;
     QPushButton *m_resetMinButton, *m_fullBandButton, *m_applyRangeButton;
@@ -137,6 +148,9 @@ private:
     QElapsedTimer m_sinceHold;  // since the max hold took the last levels
     std::optional<StepLevels> m_replayMin;
     std::optional<DbmRange> m_autoRange, m_autoColours;
+    DbmRange m_differenceRange{20, -20};
+    ReferenceLoader m_referenceLoader;
+    std::optional<ReferenceTrace> m_reference;
     // A scan is adding its passes to the open recording: the waterfall's time window applies.
     bool m_scanRecords = false;
     QHash<quint64, qint64> m_readingPasses;  // (pass k, step, level) -> pass of the reading

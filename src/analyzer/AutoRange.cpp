@@ -32,3 +32,10 @@ std::optional<DbmRange> autoColourRange(std::optional<double> floorDbm, std::opt
 {
     return fitted(floorDbm, strongestDbm, {0, 0, 5, 10});
 }
+
+DbmRange differenceRange(std::optional<double> lowestDb, std::optional<double> highestDb, double thresholdDb)
+{
+    const double low = std::min(-20.0, lowestDb.value_or(0) - 5),
+                 high = std::max(thresholdDb + 10, highestDb.value_or(0) + 5);
+    return {int(std::ceil(high / 10) * 10), int(std::floor(low / 10) * 10)};
+}

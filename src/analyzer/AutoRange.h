@@ -15,3 +15,7 @@ struct DbmRange {
 std::optional<DbmRange> autoLevelRange(std::optional<double> floorDbm, std::optional<double> strongestDbm);
 // The waterfall's colours: from the floor to the strongest, in fives, at least 10 dB.
 std::optional<DbmRange> autoColourRange(std::optional<double> floorDbm, std::optional<double> strongestDbm);
+
+// The difference view's axis in dB: from 20 dB down, or the lowest difference, to 10 dB above the
+// threshold, or the highest difference, each with 5 dB to spare, in tens.
+DbmRange differenceRange(std::optional<double> lowestDb, std::optional<double> highestDb, double thresholdDb);

@@ -1,6 +1,8 @@
 #include "analyzer/PlotPainter.h"
 
 #include "analyzer/AxisTicks.h"
+#include "analyzer/ChangeList.h"
+#include "analyzer/TraceCsv.h"
 #include "recordings/Waterfall.h"
 
 #include <QFontMetrics>
@@ -108,7 +110,8 @@ void paintAxes(QPainter &painter, const PlotScene &scene, const std::vector<Axis
         const int y = int(std::round(spectrum.top() + tick.position));
         painter.drawLine(spectrum.left() - layout.tickLength, y, spectrum.left() - 1, y);
         // The unit goes with the topmost label.
-        const QString label = &tick == &levels.back() ? tick.label + QStringLiteral(" dBm") : tick.label;
+        const QString unit = scene.difference ? QStringLiteral(" dB") : QStringLiteral(" dBm");
+        const QString label = &tick == &levels.back() ? tick.label + unit : tick.label;
         const QRect box(0, y - metrics.height() / 2, labelRight, metrics.height());
         painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, label);
     }
@@ -179,15 +182,15 @@ struct TraceRun {
     QPolygonF points;
 };
 
-std::vector<TraceRun> traceRuns(const PlotScene &scene, const StepTenths &levels)
+std::vector<TraceRun> traceRuns(const PlotScene &scene, const ShownLevels &values)
 {
     std::vector<TraceRun> runs;
     const int first = std::max(Zoom::firstShownStep(scene.view) - 1, 0);
     const int last = std::min(Zoom::lastShownStep(scene.view) + 1, Band::StepCount - 1);
     TraceRun run;
     for (int step = first; step <= last; ++step) {
-        const std::optional<double> dbm = tenthsDbm(levels[size_t(step)]);
-        if (!dbm) {
+        const std::optional<double> value = values[size_t(step)];
+        if (!value) {
             if (!run.points.isEmpty())
                 runs.push_back(std::exchange(run, {}));
             continue;
@@ -195,11 +198,55 @@ std::vector<TraceRun> traceRuns(const PlotScene &scene, const StepTenths &levels
         if (run.points.isEmpty())
             run.firstStep = step;
         // On whole pixels, as the grid lines are, so a level on a grid line covers it.
-        run.points << QPointF(std::round(scene.xOfStep(step)), std::round(scene.yOfLevel(*dbm)));
+        run.points << QPointF(std::round(scene.xOfStep(step)), std::round(scene.yOfDbm(*value)));
     }
     if (!run.points.isEmpty())
         runs.push_back(run);
     return runs;
+}
+
+// A trace as drawn: the values it is drawn at and its line.
+struct Layer {
+    ShownLevels values;
+    QColor colour;
+    Qt::PenStyle style;
+    bool thin = false;
+};
+
+// The traces switched on, the lowest first: as shown (the offset added), or in the difference
+// view the last trace less the reference.
+std::vector<Layer> drawnLayers(const PlotScene &scene, const AnalyzerTraces &traces, const TraceSwitches &on)
+{
+    const AnalyzerColours &colours = scene.colours;
+    if (on.difference)
+        return {{shownDifferences(traces.last, traces.reference), colours.last, Qt::SolidLine}};
+    const double offset = scene.levelOffsetDb;
+    std::vector<Layer> layers;
+    if (on.reference) {
+        layers.push_back({shownLevels(traces.referenceMax, offset), colours.reference, Qt::DotLine, true});
+        layers.push_back({shownLevels(traces.reference, offset), colours.reference, Qt::SolidLine});
+    }
+    if (on.min)
+        layers.push_back({shownLevels(traces.min, offset), colours.min, Qt::DashLine});
+    if (on.average)
+        layers.push_back({shownLevels(traces.average, offset), colours.average, Qt::SolidLine});
+    if (on.peak)
+        layers.push_back({shownLevels(traces.peak, offset), colours.peak, Qt::SolidLine});
+    if (on.last)
+        layers.push_back({shownLevels(traces.last, offset), colours.last, Qt::SolidLine});
+    return layers;
+}
+
+// The difference view's 0 dB and the rise the changes are listed from.
+void paintDifferenceLines(QPainter &painter, const PlotScene &scene)
+{
+    const QRect &spectrum = scene.layout.spectrum;
+    painter.setPen(QPen(scene.text(), 1));
+    const double zero = std::round(scene.yOfDbm(0));
+    painter.drawLine(QPointF(spectrum.left(), zero), QPointF(spectrum.right(), zero));
+    painter.setPen(QPen(scene.colours.reference, 1, Qt::DashLine));
+    const double threshold = std::round(scene.yOfDbm(scene.changeThresholdDb));
+    painter.drawLine(QPointF(spectrum.left(), threshold), QPointF(spectrum.right(), threshold));
 }
 
 double lengthOf(const QPolygonF &points, qsizetype end)
@@ -220,6 +267,16 @@ double PlotScene::xOfMHz(double mhz) const
 double PlotScene::xOfStep(int step) const
 {
     return xOfMHz(Zoom::stepMHz(step));
+}
+
+double PlotScene::yOfMarker(const Marker &marker, const AnalyzerTraces &traces) const
+{
+    if (difference) {
+        const auto db = levelDifferenceDb(traces.last, traces.reference, marker.step);
+        return db ? yOfDbm(*db) : layout.spectrum.bottom();
+    }
+    const auto level = markerLevel(marker, traces);
+    return level ? yOfDbm(*level + levelOffsetDb) : layout.spectrum.bottom();
 }
 
 double PlotScene::yOfDbm(double dbm) const
@@ -252,23 +309,12 @@ void paintTraces(QPainter &painter, const PlotScene &scene, const AnalyzerTraces
     painter.setClipRect(scene.layout.spectrum.adjusted(1, 1, -1, -1), Qt::IntersectClip);
     // Crisp lines: a level reads off the pixel it lies on.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const double width = penWidth(scene.font);
-    const struct {
-        bool on;
-        StepTenths levels;
-        QColor colour;
-        Qt::PenStyle style;
-    } layers[] = {
-        {switches.min, tenthsOfLevels(traces.min), scene.colours.min, Qt::DashLine},
-        {switches.average, traces.average, scene.colours.average, Qt::SolidLine},
-        {switches.peak, tenthsOfLevels(traces.peak), scene.colours.peak, Qt::SolidLine},
-        {switches.last, tenthsOfLevels(traces.last), scene.colours.last, Qt::SolidLine},
-    };
-    for (const auto &layer : layers) {
-        if (!layer.on)
-            continue;
+    if (switches.difference)
+        paintDifferenceLines(painter, scene);
+    for (const Layer &layer : drawnLayers(scene, traces, switches)) {
+        const double width = layer.thin ? 1.0 : penWidth(scene.font);
         QPen pen(layer.colour, width, layer.style, Qt::FlatCap, Qt::RoundJoin);
-        for (const TraceRun &run : traceRuns(scene, layer.levels)) {
+        for (const TraceRun &run : traceRuns(scene, layer.values)) {
             const int lastStep = run.firstStep + int(run.points.size()) - 1;
             if (lastStep < steps.first || run.firstStep > steps.second)
                 continue;
@@ -346,9 +392,8 @@ void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &mark
         if (offScreen(marker, scene.view))
             continue;
         const double x = scene.xOfStep(marker.step);
-        const auto level = markerLevel(marker, traces);
-        const double y = std::clamp(level ? scene.yOfLevel(*level) : double(spectrum.bottom()),
-                                    double(spectrum.top()), double(spectrum.bottom()));
+        const double y =
+            std::clamp(scene.yOfMarker(marker, traces), double(spectrum.top()), double(spectrum.bottom()));
         painter.setPen(QPen(withAlpha(scene.text(), 120), 1, Qt::DotLine));
         painter.drawLine(QPointF(x, spectrum.top()), QPointF(x, spectrum.bottom()));
         const QPolygonF triangle = markerTriangle(scene, x, y);
@@ -389,17 +434,9 @@ QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, co
 {
     const int from = std::max({first - 1, Zoom::firstShownStep(scene.view) - 1, 0});
     const int to = std::min({last + 1, Zoom::lastShownStep(scene.view) + 1, Band::StepCount - 1});
-    std::vector<StepTenths> drawn;
-    for (const AnalyzerTraces *traces : {&before, &after}) {
-        if (switches.last)
-            drawn.push_back(tenthsOfLevels(traces->last));
-        if (switches.peak)
-            drawn.push_back(tenthsOfLevels(traces->peak));
-        if (switches.average)
-            drawn.push_back(traces->average);
-        if (switches.min)
-            drawn.push_back(tenthsOfLevels(traces->min));
-    }
+    std::vector<Layer> drawn = drawnLayers(scene, before, switches);
+    for (Layer &layer : drawnLayers(scene, after, switches))
+        drawn.push_back(std::move(layer));
     // The pen's width, and the short line a step alone is drawn as.
     const int reach = int(std::ceil(penWidth(scene.font))) + 3;
     // Each segment, from a step to the next, in all the traces drawn, old and new (a step alone
@@ -410,12 +447,12 @@ QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, co
     for (int step = from; step <= to; ++step) {
         const int next = std::min(step + 1, to);
         std::optional<std::pair<double, double>> span;  // top, bottom
-        for (const StepTenths &levels : drawn) {
+        for (const Layer &layer : drawn) {
             for (const int s : {step, next}) {
-                const std::optional<double> dbm = tenthsDbm(levels[size_t(s)]);
-                if (!dbm)
+                const std::optional<double> value = layer.values[size_t(s)];
+                if (!value)
                     continue;
-                const double y = std::round(scene.yOfLevel(*dbm));
+                const double y = std::round(scene.yOfDbm(*value));
                 span =
                     span ? std::pair(std::min(span->first, y), std::max(span->second, y)) : std::pair(y, y);
             }

@@ -26,13 +26,18 @@ struct PlotScene {
     AnalyzerColours colours;
     GroupFlags groupSelected{}, groupInsideLimits{};
     QStringList notes;  // at the top left of the spectrum: the level offset, the traces' modes
+    // The difference view: the level axis is in dB of the last trace above the reference, with
+    // a line at 0 and one at the rise the changes are listed from.
+    bool difference = false;
+    double changeThresholdDb = 6;
     QFont font;
 
     double xOfMHz(double mhz) const;
     double xOfStep(int step) const;
     double yOfDbm(double dbm) const;
-    // Where a measured level is drawn: at its dBm plus the level offset.
-    double yOfLevel(double dbm) const { return yOfDbm(dbm + levelOffsetDb); }
+    // Where a marker on a measured level stands: at its dBm plus the level offset, or in the
+    // difference view on the difference at its step.
+    double yOfMarker(const Marker &marker, const AnalyzerTraces &traces) const;
     QColor grid() const { return gridColour(colours.background); }
     QColor text() const { return textColour(colours.background); }
 };

@@ -56,11 +56,14 @@ struct AnalyzerTraces {
     StepTenths average{};
     StepLevels min{};
     AverageSource averageSource = AverageSource::Scan;
+    // A recording compared with: its 90th percentile and its maximum; 0 where none.
+    StepLevels reference{}, referenceMax{};
     bool operator==(const AnalyzerTraces &) const = default;
 };
 
-// Which traces are drawn.
+// Which traces are drawn; in the difference view, the last trace less the reference alone.
 struct TraceSwitches {
     bool last = true, peak = true, average = false, min = false;
+    bool reference = false, difference = false;
     bool operator==(const TraceSwitches &) const = default;
 };

@@ -698,6 +698,56 @@ private slots:
         QCOMPARE(plot->traces().peak[96], uint8_t(55));
     }
 
+    void aReferenceWithoutACarrierListsItInChanges()
+    {
+        // A survey of the three carriers' band without the one at 921.6 MHz.
+        QByteArray survey;
+        for (int n = 1; n <= 30; ++n) {
+            ScanRecord record;
+            record.PassNumber = n;
+            for (int step = 0; step < ScanRecord::StepCount; ++step)
+                record.LastLevels[size_t(step)] = record.PeakLevels[size_t(step)] =
+                    record.AverageLevels[size_t(step)] = step < 32 || step >= 160 ? OutsideLimitsMarker
+                                                         : step == 53             ? 62
+                                                         : step == 96             ? 55
+                                                                                  : 100;
+            survey += encodeScanRecord(record);
+        }
+        const QString path = m_dir.filePath(QStringLiteral("reference.dat"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(survey) == survey.size());
+        file.close();
+
+        scanThreeCarriers(*m_source);
+        auto *changes = tableOnShow("tblChanges");
+        m_window->loadReference(path);
+        QVERIFY(waitUntil([&] { return changes->rowCount() > 0; }));
+        QCOMPARE(column(changes, 0), QStringList{"921.6"});
+        QCOMPARE(column(changes, 2), QStringList{"-100"});
+        QCOMPARE(column(changes, 3), QStringList{"-66"});
+        QCOMPARE(column(changes, 4), QStringList{"+34"});
+        QVERIFY(child<ElidedLabel>("lblReference")->fullText().contains(QStringLiteral("30 passes")));
+        AnalyzerPlot *plot = m_window->plot();
+        QVERIFY(plot->traceSwitches().reference);
+        QCOMPARE(plot->traces().reference[129], uint8_t(100));
+
+        // The difference view: the last levels less the reference, on an axis in dB.
+        child<QCheckBox>("chkDifferenceView")->setChecked(true);
+        QVERIFY(plot->scene().difference);
+        QVERIFY(plot->scene().topDbm >= 40 && plot->scene().bottomDbm <= -20);
+        child<QPushButton>("cmdForgetReference")->click();
+        QVERIFY(!plot->scene().difference && !plot->traceSwitches().reference);
+        QCOMPARE(changes->rowCount(), 0);
+
+        // What is no recording says so and leaves the window as it was.
+        m_window->loadReference(m_dir.path());
+        QVERIFY(waitUntil([&] {
+            return child<ElidedLabel>("lblReference")
+                ->fullText()
+                .contains(QStringLiteral("cannot be a reference"));
+        }));
+    }
+
     void itsSettingsGoAndComeBack()
     {
         AnalyzerSettings settings;
