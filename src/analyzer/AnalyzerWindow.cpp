@@ -123,6 +123,10 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
         showNotes();
         scheduleRefresh();
     });
+    connect(m_tracesPanel, &TracesPanel::copyAsked, this, [this] {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(traceCsv(shownTraceTable())));
+    });
+    connect(m_tracesPanel, &TracesPanel::saveAsked, this, &AnalyzerWindow::chooseTracesPath);
     connect(m_referencePanel, &ReferencePanel::loadAsked, this, &AnalyzerWindow::chooseReference);
     connect(m_referencePanel, &ReferencePanel::forgetAsked, this, [this] {
         m_reference.reset();
@@ -827,8 +831,8 @@ void AnalyzerWindow::refreshStatus()
         for (const QString &warning : m_follower.warnings())
             text += QStringLiteral("; ") + warning;
     }
-    if (!m_pictureError.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + m_pictureError;
+    if (!m_saveError.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + m_saveError;
     m_statusLabel->setFullText(text);
 }
 
@@ -863,6 +867,73 @@ void AnalyzerWindow::applyTypedRange()
     refreshRangeEntry();
 }
 
+// Exactly what the plot draws, a column a trace, a row a step in view.
+TraceTable AnalyzerWindow::shownTraceTable() const
+{
+    const AnalyzerTraces &traces = m_plot->traces();
+    const TraceSwitches &on = m_plot->traceSwitches();
+    const double offset = m_tracesPanel->levelOffsetDb();
+    const bool replay = m_source->shownPass() > 0;
+    TraceTable table;
+    table.levelOffsetDb = offset;
+    table.steps = shownSteps();
+    using Kind = TraceColumn::Kind;
+    if (!on.difference) {
+        if (on.last)
+            table.columns.push_back({Kind::Last,
+                                     replay ? tr("pass %1").arg(m_source->shownPass()) : tr("live"),
+                                     shownLevels(traces.last, offset)});
+        if (on.peak)
+            table.columns.push_back({Kind::Peak, replay ? tr("the pass's record") : peakModeText(),
+                                     shownLevels(traces.peak, offset)});
+        if (on.average)
+            table.columns.push_back({Kind::Average, replay ? tr("the pass's record") : averageModeText(),
+                                     shownLevels(traces.average, offset)});
+        if (on.min)
+            table.columns.push_back(
+                {Kind::Min, tr("the weakest since Reset Min"), shownLevels(traces.min, offset)});
+    }
+    if (m_reference && on.reference)
+        table.columns.push_back({Kind::Reference, referenceText(), shownLevels(traces.reference, offset)});
+    if (m_reference && on.difference)
+        table.columns.push_back({Kind::Difference, tr("the last levels less the reference"),
+                                 shownDifferences(traces.last, traces.reference)});
+    return table;
+}
+
+QString AnalyzerWindow::referenceText() const
+{
+    return m_reference
+               ? tr("90th percentile of the last levels of %1").arg(QFileInfo(m_reference->path).fileName())
+               : QString();
+}
+
+void AnalyzerWindow::chooseTracesPath()
+{
+    auto *dialog = new QFileDialog(this, tr("Save Traces"), m_saveDirectory, tr("CSV files (*.csv)"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->selectFile(proposedFileName(QDateTime::currentDateTime(), QStringLiteral("csv")));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        m_saveDirectory = QFileInfo(path).absolutePath();
+        saveTraces(path);
+    });
+    dialog->open();
+}
+
+bool AnalyzerWindow::saveTraces(const QString &path)
+{
+    QSaveFile file(path);
+    const QByteArray text = traceCsv(shownTraceTable());
+    QString error;
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        error = file.errorString();
+    m_saveError = error.isEmpty() ? QString() : tr("The traces were not saved to %1: %2").arg(path, error);
+    refreshStatus();
+    return error.isEmpty();
+}
+
 std::vector<LegendEntry> AnalyzerWindow::legend() const
 {
     const AnalyzerColours &colours = m_plot->scene().colours;
@@ -879,6 +950,11 @@ std::vector<LegendEntry> AnalyzerWindow::legend() const
                            tr("Average: %1").arg(replay ? tr("the pass's record") : averageModeText())});
     if (on.min)
         entries.push_back({colours.min, Qt::DashLine, tr("Min")});
+    if (m_reference && on.reference)
+        entries.push_back({colours.reference, Qt::SolidLine, tr("Reference: %1").arg(referenceText())});
+    if (m_reference && on.difference)
+        entries.push_back(
+            {colours.last, Qt::SolidLine, tr("Difference: the last levels less the reference")});
     return entries;
 }
 
@@ -904,25 +980,25 @@ bool AnalyzerWindow::savePicture(const QString &path)
         else if (!file.commit())
             error = file.errorString();
     }
-    m_pictureError = error.isEmpty() ? QString() : tr("The picture was not saved to %1: %2").arg(path, error);
+    m_saveError = error.isEmpty() ? QString() : tr("The picture was not saved to %1: %2").arg(path, error);
     refreshStatus();
     return error.isEmpty();
 }
 
 void AnalyzerWindow::choosePicturePath()
 {
-    if (m_pictureDirectory.isEmpty()) {
+    if (m_saveDirectory.isEmpty()) {
         const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        m_pictureDirectory = QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+        m_saveDirectory = QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
     }
     // Not modal: the scan goes on while the user chooses.
-    auto *dialog = new QFileDialog(this, tr("Save Picture"), m_pictureDirectory, tr("PNG pictures (*.png)"));
+    auto *dialog = new QFileDialog(this, tr("Save Picture"), m_saveDirectory, tr("PNG pictures (*.png)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("png"));
-    dialog->selectFile(proposedPictureName(QDateTime::currentDateTime()));
+    dialog->selectFile(proposedFileName(QDateTime::currentDateTime(), QStringLiteral("png")));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
-        m_pictureDirectory = QFileInfo(path).absolutePath();
+        m_saveDirectory = QFileInfo(path).absolutePath();
         savePicture(path);
     });
     dialog->open();

@@ -9,6 +9,7 @@
 #include "analyzer/PlotPainter.h"
 #include "analyzer/RecordingAnalysis.h"
 #include "analyzer/ReferenceTrace.h"
+#include "analyzer/TraceCsv.h"
 #include "analyzer/TraceModes.h"
 
 #include <QElapsedTimer>
@@ -69,6 +70,9 @@ public:
     bool savePicture(const QString &path);
     // The plot under a caption: what it shows, when, and the legend of its traces.
     QImage picture();
+    // Writes the traces shown as CSV; false, with the reason in the status line, when it could not.
+    bool saveTraces(const QString &path);
+    TraceTable shownTraceTable() const;
 
     AnalyzerPlot *plot() const { return m_plot; }
     const RecordingFollower &recording() const { return m_follower; }
@@ -119,6 +123,8 @@ private:
     std::vector<PeakRow> peakRows();
     void moveMarkerToPeak(MarkerPanel::PeakSearch search);
     std::vector<LegendEntry> legend() const;
+    QString referenceText() const;
+    void chooseTracesPath();
     QString passTime(qint64 pass);
 
     AnalyzerSource *m_source;
@@ -154,8 +160,8 @@ private:
     // A scan is adding its passes to the open recording: the waterfall's time window applies.
     bool m_scanRecords = false;
     QHash<quint64, qint64> m_readingPasses;  // (pass k, step, level) -> pass of the reading
-    QString m_pictureError;
-    QString m_pictureDirectory;  // where the last picture was saved
+    QString m_saveError;
+    QString m_saveDirectory;  // where the last picture or traces were saved
     // What the range entry shows of the view: while it is unchanged, "Show" leaves the view as
     // it is rather than as the figures round it.
     std::pair<QString, QString> m_shownRange;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-QString proposedPictureName(const QDateTime &now)
+QString proposedFileName(const QDateTime &now, const QString &suffix)
 {
-    return now.toString(QStringLiteral("'SpectrumScope-'yyyy-MM-dd_HH-mm-ss'.png'"));
+    return now.toString(QStringLiteral("'SpectrumScope-'yyyy-MM-dd_HH-mm-ss")) + QLatin1Char('.') + suffix;
 }
 
 QString pictureTitle(const QString &recording, qint64 shownPass, qint64 passes, const QString &passTime,

@@ -6,8 +6,9 @@
 // What a saved picture of the analyzer says about itself, above the plot: where its traces come
 // from and when, and the level offset its figures carry.
 
-// "SpectrumScope-2027-01-04_17-49-23.png": the name the save proposes, from the local time.
-QString proposedPictureName(const QDateTime &now);
+// "SpectrumScope-2027-01-04_17-49-23.png": the name a save proposes, from the local time and the
+// file's suffix.
+QString proposedFileName(const QDateTime &now, const QString &suffix);
 
 // The picture's first line. `recording` is the open recording's file name (empty: none),
 // `shownPass` the pass looked back at (0: the live scan), `passTime` that pass's time, `taken`

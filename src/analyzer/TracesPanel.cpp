@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -68,6 +70,19 @@ TracesPanel::TracesPanel(QWidget *parent)
     layout->addWidget(m_bottomSpin, 2, 5);
     layout->addWidget(new QLabel(tr("Level offset")), 3, 0);
     layout->addWidget(m_offsetSpin, 3, 1, Qt::AlignLeft);
+    auto *copyButton = new QPushButton(tr("Copy"));
+    auto *saveButton = new QPushButton(tr("Save..."));
+    copyButton->setObjectName(QStringLiteral("cmdCopyTraces"));
+    saveButton->setObjectName(QStringLiteral("cmdSaveTraces"));
+    copyButton->setToolTip(tr("The traces shown, a row per step in view, as CSV, the level offset applied"));
+    saveButton->setToolTip(copyButton->toolTip());
+    auto *exports = new QHBoxLayout;
+    exports->addWidget(new QLabel(tr("Traces shown as CSV")));
+    exports->addWidget(copyButton);
+    exports->addWidget(saveButton);
+    layout->addLayout(exports, 3, 2, 1, 4, Qt::AlignRight);
+    connect(copyButton, &QPushButton::clicked, this, &TracesPanel::copyAsked);
+    connect(saveButton, &QPushButton::clicked, this, &TracesPanel::saveAsked);
     layout->setColumnStretch(6, 1);
     layout->setRowStretch(4, 1);
     enableTyping();

@@ -13,7 +13,7 @@ class QSpinBox;
 // How the traces are made, drawn and measured: the peak trace (the scan's own, or a max hold that
 // decays), the average trace (the scan's own since the reset, over the last N passes or
 // exponential), the level axis (the main window's limits, automatic or typed) and the level
-// offset every figure of the analyzer carries.
+// offset every figure of the analyzer carries; and "Copy" and "Save..." of the traces shown as CSV.
 class TracesPanel : public QWidget {
     Q_OBJECT
 
@@ -38,6 +38,9 @@ signals:
     void levelOffsetChanged();
     void peakModeChanged();
     void averageModeChanged();
+    // The shown traces as CSV: to the clipboard, or to a file.
+    void copyAsked();
+    void saveAsked();
 
 private:
     void enableTyping();

@@ -6,6 +6,7 @@
 #include "analyzer/AnalyzerWindow.h"
 #include "analyzer/ElidedLabel.h"
 #include "analyzer/MinHold.h"
+#include "analyzer/TraceCsv.h"
 #include "recordings/RecordingReader.h"
 #include "recordings/RecordingRun.h"
 
@@ -746,6 +747,97 @@ private slots:
                 ->fullText()
                 .contains(QStringLiteral("cannot be a reference"));
         }));
+    }
+
+    void theTraceCsvReadsBackAsTheTracesShown()
+    {
+        child<QDoubleSpinBox>("udLevelOffset")->setValue(-1.5);
+        for (QCheckBox *box : {child<QCheckBox>("chkShowAverage"), child<QCheckBox>("chkShowMin")})
+            box->setChecked(true);
+        scanThreeCarriers(*m_source);
+        m_source->levels.average[96] = 583;  // the scan's average to the tenth
+        emit m_source->readingArrived(96);
+        AnalyzerPlot *plot = m_window->plot();
+        plot->setView({902.2, 927.6});
+        QVERIFY(waitUntil([&] { return plot->traces().average[96] == 583; }));
+        tableOnShow("tblMarkers");  // any tab: the export is of the plot
+        child<QPushButton>("cmdCopyTraces")->click();
+        QString error;
+        const auto table = parseTraceCsv(QGuiApplication::clipboard()->text().toUtf8(), &error);
+        QVERIFY2(table, qPrintable(error));
+        QCOMPARE(table->levelOffsetDb, -1.5);
+        QCOMPARE(table->steps, (StepRange{32, 159}));
+        const AnalyzerTraces &traces = plot->traces();
+        using Kind = TraceColumn::Kind;
+        const std::pair<Kind, ShownLevels> shown[] = {{Kind::Last, shownLevels(traces.last, -1.5)},
+                                                      {Kind::Peak, shownLevels(traces.peak, -1.5)},
+                                                      {Kind::Average, shownLevels(traces.average, -1.5)},
+                                                      {Kind::Min, shownLevels(traces.min, -1.5)}};
+        QCOMPARE(table->columns.size(), size_t(4));
+        for (size_t c = 0; c < table->columns.size(); ++c) {
+            QCOMPARE(table->columns[c].kind, shown[c].first);
+            for (int step = 32; step <= 159; ++step)
+                QCOMPARE(table->columns[c].values[size_t(step)], shown[c].second[size_t(step)]);
+        }
+        QCOMPARE(*table->columns[2].values[96], -59.8);
+
+        // Saved, the same text; where it cannot be written, the status line says so.
+        const QString path = m_dir.filePath(QStringLiteral("traces.csv"));
+        QVERIFY(m_window->saveTraces(path));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), QGuiApplication::clipboard()->text());
+        QVERIFY(!m_window->saveTraces(m_dir.filePath(QStringLiteral("no/such/traces.csv"))));
+        QVERIFY(status().contains(QStringLiteral("traces were not saved")));
+    }
+
+    void channelPowerIsTheSumOverTheExportedSteps_data()
+    {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<int>("powerColumn");
+        QTest::addColumn<int>("csvColumn");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::newRow("Grp 2, last") << "Grp 2" << 4 << 0 << 48 << 63;
+        QTest::newRow("Grp 5, peak") << "Grp 5" << 5 << 1 << 96 << 111;
+        QTest::newRow("Grp 8, average") << "Grp 8" << 6 << 2 << 144 << 159;
+        QTest::newRow("markers 1-2, last") << "Markers 1-2" << 4 << 0 << 53 << 129;
+        QTest::newRow("markers 1-2, average") << "Markers 1-2" << 6 << 2 << 53 << 129;
+        QTest::newRow("the span, peak") << "Span shown" << 5 << 1 << 32 << 159;
+    }
+
+    void channelPowerIsTheSumOverTheExportedSteps()
+    {
+        QFETCH(QString, range);
+        QFETCH(int, powerColumn);
+        QFETCH(int, csvColumn);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        child<QDoubleSpinBox>("udLevelOffset")->setValue(2.5);
+        child<QCheckBox>("chkShowAverage")->setChecked(true);
+        scanThreeCarriers(*m_source);
+        for (int step = 140; step < 150; ++step)
+            m_source->levels.average[size_t(step)] = int16_t(1000 - step);  // tenths to sum
+        emit m_source->readingArrived(140);
+        Markers markers;
+        markers.marker[0] = {true, 129, MarkerTracking::Off, false};
+        markers.marker[1] = {true, 53, MarkerTracking::Off, false};
+        m_window->plot()->setMarkers(markers);
+        m_window->plot()->setView({902.2, 927.6});
+        QVERIFY(waitUntil([&] { return m_window->plot()->traces().average[145] == 855; }));
+        auto *power = tableOnShow("tblPower");
+        QVERIFY(waitUntil([&] { return column(power, 0).contains(range); }));
+
+        child<QPushButton>("cmdCopyTraces")->click();
+        const auto table = parseTraceCsv(QGuiApplication::clipboard()->text().toUtf8());
+        QVERIFY(table);
+        double milliwatts = 0;
+        for (int step = first; step <= last; ++step)
+            if (const auto dbm = table->columns[size_t(csvColumn)].values[size_t(step)])
+                milliwatts += std::pow(10.0, *dbm / 10);
+        const QString byHand = QString::number(10 * std::log10(milliwatts), 'f', 1);
+        const int row = int(column(power, 0).indexOf(range));
+        QCOMPARE(power->item(row, powerColumn)->text(), byHand);
     }
 
     void itsSettingsGoAndComeBack()

@@ -8,8 +8,10 @@ class PictureCaptionTest : public QObject {
 private slots:
     void theProposedNameIsOfTheTime()
     {
-        QCOMPARE(proposedPictureName(QDateTime(QDate(2027, 1, 4), QTime(7, 9, 3))),
+        QCOMPARE(proposedFileName(QDateTime(QDate(2027, 1, 4), QTime(7, 9, 3)), QStringLiteral("png")),
                  QStringLiteral("SpectrumScope-2027-01-04_07-09-03.png"));
+        QCOMPARE(proposedFileName(QDateTime(QDate(2027, 12, 31), QTime(23, 59, 59)), QStringLiteral("csv")),
+                 QStringLiteral("SpectrumScope-2027-12-31_23-59-59.csv"));
     }
 
     void theTitleSaysWhatIsShownAndWhen_data()
