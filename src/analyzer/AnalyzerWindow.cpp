@@ -737,6 +737,7 @@ std::vector<PeakRow> AnalyzerWindow::peakRows()
     const bool ofPeak = m_peakPanel->ofPeakTrace();
     const std::vector<Peak> peaks = findPeaks(ofPeak ? traces.peak : traces.last, m_peakPanel->criteria());
     std::vector<PeakRow> rows;
+    rows.reserve(peaks.size());
     for (const Peak &peak : peaks)
         rows.push_back({peak.step, -double(peak.level) + m_tracesPanel->levelOffsetDb(), {}});
 

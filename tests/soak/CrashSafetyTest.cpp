@@ -1,3 +1,4 @@
+#include "ProgramCopy.h"
 #include "RadioSimProcess.h"
 #include "SoakChecks.h"
 #include "TestWindow.h"
@@ -60,6 +61,14 @@ bool waitForStep(const RadioSimProcess &radio, qint64 requests)
 qint64 recordsIn(const QString &path)
 {
     return QFileInfo(path).size() / ScanRecord::Size;
+}
+
+// The seed of the random kill moments: SPECTRUMSCOPE_CRASH_SEED replays a run's, else a fresh one.
+quint32 crashSeed()
+{
+    bool given = false;
+    const uint seed = qEnvironmentVariable("SPECTRUMSCOPE_CRASH_SEED").toUInt(&given);
+    return given ? seed : QRandomGenerator::system()->generate();
 }
 
 // The dated name a recording is kept under: its first pass's start time,
@@ -152,14 +161,8 @@ public:
 private:
     bool copyProgramTo(const QString &directory)
     {
-        const QFileInfo built(QStringLiteral(SPECTRUMSCOPE_PATH));
-        m_program = QDir(directory).filePath(built.fileName());
-        if (!m_dir.isValid() || !QDir().mkpath(directory) || !QFile::copy(built.filePath(), m_program))
-            return false;
-        for (const QFileInfo &library : QDir(built.path()).entryInfoList({QStringLiteral("lib*.so*")}))
-            if (!QFile::copy(library.filePath(), QDir(directory).filePath(library.fileName())))
-                return false;
-        return true;
+        m_program = m_dir.isValid() ? copyBuiltWindow(directory) : QString();
+        return !m_program.isEmpty();
     }
 
     bool writeRadioProfile(const QString &device)
@@ -185,6 +188,9 @@ class CrashSafetyTest : public QObject {
 private slots:
     void initTestCase()
     {
+        const quint32 seed = crashSeed();
+        m_random.seed(seed);
+        qInfo("crash-safety: seed %u (SPECTRUMSCOPE_CRASH_SEED=%u replays its kill delays)", seed, seed);
         const std::optional<Soak::StepMagnitudes> levels =
             Soak::magnitudesOf(RadioSimProcess::stepLevels(LevelOptions));
         QVERIFY(levels);
@@ -240,7 +246,9 @@ private slots:
 
         // Killed again at any moment, a random wait's point: every completed
         // pass is on disk.
-        QTest::qWait(QRandomGenerator::global()->bounded(1500));
+        const int killDelayMs = m_random.bounded(1500);
+        qInfo("crash-safety: killed again %d ms after the new working file held a pass", killDelayMs);
+        QTest::qWait(killDelayMs);
         program.signal(SIGKILL);
         QVERIFY(program.waitForExit());
         const qint64 secondPasses = radio.receivedBytes().sliced(logBefore).count(PassStart);
@@ -397,6 +405,7 @@ private slots:
     }
 
 private:
+    QRandomGenerator m_random;
     Soak::StepMagnitudes m_levels{};
     Soak::StepMagnitudes m_otherLevels{};
 };
