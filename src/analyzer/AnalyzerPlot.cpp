@@ -1,5 +1,6 @@
 #include "analyzer/AnalyzerPlot.h"
 
+#include "analyzer/Measurements.h"
 #include "analyzer/WaterfallTime.h"
 #include "recordings/ReportText.h"
 #include "recordings/Waterfall.h"
@@ -121,7 +122,9 @@ void AnalyzerPlot::setTraces(const AnalyzerTraces &traces)
     for (const auto &[first, last] : runs) {
         dirty += traceChangeArea(m_scene, before, m_traces, m_switches, first, last);
         for (const Marker &marker : m_markers.marker) {
-            if (marker.on && marker.step >= first - 1 && marker.step <= last + 1) {
+            // A noise marker reads the steps around its own.
+            const int reach = marker.noise ? NoiseMarkerHalfWidthSteps : 1;
+            if (marker.on && marker.step >= first - reach && marker.step <= last + reach) {
                 readoutChanged = true;
                 dirty += markerArea(m_scene, marker.step);
             }

@@ -8,10 +8,11 @@
 
 namespace {
 
-SortableItem *powerItem(const ChannelPower &power, double offsetDb)
+// The text and the sort key of a power.
+std::pair<QString, double> powerCell(const ChannelPower &power, double offsetDb)
 {
-    return power.dbm ? new SortableItem(levelText(*power.dbm, offsetDb, 1), *power.dbm)
-                     : new SortableItem(QString(), SortableItem::Missing);
+    return power.dbm ? std::pair(levelText(*power.dbm, offsetDb, 1), *power.dbm)
+                     : std::pair(QString(), SortableItem::Missing);
 }
 
 }  // namespace
@@ -35,24 +36,28 @@ PowerPanel::PowerPanel(QWidget *parent) : QWidget(parent), m_table(new QTableWid
     layout->addWidget(m_table);
 }
 
+// In place: a scan refreshes the figures a few times a second.
 void PowerPanel::showRows(const std::vector<PowerRow> &rows, double levelOffsetDb)
 {
+    const bool rowsChanged = m_table->rowCount() != int(rows.size());
     m_table->setRowCount(int(rows.size()));
+    bool widened = rowsChanged;
     for (int r = 0; r < int(rows.size()); ++r) {
         const PowerRow &row = rows[size_t(r)];
-        m_table->setItem(r, 0, new SortableItem(row.name));
-        m_table->setItem(r, 1,
-                         new SortableItem(QString::fromLatin1(Band::stepMHzText(row.steps.first) + '-'
-                                                              + Band::stepMHzText(row.steps.last)),
-                                          row.steps.first));
-        m_table->setItem(r, 2, new SortableItem(QString::number(row.last.steps), row.last.steps));
-        m_table->setItem(r, 3,
-                         row.floorDbm
-                             ? new SortableItem(levelText(*row.floorDbm, levelOffsetDb), *row.floorDbm)
-                             : new SortableItem(QString(), SortableItem::Missing));
-        m_table->setItem(r, 4, powerItem(row.last, levelOffsetDb));
-        m_table->setItem(r, 5, powerItem(row.peak, levelOffsetDb));
-        m_table->setItem(r, 6, powerItem(row.average, levelOffsetDb));
+        const std::pair<QString, double> cells[] = {
+            {row.name, r},
+            {QString::fromLatin1(Band::stepMHzText(row.steps.first) + '-'
+                                 + Band::stepMHzText(row.steps.last)),
+             row.steps.first},
+            {QString::number(row.last.steps), row.last.steps},
+            row.floorDbm ? std::pair(levelText(*row.floorDbm, levelOffsetDb), double(*row.floorDbm))
+                         : std::pair(QString(), SortableItem::Missing),
+            powerCell(row.last, levelOffsetDb),
+            powerCell(row.peak, levelOffsetDb),
+            powerCell(row.average, levelOffsetDb)};
+        for (int column = 0; column < int(std::size(cells)); ++column)
+            widened |= showCell(m_table, r, column, cells[column].first, cells[column].second);
     }
-    m_table->resizeColumnsToContents();
+    if (widened)
+        m_table->resizeColumnsToContents();
 }

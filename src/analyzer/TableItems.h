@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
@@ -30,10 +31,31 @@ public:
         return m_key < item->m_key;
     }
 
+    void setKey(double key) { m_key = key; }
+
 private:
     double m_key;
     bool m_text = false;
 };
+
+// Shows a figure in a cell, keeping the item that is there; true when the text no longer fits its
+// column, so the table's columns are measured again only then, not for every refresh of a scan.
+inline bool showCell(QTableWidget *table, int row, int column, const QString &text, double key)
+{
+    auto *item = dynamic_cast<SortableItem *>(table->item(row, column));
+    if (!item) {
+        table->setItem(row, column, new SortableItem(text, key));
+        return true;
+    }
+    item->setKey(key);
+    if (item->text() == text)
+        return false;
+    item->setText(text);
+    // Room for the cell's margins, as the header's measure gives it.
+    return table->fontMetrics().horizontalAdvance(text)
+               + 2 * table->style()->pixelMetric(QStyle::PM_HeaderMargin)
+           > table->columnWidth(column);
+}
 
 // A table the analyzer fills: whole rows selected, no editing, no grid jumping as rows refill.
 inline void setUpAnalyzerTable(QTableWidget *table, const QStringList &headers)
