@@ -130,6 +130,8 @@ AnalyzerSettings readAnalyzerSettings(const ProfileReader &read)
         settings.averagePasses = *passes;
     if (const auto change = value(QStringLiteral("ChangeThreshold"), 1, 199))
         settings.changeThresholdDb = *change;
+    if (const auto tab = value(QStringLiteral("Tab"), 0, 99))
+        settings.tab = *tab;
     return settings;
 }
 
@@ -174,5 +176,6 @@ ProfileValues analyzerProfileValues(const AnalyzerSettings &settings)
     values.append({QStringLiteral("AverageMode"), number(settings.averageMode)});
     values.append({QStringLiteral("AveragePasses"), number(settings.averagePasses)});
     values.append({QStringLiteral("ChangeThreshold"), number(settings.changeThresholdDb)});
+    values.append({QStringLiteral("Tab"), number(settings.tab)});
     return values;
 }

@@ -45,6 +45,7 @@ struct AnalyzerSettings {
     int averageMode = 0;        // AverageMode: 0 since the reset, 1 of the last N passes, 2 exponential
     int averagePasses = 10;     // AveragePasses: N
     int changeThresholdDb = 6;  // ChangeThreshold: a rise above the reference listed in "Changes"
+    int tab = 0;                // Tab: the tab on show, 0 "Markers" ...
 
     bool operator==(const AnalyzerSettings &) const = default;
 };

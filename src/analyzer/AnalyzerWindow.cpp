@@ -1028,6 +1028,7 @@ AnalyzerSettings AnalyzerWindow::settings() const
     settings.averageMode = int(m_averageTrace.mode().kind);
     settings.averagePasses = m_tracesPanel->averageMode().passes;
     settings.changeThresholdDb = m_referencePanel->thresholdDb();
+    settings.tab = m_tabs->currentIndex();
     settings.waterfallAuto = m_waterfallPanel->automaticColours();
     const DbmRange colours = m_waterfallPanel->typedColours();
     settings.waterfallStrongestDbm = colours.topDbm;
@@ -1054,6 +1055,7 @@ void AnalyzerWindow::applySettings(const AnalyzerSettings &settings)
     m_tracesPanel->setLevelOffsetTenths(settings.levelOffsetTenths);
     m_tracesPanel->setModes(settings.peakDecayTenths, settings.averageMode, settings.averagePasses);
     m_referencePanel->setThresholdDb(settings.changeThresholdDb);
+    m_tabs->setCurrentIndex(std::clamp(settings.tab, 0, m_tabs->count() - 1));
     m_tracesPanel->setLevelAxis(settings.levelAxis, {settings.levelTopDbm, settings.levelBottomDbm});
     m_waterfallPanel->setColours(settings.waterfallAuto,
                                  {settings.waterfallStrongestDbm, settings.waterfallWeakestDbm});

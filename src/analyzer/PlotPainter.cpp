@@ -127,16 +127,16 @@ void paintAxes(QPainter &painter, const PlotScene &scene, const std::vector<Axis
     }
     painter.drawText(QRect(0, layout.groupStrip.top(), labelRight, layout.groupStrip.height()),
                      Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("MHz"));
-    // Beside the level axis, what its figures carry and how its traces are made; clear of the
-    // markers' readout at the right.
+    // Beside the level axis, what its figures carry and how its traces are made, the first
+    // first: clear of the markers' readout at the right, and in no more than a third of the
+    // spectrum's height, so a small plot keeps its traces in view.
     const int width = spectrum.width() / 2 - 3 * layout.padding;
-    for (qsizetype i = 0; i < scene.notes.size() && width > 0; ++i) {
+    const qsizetype lines = std::min<qsizetype>(scene.notes.size(), spectrum.height() / 3 / metrics.height());
+    for (qsizetype i = 0; i < lines && width > 0; ++i) {
         const QString note = metrics.elidedText(scene.notes[i], Qt::ElideRight, width);
         const QRect box(spectrum.left() + layout.padding,
                         spectrum.top() + layout.padding + int(i) * metrics.height(),
                         metrics.horizontalAdvance(note) + 2 * layout.padding, metrics.height());
-        if (box.bottom() > spectrum.bottom())
-            break;
         painter.fillRect(box, withAlpha(scene.colours.background, 225));
         painter.drawText(box, Qt::AlignCenter, note);
     }

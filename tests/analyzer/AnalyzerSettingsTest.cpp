@@ -48,6 +48,7 @@ AnalyzerSettings changed()
     settings.averageMode = 2;
     settings.averagePasses = 50;
     settings.changeThresholdDb = 8;
+    settings.tab = 3;
     return settings;
 }
 
