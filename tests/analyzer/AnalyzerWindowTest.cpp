@@ -789,6 +789,14 @@ private slots:
         QCOMPARE(QString::fromUtf8(saved.readAll()), QGuiApplication::clipboard()->text());
         QVERIFY(!m_window->saveTraces(m_dir.filePath(QStringLiteral("no/such/traces.csv"))));
         QVERIFY(status().contains(QStringLiteral("traces were not saved")));
+        // Through a link, to the file it names.
+        const QString link = m_dir.filePath(QStringLiteral("link.csv"));
+        QVERIFY(QFile::link(path, link));
+        QFile::remove(path);
+        QVERIFY(m_window->saveTraces(link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(path).size(), QGuiApplication::clipboard()->text().toUtf8().size());
+        QVERIFY(!status().contains(QStringLiteral("not saved")));
     }
 
     void channelPowerIsTheSumOverTheExportedSteps_data()

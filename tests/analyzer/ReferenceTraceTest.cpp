@@ -3,9 +3,12 @@
 #include "analyzer/ReferenceTrace.h"
 #include "recordings/LevelStatistics.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class ReferenceTraceTest : public QObject {
     Q_OBJECT
@@ -37,7 +40,9 @@ private slots:
         QTest::newRow("no whole pass") << "short.dat"
                                        << "no whole pass";
         QTest::newRow("a directory") << "."
-                                     << "";
+                                     << "is a directory";
+        QTest::newRow("a FIFO, which would never end") << "fifo"
+                                                       << "not a regular file";
     }
 
     void whatIsNoReferenceIsSaid()
@@ -46,6 +51,8 @@ private slots:
         QFETCH(QString, error);
         QVERIFY(
             AnalyzerFixture::writeRecording(m_dir.filePath(QStringLiteral("short.dat")), 0, "half a pass"));
+        const QString fifo = m_dir.filePath(QStringLiteral("fifo"));
+        QVERIFY(QFileInfo::exists(fifo) || ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         const ReferenceLoad load = loadReference(m_dir.filePath(name));
         QVERIFY(!load.reference);
         QVERIFY(!load.error.isEmpty());
