@@ -290,10 +290,11 @@ void AnalyzerWindow::buildControls()
         auto *shortcut = new QShortcut(QKeySequence(Qt::Key_1 + i), this);
         connect(shortcut, &QShortcut::activated, this, [this, i] { m_plot->selectMarker(i); });
     }
-    for (const auto &[key, search] : {std::pair(Qt::Key_BracketLeft, MarkerPanel::PeakSearch::Left),
-                                      std::pair(Qt::Key_BracketRight, MarkerPanel::PeakSearch::Right),
-                                      std::pair(Qt::Key_P, MarkerPanel::PeakSearch::Strongest)}) {
-        auto *shortcut = new QShortcut(QKeySequence(key), this);
+    for (const auto &peakKey : {std::pair(Qt::Key_BracketLeft, MarkerPanel::PeakSearch::Left),
+                                std::pair(Qt::Key_BracketRight, MarkerPanel::PeakSearch::Right),
+                                std::pair(Qt::Key_P, MarkerPanel::PeakSearch::Strongest)}) {
+        auto *shortcut = new QShortcut(QKeySequence(peakKey.first), this);
+        const MarkerPanel::PeakSearch search = peakKey.second;
         connect(shortcut, &QShortcut::activated, this, [this, search] { moveMarkerToPeak(search); });
     }
     connect(m_savePictureButton, &QPushButton::clicked, this, &AnalyzerWindow::choosePicturePath);

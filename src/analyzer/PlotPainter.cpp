@@ -435,8 +435,8 @@ QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, co
     const int from = std::max({first - 1, Zoom::firstShownStep(scene.view) - 1, 0});
     const int to = std::min({last + 1, Zoom::lastShownStep(scene.view) + 1, Band::StepCount - 1});
     std::vector<Layer> drawn = drawnLayers(scene, before, switches);
-    for (Layer &layer : drawnLayers(scene, after, switches))
-        drawn.push_back(std::move(layer));
+    const std::vector<Layer> now = drawnLayers(scene, after, switches);
+    drawn.insert(drawn.end(), now.begin(), now.end());
     // The pen's width, and the short line a step alone is drawn as.
     const int reach = int(std::ceil(penWidth(scene.font))) + 3;
     // Each segment, from a step to the next, in all the traces drawn, old and new (a step alone
