@@ -912,16 +912,8 @@ QString AnalyzerWindow::referenceText() const
 
 void AnalyzerWindow::chooseTracesPath()
 {
-    auto *dialog = new QFileDialog(this, tr("Save Traces"), m_saveDirectory, tr("CSV files (*.csv)"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("csv"));
-    dialog->selectFile(proposedFileName(QDateTime::currentDateTime(), QStringLiteral("csv")));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
-        m_saveDirectory = QFileInfo(path).absolutePath();
-        saveTraces(path);
-    });
-    dialog->open();
+    chooseSavePath(tr("Save Traces"), tr("CSV files (*.csv)"), QStringLiteral("csv"),
+                   [this](const QString &path) { saveTraces(path); });
 }
 
 bool AnalyzerWindow::saveTraces(const QString &path)
@@ -989,19 +981,27 @@ bool AnalyzerWindow::savePicture(const QString &path)
 
 void AnalyzerWindow::choosePicturePath()
 {
+    chooseSavePath(tr("Save Picture"), tr("PNG pictures (*.png)"), QStringLiteral("png"),
+                   [this](const QString &path) { savePicture(path); });
+}
+
+// Where the last file was saved, else the pictures' directory or home; a name of the time.
+void AnalyzerWindow::chooseSavePath(const QString &title, const QString &filter, const QString &suffix,
+                                    const std::function<void(const QString &)> &save)
+{
     if (m_saveDirectory.isEmpty()) {
         const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         m_saveDirectory = QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
     }
     // Not modal: the scan goes on while the user chooses.
-    auto *dialog = new QFileDialog(this, tr("Save Picture"), m_saveDirectory, tr("PNG pictures (*.png)"));
+    auto *dialog = new QFileDialog(this, title, m_saveDirectory, filter);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("png"));
-    dialog->selectFile(proposedFileName(QDateTime::currentDateTime(), QStringLiteral("png")));
+    dialog->setDefaultSuffix(suffix);
+    dialog->selectFile(proposedFileName(QDateTime::currentDateTime(), suffix));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+    connect(dialog, &QFileDialog::fileSelected, this, [this, save](const QString &path) {
         m_saveDirectory = QFileInfo(path).absolutePath();
-        savePicture(path);
+        save(path);
     });
     dialog->open();
 }

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class AnalyzerPlot;
@@ -125,6 +126,8 @@ private:
     std::vector<LegendEntry> legend() const;
     QString referenceText() const;
     void chooseTracesPath();
+    void chooseSavePath(const QString &title, const QString &filter, const QString &suffix,
+                        const std::function<void(const QString &)> &save);
     QString passTime(qint64 pass);
 
     AnalyzerSource *m_source;

@@ -23,6 +23,13 @@ std::optional<DbmRange> fitted(std::optional<double> floorDbm, std::optional<dou
 
 }  // namespace
 
+DbmRange typedRange(int one, int other)
+{
+    if (one == other)
+        return {one + 1, other};
+    return {std::max(one, other), std::min(one, other)};
+}
+
 std::optional<DbmRange> autoLevelRange(std::optional<double> floorDbm, std::optional<double> strongestDbm)
 {
     return fitted(floorDbm, strongestDbm, {10, 5, 10, 30});

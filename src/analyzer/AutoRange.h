@@ -8,6 +8,9 @@ struct DbmRange {
     bool operator==(const DbmRange &) const = default;
 };
 
+// Two levels typed as the ends of a range, in either order; equal ones a dB apart.
+DbmRange typedRange(int one, int other);
+
 // Ranges that follow the traces from their floor to their strongest level, both as shown (the
 // level offset included), out to whole steps so they keep still while the levels wander; nullopt
 // without both.

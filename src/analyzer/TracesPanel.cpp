@@ -149,13 +149,9 @@ LevelAxisMode TracesPanel::levelAxis() const
     return LevelAxisMode(m_axisChoice->currentIndex());
 }
 
-// Typed the wrong way round, the two still make a range.
 DbmRange TracesPanel::typedRange() const
 {
-    const int top = m_topSpin->value(), bottom = m_bottomSpin->value();
-    if (top == bottom)
-        return {top + 1, bottom};
-    return {std::max(top, bottom), std::min(top, bottom)};
+    return ::typedRange(m_topSpin->value(), m_bottomSpin->value());
 }
 
 int TracesPanel::levelOffsetTenths() const

@@ -78,13 +78,9 @@ bool WaterfallPanel::automaticColours() const
     return m_coloursChoice->currentIndex() == 1;
 }
 
-// Typed the wrong way round, the two still make a range.
 DbmRange WaterfallPanel::typedColours() const
 {
-    const int strongest = m_strongestSpin->value(), weakest = m_weakestSpin->value();
-    if (strongest == weakest)
-        return {strongest + 1, weakest};
-    return {std::max(strongest, weakest), std::min(strongest, weakest)};
+    return typedRange(m_strongestSpin->value(), m_weakestSpin->value());
 }
 
 void WaterfallPanel::setColours(bool automatic, DbmRange typed)

@@ -192,11 +192,7 @@ private slots:
 
     void aClickOnTheWaterfallAsksForTheRowsFirstPass()
     {
-        Waterfall waterfall(nullptr, {});
-        for (int n = 1; n <= 3000; ++n) {
-            const ScanRecord record = AnalyzerFixture::variedPass(n);
-            waterfall.add(record, {n, parseWallClock(record.PassTime)});
-        }
+        const Waterfall waterfall = AnalyzerFixture::variedWaterfall(3000);
         const qint64 frames = m_plot->framesPainted();
         m_plot->setWaterfall(&waterfall);
         QVERIFY(waitUntil([&] { return m_plot->framesPainted() > frames && !m_plot->framePending(); }));
@@ -223,11 +219,7 @@ private slots:
     void aWaterfallFillsItsAreaAtAnyLength()
     {
         QFETCH(int, passes);
-        Waterfall waterfall(nullptr, {});
-        for (int n = 1; n <= passes; ++n) {
-            const ScanRecord record = AnalyzerFixture::variedPass(n);
-            waterfall.add(record, {n, parseWallClock(record.PassTime)});
-        }
+        const Waterfall waterfall = AnalyzerFixture::variedWaterfall(passes);
         m_plot->setWaterfall(&waterfall);
         QVERIFY(waitUntil([&] { return !m_plot->framePending(); }));
         const WaterfallImage &image = m_plot->waterfallImage();
@@ -307,10 +299,7 @@ private slots:
     void aPassJoiningTheLastRowPaintsOnlyItsLinesAndANewRowAllOfThem()
     {
         Waterfall waterfall(nullptr, {});
-        auto add = [&waterfall](int n) {
-            const ScanRecord record = AnalyzerFixture::variedPass(n);
-            waterfall.add(record, {n, parseWallClock(record.PassTime)});
-        };
+        auto add = [&waterfall](int n) { AnalyzerFixture::addVariedPasses(waterfall, n, n); };
         // Two passes a row, the last row holding one.
         for (int n = 1; n <= 1027; ++n)
             add(n);

@@ -9,6 +9,13 @@ class AutoRangeTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void aRangeTypedEitherWayRound()
+    {
+        QCOMPARE(typedRange(-40, -120), (DbmRange{-40, -120}));
+        QCOMPARE(typedRange(-120, -40), (DbmRange{-40, -120}));
+        QCOMPARE(typedRange(-60, -60), (DbmRange{-59, -60}));
+    }
+
     void theWaterfallsColoursSpanTheFloorToTheStrongest_data()
     {
         QTest::addColumn<std::optional<double>>("floor");

@@ -10,13 +10,11 @@ namespace {
 // Passes 15 s apart; `undated` ones carry no time.
 Waterfall waterfallOf(int passes, bool undated = false)
 {
+    if (!undated)
+        return AnalyzerFixture::variedWaterfall(passes);
     Waterfall waterfall(nullptr, {});
-    for (int n = 1; n <= passes; ++n) {
-        ScanRecord record = AnalyzerFixture::variedPass(n);
-        if (undated)
-            record.PassTime = QByteArray(20, ' ');
-        waterfall.add(record, {n, parseWallClock(record.PassTime)});
-    }
+    for (int n = 1; n <= passes; ++n)
+        waterfall.add(AnalyzerFixture::variedPass(n), {n, std::nullopt});
     return waterfall;
 }
 

@@ -1,6 +1,6 @@
 // The analyzer window beside the real main window, both on one scan of the simulated radio.
-#include "RadioSimProcess.h"
 #include "ScanningWindow.h"
+#include "ToolRun.h"
 #include "WaitUntil.h"
 
 #include "analyzer/AnalyzerPlot.h"
@@ -13,9 +13,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -68,15 +66,10 @@ int yOfPass(AnalyzerPlot *plot, qint64 pass)
 const QStringList DemoRadio{QStringLiteral("--signal"), QStringLiteral("921.6:-80"),
                             QStringLiteral("--jitter"), QStringLiteral("3"),
                             QStringLiteral("--seed"),   QStringLiteral("7")};
-constexpr int ToolMs = 60000;
 
 QByteArray report(const QStringList &arguments)
 {
-    QProcess tool;
-    tool.start(QStringLiteral(REPORT_TOOL_PATH), arguments);
-    if (!tool.waitForFinished(ToolMs) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return "failed: " + tool.readAllStandardError();
-    return tool.readAllStandardOutput();
+    return toolOutput(QStringLiteral(REPORT_TOOL_PATH), arguments);
 }
 
 // The rows of a peak table's CSV without their times, which differ in form.
@@ -247,23 +240,13 @@ private slots:
     {
         // The reference: a survey by the recorder of the radio without 921.6 MHz.
         QTemporaryDir dir;
-        QString reference;
-        {
-            RadioSimProcess radio;
-            QVERIFY(radio.start(Carriers
-                                + QStringList{QStringLiteral("--jitter"), QStringLiteral("3"),
-                                              QStringLiteral("--seed"), QStringLiteral("11")}));
-            QProcess recorder;
-            recorder.setProcessChannelMode(QProcess::ForwardedChannels);
-            recorder.start(QStringLiteral(RECORDER_PATH),
-                           {QStringLiteral("--device"), radio.devicePath(), QStringLiteral("--data"),
-                            dir.path(), QStringLiteral("--passes"), QStringLiteral("20"),
-                            QStringLiteral("--quiet")});
-            QVERIFY(recorder.waitForFinished(ToolMs) && recorder.exitCode() == 0);
-            const QStringList saved = QDir(dir.path()).entryList({QStringLiteral("2*.dat")}, QDir::Files);
-            QCOMPARE(saved.size(), 1);
-            reference = dir.filePath(saved.front());
-        }
+        const QString reference =
+            recordedSurvey(QStringLiteral(RECORDER_PATH), dir.path(),
+                           Carriers
+                               + QStringList{QStringLiteral("--jitter"), QStringLiteral("3"),
+                                             QStringLiteral("--seed"), QStringLiteral("11")},
+                           20);
+        QVERIFY(!reference.isEmpty());
         ScanningWindow s(DemoRadio, "\n[Analyzer]\nOpen=1\n");
         QVERIFY(s.t);
         s.window().show();
