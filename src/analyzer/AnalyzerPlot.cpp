@@ -227,6 +227,8 @@ void AnalyzerPlot::setWaterfallMinutes(int minutes)
     if (minutes == m_waterfallMinutes)
         return;
     m_waterfallMinutes = minutes;
+    // The user's own change is shown at once.
+    m_waterfallAsked = true;
     waterfallChanged();
 }
 
@@ -442,12 +444,12 @@ QRegion AnalyzerPlot::prepareLayers()
 {
     QRegion changed;
     const int firstRow = m_waterfall ? firstRowWithin(*m_waterfall, m_waterfallMinutes) : 0;
-    if (m_waterfallDirty && m_waterfallImage.growthRepaintsWhole(m_waterfall, firstRow)
+    if (m_waterfallDirty && !m_waterfallAsked && m_waterfallImage.growthRepaintsWhole(m_waterfall, firstRow)
         && m_sinceWaterfallRepaint.isValid() && m_sinceWaterfallRepaint.elapsed() < WaterfallGrowthMs) {
         if (!m_waterfallGrowthTimer->isActive())
             m_waterfallGrowthTimer->start(int(WaterfallGrowthMs - m_sinceWaterfallRepaint.elapsed()));
     } else if (m_waterfallDirty) {
-        m_waterfallDirty = false;
+        m_waterfallDirty = m_waterfallAsked = false;
         const std::vector<TimeLabel> labels = m_timeLabels;
         m_waterfallImage.update(m_waterfall, firstRow);
         updateTimeLabels();

@@ -34,7 +34,7 @@ public:
     static constexpr int FrameMs = 16;
     // A new row of the waterfall moves every row and repaints its whole area: during a scan
     // that brings passes faster than this, the rows gained are shown together at most this often.
-    static constexpr int WaterfallGrowthMs = 500;
+    static constexpr int WaterfallGrowthMs = 1000;
 
     explicit AnalyzerPlot(QWidget *parent = nullptr);
 
@@ -137,6 +137,7 @@ private:
     int m_timeLabelWidth = 0;
     qint64 m_shownPass = 0;
     int m_waterfallMinutes = 0;
+    bool m_waterfallAsked = false;  // the next change of the waterfall is the user's
 
     QImage m_background;
     bool m_backgroundDirty = true;
