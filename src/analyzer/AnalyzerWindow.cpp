@@ -957,8 +957,11 @@ QImage AnalyzerWindow::picture()
     const qint64 shown = m_source->shownPass();
     const QString title = pictureTitle(QFileInfo(m_follower.path()).fileName(), shown, m_source->passCount(),
                                        passTime(shown), QDateTime::currentDateTime());
-    return captionedPicture(m_plot->grab().toImage(), title, legend(), m_plot->scene().notes,
-                            m_plot->scene());
+    // The legend names the traces' modes; the offset goes beside it.
+    QStringList notes;
+    if (const QString offset = levelOffsetText(m_tracesPanel->levelOffsetDb()); !offset.isEmpty())
+        notes << offset;
+    return captionedPicture(m_plot->grab().toImage(), title, legend(), notes, m_plot->scene());
 }
 
 bool AnalyzerWindow::savePicture(const QString &path)
