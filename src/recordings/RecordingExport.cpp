@@ -17,10 +17,13 @@
 
 namespace {
 
-// Only a plain file at an export's name is replaced: a link would have the
-// export written to wherever it leads, anywhere on the system.
-QString refusalOf(const QString &target)
+// Only a plain file at an export's name is replaced, and never the recording
+// itself by another of its names: a link would have the export written to
+// wherever it leads, anywhere on the system.
+QString refusalOf(const QString &target, const QString &recordingPath)
 {
+    if (sameFile(target, recordingPath))
+        return QStringLiteral("%1: would replace the recording").arg(target);
     struct stat entry {};
     if (::lstat(QFile::encodeName(target).constData(), &entry) != 0)
         return {};
@@ -77,8 +80,11 @@ private:
 
 bool sameFile(const QString &a, const QString &b)
 {
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+           && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
 }
 
 RecordingExportPaths recordingExportPaths(const QString &recordingPath, const QString &outputDirectory)
@@ -112,9 +118,7 @@ RecordingExportResult exportRecording(const QString &recordingPath, const QStrin
     const QStringList targets = {paths.csv, paths.waterfall, paths.occupancy};
     std::vector<std::unique_ptr<ExportFile>> files;
     for (const QString &target : targets) {
-        if (sameFile(target, recordingPath))
-            return fail(Status::OutputFailed, QStringLiteral("%1: would replace the recording").arg(target));
-        if (const QString refusal = refusalOf(target); !refusal.isEmpty())
+        if (const QString refusal = refusalOf(target, recordingPath); !refusal.isEmpty())
             return fail(Status::OutputFailed, refusal);
         auto file = std::make_unique<ExportFile>(target);
         if (!file->open())
@@ -141,11 +145,11 @@ RecordingExportResult exportRecording(const QString &recordingPath, const QStrin
     // are looked at again before the first takes its name, each once more
     // right before it does.
     for (const QString &target : targets)
-        if (const QString refusal = refusalOf(target); !refusal.isEmpty())
+        if (const QString refusal = refusalOf(target, recordingPath); !refusal.isEmpty())
             return fail(Status::OutputFailed, refusal);
     for (size_t i = 0; i < files.size(); ++i) {
         const QString &target = targets[qsizetype(i)];
-        QString error = refusalOf(target);
+        QString error = refusalOf(target, recordingPath);
         if (!error.isEmpty())
             return fail(Status::OutputFailed, error);
         if (!files[i]->commit(&error)) {

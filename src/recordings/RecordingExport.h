@@ -14,7 +14,8 @@ class QThread;
 
 // The three files an export of a recording writes into a directory, named after the recording:
 // "NAME.csv", "NAME-waterfall.png", "NAME-occupancy.csv".
-// Both paths name one existing file, through links or not.
+// Both paths name one existing file: the same name, a symbolic or a hard link, another mount
+// of its directory.
 bool sameFile(const QString &a, const QString &b);
 
 struct RecordingExportPaths {

@@ -1,4 +1,5 @@
 #include "RecordingFixture.h"
+#include "ScratchMount.h"
 
 #include "ReportOptions.h"
 #include "recordings/ReportText.h"
@@ -601,6 +602,48 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains("recording"), run.err.constData());
         QCOMPARE(readFile(recording), bytes);
+    }
+
+    // -o names the recording by another path: nothing is written, and the
+    // recording stays as it was.
+    void outputThatIsTheRecordingByAnotherPathIsRefused_data()
+    {
+        QTest::addColumn<QString>("output");  // below the directory "a" holding rec.dat
+        QTest::newRow("a hard link to it") << "a/hard-link.dat";
+        QTest::newRow("a symbolic link to it") << "a/symbolic-link.dat";
+        QTest::newRow("a symbolic link to its directory") << "linked/rec.dat";
+        QTest::newRow("its directory mounted elsewhere") << "b/rec.dat";
+    }
+
+    void outputThatIsTheRecordingByAnotherPathIsRefused()
+    {
+        QFETCH(QString, output);
+        QTemporaryDir place;
+        const QDir root(place.path());
+        QVERIFY(root.mkdir(QStringLiteral("a")) && root.mkdir(QStringLiteral("b")));
+        const QString recording = place.filePath(QStringLiteral("a/rec.dat"));
+        const QByteArray bytes = readFile(path("scan.dat"));
+        QVERIFY(writeFile(recording, bytes));
+        QCOMPARE(::link(QFile::encodeName(recording).constData(),
+                        QFile::encodeName(place.filePath(QStringLiteral("a/hard-link.dat"))).constData()),
+                 0);
+        QVERIFY(QFile::link(recording, place.filePath(QStringLiteral("a/symbolic-link.dat"))));
+        QVERIFY(QFile::link(place.filePath(QStringLiteral("a")), place.filePath(QStringLiteral("linked"))));
+        ScratchMount mount;
+        if (output.startsWith(QLatin1String("b/"))) {
+            if (!mountsPossible())
+                QSKIP("mounting a directory elsewhere needs root");
+            QVERIFY(mount.bind(place.filePath(QStringLiteral("a")), place.filePath(QStringLiteral("b"))));
+        }
+        const QStringList before = filesIn(place.filePath(QStringLiteral("a")));
+
+        for (const QString &command : {QStringLiteral("csv"), QStringLiteral("waterfall")}) {
+            const Run run = report({command, recording, "-o", place.filePath(output)});
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY2(run.err.contains("would replace the recording"), run.err.constData());
+            QCOMPARE(readFile(recording), bytes);
+            QCOMPARE(filesIn(place.filePath(QStringLiteral("a"))), before);
+        }
     }
 
     void unwritableOutputReplacesNothing()

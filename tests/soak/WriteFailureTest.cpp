@@ -1,5 +1,6 @@
 #include "AbsentUser.h"
 #include "RadioSimProcess.h"
+#include "ScratchMount.h"
 #include "SoakChecks.h"
 #include "TestWindow.h"
 
@@ -15,8 +16,6 @@
 #include <csignal>
 #include <optional>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -43,64 +42,6 @@ const QStringList LevelOptions{
     QStringLiteral("903.0:-52"),
     QStringLiteral("--signal"),
     QStringLiteral("915.0:-45:2"),
-};
-
-// Mounts need a namespace of this process's own, so nothing outlives it;
-// only root may make one.
-bool mountsPossible()
-{
-    static const bool possible =
-        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    return possible;
-}
-
-// A file system of its own at a directory, made full or read-only on cue.
-class ScratchMount {
-public:
-    ~ScratchMount()
-    {
-        for (auto it = m_mounted.rbegin(); it != m_mounted.rend(); ++it)
-            ::umount2(it->constData(), MNT_DETACH);
-    }
-
-    bool mountTmpfs(const QString &path, int sizeKb)
-    {
-        const QByteArray target = QFile::encodeName(path);
-        const QByteArray options = "size=" + QByteArray::number(sizeKb) + "k,mode=0700";
-        if (::mount("tmpfs", target.constData(), "tmpfs", 0, options.constData()) != 0)
-            return false;
-        m_mounted.append(target);
-        return true;
-    }
-
-    // Read-only for every new access; what is open stays as it was opened.
-    bool makeReadOnly(const QString &path)
-    {
-        const QByteArray target = QFile::encodeName(path);
-        if (::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0)
-            return true;
-        // A file open for writing keeps the file system writable; a
-        // read-only view of it over the directory takes its place.
-        if (::mount(target.constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
-            return false;
-        m_mounted.append(target);
-        m_readOnlyView = true;
-        return ::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-    }
-
-    bool makeWritable(const QString &path)
-    {
-        const QByteArray target = QFile::encodeName(path);
-        if (!m_readOnlyView)
-            return ::mount(nullptr, target.constData(), nullptr, MS_REMOUNT, nullptr) == 0;
-        m_readOnlyView = false;
-        m_mounted.removeLast();
-        return ::umount2(target.constData(), MNT_DETACH) == 0;
-    }
-
-private:
-    QList<QByteArray> m_mounted;
-    bool m_readOnlyView = false;
 };
 
 // Files this process writes end at the limit; a write past it fails

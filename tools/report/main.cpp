@@ -72,6 +72,11 @@ void printError(const QString &text)
     std::fputs(qUtf8Printable(QStringLiteral("spectrumscope-report: %1\n").arg(text)), stderr);
 }
 
+QString replacesRecording(const QString &output)
+{
+    return QStringLiteral("%1: the output would replace the recording").arg(output);
+}
+
 int runReport(const ReportOptions &options)
 {
     RecordingReader reader;
@@ -117,7 +122,7 @@ int runReport(const ReportOptions &options)
         output = std::move(standardOutput);
     } else {
         if (sameFile(options.output, options.input)) {
-            printError(QStringLiteral("%1: the output would replace the recording").arg(options.output));
+            printError(replacesRecording(options.output));
             return ReportExit::BadArguments;
         }
         const QFileInfo target(options.output);
@@ -199,6 +204,12 @@ int runReport(const ReportOptions &options)
         printError((saveFile ? QStringLiteral("interrupted; %1 not written")
                              : QStringLiteral("interrupted; %1 not written whole"))
                        .arg(outputName));
+        return ReportExit::OutputFailed;
+    }
+    // The name may have come to stand for the recording while the report was written.
+    if (saveFile && sameFile(options.output, options.input)) {
+        saveFile->cancelWriting();
+        printError(replacesRecording(options.output));
         return ReportExit::OutputFailed;
     }
     if (saveFile && !saveFile->commit()) {
