@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -492,11 +493,30 @@ private slots:
         QCOMPARE(filesIn(outputs.path()), QStringList{"pipe"});
     }
 
-    void fullStandardOutputIsOutputNotWritten()
+    // An output that takes nothing says so in one line that names it and why.
+    void fullOutputIsOutputNotWritten_data()
     {
-        const Run run = report({"csv", path("scan.dat")}, QStringLiteral("/dev/full"));
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("standardOutput");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("csv to standard output") << QStringList{"csv"} << "/dev/full"
+                                                << "standard output";
+        QTest::newRow("csv -o /dev/full") << QStringList{"csv", "-o", "/dev/full"} << ""
+                                          << "/dev/full";
+        QTest::newRow("waterfall -o /dev/full") << QStringList{"waterfall", "-o", "/dev/full"} << ""
+                                                << "/dev/full";
+    }
+
+    void fullOutputIsOutputNotWritten()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, standardOutput);
+        QFETCH(QString, named);
+        const Run run = report(arguments + QStringList{path("scan.dat")}, standardOutput);
         QCOMPARE(run.exitCode, 3);
-        QVERIFY2(run.err.contains("standard output"), run.err.constData());
+        QCOMPARE(run.err, QStringLiteral("spectrumscope-report: %1: %2\n")
+                              .arg(named, QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                              .toUtf8());
     }
 
     // Whatever the output does, even wait for a reader that never comes, a
