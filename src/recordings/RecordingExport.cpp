@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -35,6 +36,22 @@ QString refusalOf(const QString &target, const QString &recordingPath)
     return {};
 }
 
+// Said before anything is read or written; the system would only find the
+// directory missing.
+QString nameTooLong(const QString &target)
+{
+    const QFileInfo info(target);
+    const qsizetype length = QFile::encodeName(info.fileName()).size();
+    const long limit = ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
+    const qsizetype most = limit > 0 ? limit : NAME_MAX;
+    if (length <= most)
+        return {};
+    return QStringLiteral("%1: the name is %2 bytes long, and the file system takes at most %3")
+        .arg(target)
+        .arg(length)
+        .arg(most);
+}
+
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -42,11 +59,13 @@ QString systemError()
 
 // One of the three files, written to a new temporary file beside its name,
 // which takes the name only once all three are complete. A rename replaces
-// the entry at the name itself, never what a link there leads to.
+// the entry at the name itself, never what a link there leads to. The
+// temporary name is short, so any name the file system takes will do.
 class ExportFile {
 public:
     explicit ExportFile(QString target)
-        : m_target(std::move(target)), m_temporary(m_target + QStringLiteral(".XXXXXX"))
+        : m_target(std::move(target)),
+          m_temporary(QFileInfo(m_target).dir().filePath(QStringLiteral(".export-XXXXXX")))
     {}
 
     bool open() { return m_temporary.open(); }
@@ -117,6 +136,9 @@ RecordingExportResult exportRecording(const QString &recordingPath, const QStrin
     const RecordingExportPaths paths = recordingExportPaths(recordingPath, outputDirectory);
     const QStringList targets = {paths.csv, paths.waterfall, paths.occupancy};
     std::vector<std::unique_ptr<ExportFile>> files;
+    for (const QString &target : targets)
+        if (const QString refusal = nameTooLong(target); !refusal.isEmpty())
+            return fail(Status::OutputFailed, refusal);
     for (const QString &target : targets) {
         if (const QString refusal = refusalOf(target, recordingPath); !refusal.isEmpty())
             return fail(Status::OutputFailed, refusal);

@@ -163,6 +163,45 @@ private slots:
         QCOMPARE(readFile(m_dir.filePath(QStringLiteral("small.csv"))), kept);
     }
 
+    // A recording whose name leaves room for its exports' names is exported
+    // whatever the temporary files are called; one whose exports' names the
+    // file system cannot take says which and why, and writes nothing.
+    void namesAtTheFileSystemsLimit_data()
+    {
+        QTest::addColumn<int>("baseLength");
+        QTest::addColumn<QString>("error");
+        // "-waterfall.png" and "-occupancy.csv" add 14 bytes.
+        QTest::newRow("exports' names just fit") << 241 << "";
+        QTest::newRow("exports' names too long") << 242 << "-waterfall.png: the name is 256 bytes long";
+    }
+
+    void namesAtTheFileSystemsLimit()
+    {
+        QFETCH(int, baseLength);
+        QFETCH(QString, error);
+        QTemporaryDir outputs;
+        const QString base(baseLength, QLatin1Char('r'));
+        const QString recording = recordingOf(base + QStringLiteral(".dat"), 3);
+        QVERIFY(!recording.isEmpty());
+
+        RecordingExportJob job;
+        QSignalSpy finished(&job, &RecordingExportJob::finished);
+        QVERIFY(job.start(recording, outputs.path()));
+        QVERIFY(finished.wait(60000));
+        const RecordingExportResult result = resultOf(finished);
+        if (error.isEmpty()) {
+            QCOMPARE(int(result.status), int(RecordingExportResult::Status::Done));
+            QCOMPARE(filesIn(outputs.path()),
+                     (QStringList{base + "-occupancy.csv", base + "-waterfall.png", base + ".csv"}));
+            return;
+        }
+        QCOMPARE(int(result.status), int(RecordingExportResult::Status::OutputFailed));
+        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+        QVERIFY2(result.error.contains(QStringLiteral("the file system takes at most 255")),
+                 qPrintable(result.error));
+        QCOMPARE(filesIn(outputs.path()), QStringList());
+    }
+
     // Only a plain file at one of the three names is replaced. A symbolic
     // link, whether it leads out of the directory or stays in it, a
     // directory or a FIFO is refused and left as it is, found there before
