@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -350,7 +352,28 @@ bool ScanRecording::append(ScanRecord record, QString *problem)
             *problem += QStringLiteral(" The pass cut short could not be taken off.");
         return false;
     }
+    // A working file deleted, or moved away with its directory, takes the
+    // passes with it: the data directory no longer has them.
+    if (!isOpenAs(workingPath())) {
+        *problem = workingFileGone();
+        return false;
+    }
     return true;
+}
+
+QString ScanRecording::workingFileGone() const
+{
+    const QString shown = QDir::toNativeSeparators(workingPath());
+    QByteArray whereNow(PATH_MAX, '\0');
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_file->handle());
+    const ssize_t length = ::readlink(link.constData(), whereNow.data(), size_t(whereNow.size()));
+    whereNow.truncate(std::max<ssize_t>(length, 0));
+    if (length <= 0 || whereNow.endsWith(" (deleted)"))
+        return QStringLiteral("The recording %1 was deleted while the scan wrote it: its passes are lost.")
+            .arg(shown);
+    return QStringLiteral("The recording %1 was moved to %2 while the scan wrote it: its passes are there, "
+                          "not in the data directory.")
+        .arg(shown, QDir::toNativeSeparators(QFile::decodeName(whereNow)));
 }
 
 bool ScanRecording::saveWorkingAs(const QString &name, bool replaceExisting, QString *savedName,
@@ -364,17 +387,17 @@ bool ScanRecording::saveWorkingAs(const QString &name, bool replaceExisting, QSt
     const QString free = replaceExisting ? name : RecordingFiles::firstFreeName(data, name);
     const QString target = data.filePath(free);
     syncToDisk(*m_file);
-    m_file->close();
+    // Renamed while open: a save that fails leaves the very file open, not
+    // whatever took its name meanwhile, nor a new empty one.
     const QByteArray source = QFile::encodeName(workingPath());
     const bool renamed = replaceExisting
                              ? ::rename(source.constData(), QFile::encodeName(target).constData()) == 0
                              : renameWithoutReplacing(workingPath(), target);
     if (!renamed) {
         *problem = failure(QStringLiteral("Cannot save the scan as"), target, systemError());
-        m_file->setFileName(workingPath());
-        m_file->open(WorkingFileMode);
         return false;
     }
+    m_file->close();
     syncDirectory(m_dataDirectory);
     m_working = false;
     *savedName = free;

@@ -61,7 +61,8 @@ public:
     bool openForReplay(const QString &path, QString *problem);
 
     // Writes the pass as the next record, numbered by its place in the
-    // file, and syncs it. A record cut short is taken back off.
+    // file, and syncs it. A record cut short is taken back off. False too
+    // when the working file is no longer in the data directory.
     bool append(ScanRecord record, QString *problem);
 
     // The working file renamed within the data directory to the first free
@@ -88,6 +89,8 @@ private:
     bool isDeclined(const QByteArray &identity) const;
     void forgetDeclined();
     QString declinedNotePath() const;
+    // Where the working file went, in words for the user.
+    QString workingFileGone() const;
 
     QString m_dataDirectory;
     DataDirectoryLock m_lock;

@@ -215,6 +215,8 @@ void Recorder::connectLog()
     connect(&scans, &ScanController::scanEnded, this, &Recorder::onScanEnded);
     connect(&scans, &ScanController::recordingSaved, this, [this] {
         const ScanRecording &recording = m_engine->recording();
+        m_passesSavedInScan = recording.recordCount();
+        m_passesSaved += m_passesSavedInScan;
         m_log.info(QStringLiteral("saved %1, %2")
                        .arg(QFileInfo(recording.openPath()).fileName(), passesText(recording.recordCount())));
     });
@@ -271,7 +273,12 @@ void Recorder::onScanStarted()
 {
     m_faultEnd.clear();
     m_stopReason.clear();
+    // The passes a failed save left in the working file are kept under
+    // their dated name before a new scan may start.
+    m_passesSaved += std::exchange(m_passesWaiting, 0);
+    m_scanSettled = false;
     m_passesInScan = 0;
+    m_passesSavedInScan = 0;
     m_lastStep = 0;
     m_log.info(QStringLiteral("scan started at %1, recording into %2")
                    .arg(localTimeWithOffset(m_engine->scan().startedAt()),
@@ -332,6 +339,7 @@ void Recorder::afterScanEnded()
 {
     if (m_finished || m_engine->scan().active())
         return;
+    settleScan();
     const bool ownStop = m_faultEnd.isEmpty();
     if (m_finishing || (m_passLimit && m_passesCompleted >= *m_passLimit)) {
         shutDownAndFinish(RecorderExit::Done);
@@ -418,13 +426,37 @@ void Recorder::terminate(const QString &why)
     m_finishing = true;
     m_stopReason = why;
     m_engine->scans().endAtOnce();
+    shutDownAndFinish(RecorderExit::Done);
+}
+
+qint64 Recorder::passesInWorkingFile() const
+{
     const ScanRecording &recording = m_engine->recording();
-    const bool unsaved = recording.isWorking() && recording.recordCount() > 0;
-    if (unsaved)
-        m_log.error(
-            QStringLiteral("%1 of the last scan stay in %2, which the next start keeps under its dated name")
-                .arg(passesText(recording.recordCount()), QDir::toNativeSeparators(recording.workingPath())));
-    shutDownAndFinish(unsaved ? RecorderExit::Failed : RecorderExit::Done);
+    return recording.isWorking() && recording.isOpenAs(recording.workingPath()) ? recording.recordCount() : 0;
+}
+
+// On disk: those of the running scan only while the data directory still has
+// its working file.
+qint64 Recorder::passesRecorded() const
+{
+    return m_passesSaved + m_passesWaiting + (m_scanSettled ? 0 : passesInWorkingFile());
+}
+
+// Once the scan's save is done: its passes are saved, waiting in the working
+// file, or lost.
+void Recorder::settleScan()
+{
+    if (std::exchange(m_scanSettled, true))
+        return;
+    const qint64 waiting = passesInWorkingFile();
+    m_passesWaiting += waiting;
+    const qint64 lost = m_passesInScan - m_passesSavedInScan - waiting;
+    if (lost <= 0)
+        return;
+    m_passesLost += lost;
+    // The first loss names the cause; later ones mostly follow from it.
+    if (m_lossReason.isEmpty())
+        m_lossReason = m_lastFileProblem;
 }
 
 void Recorder::shutDownAndFinish(int exitCode)
@@ -436,9 +468,28 @@ void Recorder::shutDownAndFinish(int exitCode)
     m_progressTimer->stop();
     m_deadlineTimer->stop();
     m_recordingRetryTimer->stop();
+    settleScan();
     m_engine->shutdown();
-    m_log.info(QStringLiteral("stopped after %1").arg(passesText(m_passesCompleted)));
-    emit finished(exitCode);
+    const QString stopped = QStringLiteral("stopped after %1").arg(passesText(m_passesCompleted));
+    if (m_passesWaiting == 0 && m_passesLost == 0) {
+        m_log.info(stopped);
+        emit finished(exitCode);
+        return;
+    }
+    QStringList unsaved;
+    if (m_passesWaiting > 0)
+        unsaved.append(QStringLiteral("%1 in %2, which the next start keeps under its dated name")
+                           .arg(passesText(m_passesWaiting),
+                                QDir::toNativeSeparators(m_engine->recording().workingPath())));
+    if (m_passesLost > 0)
+        unsaved.append(m_lossReason.isEmpty()
+                           ? QStringLiteral("%1 lost").arg(passesText(m_passesLost))
+                           : QStringLiteral("%1 lost: %2").arg(passesText(m_passesLost), m_lossReason));
+    m_log.error(QStringLiteral("%1, %2 of them not saved: %3")
+                    .arg(stopped)
+                    .arg(m_passesWaiting + m_passesLost)
+                    .arg(unsaved.join(QStringLiteral("; "))));
+    emit finished(exitCode == RecorderExit::Done ? RecorderExit::Failed : exitCode);
 }
 
 void Recorder::logPassCount()
@@ -446,9 +497,13 @@ void Recorder::logPassCount()
     if (m_passesCompleted == m_passesLogged)
         return;
     m_passesLogged = m_passesCompleted;
-    m_log.info(QStringLiteral("%1 recorded, %2 in this scan")
-                   .arg(passesText(m_passesCompleted))
-                   .arg(m_passesInScan));
+    const qint64 inScan = m_scanSettled ? 0 : passesInWorkingFile();
+    const qint64 lost = m_passesLost + (m_scanSettled ? 0 : m_passesInScan - inScan);
+    QString line =
+        QStringLiteral("%1 recorded, %2 in this scan").arg(passesText(passesRecorded())).arg(inScan);
+    if (lost > 0)
+        line += QStringLiteral(", %1 lost").arg(lost);
+    m_log.info(line);
 }
 
 void Recorder::showProgress()
@@ -467,7 +522,7 @@ void Recorder::showProgress()
         text = QStringLiteral("pass %1 [%2%3] %4 MHz, %5 recorded")
                    .arg(scan.passCount())
                    .arg(QString(done, QLatin1Char('#')), QString(ProgressBarWidth - done, QLatin1Char('.')),
-                        mhzText(tenthsOf(m_lastStep)), passesText(m_passesCompleted));
+                        mhzText(tenthsOf(m_lastStep)), passesText(passesRecorded()));
     }
     if (text != std::exchange(m_progressShown, text))
         m_log.progress(text);

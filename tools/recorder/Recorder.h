@@ -70,6 +70,9 @@ private:
     void onFileProblem(const QString &detail);
     void finishAtPassEnd(const QString &why);
     void armDeadline();
+    qint64 passesInWorkingFile() const;
+    qint64 passesRecorded() const;
+    void settleScan();
     void shutDownAndFinish(int exitCode);
     void logPassCount();
     void showProgress();
@@ -93,6 +96,15 @@ private:
     qint64 m_passesCompleted = 0;
     qint64 m_passesLogged = 0;
     int m_passesInScan = 0;
+    // Where the completed passes are: saved under a dated name, left in the
+    // working file by a save that failed (kept when the next scan starts),
+    // or lost to the disk, and why.
+    qint64 m_passesSaved = 0;
+    qint64 m_passesSavedInScan = 0;
+    qint64 m_passesWaiting = 0;
+    qint64 m_passesLost = 0;
+    QString m_lossReason;
+    bool m_scanSettled = true;
     int m_lastStep = 0;
     // Why the running scan ends: a fault the engine reported, or the stop
     // asked for here; empty while it runs on.
