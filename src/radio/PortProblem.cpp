@@ -32,11 +32,14 @@ QString groupName(gid_t gid)
     return QString::number(gid);
 }
 
-QString missing(const QString &device, int error)
+QString missing(const QString &device, int error, DeviceNamedIn namedIn)
 {
-    return QStringLiteral("%1: %2. The USB serial adapter is not plugged in, or the profile names another "
-                          "device (section SerialDevices).")
-        .arg(device, systemText(error));
+    const QString namedElsewhere =
+        namedIn == DeviceNamedIn::CommandLine
+            ? QStringLiteral("--device names another device")
+            : QStringLiteral("the profile names another device (section SerialDevices)");
+    return QStringLiteral("%1: %2. The USB serial adapter is not plugged in, or %3.")
+        .arg(device, systemText(error), namedElsewhere);
 }
 
 QString noAccess(const QString &device, const struct stat &info)
@@ -83,7 +86,7 @@ QString lockHolder(const QString &device)
 
 }  // namespace
 
-QString portOpenProblem(const QString &device)
+QString portOpenProblem(const QString &device, DeviceNamedIn namedIn)
 {
     if (device.isEmpty())
         return QStringLiteral("No serial port is chosen: pick one under \"Serial Port\" in the \"Setting's\" "
@@ -91,7 +94,7 @@ QString portOpenProblem(const QString &device)
     const QByteArray path = QFile::encodeName(device);
     struct stat info {};
     if (::stat(path.constData(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? missing(device, errno)
+        return errno == ENOENT || errno == ENOTDIR ? missing(device, errno, namedIn)
                                                    : QStringLiteral("%1: %2.").arg(device, systemText(errno));
     if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES)
         return noAccess(device, info);
@@ -113,7 +116,7 @@ QString portOpenProblem(const QString &device)
     case EPERM: return noAccess(device, info);
     case ENOENT:
     case ENXIO:
-    case ENODEV: return missing(device, openError);
+    case ENODEV: return missing(device, openError, namedIn);
     default: return QStringLiteral("%1: %2.").arg(device, systemText(openError));
     }
 }

@@ -7,7 +7,10 @@
 // system (stat, access, open and the lock files of the serial ports), never
 // from a library's translated message, which calls a denied access, a busy
 // device and a lock file alike "permission error".
-QString portOpenProblem(const QString &device);
+// Where the user named the device, which the hint for a device that is not
+// there points at.
+enum class DeviceNamedIn { Profile, CommandLine };
+QString portOpenProblem(const QString &device, DeviceNamedIn namedIn = DeviceNamedIn::Profile);
 
 // The same once an open device has gone away.
 QString portLostProblem(const QString &device);

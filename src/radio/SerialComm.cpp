@@ -101,7 +101,7 @@ bool SerialComm::open(QString *reason)
     m_port.close();
     m_port.clearError();
     if (reason)
-        *reason = portOpenProblem(device);
+        *reason = portOpenProblem(device, m_deviceNamedIn);
     return false;
 }
 
@@ -172,7 +172,10 @@ void SerialComm::onBytesWritten()
 
 QByteArray SerialComm::input()
 {
-    return m_port.isOpen() ? m_port.readAll() : QByteArray();
+    // Exactly what has come: readAll() would take a block of 64 kB for the
+    // few bytes of a reply, dozens of times a second, which in the long run
+    // scatters the heap.
+    return m_port.isOpen() ? m_port.read(m_port.bytesAvailable()) : QByteArray();
 }
 
 int SerialComm::inBufferCount() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PortProblem.h"
 #include "RadioTransport.h"
 
 #include <QSerialPort>
@@ -20,6 +21,8 @@ public:
     using DeviceLookup = std::function<QString(int port)>;
 
     explicit SerialComm(DeviceLookup lookup, QObject *parent = nullptr);
+    // Where the device was named, for what is said when it is not there.
+    void setDeviceNamedIn(DeviceNamedIn namedIn) { m_deviceNamedIn = namedIn; }
 
     QString devicePath() const override;
     bool portOpen() const override { return m_port.isOpen(); }
@@ -38,6 +41,7 @@ private:
     bool applySettings();
 
     DeviceLookup m_lookup;
+    DeviceNamedIn m_deviceNamedIn = DeviceNamedIn::Profile;
     QSerialPort m_port;
     QTimer *m_writeTimeout;
 };
