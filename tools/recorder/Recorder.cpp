@@ -8,6 +8,7 @@
 #include "model/StatusBanner.h"
 #include "radio/RadioConnection.h"
 #include "radio/ReadingCycle.h"
+#include "radio/SerialComm.h"
 #include "radio/SerialDevices.h"
 #include "scans/ScanController.h"
 #include "scans/ScanRecording.h"
@@ -59,7 +60,9 @@ Recorder::Recorder(const RecorderArguments &arguments, const std::optional<QByte
     : QObject(parent), m_log(log), m_time(timeScale), m_profile(arguments.profilePath.value_or(QString())),
       m_passCountTimer(new QTimer(this)), m_progressTimer(new QTimer(this)),
       m_deadlineTimer(new QTimer(this)),
-      m_recordingRetryTimer(m_time.createTimer(this, QStringLiteral("recordingRetry"), RecordingRetryMs))
+      m_recordingRetryTimer(m_time.createTimer(this, QStringLiteral("recordingRetry"), RecordingRetryMs)),
+      m_dataDirectoryRetryTimer(
+          m_time.createTimer(this, QStringLiteral("dataDirectoryRetry"), DataDirectoryRetryMs))
 {
     // Another program's settings: read, never written.
     m_profile.setReadOnly(true);
@@ -83,6 +86,13 @@ Recorder::Recorder(const RecorderArguments &arguments, const std::optional<QByte
         m_recordingBroken = false;
         resumeScanning();
     });
+    m_dataDirectoryRetryTimer->setSingleShot(true);
+    connect(m_dataDirectoryRetryTimer, &QTimer::timeout, this, [this] {
+        if (const std::optional<int> refused = takeDataDirectory()) {
+            m_finished = true;
+            emit finished(*refused);
+        }
+    });
     connectLog();
 }
 
@@ -104,6 +114,7 @@ void Recorder::applySettings(const RecorderArguments &arguments)
     }
     if (arguments.devicePath) {
         m_devicePath = arguments.devicePath;
+        m_engine->transport().setDeviceNamedIn(DeviceNamedIn::CommandLine);
         m_port = 1;
     } else if (arguments.port) {
         m_port = *arguments.port;
@@ -229,12 +240,26 @@ void Recorder::connectLog()
 
 std::optional<int> Recorder::start()
 {
+    m_dataDirectoryDeadline = QDeadlineTimer(m_time.scaled(DataDirectoryWaitMs));
+    return takeDataDirectory();
+}
+
+// Another program's lock is tried again until the wait is over: a window
+// holds it only for a moment as it starts.
+std::optional<int> Recorder::takeDataDirectory()
+{
     ScanRecording &recording = m_engine->recording();
     QString reason;
     switch (recording.holdDataDirectory(&reason)) {
     case DataDirectoryLock::Status::Held: break;
     case DataDirectoryLock::Status::HeldElsewhere:
-        m_log.error(reason + QStringLiteral(": nothing of it is touched, and this recorder ends"));
+        if (!m_dataDirectoryDeadline.hasExpired()) {
+            m_dataDirectoryRetryTimer->start();
+            return std::nullopt;
+        }
+        m_log.error(reason
+                    + QStringLiteral(" (still after %1 s): nothing of it is touched, and this recorder ends")
+                          .arg(DataDirectoryWaitMs / 1000));
         return RecorderExit::DataDirectoryHeld;
     case DataDirectoryLock::Status::Unsupported:
     case DataDirectoryLock::Status::Unavailable:
@@ -468,6 +493,7 @@ void Recorder::shutDownAndFinish(int exitCode)
     m_progressTimer->stop();
     m_deadlineTimer->stop();
     m_recordingRetryTimer->stop();
+    m_dataDirectoryRetryTimer->stop();
     settleScan();
     m_engine->shutdown();
     const QString stopped = QStringLiteral("stopped after %1").arg(passesText(m_passesCompleted));

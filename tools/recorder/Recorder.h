@@ -28,6 +28,9 @@ public:
     static constexpr int RecordingRetryMs = 10000;
     static constexpr int PassCountLogMs = 60000;
     static constexpr int ProgressMs = 250;
+    // How long another program's hold of the data directory is waited out.
+    static constexpr int DataDirectoryWaitMs = 5000;
+    static constexpr int DataDirectoryRetryMs = 100;
 
     // The settings come from the profile given, if any, and then from the
     // arguments; the profile is only ever read.
@@ -41,7 +44,8 @@ public:
     QString setupProblem() const;
 
     // Takes the data directory and begins to connect; the exit code when
-    // it cannot record there.
+    // it cannot record there. While another program holds the directory it
+    // tries again for a few seconds, and then ends with that exit code.
     std::optional<int> start();
 
     // SIGTERM, SIGINT: the running scan ends now and is saved.
@@ -60,6 +64,7 @@ signals:
 
 private:
     void applySettings(const RecorderArguments &arguments);
+    std::optional<int> takeDataDirectory();
     void connectLog();
     void onScanStarted();
     void onPassCompleted();
@@ -90,6 +95,8 @@ private:
     QTimer *m_progressTimer;
     QTimer *m_deadlineTimer;
     QTimer *m_recordingRetryTimer;
+    QTimer *m_dataDirectoryRetryTimer;
+    QDeadlineTimer m_dataDirectoryDeadline;
     std::optional<QDeadlineTimer> m_deadline;
     std::optional<qint64> m_passLimit;
 

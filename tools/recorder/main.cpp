@@ -3,6 +3,7 @@
 #include "RecorderLog.h"
 #include "app/StorageLocation.h"
 #include "platform/TerminationSignals.h"
+#include "settings/Profile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,14 +51,26 @@ bool makeDataDirectory(DataDirectory &directory, QString *problem)
     }
     const QByteArray name = QFile::encodeName(directory.path);
     const QString shown = QDir::toNativeSeparators(directory.path);
-    struct stat info {};
-    if (::stat(name.constData(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
+    const auto isDirectory = [&name] {
+        struct stat info {};
+        return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    };
+    struct stat entry {};
+    if (::lstat(name.constData(), &entry) == 0) {
+        if (isDirectory())
             return true;
-        *problem = QStringLiteral("--data %1 is no directory").arg(shown);
+        const QFileInfo link(directory.path);
+        if (S_ISLNK(entry.st_mode))
+            *problem = QStringLiteral("--data %1 is a symbolic link to %2, which %3")
+                           .arg(shown, QDir::toNativeSeparators(link.symLinkTarget()),
+                                link.exists() ? QStringLiteral("is no directory")
+                                              : QStringLiteral("does not exist"));
+        else
+            *problem = QStringLiteral("--data %1 is no directory").arg(shown);
         return false;
     }
-    if (::mkdir(name.constData(), 0777) == 0)
+    // Another program starting at the same moment may have made it first.
+    if (::mkdir(name.constData(), 0777) == 0 || (errno == EEXIST && isDirectory()))
         return true;
     *problem = QStringLiteral("--data: cannot create %1: %2")
                    .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
@@ -97,9 +110,15 @@ int main(int argc, char *argv[])
 
     if (arguments.profilePath) {
         const QFileInfo profile(*arguments.profilePath);
+        const QString shown = QDir::toNativeSeparators(*arguments.profilePath);
         if (!profile.isFile() || !profile.isReadable()) {
-            printError(QStringLiteral("--profile %1 is no profile that can be read")
-                           .arg(QDir::toNativeSeparators(*arguments.profilePath)));
+            printError(QStringLiteral("--profile %1 is no profile that can be read").arg(shown));
+            return RecorderExit::BadArguments;
+        }
+        if (profile.size() > Profile::SizeLimit) {
+            printError(QStringLiteral("--profile %1 is larger than %2 MiB, which no profile is")
+                           .arg(shown)
+                           .arg(Profile::SizeLimit / (1024 * 1024)));
             return RecorderExit::BadArguments;
         }
     }
@@ -124,8 +143,11 @@ int main(int argc, char *argv[])
         printError(problem);
         return RecorderExit::BadArguments;
     }
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &recorder,
-                     [&recorder] { recorder.terminate(QStringLiteral("asked to end")); });
+    QObject::connect(
+        &termination, &TerminationSignals::terminationRequested, &recorder, [&recorder](int signalNumber) {
+            recorder.terminate(
+                QStringLiteral("asked to end by %1").arg(TerminationSignals::nameOf(signalNumber)));
+        });
     QObject::connect(&termination, &TerminationSignals::hangUpReceived, &recorder,
                      &Recorder::startNewRecording);
     QObject::connect(&recorder, &Recorder::finished, &application, &QCoreApplication::exit);
