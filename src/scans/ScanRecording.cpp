@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +197,17 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Q
                 : failure(QStringLiteral("Cannot open the last scan's recording"), path, systemError());
         return false;
     }
+    // The lock a scan holds on its working file: taken by another program,
+    // the file is that program's, open and growing, whatever its name says.
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(descriptor);
+        const std::optional<qint64> holder = DataDirectoryLock::lockHolderOf(path);
+        *problem = failure(QStringLiteral("The working file"), path,
+                           holder ? QStringLiteral("process %1 writes it").arg(*holder)
+                                  : QStringLiteral("another program writes it"))
+                   + QStringLiteral(" It is left as it is.");
+        return false;
+    }
     QFile leftover;
     leftover.open(descriptor, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
     const qint64 whole = info.st_size / ScanRecord::Size;
@@ -241,18 +253,46 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Q
     return true;
 }
 
-DataDirectoryLock::Status ScanRecording::holdDataDirectory(QString *reason)
+bool ScanRecording::writesWorkingFile() const
 {
+    return m_working && isOpenAs(workingPath());
+}
+
+DataDirectoryLock::Status ScanRecording::takeDataDirectory(QString *reason)
+{
+    // A working file another program holds is that program's scan, also
+    // when somebody deleted the lock file: no new one is made beside it.
+    if (!writesWorkingFile()) {
+        if (const std::optional<qint64> holder = DataDirectoryLock::lockHolderOf(workingPath())) {
+            m_lock.release();
+            *reason = DataDirectoryLock::recordingElsewhere(m_dataDirectory, holder);
+            return DataDirectoryLock::Status::HeldElsewhere;
+        }
+    }
     const DataDirectoryLock::Status status = m_lock.acquire();
     *reason = m_lock.reason();
     return status;
+}
+
+DataDirectoryLock::Status ScanRecording::holdDataDirectory(QString *reason)
+{
+    return takeDataDirectory(reason);
+}
+
+DataDirectoryLock::LockFile ScanRecording::keepDataDirectoryLockFile(QString *reason)
+{
+    const DataDirectoryLock::LockFile kept = m_lock.keepLockFile();
+    *reason = m_lock.reason();
+    return kept;
 }
 
 bool ScanRecording::workingFileHeldElsewhere() const
 {
     struct stat entry {};
     return !m_dataDirectory.isEmpty() && ::lstat(QFile::encodeName(workingPath()).constData(), &entry) == 0
-           && S_ISREG(entry.st_mode) && m_lock.heldByAnother();
+           && S_ISREG(entry.st_mode)
+           && (m_lock.heldByAnother()
+               || (!writesWorkingFile() && DataDirectoryLock::lockHolderOf(workingPath()).has_value()));
 }
 
 QString ScanRecording::keepLeftoverAtStartUp()
@@ -263,10 +303,10 @@ QString ScanRecording::keepLeftoverAtStartUp()
         return {};
     // Held only for this look unless a scan of this program holds it.
     const bool heldBefore = m_lock.isHeld();
-    if (m_lock.acquire() != DataDirectoryLock::Status::Held)
+    QString problem;
+    if (takeDataDirectory(&problem) != DataDirectoryLock::Status::Held)
         return {};
     // What cannot be kept now is reported when a scan starts.
-    QString problem;
     QString kept;
     keepLeftoverWorkingFile(NotKept::Leave, &problem, &kept);
     if (!heldBefore)
@@ -283,17 +323,18 @@ ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
     }
     // A working file in the directory may be another program's, open and
     // growing: without the lock nothing there is touched.
-    switch (m_lock.acquire()) {
+    QString reason;
+    switch (takeDataDirectory(&reason)) {
     case DataDirectoryLock::Status::Held: break;
     case DataDirectoryLock::Status::HeldElsewhere:
-        *problem = m_lock.reason()
+        *problem = reason
                    + QStringLiteral(". The scan does not start, so that neither program's passes are lost; "
                                     "it can start once the other program has ended.");
         return StartResult::Refused;
     case DataDirectoryLock::Status::Unsupported:
     case DataDirectoryLock::Status::Unavailable:
         close();
-        *problem = failure(QStringLiteral("Cannot create the recording"), workingPath(), m_lock.reason());
+        *problem = failure(QStringLiteral("Cannot create the recording"), workingPath(), reason);
         return StartResult::NotRecording;
     }
     close();
@@ -305,6 +346,10 @@ ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
             failure(QStringLiteral("Cannot create the recording"), workingPath(), m_file->errorString());
         return StartResult::NotRecording;
     }
+    // Locked as long as it is written, so another program keeps out of it
+    // even if the directory's lock file goes; one that cannot lock it
+    // records all the same.
+    ::flock(m_file->handle(), LOCK_EX | LOCK_NB);
     m_working = true;
     forgetDeclined();
     syncDirectory(m_dataDirectory);

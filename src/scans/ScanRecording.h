@@ -43,8 +43,12 @@ public:
     // Takes the data directory's lock now and keeps it until the program
     // ends, as a program that only records must hold it: a second program
     // is turned away before it touches anything. Why it failed goes to
-    // reason.
+    // reason. The working file is locked too while a scan writes it, so a
+    // lock file deleted by hand keeps nobody in who should be out.
     DataDirectoryLock::Status holdDataDirectory(QString *reason);
+    // Makes the lock file again if it was deleted while this program held
+    // the directory; reason says why that failed.
+    DataDirectoryLock::LockFile keepDataDirectoryLockFile(QString *reason);
     // A working file is there and another program holds the directory:
     // that program's scan, growing as its passes come.
     bool workingFileHeldElsewhere() const;
@@ -85,6 +89,9 @@ public:
 
 private:
     enum class NotKept { Delete, Leave };
+    DataDirectoryLock::Status takeDataDirectory(QString *reason);
+    // The open file is the working file at its name, written by this program.
+    bool writesWorkingFile() const;
     bool keepLeftoverWorkingFile(NotKept notKept, QString *problem, QString *keptName);
     bool isDeclined(const QByteArray &identity) const;
     void forgetDeclined();

@@ -153,6 +153,40 @@ private slots:
         QCOMPARE(s.unsoundRecording(), QString());
     }
 
+    // The data directory's lock file deleted under a recording recorder:
+    // it says so and makes the file again, a second recorder keeps out of
+    // its working file, and every pass is saved.
+    void deletedLockFileIsSaidAndMadeAgain()
+    {
+        Survey s;
+        QVERIFY(s.start());
+        Recorder first;
+        QVERIFY(first.start(s.recorderArguments()));
+        QVERIFY(waitUntil([&] { return QFileInfo(s.working()).size() >= ScanRecord::Size; }));
+        const QString lockFile = QDir(s.data).filePath(QStringLiteral(".lock"));
+        QVERIFY(QFile::remove(lockFile));
+        Recorder second;
+        QVERIFY(second.start(s.recorderArguments()));
+        QVERIFY2(
+            first.waitForLines(QStringLiteral("error: the data directory's lock file %1 was deleted while "
+                                              "this recorder held the directory; made it again")
+                                   .arg(lockFile)),
+            qPrintable(first.log()));
+        QVERIFY(QFileInfo(lockFile).isFile());
+        QVERIFY(second.waitForExit());
+        QCOMPARE(second.exitCode(), 3);
+        QVERIFY2(second.log().contains(QStringLiteral("process %1").arg(first.processId())),
+                 qPrintable(second.log()));
+        QCOMPARE(s.dated(), QStringList());
+
+        first.signal(SIGTERM);
+        QVERIFY(first.waitForExit());
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(s.dated().size(), 1);
+        QCOMPARE(s.recordsIn(s.dated().first()), s.passesCompleted());
+        QCOMPARE(s.unsoundRecording(), QString());
+    }
+
     // Six recorders started at the same moment on a data directory that is
     // not there yet, on several such directories at once: whichever made a
     // directory, one recorder takes it and records, and the others are

@@ -79,7 +79,10 @@ Recorder::Recorder(const RecorderArguments &arguments, const std::optional<QByte
     m_progressTimer->setInterval(ProgressMs);
     m_deadlineTimer->setSingleShot(true);
     m_recordingRetryTimer->setSingleShot(true);
-    connect(m_passCountTimer, &QTimer::timeout, this, &Recorder::logPassCount);
+    connect(m_passCountTimer, &QTimer::timeout, this, [this] {
+        keepDataDirectoryLockFile();
+        logPassCount();
+    });
     connect(m_progressTimer, &QTimer::timeout, this, &Recorder::showProgress);
     connect(m_deadlineTimer, &QTimer::timeout, this, &Recorder::armDeadline);
     connect(m_recordingRetryTimer, &QTimer::timeout, this, [this] {
@@ -321,10 +324,41 @@ void Recorder::onPassCompleted()
 {
     ++m_passesCompleted;
     ++m_passesInScan;
+    keepDataDirectoryLockFile();
     if (!m_engine->scan().active())
         return;
     if (m_passLimit && m_passesCompleted + 1 == *m_passLimit)
         stopAfterThisPass(QStringLiteral("the last of %1").arg(passesText(*m_passLimit)));
+}
+
+// A lock file deleted by hand would let another program in: it is made
+// again at once, and said, as is a new one that another program holds.
+void Recorder::keepDataDirectoryLockFile()
+{
+    ScanRecording &recording = m_engine->recording();
+    QString reason;
+    const DataDirectoryLock::LockFile kept = recording.keepDataDirectoryLockFile(&reason);
+    if (kept == DataDirectoryLock::LockFile::Intact) {
+        m_lockFileProblem.clear();
+        return;
+    }
+    const QString lockFile =
+        QDir::toNativeSeparators(QDir(recording.dataDirectory()).filePath(DataDirectoryLock::FileName));
+    QString problem;
+    if (kept == DataDirectoryLock::LockFile::Remade) {
+        m_log.error(
+            QStringLiteral("the data directory's lock file %1 was deleted while this recorder held the "
+                           "directory; made it again")
+                .arg(lockFile));
+    } else {
+        problem =
+            QStringLiteral("the data directory's lock file %1 was deleted or replaced while this recorder "
+                           "held the directory, and cannot be held again: %2")
+                .arg(lockFile, reason);
+        if (problem != m_lockFileProblem)
+            m_log.error(problem);
+    }
+    m_lockFileProblem = problem;
 }
 
 void Recorder::stopAfterThisPass(const QString &why)

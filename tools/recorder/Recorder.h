@@ -73,6 +73,7 @@ private:
     void stopAfterThisPass(const QString &why);
     void resumeScanning();
     void onFileProblem(const QString &detail);
+    void keepDataDirectoryLockFile();
     void finishAtPassEnd(const QString &why);
     void armDeadline();
     qint64 passesInWorkingFile() const;
@@ -118,6 +119,7 @@ private:
     QString m_faultEnd;
     QString m_stopReason;
     QString m_lastFileProblem;
+    QString m_lockFileProblem;
     QString m_progressShown;
     bool m_loggingIn = false;
     bool m_loginsUnanswered = false;
