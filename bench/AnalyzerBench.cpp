@@ -307,10 +307,10 @@ void benchWaterfallAppend()
         if (first == 0)
             first = us;
         std::printf("  passes %7lld-%-8lld %8.3f us a pass   ratio to the first %5.2f (flat: O(1))\n",
-                    (long long)from + 1, (long long)upTo, us, us / first);
+                    static_cast<long long>(from) + 1, static_cast<long long>(upTo), us, us / first);
     }
     std::printf("  rows %d, %lld passes a row, the image painted whole %lld times\n", waterfall.rowCount(),
-                (long long)waterfall.passesPerRow(), (long long)image.fullPaints());
+                static_cast<long long>(waterfall.passesPerRow()), static_cast<long long>(image.fullPaints()));
 }
 
 void benchRecording(const QString &directory)
@@ -356,7 +356,7 @@ void benchRecording(const QString &directory)
             const auto levels = load.analysis->holdIndex().minHold(reader, k);
             times.push_back(msSince(start));
             if (!levels)
-                std::printf("  min hold of pass %lld failed\n", (long long)k);
+                std::printf("  min hold of pass %lld failed\n", static_cast<long long>(k));
         }
     }
     row("min hold of any pass k (slowest)", maximum(times), "ms", MinHoldTargetMs);

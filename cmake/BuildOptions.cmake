@@ -1,8 +1,12 @@
 # Flags every target of the project links PRIVATE: warnings and, on request,
-# the sanitizers.
+# the sanitizers. CONTRIBUTING says why these warnings and not others.
 add_library(build_options INTERFACE)
 target_compile_options(build_options INTERFACE
   -Wall -Wextra
+  -Wshadow -Wconversion -Wold-style-cast -Wcast-qual -Wimplicit-fallthrough
+  -Wsuggest-override -Wnon-virtual-dtor -Woverloaded-virtual
+  # clang's -Wconversion takes in the sign conversions, which gcc's leaves out.
+  $<$<CXX_COMPILER_ID:Clang>:-Wno-sign-conversion>
   $<$<BOOL:${SPECTRUMSCOPE_WERROR}>:-Werror>)
 
 if(SPECTRUMSCOPE_SANITIZE)

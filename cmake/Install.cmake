@@ -12,10 +12,17 @@ endif()
 # tree, and so keeps its settings in the user's own directories.
 install(FILES packaging/spectrumscope.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES packaging/spectrumscope.svg DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope)
-# What the README shows and points to; the contributors' documents stay in the source tree.
-install(FILES docs/screenshot.png docs/analyzer.png docs/radio-sim.md docs/spanbar.md
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope/docs)
+# The README with what it shows and points to: the pictures, the user's manual and the documents of
+# the simulated radio and of SpanBar; the contributors' documents stay in the source tree. Both
+# packages carry them, so that the links of either lead somewhere.
+file(GLOB userManual CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/manual/*.md)
+function(install_user_documents docDir)
+  install(FILES README.md DESTINATION ${docDir} ${ARGN})
+  install(FILES docs/screenshot.png docs/analyzer.png docs/radio-sim.md docs/spanbar.md
+          DESTINATION ${docDir}/docs ${ARGN})
+  install(FILES ${userManual} DESTINATION ${docDir}/docs/manual ${ARGN})
+endfunction()
+install_user_documents(${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope)
 
 install(TARGETS spectrumscope-record RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT recorder)
 # The service names the program by its installed path, which only the
@@ -28,17 +35,19 @@ install(CODE "
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE
        FILES [[${CMAKE_BINARY_DIR}/packaging/${recorderUnit}]])
 " COMPONENT recorder)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope-record COMPONENT recorder)
+install_user_documents(${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope-record COMPONENT recorder)
 
 set(CPACK_PACKAGE_NAME spectrumscope)
 set(CPACK_PACKAGE_VENDOR "SpectrumScope project")
 set(CPACK_PACKAGE_CONTACT "SpectrumScope project <maintainers@spectrumscope.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Spectrum analyzer front end for a 900 MHz radio on a serial line")
-set(CPACK_PACKAGE_DESCRIPTION
-  "SpectrumScope drives a Carrylink SS 900 MHz spread-spectrum radio over a serial line, steps its
+# Each package's description starts with a summary line of its own. CPack would put a
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY in front of every package's description, the recorder's too,
+# so none is set.
+set(windowDescription "Spectrum analyzer front end for a 900 MHz radio on a serial line
+SpectrumScope drives a Carrylink SS 900 MHz spread-spectrum radio over a serial line, steps its
 receiver across the band and draws last, peak and average levels per step. The package also holds
-the simulated radio and the SpanBar library of 32-bit scroll bars with its headers, CMake package
-and pkg-config file.")
+the report tool spectrumscope-report, the simulated radio and the SpanBar library of 32-bit scroll
+bars with its headers, CMake package and pkg-config file.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -52,8 +61,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL spectrumscope recorder)
 set(CPACK_DEBIAN_SPECTRUMSCOPE_PACKAGE_NAME spectrumscope)
-set(CPACK_DEBIAN_SPECTRUMSCOPE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_SPECTRUMSCOPE_DESCRIPTION "${windowDescription}")
 set(CPACK_DEBIAN_RECORDER_PACKAGE_NAME spectrumscope-record)
 set(CPACK_DEBIAN_RECORDER_DESCRIPTION "Headless recorder of SpectrumScope surveys
 spectrumscope-record scans a Carrylink SS 900 MHz radio on a serial line for days without a

@@ -28,5 +28,10 @@ if [ ! -e "$profile" ]; then
   printf '[Program]\nPort=1\n[SerialDevices]\nCom1=%s\n[DefaultSettings]\nForever=1\n' "$device" > "$profile"
   chmod 600 "$profile"
 fi
+# The analyzer window opens with the main window, so a newcomer sees it. Once it has been open the
+# program keeps its section, and a user who closed it finds it closed the next time.
+if ! grep -qi '^[[:space:]]*\[[[:space:]]*analyzer[[:space:]]*\]' "$profile"; then
+  printf '[Analyzer]\nOpen=1\n' >> "$profile"
+fi
 
 "$demo/spectrumscope"

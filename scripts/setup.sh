@@ -13,6 +13,8 @@ packages=(
   # The clang build and the fuzz targets; the sanitizer and libFuzzer runtimes are only a
   # recommendation of clang, so they are named.
   clang-14 libclang-rt-14-dev
+  # The format check of every run and the static analysis of the full gate.
+  clang-format-14 clang-tidy-14
 )
 
 missing=()

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The tests, in two sizes.
 #
-#   bash scripts/test.sh          the quick run before every commit: one plain build and every test
-#                                 but the soak (a short case of the crash-safety and write-failure
-#                                 tests stays in it)
+#   bash scripts/test.sh          the quick run before every commit: the format check, one plain
+#                                 build and every test but the soak (a short case of the crash-safety
+#                                 and write-failure tests stays in it)
 #   bash scripts/test.sh --full   the whole gate that CI runs: the plain build, one with
 #                                 AddressSanitizer + UndefinedBehaviorSanitizer and one with clang 14,
 #                                 each with all its tests (the soak in the first two), the screenshot
@@ -22,6 +22,9 @@ case "${1:-}" in
 esac
 
 bash scripts/setup.sh
+
+# The root .clang-format, checked in a second before anything is built.
+git ls-files -z --cached --others --exclude-standard '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run -Werror
 
 jobs=${SPECTRUMSCOPE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -le 8 ] || jobs=8

@@ -1,8 +1,11 @@
 #include "analyzer/PeakTable.h"
 
+#include "analyzer/Measurements.h"
+
 #include "recordings/ReportText.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -15,14 +18,15 @@ bool stronger(const std::vector<std::pair<int, uint8_t>> &trace, size_t a, size_
 
 }  // namespace
 
-std::vector<Peak> findPeaks(const StepLevels &levels, int count, int minProminenceDb)
+std::vector<Peak> findPeaks(const StepLevels &levels, const PeakCriteria &criteria)
 {
     std::vector<std::pair<int, uint8_t>> trace;  // step, level of the measured steps
     for (int step = 0; step < Band::StepCount; ++step) {
         if (isMeasured(levels[size_t(step)]))
             trace.emplace_back(step, levels[size_t(step)]);
     }
-    if (trace.empty() || count <= 0)
+    const std::optional<int> floorDbm = noiseFloorDbm(levels);
+    if (trace.empty() || criteria.count <= 0 || !floorDbm)
         return {};
     const uint8_t weakest = std::max_element(trace.begin(), trace.end(), [](auto a, auto b) {
                                 return a.second < b.second;
@@ -50,15 +54,27 @@ std::vector<Peak> findPeaks(const StepLevels &levels, int count, int minProminen
         else if (left || right)
             col = left ? *left : *right;
         const int prominence = int(col) - int(trace[i].second);
-        if (prominence >= minProminenceDb)
+        const int aboveFloor = -int(trace[i].second) - *floorDbm;
+        if (prominence >= criteria.prominenceDb && aboveFloor >= criteria.aboveFloorDb)
             peaks.push_back({trace[i].first, trace[i].second, prominence});
     }
     std::sort(peaks.begin(), peaks.end(), [](const Peak &a, const Peak &b) {
         return a.level < b.level || (a.level == b.level && a.step < b.step);
     });
-    if (peaks.size() > size_t(count))
-        peaks.resize(size_t(count));
+    if (peaks.size() > size_t(criteria.count))
+        peaks.resize(size_t(criteria.count));
     return peaks;
+}
+
+std::optional<int> nextPeakStep(const std::vector<Peak> &peaks, int fromStep, PeakDirection direction)
+{
+    std::optional<int> next;
+    for (const Peak &peak : peaks) {
+        const bool onTheWay = direction == PeakDirection::Right ? peak.step > fromStep : peak.step < fromStep;
+        if (onTheWay && (!next || std::abs(peak.step - fromStep) < std::abs(*next - fromStep)))
+            next = peak.step;
+    }
+    return next;
 }
 
 QString stepMHzLabel(int step)

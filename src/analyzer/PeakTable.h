@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // A peak of a trace: a measured step stronger than its neighbours that stands out from the
@@ -18,14 +19,27 @@ struct Peak {
 };
 
 constexpr int PeakTableRows = 10;
-constexpr int MinPeakProminenceDb = 3;
+constexpr double DefaultPeakAboveFloorDb = 10;
+constexpr double DefaultPeakProminenceDb = 3;
 
-// The strongest peaks of a trace, strongest first (the lower step first among equals), at most
-// `count` of them, each standing at least `minProminenceDb` out. Steps without a reading are
-// left out of the trace, as if their neighbours met. A carrier spread over neighbouring steps
-// is one peak.
-std::vector<Peak> findPeaks(const StepLevels &levels, int count = PeakTableRows,
-                            int minProminenceDb = MinPeakProminenceDb);
+// What makes a peak count: it stands at least aboveFloorDb above the noise floor of its trace
+// (noiseFloorDbm() of the whole trace), so bumps of the floor are no peaks, and at least
+// prominenceDb out of the trace.
+struct PeakCriteria {
+    int count = PeakTableRows;  // the strongest this many; Band::StepCount for all of them
+    double aboveFloorDb = DefaultPeakAboveFloorDb;
+    double prominenceDb = DefaultPeakProminenceDb;
+};
+
+// The strongest peaks of a trace that count, strongest first (the lower step first among
+// equals), so the first is the strongest peak. Steps without a reading are left out of the
+// trace, as if their neighbours met. A carrier spread over neighbouring steps is one peak.
+std::vector<Peak> findPeaks(const StepLevels &levels, const PeakCriteria &criteria = {});
+
+// Where "to next peak" goes from a step: the nearest of `peaks` left or right of it; nullopt
+// when none lies that way.
+enum class PeakDirection { Left, Right };
+std::optional<int> nextPeakStep(const std::vector<Peak> &peaks, int fromStep, PeakDirection direction);
 
 // A row of the peak table.
 struct PeakRow {

@@ -402,16 +402,19 @@ QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, co
                 if (!isMeasured(level))
                     continue;
                 const double y = std::round(scene.yOfDbm(-double(level)));
-                span = span ? std::pair(std::min(span->first, y), std::max(span->second, y)) : std::pair(y, y);
+                span =
+                    span ? std::pair(std::min(span->first, y), std::max(span->second, y)) : std::pair(y, y);
             }
         }
         if (!span)
             continue;
         const auto [top, bottom] = *span;
         const int left = int(std::round(scene.xOfStep(step))), right = int(std::round(scene.xOfStep(next)));
-        const QRect segment(QPoint(left - reach, int(top) - reach), QPoint(right + reach, int(bottom) + reach));
+        const QRect segment(QPoint(left - reach, int(top) - reach),
+                            QPoint(right + reach, int(bottom) + reach));
         const QRect both = joined.united(segment);
-        if (joined.isEmpty() || qint64(both.width()) * both.height() <= 2 * (pixels(joined) + pixels(segment))) {
+        if (joined.isEmpty()
+            || qint64(both.width()) * both.height() <= 2 * (pixels(joined) + pixels(segment))) {
             joined = both;
         } else {
             region += joined;

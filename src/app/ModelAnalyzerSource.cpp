@@ -10,8 +10,7 @@ ModelAnalyzerSource::ModelAnalyzerSource(const Options &options, const PassAccum
                                          const PlotColors &colors, QObject *parent)
     : AnalyzerSource(parent), m_options(options), m_readings(readings), m_playback(playback),
       m_recording(recording), m_colors(colors)
-{
-}
+{}
 
 AnalyzerSource::Levels ModelAnalyzerSource::traces() const
 {

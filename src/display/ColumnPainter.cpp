@@ -16,17 +16,10 @@ public:
         : m_image(image), m_color(color), m_pixels(image.bits()), m_lineBytes(image.bytesPerLine())
     {
         switch (image.format()) {
-        case QImage::Format_ARGB32_Premultiplied:
-            m_value = qPremultiply(color.rgba());
-            break;
-        case QImage::Format_ARGB32:
-            m_value = color.rgba();
-            break;
-        case QImage::Format_RGB32:
-            m_value = 0xff000000U | color.rgb();
-            break;
-        default:
-            m_direct = false;
+        case QImage::Format_ARGB32_Premultiplied: m_value = qPremultiply(color.rgba()); break;
+        case QImage::Format_ARGB32: m_value = color.rgba(); break;
+        case QImage::Format_RGB32: m_value = 0xff000000U | color.rgb(); break;
+        default: m_direct = false;
         }
     }
 
@@ -77,8 +70,8 @@ QRect ColumnPainter::fill(QImage &image, int left, int top, int right, int botto
 
 // Steps from the start pixel towards the end pixel, leaving the end pixel
 // out; a line of no length is a single dot.
-QRect ColumnPainter::line(QImage &image, QPointF from, QPointF to,
-                          const ColumnScale &scale, const QColor &color) const
+QRect ColumnPainter::line(QImage &image, QPointF from, QPointF to, const ColumnScale &scale,
+                          const QColor &color) const
 {
     int x = roundHalfEven(from.x() / scale.tppx);
     int y = roundHalfEven(from.y() / scale.tppy);
@@ -130,13 +123,12 @@ QRect ColumnPainter::paintBar(QImage &image, const ColumnScale &s, const ColumnC
     const int level = reading.level - s.upperMagnitude;
 
     // The background goes only where the bar does not, each pixel written once.
-    const int barTop = std::clamp(roundHalfEven(level * static_cast<double>(s.pixelsPerDb)), 0,
-                                  std::max(bottom, 0));
+    const int barTop =
+        std::clamp(roundHalfEven(level * static_cast<double>(s.pixelsPerDb)), 0, std::max(bottom, 0));
     QRect touched = fill(image, left, 0, right, barTop, colors.background);
     if (reading.sweep) {
         const double sweepX = width * (x + 1) + s.tppx;
-        touched |=
-            line(image, {sweepX, 1}, {sweepX, static_cast<double>(s.plotHeight)}, s, m_foreground);
+        touched |= line(image, {sweepX, 1}, {sweepX, static_cast<double>(s.plotHeight)}, s, m_foreground);
     }
     touched |= fill(image, left, barTop, right, bottom, colors.last);
 
@@ -154,8 +146,8 @@ QRect ColumnPainter::paintBar(QImage &image, const ColumnScale &s, const ColumnC
     return touched;
 }
 
-QRect ColumnPainter::trace(QImage &image, QPoint &end, int column, double y,
-                           const ColumnScale &s, const QColor &color)
+QRect ColumnPainter::trace(QImage &image, QPoint &end, int column, double y, const ColumnScale &s,
+                           const QColor &color)
 {
     m_foreground = color;
     const double width = s.stepWidth;
@@ -179,11 +171,10 @@ QRect ColumnPainter::paintLine(QImage &image, const ColumnScale &s, const Column
     m_foreground = Qt::black;
     if (reading.sweep) {
         const double sweepX = (x + 1.5) * width + s.tppx;
-        touched |=
-            line(image, {sweepX, 1}, {sweepX, static_cast<double>(s.plotHeight)}, s, m_foreground);
+        touched |= line(image, {sweepX, 1}, {sweepX, static_cast<double>(s.plotHeight)}, s, m_foreground);
     }
     const auto heightOf = [&](int magnitude) {
-        return static_cast<double>((magnitude - s.upperMagnitude) * s.twipsPerDb);
+        return static_cast<double>(static_cast<float>(magnitude - s.upperMagnitude) * s.twipsPerDb);
     };
     touched |= trace(image, m_lastPoint, x, heightOf(reading.level), s, colors.last);
     if (reading.peak)

@@ -1,5 +1,7 @@
 #include "Bands.h"
 
+#include <QString>
+
 #include <algorithm>
 
 LowerLimitChoice lowerLimitAt(int position)
@@ -43,4 +45,17 @@ QByteArray Band::stepMHzText(int step)
 {
     const int tenths = FirstTenths + StepTenths * step;
     return QByteArray::number(tenths / 10) + '.' + char('0' + tenths % 10);
+}
+
+int Band::groupNamed(QStringView name)
+{
+    const auto key = [](QStringView text) {
+        return text.toString().simplified().remove(QLatin1Char(' ')).toLower();
+    };
+    const QString wanted = key(name);
+    for (size_t group = 0; group < ChannelGroups.size(); ++group) {
+        if (key(QString::fromLatin1(ChannelGroups[group].name)) == wanted)
+            return int(group);
+    }
+    return -1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringView>
 #include <array>
 #include <cstdint>
 
@@ -55,6 +56,10 @@ constexpr int64_t stepHz(int step)
 
 // The step's frequency in MHz with one decimal, in the C locale: "902.2".
 QByteArray stepMHzText(int step);
+
+// The group a user names by its caption, in any case and with or without its spaces: "Grp 3",
+// "grp3" and "GRP 3" are all group 4; -1 for no group's name.
+int groupNamed(QStringView name);
 }  // namespace Band
 
 constexpr int channelIndexOf(int tenths)

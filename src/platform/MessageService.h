@@ -16,8 +16,10 @@ enum class MessageAnswer { Ok, Yes, No };
 // What a box says. The text is fixed for each kind of message; the detail
 // below it says what the system reported and what the user can do.
 struct Message {
-    Message(QString title, QString text, QString detail = {}, MessageButtons buttons = MessageButtons::Ok)
-        : title(std::move(title)), text(std::move(text)), detail(std::move(detail)), buttons(buttons)
+    Message(QString boxTitle, QString boxText, QString boxDetail = {},
+            MessageButtons boxButtons = MessageButtons::Ok)
+        : title(std::move(boxTitle)), text(std::move(boxText)), detail(std::move(boxDetail)),
+          buttons(boxButtons)
     {}
 
     QString title;

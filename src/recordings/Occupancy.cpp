@@ -1,5 +1,6 @@
 #include "recordings/Occupancy.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -52,40 +53,10 @@ double OccupancyFigures::percentAtOrAbove() const
     return passesMeasured > 0 ? 100.0 * double(passesAtOrAbove) / double(passesMeasured) : 0.0;
 }
 
-void OccupancyExport::Tally::add(int magnitude, const ScanRecord &record, const PassContext &pass)
+void OccupancyExport::Strongest::take(uint8_t level, const ScanRecord &record, const PassContext &pass)
 {
-    ++counts[magnitude];
-    if (strongest == 0 || magnitude < strongest) {
-        strongest = magnitude;
-        strongestTime = passTimeText(record, pass.clock);
-    }
-}
-
-OccupancyFigures OccupancyExport::Tally::figures(double thresholdDbm) const
-{
-    OccupancyFigures figures;
-    for (int magnitude = 1; magnitude < int(counts.size()); ++magnitude) {
-        figures.passesMeasured += counts[magnitude];
-        if (-magnitude >= thresholdDbm)
-            figures.passesAtOrAbove += counts[magnitude];
-    }
-    if (figures.passesMeasured == 0)
-        return figures;
-    figures.maxDbm = -strongest;
-    figures.strongestTime = strongestTime;
-    // Nearest rank over the levels from the weakest up: rank ceil(p * n).
-    const qint64 n = figures.passesMeasured;
-    const qint64 medianRank = (n + 1) / 2;
-    const qint64 percentile90Rank = (9 * n + 9) / 10;
-    qint64 seen = 0;
-    for (int magnitude = int(counts.size()) - 1; magnitude >= 1; --magnitude) {
-        seen += counts[magnitude];
-        if (!figures.medianDbm && seen >= medianRank)
-            figures.medianDbm = -magnitude;
-        if (!figures.percentile90Dbm && seen >= percentile90Rank)
-            figures.percentile90Dbm = -magnitude;
-    }
-    return figures;
+    magnitude = level;
+    time = passTimeText(record, pass.clock);
 }
 
 OccupancyExport::OccupancyExport(QIODevice *device, double thresholdDbm, Format format)
@@ -94,21 +65,11 @@ OccupancyExport::OccupancyExport(QIODevice *device, double thresholdDbm, Format 
 
 bool OccupancyExport::add(const ScanRecord &record, const PassContext &pass)
 {
-    ++m_passes;
-    std::array<int, Band::ChannelGroups.size()> groupStrongest{};
-    for (int step = 0; step < Band::StepCount; ++step) {
-        const uint8_t level = record.LastLevels[step];
-        if (stepState(level) != StepState::Measured)
-            continue;
-        m_steps[step].add(level, record, pass);
-        int &strongest = groupStrongest[Band::groupOfStep(step)];
-        if (strongest == 0 || level < strongest)
-            strongest = level;
-    }
-    for (size_t g = 0; g < m_groups.size(); ++g) {
-        if (groupStrongest[g] != 0)
-            m_groups[g].add(groupStrongest[g], record, pass);
-    }
+    const auto groups = m_levels.addPass(record.LastLevels);
+    for (size_t step = 0; step < m_strongestSteps.size(); ++step)
+        m_strongestSteps[step].add(record.LastLevels[step], record, pass);
+    for (size_t group = 0; group < m_strongestGroups.size(); ++group)
+        m_strongestGroups[group].add(groups[group], record, pass);
     return true;
 }
 
@@ -119,13 +80,27 @@ OccupancyReport OccupancyExport::report() const
 
 OccupancyReport OccupancyExport::report(double thresholdDbm) const
 {
+    // A level at or above the threshold is a magnitude at or below its negation.
+    const int weakestAtOrAbove =
+        int(std::clamp(std::floor(-thresholdDbm), 0.0, double(LevelHistogram::WeakestMagnitude)));
+    auto figures = [&](const LevelHistogram &histogram, const Strongest &strongest) {
+        const LevelFigures levels = levelFigures(histogram);
+        OccupancyFigures result;
+        result.passesMeasured = levels.samples;
+        result.passesAtOrAbove = histogram.countAtOrStronger(weakestAtOrAbove);
+        result.maxDbm = levels.maxDbm;
+        result.medianDbm = levels.medianDbm;
+        result.percentile90Dbm = levels.percentile90Dbm;
+        result.strongestTime = strongest.time;
+        return result;
+    };
     OccupancyReport report;
     report.thresholdDbm = thresholdDbm;
-    report.passes = m_passes;
-    for (size_t i = 0; i < m_steps.size(); ++i)
-        report.steps[i] = m_steps[i].figures(thresholdDbm);
-    for (size_t i = 0; i < m_groups.size(); ++i)
-        report.groups[i] = m_groups[i].figures(thresholdDbm);
+    report.passes = m_levels.passes();
+    for (int step = 0; step < Band::StepCount; ++step)
+        report.steps[size_t(step)] = figures(m_levels.step(step), m_strongestSteps[size_t(step)]);
+    for (int group = 0; group < int(Band::ChannelGroups.size()); ++group)
+        report.groups[size_t(group)] = figures(m_levels.group(group), m_strongestGroups[size_t(group)]);
     return report;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "model/Bands.h"
+#include "recordings/LevelStatistics.h"
 #include "recordings/RecordingRun.h"
 #include "recordings/ReportText.h"
 
 #include <array>
 #include <optional>
 
-// The figures of one step or one channel group over the passes of a recording, from the last
-// levels. A group counts as one channel whose level in a pass is its strongest measured step.
+// The figures of one step or one channel group over the passes of a recording, from the level
+// statistics of the last levels (where a group's level in a pass is its strongest measured step).
 struct OccupancyFigures {
     qint64 passesMeasured = 0;
     qint64 passesAtOrAbove = 0;  // level at or above the threshold
@@ -18,7 +19,8 @@ struct OccupancyFigures {
     double percentAtOrAbove() const;
 };
 
-constexpr double DefaultOccupancyThresholdDbm = -90;
+// A whole dBm, so the analyzer's spinner shows it as it is.
+constexpr int DefaultOccupancyThresholdDbm = -90;
 
 struct OccupancyReport {
     double thresholdDbm = DefaultOccupancyThresholdDbm;
@@ -45,22 +47,28 @@ public:
     // threshold needs no second reading of the recording.
     OccupancyReport report(double thresholdDbm) const;
 
+    // The level statistics the figures come from.
+    const LevelStatistics &levels() const { return m_levels; }
+
 private:
-    // Readings counted by level magnitude, 1-199.
-    struct Tally {
-        std::array<qint64, 200> counts{};
-        int strongest = 0;
-        QByteArray strongestTime;
-        void add(int magnitude, const ScanRecord &record, const PassContext &pass);
-        OccupancyFigures figures(double thresholdDbm) const;
+    // The time of the first pass that reached a channel's strongest level.
+    struct Strongest {
+        uint8_t magnitude = 0;
+        QByteArray time;
+        void add(uint8_t level, const ScanRecord &record, const PassContext &pass)
+        {
+            if ((magnitude == 0 || level < magnitude) && stepState(level) == StepState::Measured)
+                take(level, record, pass);
+        }
+        void take(uint8_t level, const ScanRecord &record, const PassContext &pass);
     };
 
     QIODevice *m_device;
     double m_thresholdDbm;
     Format m_format;
-    qint64 m_passes = 0;
-    std::array<Tally, Band::StepCount> m_steps;
-    std::array<Tally, Band::ChannelGroups.size()> m_groups;
+    LevelStatistics m_levels;
+    std::array<Strongest, Band::StepCount> m_strongestSteps;
+    std::array<Strongest, Band::ChannelGroups.size()> m_strongestGroups;
     QString m_errorString;
 };
 

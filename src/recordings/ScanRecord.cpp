@@ -132,3 +132,23 @@ QByteArray formatPassTime(const QDateTime &dateTime)
     putDigits(out + 18, time.second(), 2);
     return text;
 }
+
+const std::array<uint8_t, ScanRecord::StepCount> &fieldLevels(const ScanRecord &record, LevelField field)
+{
+    switch (field) {
+    case LevelField::Peak: return record.PeakLevels;
+    case LevelField::Average: return record.AverageLevels;
+    case LevelField::Last: break;
+    }
+    return record.LastLevels;
+}
+
+QString fieldName(LevelField field)
+{
+    switch (field) {
+    case LevelField::Peak: return QStringLiteral("peak");
+    case LevelField::Average: return QStringLiteral("average");
+    case LevelField::Last: break;
+    }
+    return QStringLiteral("last");
+}

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QString>
 
 #include <array>
 #include <compare>
@@ -27,6 +28,11 @@ struct ScanRecord {
     // A pass buffer (one byte per step) as a level field: padded with spaces or cut to 192 bytes.
     static std::array<uint8_t, StepCount> levelsFromText(QByteArrayView text);
 };
+
+// The three level fields of a record.
+enum class LevelField { Last, Peak, Average };
+const std::array<uint8_t, ScanRecord::StepCount> &fieldLevels(const ScanRecord &record, LevelField field);
+QString fieldName(LevelField field);  // "last", "peak", "average"
 
 // Exactly 604 bytes; PassTime is space-padded or cut to 20 bytes.
 QByteArray encodeScanRecord(const ScanRecord &record);

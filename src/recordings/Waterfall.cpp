@@ -39,26 +39,6 @@ QRgb viridis(double t)
     return qRgb(channel[0], channel[1], channel[2]);
 }
 
-const std::array<uint8_t, ScanRecord::StepCount> &fieldLevels(const ScanRecord &record, LevelField field)
-{
-    switch (field) {
-    case LevelField::Peak: return record.PeakLevels;
-    case LevelField::Average: return record.AverageLevels;
-    case LevelField::Last: break;
-    }
-    return record.LastLevels;
-}
-
-QString fieldName(LevelField field)
-{
-    switch (field) {
-    case LevelField::Peak: return QStringLiteral("peak");
-    case LevelField::Average: return QStringLiteral("average");
-    case LevelField::Last: break;
-    }
-    return QStringLiteral("last");
-}
-
 QFont labelFont()
 {
     QFont font(QStringLiteral("DejaVu Sans"));

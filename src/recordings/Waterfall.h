@@ -11,8 +11,6 @@
 #include <optional>
 #include <vector>
 
-enum class LevelField { Last, Peak, Average };
-
 struct WaterfallOptions {
     LevelField field = LevelField::Last;
     std::optional<WallClock> from, to;  // inclusive, compared as wall-clock readings

@@ -63,9 +63,9 @@ private slots:
                 continue;
             ++groups;
             // kind,channel,low,high,passes,threshold,percent,max,median,p90,time
-            const QByteArray tool =
+            const QByteArray fromTool =
                 cells[4] + ',' + cells[6] + ',' + cells[7] + ',' + cells[8] + ',' + cells[9];
-            QCOMPARE(analyzer.value(cells[1]), tool);
+            QCOMPARE(analyzer.value(cells[1]), fromTool);
         }
         QCOMPARE(groups, 12);
     }

@@ -63,6 +63,78 @@ private slots:
         QCOMPARE(rowsText(findPeaks(levels)), peaks);
     }
 
+    // A peak counts when it stands far enough above the trace's noise floor (the median of its
+    // measured steps) and out of its neighbourhood.
+    void peaksThatCount_data()
+    {
+        QTest::addColumn<StepLevels>("levels");
+        QTest::addColumn<double>("aboveFloorDb");
+        QTest::addColumn<double>("prominenceDb");
+        QTest::addColumn<QString>("peaks");
+        const StepLevels bumps = trace({{50, 99}, {60, 96}, {70, 95}, {80, 60}});  // floor -105
+        QTest::newRow("bumps of the floor are no peaks") << bumps << 10.0 << 3.0 << "80:-60/45 70:-95/10";
+        QTest::newRow("a lower floor threshold lets them in")
+            << bumps << 6.0 << 3.0 << "80:-60/45 70:-95/10 60:-96/9 50:-99/6";
+        QTest::newRow("exactly at the floor threshold")
+            << bumps << 9.0 << 3.0 << "80:-60/45 70:-95/10 60:-96/9";
+        QTest::newRow("the prominence still counts") << bumps << 6.0 << 9.5 << "80:-60/45 70:-95/10";
+        QTest::newRow("above the floor but not out of its shoulder")
+            << trace({{70, 80}, {71, 60}, {72, 82}, {73, 81}, {74, 82}}) << 10.0 << 3.0 << "71:-60/45";
+        // Levels from -113 to -107 as the simulated radio's noise with 3 dB of jitter.
+        StepLevels jittered = trace({{53, 72}, {96, 58}, {129, 80}});
+        for (int step = 32; step < 160; ++step) {
+            if (step != 53 && step != 96 && step != 129)
+                jittered[size_t(step)] = uint8_t(107 + (step * 5) % 7);
+        }
+        QTest::newRow("the simulated radio's carriers over its jittered noise")
+            << jittered << 10.0 << 3.0 << "96:-58/55 53:-72/41 129:-80/33";
+        // More than half the steps strong: their level is the floor, and only what stands above
+        // it counts.
+        Levels busy;
+        for (int step = 32; step < 110; ++step)
+            busy.append({step, 70});
+        busy.append({120, 60});
+        QTest::newRow("a band mostly occupied") << trace(busy) << 10.0 << 3.0 << "120:-60/45";
+    }
+
+    void peaksThatCount()
+    {
+        QFETCH(StepLevels, levels);
+        QFETCH(double, aboveFloorDb);
+        QFETCH(double, prominenceDb);
+        QFETCH(QString, peaks);
+        const PeakCriteria criteria{
+            .count = Band::StepCount, .aboveFloorDb = aboveFloorDb, .prominenceDb = prominenceDb};
+        QCOMPARE(rowsText(findPeaks(levels, criteria)), peaks);
+    }
+
+    void nextPeak_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<int>("next");  // -1: none that way
+        QTest::newRow("from the band's start") << 0 << true << 53;
+        QTest::newRow("on to the second") << 53 << true << 96;
+        QTest::newRow("on to the third") << 96 << true << 129;
+        QTest::newRow("none past the last") << 129 << true << -1;
+        QTest::newRow("back from between") << 100 << false << 96;
+        QTest::newRow("back to the first") << 96 << false << 53;
+        QTest::newRow("none before the first") << 53 << false << -1;
+        QTest::newRow("from a step beside a peak") << 52 << true << 53;
+    }
+
+    void nextPeak()
+    {
+        QFETCH(int, from);
+        QFETCH(bool, right);
+        QFETCH(int, next);
+        const std::vector<Peak> peaks =
+            findPeaks(trace({{53, 62}, {96, 55}, {129, 66}}), {.count = Band::StepCount});
+        QCOMPARE(peaks.front().step, 96);  // the strongest peak
+        const auto step = nextPeakStep(peaks, from, right ? PeakDirection::Right : PeakDirection::Left);
+        QCOMPARE(step.value_or(-1), next);
+    }
+
     void bytesThatAreNoReadingAreSkipped()
     {
         // Read as magnitudes, the 0 would be the strongest level of all. Without it, the
@@ -91,8 +163,10 @@ private slots:
         QCOMPARE(peaks.size(), size_t(10));
         QCOMPARE(peaks.front().step, 34);
         QCOMPARE(peaks.back().step, 34 + 9 * 9);
-        QCOMPARE(findPeaks(trace(carriers), 3).size(), size_t(3));
-        QCOMPARE(findPeaks(trace(carriers), 20, 50).size(), size_t(6));  // -50 ... -55 stand 50 dB out
+        QCOMPARE(findPeaks(trace(carriers), {.count = 3}).size(), size_t(3));
+        // -50 ... -55 stand 50 dB out
+        QCOMPARE(findPeaks(trace(carriers), {.count = 20, .prominenceDb = 50}).size(), size_t(6));
+        QCOMPARE(findPeaks(trace(carriers), {.count = 20, .aboveFloorDb = 50}).size(), size_t(6));
     }
 
     void csvForTheClipboard()

@@ -287,7 +287,7 @@ private slots:
     void earlyCloseDuringTheLoadWaitsForIt()
     {
         SplashUnderTest s(RealTicks);
-        int finishedDuringLoad = -1;
+        qsizetype finishedDuringLoad = -1;
         s.startUp([&] {
             clickLabel(s.label(QStringLiteral("lblArdeno")));
             QTest::keyClick(&s.splash, Qt::Key_Escape);

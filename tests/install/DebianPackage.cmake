@@ -14,9 +14,10 @@ if(NOT EXISTS ${deb})
   message(FATAL_ERROR "no ${deb}; cpack made: ${made}")
 endif()
 
-execute_process(COMMAND dpkg-deb --field ${deb} Package Version Architecture Maintainer Depends
+execute_process(COMMAND dpkg-deb --field ${deb} Package Version Architecture Maintainer Depends Description
   OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
 foreach(expected "Package: spectrumscope" "Version: ${VERSION}" "Architecture: ${arch}" "Maintainer: [^\n]*@"
+    "Description: Spectrum analyzer front end for a 900 MHz radio on a serial line\n SpectrumScope drives"
     "Depends:[^\n]*libqt6core6" "Depends:[^\n]*libqt6gui6" "Depends:[^\n]*libqt6widgets6"
     "Depends:[^\n]*libqt6serialport6")
   if(NOT fields MATCHES "${expected}")
@@ -44,9 +45,11 @@ if(NOT EXISTS ${recorder})
   file(GLOB made ${WORK_DIR}/*.deb)
   message(FATAL_ERROR "no ${recorder}; cpack made: ${made}")
 endif()
-execute_process(COMMAND dpkg-deb --field ${recorder} Package Version Architecture Depends
+execute_process(COMMAND dpkg-deb --field ${recorder} Package Version Architecture Depends Description
   OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
+# Its description is its own, from the summary line on.
 foreach(expected "Package: spectrumscope-record" "Version: ${VERSION}" "Architecture: ${arch}"
+    "Description: Headless recorder of SpectrumScope surveys\n spectrumscope-record scans"
     "Depends:[^\n]*libqt6core6" "Depends:[^\n]*libqt6serialport6" "Depends:[^\n]*adduser")
   if(NOT fields MATCHES "${expected}")
     message(SEND_ERROR "the recorder's control fields lack ${expected}:\n${fields}")

@@ -11,6 +11,7 @@ set(expected
   bin/spectrumscope-record
   lib/systemd/system/spectrumscope-record@.service
   share/doc/spectrumscope-record/README.md
+  share/doc/spectrumscope-record/docs/manual/surveys.md
   ${LIBDIR}/libspanbar.so.1.0.0
   ${LIBDIR}/libspanbar.so.1
   ${LIBDIR}/libspanbar.so
@@ -27,7 +28,8 @@ set(expected
   share/doc/spectrumscope/docs/screenshot.png
   share/doc/spectrumscope/docs/analyzer.png
   share/doc/spectrumscope/docs/radio-sim.md
-  share/doc/spectrumscope/docs/spanbar.md)
+  share/doc/spectrumscope/docs/spanbar.md
+  share/doc/spectrumscope/docs/manual/README.md)
 if(WITH_REPORT)
   list(APPEND expected bin/spectrumscope-report)
 endif()

@@ -538,8 +538,8 @@ private slots:
         // loses first; the file fills most of one block.
         QByteArray before = "; kept by hand\r\n[DefaultSettings]\r\nLUL=-40\r\nMode=1\r\n";
         for (int i = 1; i <= 10; ++i)
-            before +=
-                "[SavedSettings" + QByteArray::number(i) + "]\r\nName=" + QByteArray(250, 'a' + i) + "\r\n";
+            before += "[SavedSettings" + QByteArray::number(i) + "]\r\nName=" + QByteArray(250, char('a' + i))
+                      + "\r\n";
         before += "[Program]\r\nPort=3\r\n";
         {
             QFile file(path);

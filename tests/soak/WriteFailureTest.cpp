@@ -35,7 +35,7 @@ constexpr int WatchMs = 20;
 // Two pages of a tmpfs: thirteen whole records, then a write cut short.
 constexpr int TinyDiskKb = 8;
 constexpr int RoomyDiskKb = 1024;
-constexpr qint64 FileSizeLimit = 3 * ScanRecord::Size + 200;
+constexpr qint64 FileSizeLimitBytes = 3 * ScanRecord::Size + 200;
 
 const QStringList LevelOptions{
     QStringLiteral("--signal"),
@@ -145,7 +145,7 @@ private slots:
         if (failure == Failure::ReadOnlyBetweenScans)
             QVERIFY(mount.mountTmpfs(data, RoomyDiskKb));
         if (failure == Failure::FileSizeLimit) {
-            sizeLimit.emplace(FileSizeLimit);
+            sizeLimit.emplace(FileSizeLimitBytes);
             QVERIFY(sizeLimit->isSet());
         }
         MainWindow &window = *t.window;

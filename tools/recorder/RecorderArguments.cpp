@@ -51,29 +51,17 @@ std::optional<int> limitChoiceOf(const QString &text, const std::array<int, 3> &
     return std::nullopt;
 }
 
-// "Grp 1", "grp1" and "GRP 1" are all the group of that caption.
-QString captionKey(const QString &caption)
-{
-    return caption.simplified().remove(QLatin1Char(' ')).toLower();
-}
-
 std::optional<std::array<bool, 12>> groupsOf(const QString &text, QString *unknown)
 {
     std::array<bool, 12> selected{};
     const QStringList names = text.split(QLatin1Char(','));
     for (const QString &name : names) {
-        const QString key = captionKey(name);
-        bool found = false;
-        for (size_t group = 0; group < Band::ChannelGroups.size(); ++group) {
-            if (captionKey(QString::fromLatin1(Band::ChannelGroups[group].name)) == key) {
-                selected[group] = true;
-                found = true;
-            }
-        }
-        if (!found) {
+        const int group = Band::groupNamed(name);
+        if (group < 0) {
             *unknown = name.trimmed();
             return std::nullopt;
         }
+        selected[size_t(group)] = true;
     }
     return selected;
 }

@@ -1,5 +1,7 @@
 #include "ReportOptions.h"
 
+#include "analyzer/FrequencyView.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -22,13 +24,37 @@ const QList<KnownOption> &knownOptions()
     using C = ReportOptions::Command;
     static const QList<KnownOption> options = {
         {"--output", true, {}},
-        {"--from", true, {C::Waterfall}},
-        {"--to", true, {C::Waterfall}},
+        {"--from", true, {C::Waterfall, C::Power}},
+        {"--to", true, {C::Waterfall, C::Power}},
         {"--level", true, {C::Waterfall}},
         {"--threshold", true, {C::Occupancy}},
         {"--csv", false, {C::Occupancy}},
+        {"--pass", true, {C::Peaks, C::Power}},
+        {"--trace", true, {C::Peaks, C::Power}},
+        {"--above-floor", true, {C::Peaks}},
+        {"--prominence", true, {C::Peaks}},
+        {"--group", true, {C::Power}},
     };
     return options;
+}
+
+std::optional<LevelField> levelFieldNamed(const QString &name)
+{
+    if (name == QLatin1String("last"))
+        return LevelField::Last;
+    if (name == QLatin1String("peak"))
+        return LevelField::Peak;
+    if (name == QLatin1String("average"))
+        return LevelField::Average;
+    return std::nullopt;
+}
+
+// A number of dB from 0 to 199, the span of the recorded levels.
+std::optional<double> decibelsOf(const QString &text)
+{
+    bool ok = false;
+    const double db = text.toDouble(&ok);
+    return ok && std::isfinite(db) && db >= 0 && db <= 199 ? std::optional<double>(db) : std::nullopt;
 }
 
 }  // namespace
@@ -71,7 +97,9 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
     static const QList<std::pair<QString, C>> commands = {{QStringLiteral("csv"), C::Csv},
                                                           {QStringLiteral("rtl-power"), C::RtlPower},
                                                           {QStringLiteral("waterfall"), C::Waterfall},
-                                                          {QStringLiteral("occupancy"), C::Occupancy}};
+                                                          {QStringLiteral("occupancy"), C::Occupancy},
+                                                          {QStringLiteral("peaks"), C::Peaks},
+                                                          {QStringLiteral("power"), C::Power}};
     const auto found = std::find_if(commands.begin(), commands.end(),
                                     [&](const auto &entry) { return entry.first == command; });
     if (found == commands.end())
@@ -80,6 +108,7 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
 
     QStringList positional;
     bool optionsEnded = false;
+    std::optional<double> fromMHz, toMHz;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         QString argument = arguments[i];
         if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
@@ -125,6 +154,15 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
             if (value.isEmpty())
                 return badArguments(QStringLiteral("option --output needs a file name"));
             options.output = value == QLatin1String("-") ? QString() : value;
+        } else if ((argument == QLatin1String("--from") || argument == QLatin1String("--to"))
+                   && options.command == C::Power) {
+            bool ok = false;
+            const double mhz = value.toDouble(&ok);
+            if (!ok || !std::isfinite(mhz) || mhz < FrequencyView::BandStartMHz - 1e-9
+                || mhz > FrequencyView::BandStopMHz + 1e-9)
+                return badArguments(
+                    QStringLiteral("%1 \"%2\" is no frequency from 895.8 to 934.0 MHz").arg(argument, value));
+            (argument == QLatin1String("--to") ? toMHz : fromMHz) = mhz;
         } else if (argument == QLatin1String("--from") || argument == QLatin1String("--to")) {
             const bool isTo = argument == QLatin1String("--to");
             const auto clock = parseTimeArgument(value, isTo);
@@ -132,16 +170,12 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
                 return badArguments(QStringLiteral("%1 \"%2\" is no time of the form YYYY-MM-DD[THH:MM[:SS]]")
                                         .arg(argument, value));
             (isTo ? options.to : options.from) = clock;
-        } else if (argument == QLatin1String("--level")) {
-            if (value == QLatin1String("last"))
-                options.level = LevelField::Last;
-            else if (value == QLatin1String("peak"))
-                options.level = LevelField::Peak;
-            else if (value == QLatin1String("average"))
-                options.level = LevelField::Average;
-            else
+        } else if (argument == QLatin1String("--level") || argument == QLatin1String("--trace")) {
+            const std::optional<LevelField> field = levelFieldNamed(value);
+            if (!field)
                 return badArguments(
-                    QStringLiteral("--level \"%1\" is none of last, peak, average").arg(value));
+                    QStringLiteral("%1 \"%2\" is none of last, peak, average").arg(argument, value));
+            options.level = *field;
         } else if (argument == QLatin1String("--threshold")) {
             bool ok = false;
             const double dbm = value.toDouble(&ok);
@@ -151,6 +185,27 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
             options.thresholdDbm = dbm;
         } else if (argument == QLatin1String("--csv")) {
             options.occupancyCsv = true;
+        } else if (argument == QLatin1String("--pass")) {
+            static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+            if (!digits.match(value).hasMatch() || value.toLongLong() < 1)
+                return badArguments(QStringLiteral("--pass \"%1\" is no pass number (1 or more)").arg(value));
+            options.pass = value.toLongLong();
+        } else if (argument == QLatin1String("--above-floor") || argument == QLatin1String("--prominence")) {
+            const std::optional<double> db = decibelsOf(value);
+            if (!db)
+                return badArguments(
+                    QStringLiteral("%1 \"%2\" is no number of dB from 0 to 199").arg(argument, value));
+            (argument == QLatin1String("--prominence") ? options.peaks.prominenceDb
+                                                       : options.peaks.aboveFloorDb) = *db;
+        } else if (argument == QLatin1String("--group")) {
+            const int group = Band::groupNamed(value);
+            if (group < 0)
+                return badArguments(
+                    QStringLiteral("--group \"%1\" is no channel group; the groups are Lo1, Lo2, "
+                                   "Grp1 ... Grp8, Hi1 and Hi2")
+                        .arg(value));
+            options.powerGroup = QString::fromLatin1(Band::ChannelGroups[size_t(group)].name);
+            options.powerSteps = groupSteps(group);
         }
     }
 
@@ -165,6 +220,22 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
         return badArguments(QStringLiteral("waterfall needs -o OUT.png"));
     if (options.from && options.to && *options.to < *options.from)
         return badArguments(QStringLiteral("--to lies before --from"));
+    if (options.command == C::Power) {
+        const bool span = fromMHz || toMHz;
+        if (span == !options.powerGroup.isEmpty())
+            return badArguments(QStringLiteral("power needs either --group GROUP or --from MHZ --to MHZ"));
+        if (span && !(fromMHz && toMHz))
+            return badArguments(QStringLiteral("power needs both --from and --to"));
+        if (span && *toMHz < *fromMHz)
+            return badArguments(QStringLiteral("--to lies below --from"));
+        if (span) {
+            const std::optional<StepRange> steps = stepsBetweenMHz(*fromMHz, *toMHz);
+            if (!steps)
+                return badArguments(QStringLiteral("no step lies from %1 to %2 MHz")
+                                        .arg(QString::number(*fromMHz), QString::number(*toMHz)));
+            options.powerSteps = *steps;
+        }
+    }
     return {options, {}};
 }
 
@@ -185,12 +256,32 @@ QString reportUsage()
         "                             per step and channel group: passes measured, share at\n"
         "                             or above the threshold (default -90 dBm), maximum,\n"
         "                             median, 90th percentile, time of the strongest reading\n"
+        "  peaks FILE [--pass N] [--trace last|peak|average] [--above-floor DB]\n"
+        "        [--prominence DB] [-o OUT]\n"
+        "                             the analyzer's peak table of a pass (default: the last)\n"
+        "                             as CSV: MHz, dBm, group, time; the ten strongest peaks\n"
+        "                             standing at least --above-floor (default 10 dB) above\n"
+        "                             the trace's noise floor, the median of its measured\n"
+        "                             steps, and --prominence (default 3 dB) out of the trace\n"
+        "  power FILE (--group GROUP | --from MHZ --to MHZ) [--pass N]\n"
+        "        [--trace last|peak|average] [-o OUT]\n"
+        "                             as CSV, the power of a channel group (Lo1 ... Hi2) or of\n"
+        "                             the steps from MHZ to MHZ in a pass (default: the last):\n"
+        "                             the levels of the measured steps summed in linear units,\n"
+        "                             the steps summed, and their noise floor. Each step is one\n"
+        "                             reading in the radio's receive bandwidth: the sum\n"
+        "                             compares channels and passes, it is no calibrated\n"
+        "                             channel power\n"
         "\n"
         "Options:\n"
         "  -o, --output OUT   write to OUT (through a temporary file renamed into place);\n"
         "                     without it, or with -, to standard output\n"
         "  --from, --to TIME  waterfall: passes from/to this wall-clock time, inclusive;\n"
         "                     TIME is YYYY-MM-DD[THH:MM[:SS]], a date alone its whole day\n"
+        "  --from, --to MHZ   power: the steps from/to this frequency, inclusive\n"
+        "  --pass N           peaks, power: the pass to measure, from 1; one the recording\n"
+        "                     does not hold is a bad argument, and a recording without a\n"
+        "                     whole pass fails as input\n"
         "  -h, --help         this text\n"
         "\n"
         "Exit codes: 0 done (warnings on standard error), 1 input missing, unreadable or\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analyzer/Measurements.h"
+#include "analyzer/PeakTable.h"
 #include "recordings/Occupancy.h"
 #include "recordings/ScanRecord.h"
 #include "recordings/Waterfall.h"
@@ -11,14 +13,20 @@
 
 // What the command line of spectrumscope-report asks for.
 struct ReportOptions {
-    enum class Command { Help, Csv, RtlPower, Waterfall, Occupancy };
+    enum class Command { Help, Csv, RtlPower, Waterfall, Occupancy, Peaks, Power };
     Command command = Command::Help;
     QString input;
-    QString output;  // empty: standard output
-    LevelField level = LevelField::Last;
+    QString output;                       // empty: standard output
+    LevelField level = LevelField::Last;  // the waterfall's --level, the --trace of peaks and power
     std::optional<WallClock> from, to;
     double thresholdDbm = DefaultOccupancyThresholdDbm;
     bool occupancyCsv = false;
+    // peaks and power: the pass measured, the last one when none is given.
+    std::optional<qint64> pass;
+    PeakCriteria peaks;
+    // power: the steps summed, and the group's name when they are a group.
+    StepRange powerSteps;
+    QString powerGroup;
 };
 
 struct ParsedArguments {

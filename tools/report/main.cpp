@@ -1,3 +1,4 @@
+#include "MeasureReports.h"
 #include "ReportOptions.h"
 
 #include "recordings/Occupancy.h"
@@ -84,6 +85,20 @@ int runReport(const ReportOptions &options)
         printError(QStringLiteral("%1: %2").arg(options.input, reader.errorString()));
         return ReportExit::InputFailed;
     }
+    const bool measuresAPass =
+        options.command == ReportOptions::Command::Peaks || options.command == ReportOptions::Command::Power;
+    qint64 pass = 0;
+    if (measuresAPass) {
+        QString problem;
+        bool noPass = false;
+        const std::optional<qint64> found =
+            passToMeasure(options.pass, reader.recordCount(), &problem, &noPass);
+        if (!found) {
+            printError(QStringLiteral("%1: %2").arg(options.input, problem));
+            return noPass ? ReportExit::InputFailed : ReportExit::BadArguments;
+        }
+        pass = *found;
+    }
 
     // From here on a signal ends the report at once where its output may
     // wait for ever; a signal that came before ends it too.
@@ -166,6 +181,13 @@ int runReport(const ReportOptions &options)
         sink = std::make_unique<OccupancyExport>(output.get(), options.thresholdDbm,
                                                  options.occupancyCsv ? OccupancyExport::Format::Csv
                                                                       : OccupancyExport::Format::Table);
+        break;
+    case ReportOptions::Command::Peaks:
+        sink = std::make_unique<PeakReport>(output.get(), reader, pass, options.level, options.peaks);
+        break;
+    case ReportOptions::Command::Power:
+        sink = std::make_unique<PowerReport>(output.get(), pass, options.level, options.powerSteps,
+                                             options.powerGroup);
         break;
     case ReportOptions::Command::Help: return ReportExit::Done;
     }
