@@ -172,10 +172,15 @@ void SerialComm::onBytesWritten()
 
 QByteArray SerialComm::input()
 {
-    // Exactly what has come: readAll() would take a block of 64 kB for the
-    // few bytes of a reply, dozens of times a second, which in the long run
-    // scatters the heap.
-    return m_port.isOpen() ? m_port.read(m_port.bytesAvailable()) : QByteArray();
+    if (!m_port.isOpen())
+        return {};
+    // Copied out of the port's buffer, which keeps its block of 32 kB. Taken
+    // whole, by readAll() or a read of all there is, the block goes with the
+    // few bytes of a reply and a new one is made for the next: dozens of
+    // blocks a second, which in the long run scatter the heap.
+    QByteArray bytes(m_port.bytesAvailable(), Qt::Uninitialized);
+    bytes.truncate(std::max<qint64>(m_port.read(bytes.data(), bytes.size()), 0));
+    return bytes;
 }
 
 int SerialComm::inBufferCount() const
