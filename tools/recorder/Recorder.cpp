@@ -481,7 +481,9 @@ void Recorder::terminate(const QString &why)
 {
     if (m_finished)
         return;
-    m_log.info(why + QStringLiteral(": ending the scan now"));
+    m_log.info(
+        why
+        + (m_engine->scan().active() ? QStringLiteral(": ending the scan now") : QStringLiteral(": ending")));
     m_finishing = true;
     m_stopReason = why;
     m_engine->scans().endAtOnce();
