@@ -51,32 +51,21 @@ private slots:
         m_logFile.reset();
     }
 
+    // Another program holds the data directory when the recorder starts.
     // A hold that ends within the wait keeps nobody out: the recorder takes
     // the directory and goes on, and says nothing of the moment it waited.
-    void holdOfAMomentIsWaitedOut()
+    // One that outlasts the wait ends the recorder with the lock's message,
+    // having touched nothing.
+    void heldDataDirectoryIsWaitedForAFewSeconds_data()
     {
-        QTemporaryDir data;
-        DataDirectoryLock window(data.path());
-        QCOMPARE(window.acquire(), DataDirectoryLock::Status::Held);
-        RecorderArguments arguments;
-        arguments.devicePath = data.filePath(QStringLiteral("absent"));
-        Recorder recorder(arguments, std::nullopt, data.path(), *m_log, TimeScale);
-        QSignalSpy finished(&recorder, &Recorder::finished);
-        QCOMPARE(recorder.start(), std::nullopt);
-        window.release();
-        QVERIFY(waitUntil([&] { return logText().contains(QStringLiteral("recording into")); }));
-        QVERIFY(finished.isEmpty());
-        QCOMPARE(DataDirectoryLock(data.path()).acquire(), DataDirectoryLock::Status::HeldElsewhere);
-        QVERIFY2(!logText().contains(QStringLiteral("Another program")), qPrintable(logText()));
-        recorder.terminate(QStringLiteral("the test is over"));
-        QCOMPARE(finished.size(), 1);
-        QCOMPARE(finished.first().first().toInt(), RecorderExit::Done);
+        QTest::addColumn<bool>("released");
+        QTest::newRow("for a moment, as a window starting up") << true;
+        QTest::newRow("for good, as another recorder") << false;
     }
 
-    // A hold that outlasts the wait ends the recorder with the lock's
-    // message, having touched nothing.
-    void holdThatOutlastsTheWaitEndsTheRecorder()
+    void heldDataDirectoryIsWaitedForAFewSeconds()
     {
+        QFETCH(bool, released);
         QTemporaryDir data;
         DataDirectoryLock other(data.path());
         QCOMPARE(other.acquire(), DataDirectoryLock::Status::Held);
@@ -85,6 +74,18 @@ private slots:
         Recorder recorder(arguments, std::nullopt, data.path(), *m_log, TimeScale);
         QSignalSpy finished(&recorder, &Recorder::finished);
         QCOMPARE(recorder.start(), std::nullopt);
+
+        if (released) {
+            other.release();
+            QVERIFY(waitUntil([&] { return logText().contains(QStringLiteral("recording into")); }));
+            QVERIFY(finished.isEmpty());
+            QCOMPARE(DataDirectoryLock(data.path()).acquire(), DataDirectoryLock::Status::HeldElsewhere);
+            QVERIFY2(!logText().contains(QStringLiteral("Another program")), qPrintable(logText()));
+            recorder.terminate(QStringLiteral("the test is over"));
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.first().first().toInt(), RecorderExit::Done);
+            return;
+        }
         QVERIFY(finished.wait());
         QCOMPARE(finished.first().first().toInt(), RecorderExit::DataDirectoryHeld);
         const QStringList lines = logText().split(u'\n', Qt::SkipEmptyParts);

@@ -36,6 +36,14 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What a program is told when this very process records into the directory.
+QString heldByThisProcess(const QString &directory)
+{
+    return QStringLiteral("Another program (process %1) is recording into the data directory %2.")
+        .arg(QCoreApplication::applicationPid())
+        .arg(directory);
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -280,11 +288,7 @@ private slots:
 
         QCOMPARE(second.keepLeftoverAtStartUp(), QString());
         QCOMPARE(second.startWorking(&problem), ScanRecording::StartResult::Refused);
-        QVERIFY2(problem.startsWith(QStringLiteral("Another program (process %1) is recording into the data "
-                                                   "directory %2.")
-                                        .arg(QCoreApplication::applicationPid())
-                                        .arg(dir.path())),
-                 qPrintable(problem));
+        QVERIFY2(problem.startsWith(heldByThisProcess(dir.path())), qPrintable(problem));
         QVERIFY(!second.isOpen());
         QCOMPARE(data.entryList(QDir::Files), QStringList{RecordingFiles::WorkingFileName});
 
@@ -447,11 +451,7 @@ private slots:
         ScanRecording second(dir.path());
         QCOMPARE(second.keepLeftoverAtStartUp(), QString());
         QCOMPARE(second.startWorking(&problem), ScanRecording::StartResult::Refused);
-        QVERIFY2(problem.startsWith(QStringLiteral("Another program (process %1) is recording into the data "
-                                                   "directory %2.")
-                                        .arg(QCoreApplication::applicationPid())
-                                        .arg(dir.path())),
-                 qPrintable(problem));
+        QVERIFY2(problem.startsWith(heldByThisProcess(dir.path())), qPrintable(problem));
         QCOMPARE(second.holdDataDirectory(&problem), DataDirectoryLock::Status::HeldElsewhere);
         QVERIFY(second.workingFileHeldElsewhere());
         QVERIFY(!QFileInfo::exists(lockPath));
