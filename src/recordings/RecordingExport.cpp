@@ -37,17 +37,23 @@ QString refusalOf(const QString &target, const QString &recordingPath)
 }
 
 // Said before anything is read or written; the system would only find the
-// directory missing.
+// directory missing. A name that long is too long for a line of the message
+// as well: its middle gives way, so that its start and its end show.
 QString nameTooLong(const QString &target)
 {
+    constexpr qsizetype KeptEachEnd = 24;
     const QFileInfo info(target);
-    const qsizetype length = QFile::encodeName(info.fileName()).size();
+    const QString name = info.fileName();
+    const qsizetype length = QFile::encodeName(name).size();
     const long limit = ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
     const qsizetype most = limit > 0 ? limit : NAME_MAX;
     if (length <= most)
         return {};
+    const QString shortened = name.size() <= 2 * KeptEachEnd
+                                  ? name
+                                  : name.first(KeptEachEnd) + QChar(0x2026) + name.last(KeptEachEnd);
     return QStringLiteral("%1: the name is %2 bytes long, and the file system takes at most %3")
-        .arg(target)
+        .arg(QDir(info.path()).filePath(shortened))
         .arg(length)
         .arg(most);
 }

@@ -199,6 +199,10 @@ private slots:
         QVERIFY2(result.error.contains(error), qPrintable(result.error));
         QVERIFY2(result.error.contains(QStringLiteral("the file system takes at most 255")),
                  qPrintable(result.error));
+        // Short enough for a line of the message, both ends shown.
+        QVERIFY2(result.error.contains(QStringLiteral("rrrr%1rrrr").arg(QChar(0x2026))),
+                 qPrintable(result.error));
+        QVERIFY(result.error.size() < 200);
         QCOMPARE(filesIn(outputs.path()), QStringList());
     }
 
