@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
+  # The recorder's alarm events in the systemd journal (sd_journal_send).
+  libsystemd-dev
   libgl-dev fonts-dejavu-core
   # The live-scan benchmark shows the window on an X server of its own.
   xvfb

@@ -196,6 +196,7 @@ private slots:
             << QByteArray("Secret 42\r\nnotes\n") << QByteArray("Secret 42");
         QTest::newRow("no line ending") << QByteArray("RJ36") << QByteArray("RJ36");
         QTest::newRow("bytes beyond ASCII") << QByteArray("Gr\xfc\xdf") << QByteArray("Gr\xfc\xdf");
+        QTest::newRow("4096 bytes, the longest") << QByteArray(4096, 'p') + "\r\n" << QByteArray(4096, 'p');
     }
 
     void passwordIsTheFilesFirstLine()
@@ -222,6 +223,10 @@ private slots:
                                           << "empty";
         QTest::newRow("a control character") << "tab"
                                              << "control character";
+        QTest::newRow("a first line of 4097 bytes") << "long"
+                                                    << "longer than 4096 bytes";
+        QTest::newRow("a first line of 5000 bytes without a line ending") << "longer"
+                                                                          << "longer than 4096 bytes";
         QTest::newRow("a directory") << "directory"
                                      << "not a plain file";
         QTest::newRow("a FIFO, which must not hold the recorder up") << "fifo"
@@ -234,8 +239,11 @@ private slots:
         QFETCH(QString, said);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("password"));
-        const QHash<QString, QByteArray> contents{
-            {"empty", ""}, {"blank first line", "\nSecret-42\n"}, {"tab", "Secret\t42\n"}};
+        const QHash<QString, QByteArray> contents{{"empty", ""},
+                                                  {"blank first line", "\nSecret-42\n"},
+                                                  {"tab", "Secret\t42\n"},
+                                                  {"long", "Secret" + QByteArray(4091, '2') + "\n"},
+                                                  {"longer", "Secret" + QByteArray(4994, '2')}};
         if (contents.contains(kind)) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

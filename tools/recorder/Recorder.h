@@ -123,6 +123,8 @@ private:
     QString m_progressShown;
     bool m_loggingIn = false;
     bool m_loginsUnanswered = false;
+    // The scan's first request after its login met silence.
+    bool m_firstReadingUnanswered = false;
     bool m_newRecordingPending = false;
     bool m_recordingBroken = false;
     bool m_fileProblemInScan = false;

@@ -1,6 +1,7 @@
 #include "RecorderArguments.h"
 
 #include "model/Bands.h"
+#include "radio/RadioPassword.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +125,9 @@ std::optional<QByteArray> readPasswordFile(const QString &path, QString *error)
         *error = QStringLiteral("the password file %1 is not a plain file").arg(shown);
         return std::nullopt;
     }
-    QByteArray contents(PasswordFileLimit, '\0');
+    // Room for a first line one byte too long and its line ending, so a
+    // longer one is refused rather than cut.
+    QByteArray contents(PasswordFileLimit + 2, '\0');
     const ssize_t got = ::read(descriptor, contents.data(), size_t(contents.size()));
     ::close(descriptor);
     if (got < 0) {
@@ -140,14 +143,16 @@ std::optional<QByteArray> readPasswordFile(const QString &path, QString *error)
         *error = QStringLiteral("the first line of the password file %1 is empty").arg(shown);
         return std::nullopt;
     }
-    // A control character would end the login line early or send the
-    // radio a command of its own.
-    for (const char byte : std::as_const(line)) {
-        if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) {
-            *error =
-                QStringLiteral("the first line of the password file %1 holds a control character").arg(shown);
-            return std::nullopt;
-        }
+    if (line.size() > PasswordFileLimit) {
+        *error = QStringLiteral("the first line of the password file %1 is longer than %2 bytes")
+                     .arg(shown)
+                     .arg(PasswordFileLimit);
+        return std::nullopt;
+    }
+    if (holdsControlCharacter(line)) {
+        *error =
+            QStringLiteral("the first line of the password file %1 holds a control character").arg(shown);
+        return std::nullopt;
     }
     return line;
 }
@@ -310,9 +315,10 @@ stop.
 
 The password: the login never checks whether the radio took it. A radio given
 a wrong one stays out of its setup mode and answers no reading, so every scan
-ends two seconds after it started with no pass recorded (the log says "no
-pass" and names the password), again and again. A radio that answered anyway
-would give passes with no readings. Keep the password in a file only you can
+ends two seconds after it started with no pass recorded, again and again: the
+log says once "the radio answered the login but not the first reading: check
+RadioPassword", and the end of each such scan names --password-file. A radio
+that answered anyway would give passes with no readings. Keep the password in a file only you can
 read; it is never on the command line and never in the log.
 
 Signals: SIGTERM and SIGINT end the running scan at once, keep every completed
