@@ -59,7 +59,7 @@ struct Rig {
         options.setRunForever(true);
         engine = std::make_unique<ScanEngine>(profile, options, dir.filePath(QStringLiteral("Data")), time,
                                               [this](int) { return device; });
-        engine->link().setComPortNumber(1);
+        engine->choosePort(1);
         clock.start();
     }
     ~Rig()

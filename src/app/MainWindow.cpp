@@ -97,11 +97,11 @@ void MainWindow::createSubsystems()
     m_namedSettings = new NamedSettings(
         m_profile, *m_settings, *m_messages, m_twips, this,
         [this] { return m_settings->currentValues(m_settings->storedAutoSave()); }, this);
-    m_ports = new PortSelection(*m_comm, m_profile, m_link, m_scan, m_options, f.ports, this);
+    m_ports = new PortSelection(*m_engine, m_profile, m_link, m_scan, m_options, f.ports, this);
     m_connection = &m_engine->connection();
     m_connectionView =
         new ConnectionView(*m_connection, *m_ports, *m_messages, this, f.connectionButtons, this);
-    m_terminal = new DiagnosticTerminal(*m_comm, f.terminal, this);
+    m_terminal = new DiagnosticTerminal(*m_engine, f.terminal, this);
     m_readingCycle = &m_engine->readingCycle();
     m_replayBar = new ReplayBar(f.replayBar, m_scan, this);
     m_scans = &m_engine->scans();
@@ -124,7 +124,7 @@ void MainWindow::createSubsystems()
     m_analyzerSource =
         new ModelAnalyzerSource(m_options, m_readings, *m_playback, m_recording, m_plotColors, this);
 
-    m_exporter = new RecordingExporter(m_banner, *m_messages, this, this);
+    m_exporter = new RecordingExporter(*m_messages, this, this);
     m_binder = new OptionsBinder(
         f, m_options, *m_settings, m_scan, m_link, [this] { return m_comm->portOpen(); },
         [this] { return m_exporter->running(); }, m_recording.hasDataDirectory(), m_readings, this);
@@ -177,10 +177,10 @@ void MainWindow::connectSubsystems()
     connect(m_scans, &ScanController::recordingOpened, m_recordingGrowth,
             &RecordingGrowth::onRecordingOpened);
     connect(m_recordingGrowth, &RecordingGrowth::grew, m_playback, &Playback::onRecordingGrew);
-    connect(m_recordingGrowth, &RecordingGrowth::renamed, this, [this](const QString &name) {
-        m_banner.setText(name);
-        m_banner.show();
-    });
+    connect(m_recordingGrowth, &RecordingGrowth::renamed, m_engine, &ScanEngine::showNotice);
+    connect(m_exporter, &RecordingExporter::noticeShown, m_engine, &ScanEngine::showNotice);
+    connect(m_exporter, &RecordingExporter::noticeUpdated, m_engine, &ScanEngine::updateNotice);
+    connect(m_exporter, &RecordingExporter::noticeHidden, m_engine, &ScanEngine::hideNotice);
     connect(f.openSavedScanAction, &QAction::triggered, m_scanControls, &ScanControls::openSavedScan);
     connect(f.exportRecordingAction, &QAction::triggered, m_exporter,
             [this] { m_exporter->exportRecording(m_recording.openPath(), m_dataDirectory); });

@@ -45,7 +45,7 @@ class RecordingExporter;
 class ReplayBar;
 class ScanControls;
 class ScanController;
-class SerialComm;
+class RadioTransport;
 class SettingsCatalogue;
 class SplashScreen;
 class SpectrumRenderer;
@@ -101,7 +101,7 @@ public:
     QString dataDirectory() const { return m_dataDirectory; }
     const PlotGeometry &plotGeometry() const { return m_plotGeometry; }
     const PlotColors &plotColors() const { return m_plotColors; }
-    SerialComm &comm() { return *m_comm; }
+    RadioTransport &comm() { return *m_comm; }
     RadioConnection &connection() { return *m_connection; }
     ReadingCycle &readingCycle() { return *m_readingCycle; }
     Playback &playback() { return *m_playback; }
@@ -159,7 +159,7 @@ private:
     std::unique_ptr<QuitDialog> m_quitDialog;
     QPointer<SplashScreen> m_aboutBox;
 
-    SerialComm *m_comm = nullptr;
+    RadioTransport *m_comm = nullptr;
     SettingsCatalogue *m_settings = nullptr;
     NamedSettings *m_namedSettings = nullptr;
     OptionsBinder *m_binder = nullptr;

@@ -1,6 +1,8 @@
 #include "ScanEngine.h"
 
+#include "BannerComposer.h"
 #include "radio/LoginCheck.h"
+#include "radio/PortProbe.h"
 #include "radio/RadioConnection.h"
 #include "radio/ReadingCycle.h"
 #include "radio/SerialComm.h"
@@ -8,16 +10,25 @@
 
 ScanEngine::ScanEngine(const Profile &profile, const Options &options, const QString &dataDirectory,
                        ProgramTime &time, DeviceLookup devices, QObject *parent)
-    : QObject(parent), m_recording(dataDirectory), m_transport(new SerialComm(std::move(devices), this)),
-      m_connection(new RadioConnection(*m_transport, profile, m_link, options, m_banner, time, this)),
-      m_readingCycle(new ReadingCycle(*m_transport, m_link, options, time, this)),
+    : ScanEngine(profile, options, dataDirectory, time, std::make_unique<SerialComm>(std::move(devices)),
+                 parent)
+{}
+
+ScanEngine::ScanEngine(const Profile &profile, const Options &options, const QString &dataDirectory,
+                       ProgramTime &time, std::unique_ptr<RadioTransport> transport, QObject *parent)
+    : QObject(parent), m_recording(dataDirectory), m_transport(transport.release()),
+      m_connection(new RadioConnection(*m_transport, profile, m_link, options, time, this)),
+      m_readingCycle(new ReadingCycle(*m_transport, options, time, this)),
       m_loginCheck(new LoginCheck(m_captions, this)),
-      m_scans(new ScanController(m_scan, options, m_banner, m_captions, m_readings, m_recording, time, this))
+      m_scans(new ScanController(m_scan, options, m_captions, m_readings, m_recording, time, this)),
+      m_bannerComposer(new BannerComposer(m_banner, *m_connection, *m_scans, this))
 {
+    m_transport->setParent(this);
     m_transport->setObjectName(QStringLiteral("msComm"));
     RadioConnection *connection = m_connection;
     ReadingCycle *cycle = m_readingCycle;
     ScanController *scans = m_scans;
+    connect(m_transport, &RadioTransport::dataReceived, this, &ScanEngine::routeIncomingBytes);
 
     connect(connection, &RadioConnection::attemptStarted, scans, &ScanController::onConnectionStarted);
     connect(connection, &RadioConnection::loggedIn, scans, &ScanController::startScan);
@@ -28,8 +39,11 @@ ScanEngine::ScanEngine(const Profile &profile, const Options &options, const QSt
     connect(cycle, &ReadingCycle::readingUnusable, scans, &ScanController::onReadingUnusable);
     connect(cycle, &ReadingCycle::stepSkipped, scans, &ScanController::onStepSkipped);
     connect(cycle, &ReadingCycle::passWrapped, scans, &ScanController::completePass);
+    connect(cycle, &ReadingCycle::replyMissing, connection, &RadioConnection::onReplyMissing);
     connect(cycle, &ReadingCycle::replyMissing, scans, &ScanController::onReplyMissing);
+    connect(cycle, &ReadingCycle::radioClosed, connection, &RadioConnection::onRadioClosed);
     connect(cycle, &ReadingCycle::radioClosed, scans, &ScanController::onRadioClosed);
+    connect(cycle, &ReadingCycle::closedWhileIdle, connection, &RadioConnection::onRadioClosed);
     connect(cycle, &ReadingCycle::nothingMeasurable, scans, &ScanController::onNothingMeasurable);
     connect(cycle, &ReadingCycle::linkAnswered, connection, &RadioConnection::stopWatchdog);
 
@@ -51,12 +65,56 @@ ScanEngine::ScanEngine(const Profile &profile, const Options &options, const QSt
 
 ScanEngine::~ScanEngine() = default;
 
+void ScanEngine::routeIncomingBytes(const QByteArray &bytes)
+{
+    if (m_link.state() == LinkState::Connecting)
+        m_connection->receive(bytes);
+    else
+        m_readingCycle->receive(bytes);
+}
+
+bool ScanEngine::probePort(int port, QString *reason)
+{
+    return probeSerialPort(*m_transport, port, reason);
+}
+
+QString ScanEngine::devicePathOf(int port) const
+{
+    return m_transport->devicePathOf(port);
+}
+
+void ScanEngine::choosePort(int port)
+{
+    m_connection->choosePort(port);
+}
+
+void ScanEngine::sendByHand(const QByteArray &bytes)
+{
+    if (m_transport->portOpen())
+        m_transport->output(bytes);
+}
+
+void ScanEngine::showNotice(const QString &text)
+{
+    m_bannerComposer->showNotice(text);
+}
+
+void ScanEngine::updateNotice(const QString &text)
+{
+    m_bannerComposer->updateNotice(text);
+}
+
+void ScanEngine::hideNotice()
+{
+    m_bannerComposer->hideNotice();
+}
+
 void ScanEngine::shutdown()
 {
     m_connection->shutdown();
     m_scans->shutdown();
     m_readingCycle->stop();
-    m_banner.setFlashing(false);
+    m_bannerComposer->stopFlashing();
     if (m_transport->portOpen())
         m_transport->close();
 }

@@ -1,7 +1,6 @@
 #include "PortSelection.h"
 
-#include "PortProbe.h"
-#include "RadioTransport.h"
+#include "PortAccess.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"
 #include "model/ScanStatus.h"
@@ -17,11 +16,11 @@ namespace {
 constexpr int HighestStoredPort = 14;
 }
 
-PortSelection::PortSelection(RadioTransport &transport, const Profile &profile, LinkStatus &link,
+PortSelection::PortSelection(PortAccess &port, const Profile &profile, const LinkStatus &link,
                              const ScanStatus &scan, Options &options, const PortControls &controls,
                              QObject *parent)
-    : QObject(parent), m_transport(transport), m_profile(profile), m_link(link), m_scan(scan),
-      m_options(options), m_controls(controls)
+    : QObject(parent), m_port(port), m_profile(profile), m_link(link), m_scan(scan), m_options(options),
+      m_controls(controls)
 {
     for (int n = 1; n <= PortCount; ++n) {
         QAction *entry = m_controls.portEntries[static_cast<size_t>(n - 1)];
@@ -40,7 +39,7 @@ QStringList PortSelection::detectSerialPorts()
     QStringList notOffered;
     for (int n = 1; n <= PortCount; ++n) {
         QString reason;
-        if (probeSerialPort(m_transport, n, &reason)) {
+        if (m_port.probePort(n, &reason)) {
             m_portFound[static_cast<size_t>(n - 1)] = true;
             m_controls.portEntries[static_cast<size_t>(n - 1)]->setEnabled(true);
             continue;
@@ -49,7 +48,7 @@ QStringList PortSelection::detectSerialPorts()
         const bool named =
             m_profile.readWholeProfileValue(QStringLiteral("SerialDevices"), QStringLiteral("Com%1").arg(n))
             != Profile::NotSet;
-        if (named || n == storedPort || QFileInfo::exists(m_transport.devicePath()))
+        if (named || n == storedPort || QFileInfo::exists(m_port.devicePathOf(n)))
             notOffered.append(QStringLiteral("port %1 is not offered: %2").arg(n).arg(reason));
     }
     return notOffered;
@@ -73,8 +72,7 @@ bool PortSelection::selectSavedPort(int port)
         clearPortChecks();
         if (p <= SelectablePorts && m_portFound[static_cast<size_t>(p - 1)]) {
             m_controls.portEntries[static_cast<size_t>(p - 1)]->setChecked(true);
-            m_transport.setCommPort(p);
-            m_link.setComPortNumber(static_cast<int16_t>(p));
+            m_port.choosePort(p);
         }
         m_controls.portLabel->setText(QStringLiteral("Current Port: COM %1").arg(m_link.comPortNumber()));
     }
@@ -111,9 +109,9 @@ bool PortSelection::portMayChange() const
 
 void PortSelection::onPortChosen(int port)
 {
-    if (!portMayChange() || port < 1 || port > SelectablePorts || !probeSerialPort(m_transport, port))
+    if (!portMayChange() || port < 1 || port > SelectablePorts || !m_port.probePort(port, nullptr))
         return;
-    m_link.setComPortNumber(static_cast<int16_t>(port));
+    m_port.choosePort(port);
     selectSavedPort(port);
     clearPortChecks();
     m_controls.portEntries[static_cast<size_t>(port - 1)]->setChecked(true);

@@ -5,7 +5,6 @@
 #include "model/Options.h"
 #include "model/PassAccumulator.h"
 #include "model/ScanStatus.h"
-#include "model/StatusBanner.h"
 #include "model/StatusCaptions.h"
 #include "platform/Formats.h"
 #include "platform/ProgramTime.h"
@@ -22,12 +21,11 @@ constexpr int ElapsedEverySteps = 10;
 
 }  // namespace
 
-ScanController::ScanController(ScanStatus &scan, const Options &options, StatusBanner &banner,
-                               StatusCaptions &captions, PassAccumulator &readings, ScanRecording &recording,
-                               const ProgramTime &time, QObject *parent)
-    : QObject(parent), m_scan(scan), m_options(options), m_banner(banner), m_captions(captions),
-      m_readings(readings), m_recording(recording),
-      m_endTimer(time.createTimer(this, QStringLiteral("scanEndWait"), EndWaitMs)),
+ScanController::ScanController(ScanStatus &scan, const Options &options, StatusCaptions &captions,
+                               PassAccumulator &readings, ScanRecording &recording, const ProgramTime &time,
+                               QObject *parent)
+    : QObject(parent), m_scan(scan), m_options(options), m_captions(captions), m_readings(readings),
+      m_recording(recording), m_endTimer(time.createTimer(this, QStringLiteral("scanEndWait"), EndWaitMs)),
       m_reconnectTimer(time.createTimer(this, QStringLiteral("reconnectWait"), ReconnectWaitMs))
 {
     m_endTimer->setSingleShot(true);
@@ -73,8 +71,6 @@ void ScanController::startScan()
     m_captions.setTone(StatusCaptions::Elapsed, StatusCaptions::Tone::Live);
 
     m_scan.setStopRequested(false);
-    m_banner.setText(QStringLiteral("Active Scan"));
-    m_banner.setFlashing(false);
     m_scan.setActive(true);
     emit scanStarted();
     emit cycleStartRequested();
@@ -83,8 +79,7 @@ void ScanController::startScan()
 void ScanController::stopAfterPass()
 {
     m_scan.setStopRequested(true);
-    m_banner.setText(QStringLiteral("Quitting After Loop"));
-    m_banner.setFlashing(true);
+    emit stoppingAfterPass();
 }
 
 void ScanController::endAtOnce()
@@ -186,8 +181,6 @@ void ScanController::endScan(bool reconnecting, Saving saving)
     emit cycleStopRequested();
     m_scan.setStopRequested(false);
     emit scanEnded(reconnecting);
-    m_banner.setFlashing(false);
-    m_banner.show();
     m_captions.setText(StatusCaptions::PassCount, QStringLiteral("Count: %1").arg(m_scan.passCount()));
     emit linkReleased();
 
@@ -233,9 +226,7 @@ bool ScanController::openSavedRecording(const QString &name)
         return false;
     }
     m_scan.setRecordingOpen(true);
-    m_banner.setText(name);
-    m_banner.show();
-    emit recordingOpened();
+    emit recordingOpened(m_recording.openPath());
     return true;
 }
 
@@ -259,9 +250,7 @@ void ScanController::saveLastScanAs(bool replaceExisting)
         return;
     }
     m_scan.setRecordingOpen(m_recording.isOpen());
-    emit recordingSaved();
-    m_banner.setText(saved);
-    m_banner.show();
+    emit recordingSaved(m_recording.openPath());
 }
 
 // The link dropped the scan: it ends a second later as a stopped scan does,

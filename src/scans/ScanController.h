@@ -14,7 +14,6 @@ class ProgramTime;
 class QTimer;
 class ScanRecording;
 class ScanStatus;
-class StatusBanner;
 class StatusCaptions;
 
 // Starts, stops and ends scans and records every pass as it completes. The
@@ -28,7 +27,7 @@ public:
     static constexpr int EndWaitMs = 1000;
     static constexpr int ReconnectWaitMs = 5000;
 
-    ScanController(ScanStatus &scan, const Options &options, StatusBanner &banner, StatusCaptions &captions,
+    ScanController(ScanStatus &scan, const Options &options, StatusCaptions &captions,
                    PassAccumulator &readings, ScanRecording &recording, const ProgramTime &time,
                    QObject *parent = nullptr);
 
@@ -82,6 +81,8 @@ signals:
     // While a question about the recordings is open no connection may start.
     void connectionHeld(bool held);
     void scanStarted();
+    // "Stop", or a fault that ends the scan as a stop does.
+    void stoppingAfterPass();
     // Ended because the radio left its setup mode (reconnecting) or not.
     void scanEnded(bool reconnecting);
     // A live reading was kept (its magnitude), or a step passed over.
@@ -92,10 +93,11 @@ signals:
     void passCompleted(int32_t pass, int32_t records);
     // The scan ended with passes to keep and nobody said how: ask.
     void saveOffered(const QString &proposedName);
-    // The scan was saved; its recording is open, to be shown at its last pass.
-    void recordingSaved();
+    // The scan was saved at the path; its recording is open, to be shown at
+    // its last pass.
+    void recordingSaved(const QString &path);
     // A saved recording was opened from the list, to be shown at its first.
-    void recordingOpened();
+    void recordingOpened(const QString &path);
     // A recording could not be started, written, saved or opened: what
     // failed and why.
     void fileProblem(const QString &detail);
@@ -115,7 +117,6 @@ private:
 
     ScanStatus &m_scan;
     const Options &m_options;
-    StatusBanner &m_banner;
     StatusCaptions &m_captions;
     PassAccumulator &m_readings;
     ScanRecording &m_recording;

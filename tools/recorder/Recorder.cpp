@@ -123,7 +123,7 @@ void Recorder::applySettings(const RecorderArguments &arguments)
     } else if (arguments.port) {
         m_port = *arguments.port;
     }
-    m_engine->link().setComPortNumber(static_cast<int16_t>(m_port));
+    m_engine->choosePort(m_port);
 
     if (arguments.speedChoice)
         m_options.setSpeedChoice(*arguments.speedChoice);
