@@ -1,5 +1,7 @@
 #include "analyzer/AnalyzerSettings.h"
 
+#include "settings/Profile.h"
+
 #include <cmath>
 
 namespace {
@@ -123,4 +125,15 @@ ProfileValues analyzerProfileValues(const AnalyzerSettings &settings)
     }
     values.append({QStringLiteral("SelectedMarker"), number(settings.markers.selected + 1)});
     return values;
+}
+
+AnalyzerSettings loadAnalyzerSettings(const Profile &profile)
+{
+    return readAnalyzerSettings(
+        [&profile](const QString &key) { return profile.readProfileValue(AnalyzerSection, key); });
+}
+
+void storeAnalyzerSettings(const Profile &profile, const AnalyzerSettings &settings)
+{
+    profile.writeProfileValues(AnalyzerSection, analyzerProfileValues(settings));
 }

@@ -263,6 +263,7 @@ void RadioConnection::answerRetryQuestion(bool tryAgain)
 {
     if (m_shutDown || m_phase != Phase::AskingToRetry)
         return;
+    emit retryQuestionAnswered(tryAgain);
     if (tryAgain) {
         scheduleRetry(0);
         return;

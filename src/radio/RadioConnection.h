@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LinkWaits.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <optional>
@@ -22,8 +24,8 @@ class RadioTransport;
 class RadioConnection : public QObject {
     Q_OBJECT
 public:
-    static constexpr int WatchdogMs = 10000;
-    static constexpr int ForeverRetryMs = 5000;
+    static constexpr int WatchdogMs = LinkWaits::ConnectionWatchdogMs;
+    static constexpr int ForeverRetryMs = LinkWaits::ForeverRetryMs;
     // While the login ignores what arrives, only this much of the newest
     // is kept: a radio that floods the line must not flood the memory.
     static constexpr int LoginKeepsBytes = 4096;
@@ -98,6 +100,7 @@ signals:
     // No radio answered and "Run Forever" is off: try again? Nothing starts
     // until answerRetryQuestion.
     void retryQuestionAsked(int port);
+    void retryQuestionAnswered(bool tryAgain);
     // The user gave up trying: the port menu may be used again.
     void returnedToIdle();
     void startAllowedChanged(bool allowed);

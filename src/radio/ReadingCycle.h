@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReplyBuffer.h"
+#include "model/LinkWaits.h"
 
 #include <QObject>
 #include <cstdint>
@@ -20,7 +21,7 @@ class RadioTransport;
 class ReadingCycle : public QObject {
     Q_OBJECT
 public:
-    static constexpr int ReplyTimeoutMs = 2000;
+    static constexpr int ReplyTimeoutMs = LinkWaits::ReplyTimeoutMs;
 
     ReadingCycle(RadioTransport &transport, const Options &options, const ProgramTime &time,
                  QObject *parent = nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScanEvents.h"
+#include "model/LinkWaits.h"
 #include "recordings/ScanRecord.h"
 
 #include <QElapsedTimer>
@@ -24,8 +26,8 @@ class StatusCaptions;
 class ScanController : public QObject {
     Q_OBJECT
 public:
-    static constexpr int EndWaitMs = 1000;
-    static constexpr int ReconnectWaitMs = 5000;
+    static constexpr int EndWaitMs = LinkWaits::ScanEndMs;
+    static constexpr int ReconnectWaitMs = LinkWaits::ReconnectMs;
 
     ScanController(ScanStatus &scan, const Options &options, StatusCaptions &captions,
                    PassAccumulator &readings, ScanRecording &recording, const ProgramTime &time,
@@ -83,14 +85,17 @@ signals:
     void scanStarted();
     // "Stop", or a fault that ends the scan as a stop does.
     void stoppingAfterPass();
-    // Ended because the radio left its setup mode (reconnecting) or not.
-    void scanEnded(bool reconnecting);
+    void scanEnded(ScanEnding how);
     // A live reading was kept (its magnitude), or a step passed over.
     void readingTaken(int step, int magnitude);
-    void stepNotMeasured(int step, bool insideLimits);
-    // The pass of that number is complete and written, as far as the disk
-    // took it; the recording holds records.
-    void passCompleted(int32_t pass, int32_t records);
+    void stepNotMeasured(int step, uint8_t marker, bool insideLimits);
+    // A pass is complete and written, as far as the disk took it.
+    void passCompleted(const CompletedPass &pass);
+    // Before a scan began its working file: the passes a working file held
+    // from before were kept under a dated name at the path, or a working
+    // file whose passes were declined was deleted.
+    void leftoverKept(const QString &path);
+    void workingFileDiscarded(const QString &path);
     // The scan ended with passes to keep and nobody said how: ask.
     void saveOffered(const QString &proposedName);
     // The scan was saved at the path; its recording is open, to be shown at
@@ -107,8 +112,8 @@ signals:
 private:
     enum class Saving { AsUsual, Never };
 
-    void endScan(bool reconnecting, Saving saving = Saving::AsUsual);
-    void endAfterLinkFault(bool reconnecting, bool reconnect);
+    void endScan(ScanEnding how, Saving saving = Saving::AsUsual);
+    void endAfterLinkFault(bool reconnect);
     void finishLinkFaultEnd();
     void saveLastScanAs(bool replaceExisting);
     void onReconnectDue();
@@ -123,16 +128,11 @@ private:
     QTimer *m_endTimer;
     QTimer *m_reconnectTimer;
     // A completed pass waits here until the next request is out.
-    struct PendingPass {
-        int32_t number = 0;
-        std::optional<ScanRecord> record;
-    };
-    std::optional<PendingPass> m_pendingPass;
+    std::optional<CompletedPass> m_pendingPass;
     // The scan's own clock: the elapsed time needs no time of day.
     QElapsedTimer m_sinceStart;
     QString m_scanSaveName;
     bool m_writeFailureReported = false;
-    bool m_endReconnecting = false;
     bool m_reconnectAfterEnd = false;
     bool m_reconnectWaiting = false;
     bool m_decisionPending = false;

@@ -123,7 +123,7 @@ qint64 ScanRecording::recordCount() const
     return m_file->isOpen() ? m_file->size() / ScanRecord::Size : 0;
 }
 
-std::optional<ScanRecord> ScanRecording::readRecord(qint64 number)
+std::optional<ScanRecord> ScanRecording::readRecord(qint64 number) const
 {
     return m_file->isOpen() ? readRecordAt(*m_file, number) : std::nullopt;
 }
@@ -171,7 +171,7 @@ void ScanRecording::declineWorking()
     ::close(descriptor);
 }
 
-bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, QString *keptName)
+bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Leftover *leftover)
 {
     const QString path = workingPath();
     const QByteArray name = QFile::encodeName(path);
@@ -208,11 +208,11 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Q
                    + QStringLiteral(" It is left as it is.");
         return false;
     }
-    QFile leftover;
-    leftover.open(descriptor, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
+    QFile file;
+    file.open(descriptor, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
     const qint64 whole = info.st_size / ScanRecord::Size;
     if (whole == 0 || isDeclined(identityOf(info))) {
-        leftover.close();
+        file.close();
         if (notKept == NotKept::Leave)
             return true;
         if (::unlink(name.constData()) != 0) {
@@ -221,19 +221,19 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Q
             return false;
         }
         forgetDeclined();
+        leftover->deleted = true;
         return true;
     }
     // A record cut short by a crash is no pass.
-    if (leftover.size() != whole * ScanRecord::Size && !leftover.resize(whole * ScanRecord::Size)) {
-        *problem =
-            failure(QStringLiteral("Cannot cut the broken last pass off"), path, leftover.errorString());
+    if (file.size() != whole * ScanRecord::Size && !file.resize(whole * ScanRecord::Size)) {
+        *problem = failure(QStringLiteral("Cannot cut the broken last pass off"), path, file.errorString());
         return false;
     }
     std::optional<ScanRecord> first;
-    if (leftover.seek(0))
-        first = decodeScanRecord(leftover.read(ScanRecord::Size));
-    syncToDisk(leftover);
-    leftover.close();
+    if (file.seek(0))
+        first = decodeScanRecord(file.read(ScanRecord::Size));
+    syncToDisk(file);
+    file.close();
 
     QString dated = first ? RecordingFiles::datedNameOf(*first) : QString();
     if (dated.isEmpty())
@@ -248,8 +248,7 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Q
         return false;
     }
     syncDirectory(m_dataDirectory);
-    if (keptName)
-        *keptName = free;
+    leftover->keptAs = target;
     return true;
 }
 
@@ -307,15 +306,18 @@ QString ScanRecording::keepLeftoverAtStartUp()
     if (takeDataDirectory(&problem) != DataDirectoryLock::Status::Held)
         return {};
     // What cannot be kept now is reported when a scan starts.
-    QString kept;
-    keepLeftoverWorkingFile(NotKept::Leave, &problem, &kept);
+    Leftover leftover;
+    keepLeftoverWorkingFile(NotKept::Leave, &problem, &leftover);
     if (!heldBefore)
         m_lock.release();
-    return kept;
+    return leftover.keptAs.isEmpty() ? QString() : QFileInfo(leftover.keptAs).fileName();
 }
 
-ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
+ScanRecording::StartResult ScanRecording::startWorking(QString *problem, Leftover *leftover)
 {
+    Leftover unused;
+    if (!leftover)
+        leftover = &unused;
     if (m_dataDirectory.isEmpty()) {
         close();
         *problem = QStringLiteral("Cannot create the recording: there is no data directory to keep it in.");
@@ -338,7 +340,7 @@ ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
         return StartResult::NotRecording;
     }
     close();
-    if (!keepLeftoverWorkingFile(NotKept::Delete, problem, nullptr))
+    if (!keepLeftoverWorkingFile(NotKept::Delete, problem, leftover))
         return StartResult::Refused;
     m_file->setFileName(workingPath());
     if (!m_file->open(WorkingFileMode | QIODevice::NewOnly)) {

@@ -85,8 +85,9 @@ private slots:
         QCOMPARE(s.recording.recordCount(), 0);
         QVERIFY(completed.wait(5000));
         QCOMPARE(s.recording.recordCount(), 1);
-        QCOMPARE(completed.first().at(0).toInt(), 1);
-        QCOMPARE(completed.first().at(1).toInt(), 1);
+        const CompletedPass first = completed.first().at(0).value<CompletedPass>();
+        QCOMPARE(first.number, 1);
+        QCOMPARE(first.records, 1);
 
         s.scans.stopAfterPass();
         s.scans.completePass();
