@@ -6,15 +6,12 @@
 #include "model/ScanStatus.h"
 #include "platform/MessageService.h"
 #include "settings/Profile.h"
+#include "settings/SettingsCatalogue.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-
-namespace {
-constexpr int HighestStoredPort = 14;
-}
 
 PortSelection::PortSelection(PortAccess &port, const Profile &profile, const LinkStatus &link,
                              const ScanStatus &scan, Options &options, const PortControls &controls,
@@ -34,8 +31,7 @@ PortSelection::PortSelection(PortAccess &port, const Profile &profile, const Lin
 
 QStringList PortSelection::detectSerialPorts()
 {
-    const int storedPort =
-        numericInt(m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Port")));
+    const std::optional<int> stored = storedPort(m_profile);
     QStringList notOffered;
     for (int n = 1; n <= PortCount; ++n) {
         QString reason;
@@ -45,10 +41,8 @@ QStringList PortSelection::detectSerialPorts()
             continue;
         }
         // Ports nobody named and no device stands behind are no news.
-        const bool named =
-            m_profile.readWholeProfileValue(QStringLiteral("SerialDevices"), QStringLiteral("Com%1").arg(n))
-            != Profile::NotSet;
-        if (named || n == storedPort || QFileInfo::exists(m_port.devicePathOf(n)))
+        const bool named = storedSerialDevice(m_profile, n) != Profile::NotSet;
+        if (named || n == stored || QFileInfo::exists(m_port.devicePathOf(n)))
             notOffered.append(QStringLiteral("port %1 is not offered: %2").arg(n).arg(reason));
     }
     return notOffered;
@@ -56,15 +50,7 @@ QStringList PortSelection::detectSerialPorts()
 
 bool PortSelection::selectSavedPort(int port)
 {
-    int p = 0;
-    if (port > 0) {
-        p = port;
-    } else {
-        const QString stored = m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Port"));
-        const double number = numericValue(stored);
-        if (stored != Profile::NotSet && number > 0 && number < HighestStoredPort + 1)
-            p = numericInt(stored);
-    }
+    const int p = port > 0 ? port : storedPort(m_profile).value_or(0);
 
     if (p < 1) {
         m_controls.portLabel->setText(QStringLiteral("Com ?"));
@@ -77,9 +63,7 @@ bool PortSelection::selectSavedPort(int port)
         m_controls.portLabel->setText(QStringLiteral("Current Port: COM %1").arg(m_link.comPortNumber()));
     }
 
-    const int speed =
-        numericInt(m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Speed")));
-    m_options.setSpeedChoice(speed > 0 && speed < 5 ? speed : Options::SpeedRange.initial);
+    m_options.setSpeedChoice(storedSpeedChoice(m_profile));
     return p >= 1;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SerialDevices.h"
+
 #include <QObject>
 #include <QStringList>
 #include <array>
@@ -26,7 +28,7 @@ struct PortControls {
 class PortSelection : public QObject {
     Q_OBJECT
 public:
-    static constexpr int PortCount = 10;
+    static constexpr int PortCount = SerialPortCount;
     static constexpr int SelectablePorts = 4;
 
     PortSelection(PortAccess &port, const Profile &profile, const LinkStatus &link, const ScanStatus &scan,

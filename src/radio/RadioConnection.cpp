@@ -8,6 +8,7 @@
 #include "model/Options.h"
 #include "platform/ProgramTime.h"
 #include "settings/Profile.h"
+#include "settings/SettingsCatalogue.h"
 
 #include <QRandomGenerator>
 #include <QTimer>
@@ -52,15 +53,13 @@ std::optional<QByteArray> RadioConnection::radioPassword(QString *problem) const
 {
     if (m_passwordGiven)
         return *m_passwordGiven;
-    const QString stored =
-        m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("RadioPassword"));
+    const QString stored = storedRadioPassword(m_profile);
     const QByteArray password = (stored == Profile::NotSet ? DefaultPassword : stored).toLatin1();
     if (!holdsControlCharacter(password))
         return password;
-    *problem = QStringLiteral("RadioPassword in section Program of the profile %1 holds a control character, "
-                              "which the radio would take as a command of its own: no login is sent until "
-                              "the key is mended.")
-                   .arg(m_profile.path());
+    *problem = QStringLiteral("%1 in section %2 of the profile %3 holds a control character, which the radio "
+                              "would take as a command of its own: no login is sent until the key is mended.")
+                   .arg(ProfileKeys::RadioPassword, ProfileKeys::ProgramSection, m_profile.path());
     return std::nullopt;
 }
 

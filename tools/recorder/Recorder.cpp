@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int HighestPort = 10;
 constexpr int ProgressBarWidth = 32;
 // A timer's interval is a 32-bit number of milliseconds: a long duration
 // is waited for an hour at a time.
@@ -103,14 +102,9 @@ void Recorder::applySettings(const RecorderArguments &arguments)
     if (arguments.profilePath) {
         SettingsCatalogue catalogue(m_profile, m_options, m_engine->link());
         catalogue.loadSettings(QString());
-        const int speed =
-            numericInt(m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Speed")));
-        if (speed >= 1 && speed <= 4)
-            m_options.setSpeedChoice(speed);
-        const int port =
-            numericInt(m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Port")));
-        if (port >= 1 && port <= HighestPort)
-            m_port = port;
+        m_options.setSpeedChoice(storedSpeedChoice(m_profile));
+        if (const std::optional<int> stored = storedPort(m_profile); stored && *stored <= SerialPortCount)
+            m_port = *stored;
     }
     if (arguments.devicePath) {
         m_devicePath = arguments.devicePath;
