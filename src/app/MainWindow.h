@@ -1,7 +1,6 @@
 #pragma once
 
 #include "MainForm.h"
-#include "StorageLocation.h"
 #include "engine/ScanEngine.h"
 #include "model/Options.h"
 #include "model/PlotColors.h"
@@ -9,6 +8,7 @@
 #include "platform/ProgramTime.h"
 #include "platform/Twips.h"
 #include "settings/Profile.h"
+#include "settings/StorageLocation.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -4,11 +4,11 @@
 #include "ServiceNotifier.h"
 #include "SurveyAdapter.h"
 #include "WebViewOptions.h"
-#include "app/StorageLocation.h"
 #include "platform/TerminationSignals.h"
 #include "server/AccessToken.h"
 #include "server/WebServer.h"
 #include "settings/Profile.h"
+#include "settings/StorageLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>
