@@ -1,4 +1,5 @@
 #include "alarms/EventsFile.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +49,7 @@ EventsFileReading readEventsFile(const QString &path, const EventTaker &take)
         }
         if (errno == ELOOP)
             return refuse(QStringLiteral("is a symbolic link, so it is not read"));
-        return refuse(QStringLiteral("cannot be read: %1").arg(qt_error_string(errno)));
+        return refuse(QStringLiteral("cannot be read: %1").arg(systemErrorText()));
     }
     struct stat info {};
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -1,6 +1,7 @@
 #include "alarms/MaskFile.h"
 
 #include "platform/Formats.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -218,7 +219,7 @@ MaskFileResult readLimitMaskFile(const QString &path)
     const int descriptor =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0)
-        return failure(QStringLiteral("cannot be read: %1").arg(qt_error_string(errno)));
+        return failure(QStringLiteral("cannot be read: %1").arg(systemErrorText()));
     struct stat info {};
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(descriptor);
@@ -231,7 +232,7 @@ MaskFileResult readLimitMaskFile(const QString &path)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            const QString reason = qt_error_string(errno);
+            const QString reason = systemErrorText();
             ::close(descriptor);
             return failure(QStringLiteral("cannot be read: %1").arg(reason));
         }

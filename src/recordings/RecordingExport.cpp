@@ -1,5 +1,6 @@
 #include "recordings/RecordingExport.h"
 
+#include "platform/SystemError.h"
 #include "recordings/Occupancy.h"
 #include "recordings/TextExports.h"
 #include "recordings/Waterfall.h"
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,11 +58,6 @@ QString nameTooLong(const QString &target)
         .arg(most);
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 // One of the three files, written to a new temporary file beside its name,
 // which takes the name only once all three are complete. A rename replaces
 // the entry at the name itself, never what a link there leads to. The
@@ -81,14 +76,15 @@ public:
     bool commit(QString *error)
     {
         if (!m_temporary.flush() || ::fsync(m_temporary.handle()) != 0) {
-            *error = m_temporary.error() != QFileDevice::NoError ? m_temporary.errorString() : systemError();
+            *error =
+                m_temporary.error() != QFileDevice::NoError ? m_temporary.errorString() : systemErrorText();
             return false;
         }
         const QString temporary = m_temporary.fileName();
         m_temporary.close();
         if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_target).constData())
             != 0) {
-            *error = systemError();
+            *error = systemErrorText();
             return false;
         }
         m_temporary.setAutoRemove(false);

@@ -2,6 +2,7 @@
 
 #include "RecordingFiles.h"
 #include "platform/LoopLevelProbe.h"
+#include "platform/SystemError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,11 +25,6 @@ constexpr QIODevice::OpenMode WorkingFileMode = QIODevice::ReadWrite | QIODevice
 QString failure(const QString &what, const QString &path, const QString &reason)
 {
     return QStringLiteral("%1 %2 (%3).").arg(what, QDir::toNativeSeparators(path), reason);
-}
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // A rename that never replaces a file that is already there, not even one
@@ -179,7 +174,7 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, L
     if (::lstat(name.constData(), &entry) != 0) {
         if (errno == ENOENT)
             return true;
-        *problem = failure(QStringLiteral("Cannot open the last scan's recording"), path, systemError());
+        *problem = failure(QStringLiteral("Cannot open the last scan's recording"), path, systemErrorText());
         return false;
     }
     const QString notARecording =
@@ -194,7 +189,7 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, L
         *problem =
             errno == ELOOP || errno == EINVAL
                 ? notARecording
-                : failure(QStringLiteral("Cannot open the last scan's recording"), path, systemError());
+                : failure(QStringLiteral("Cannot open the last scan's recording"), path, systemErrorText());
         return false;
     }
     // The lock a scan holds on its working file: taken by another program,
@@ -217,7 +212,7 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, L
             return true;
         if (::unlink(name.constData()) != 0) {
             *problem =
-                failure(QStringLiteral("Cannot delete the last scan's recording"), path, systemError());
+                failure(QStringLiteral("Cannot delete the last scan's recording"), path, systemErrorText());
             return false;
         }
         forgetDeclined();
@@ -242,9 +237,9 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, L
     const QString free = RecordingFiles::firstFreeName(data, dated);
     const QString target = data.filePath(free);
     if (!renameWithoutReplacing(path, target)) {
-        *problem =
-            failure(QStringLiteral("The passes of the last scan could not be kept as"), target, systemError())
-            + QStringLiteral(" The new scan does not start, so that none of them is lost.");
+        *problem = failure(QStringLiteral("The passes of the last scan could not be kept as"), target,
+                           systemErrorText())
+                   + QStringLiteral(" The new scan does not start, so that none of them is lost.");
         return false;
     }
     syncDirectory(m_dataDirectory);
@@ -393,7 +388,7 @@ bool ScanRecording::append(ScanRecord record, QString *problem)
     const qint64 offset = whole * ScanRecord::Size;
     const bool written = m_file->seek(offset) && m_file->write(bytes) == bytes.size() && syncToDisk(*m_file);
     if (!written) {
-        *problem = failure(QStringLiteral("Cannot write a pass to"), m_file->fileName(), systemError());
+        *problem = failure(QStringLiteral("Cannot write a pass to"), m_file->fileName(), systemErrorText());
         // Only whole records stay, so the file still opens for replay.
         if (!m_file->resize(offset))
             *problem += QStringLiteral(" The pass cut short could not be taken off.");
@@ -441,7 +436,7 @@ bool ScanRecording::saveWorkingAs(const QString &name, bool replaceExisting, QSt
                              ? ::rename(source.constData(), QFile::encodeName(target).constData()) == 0
                              : renameWithoutReplacing(workingPath(), target);
     if (!renamed) {
-        *problem = failure(QStringLiteral("Cannot save the scan as"), target, systemError());
+        *problem = failure(QStringLiteral("Cannot save the scan as"), target, systemErrorText());
         return false;
     }
     m_file->close();
