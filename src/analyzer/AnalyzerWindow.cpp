@@ -86,7 +86,6 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     });
     connect(m_groupPanel, &ChannelGroupPanel::thresholdChanged, this, &AnalyzerWindow::refreshAdvice);
     connect(&m_follower, &RecordingFollower::analysisChanged, this, &AnalyzerWindow::onAnalysisChanged);
-    connect(&m_follower, &RecordingFollower::progressChanged, this, &AnalyzerWindow::refreshStatus);
 
     connectSource();
     applyDisplay();
