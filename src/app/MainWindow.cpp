@@ -151,7 +151,7 @@ void MainWindow::connectEngine()
     connect(engine, &ScanEngine::loginProbeAwaitingAnswer, m_terminal, &DiagnosticTerminal::showConnecting);
     connect(engine, &ScanEngine::loginProbeUnanswered, m_terminal, &DiagnosticTerminal::appendDots);
     connect(engine, &ScanEngine::settingsSaveDue, m_settings, &SettingsCatalogue::saveDefaultSettings);
-    // No Part of the window has words for it; the count's tooltip says it too.
+    // The window has no words of its own for it; the count's tooltip says it too.
     connect(engine, &ScanEngine::firstReadingUnanswered, this, [](const QString &text, bool newOutage) {
         if (newOutage)
             std::fprintf(stderr, "spectrumscope: %s\n", qPrintable(text));
