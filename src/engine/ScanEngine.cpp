@@ -309,7 +309,7 @@ DataDirectoryLock::LockFile ScanEngine::keepDataDirectoryLockFile(QString *reaso
 
 QString ScanEngine::keepLeftoverAtStartUp()
 {
-    const QString kept = m_recording.keepLeftoverAtStartUp();
+    QString kept = m_recording.keepLeftoverAtStartUp();
     if (!kept.isEmpty())
         emit leftoverKept(QDir(m_recording.dataDirectory()).filePath(kept));
     return kept;
