@@ -19,35 +19,34 @@ void BackgroundJob::stop()
     m_thread.reset();
 }
 
-void BackgroundJob::launch(Work work, Progress progress)
+void BackgroundJob::launch(Work work, const Progress &progress)
 {
     stop();
     m_cancel.store(false);
     const quint64 generation = m_generation;
-    m_thread.reset(
-        QThread::create([this, work = std::move(work), progress = std::move(progress), generation] {
-            Run run{&m_cancel, {}};
-            QElapsedTimer clock;
-            ProgressGate gate(m_pace);
-            if (progress) {
-                clock.start();
-                run.progress = [&](qint64 done, qint64 total) {
-                    if (!gate.admits(clock.elapsed(), done, total))
-                        return;
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this, progress, generation, done, total] {
-                            if (generation == m_generation)
-                                progress(done, total);
-                        },
-                        Qt::QueuedConnection);
-                };
-            }
-            std::function<void()> deliver = work(run);
-            QMetaObject::invokeMethod(
-                this, [this, generation, deliver = std::move(deliver)] { finish(generation, deliver); },
-                Qt::QueuedConnection);
-        }));
+    m_thread.reset(QThread::create([this, work = std::move(work), progress, generation] {
+        Run run{&m_cancel, {}};
+        QElapsedTimer clock;
+        ProgressGate gate(m_pace);
+        if (progress) {
+            clock.start();
+            run.progress = [&](qint64 done, qint64 total) {
+                if (!gate.admits(clock.elapsed(), done, total))
+                    return;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, progress, generation, done, total] {
+                        if (generation == m_generation)
+                            progress(done, total);
+                    },
+                    Qt::QueuedConnection);
+            };
+        }
+        std::function<void()> deliver = work(run);
+        QMetaObject::invokeMethod(
+            this, [this, generation, deliver = std::move(deliver)] { finish(generation, deliver); },
+            Qt::QueuedConnection);
+    }));
     m_thread->start();
 }
 

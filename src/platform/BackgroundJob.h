@@ -30,13 +30,13 @@ public:
     // progress here as the pace has it.
     template <typename Result>
     void start(std::function<Result(const Run &)> job, std::function<void(const Result &)> done,
-               Progress progress = {})
+               const Progress &progress = {})
     {
         launch(
             [job = std::move(job), done = std::move(done)](const Run &run) -> std::function<void()> {
                 return [done, result = job(run)] { done(result); };
             },
-            std::move(progress));
+            progress);
     }
     // The job under way is told to stop; what it returns still arrives.
     void cancel() { m_cancel.store(true); }
@@ -46,7 +46,7 @@ public:
 
 private:
     using Work = std::function<std::function<void()>(const Run &)>;
-    void launch(Work work, Progress progress);
+    void launch(Work work, const Progress &progress);
     void finish(quint64 generation, const std::function<void()> &deliver);
 
     const ProgressPace m_pace;
