@@ -1,5 +1,5 @@
 #include "RecorderRig.h"
-#include "ScratchMount.h"
+#include "DiskFaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "RecordingFixture.h"
-#include "ScratchMount.h"
+#include "DiskFaults.h"
 
 #include "ReportOptions.h"
 #include "alarms/EventsReport.h"
