@@ -7,7 +7,8 @@
 #   bash scripts/test.sh --full   the whole gate that CI runs: the plain build, one with
 #                                 AddressSanitizer + UndefinedBehaviorSanitizer and one with clang 14,
 #                                 each with all its tests (the soak in the first two), the screenshot
-#                                 of the README made again, then a minute of fuzzing per target
+#                                 of the README made again, clang-tidy over the program's code, then a
+#                                 minute of fuzzing per target
 #
 # Both install what they need first (scripts/setup.sh) and run with no display. SPECTRUMSCOPE_JOBS
 # caps the parallel jobs (default: the cores, at most 8).
@@ -29,7 +30,7 @@ git ls-files -z --cached --others --exclude-standard '*.cpp' '*.h' | xargs -0 cl
 jobs=${SPECTRUMSCOPE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -le 8 ] || jobs=8
 export QT_QPA_PLATFORM=offscreen
-# Leaks inside Qt's and fontconfig's own caches are not ours to fix.
+# fontconfig's own allocations are not ours to fix; nothing else is hidden from the leak checker.
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
@@ -64,5 +65,10 @@ build/bin/window-screenshot --check-analyzer "$analyzer_picture"
 # Without the tests' precompiled header here, so each test still includes what it uses.
 run_build build-sanitize "" -DSPECTRUMSCOPE_SANITIZE=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
 # The soak has already run under both sanitizers; this build is for clang 14 and the fuzz targets.
-run_build build-clang soak -DCMAKE_CXX_COMPILER=clang++-14 -DSPECTRUMSCOPE_SANITIZE=ON -DSPECTRUMSCOPE_FUZZ=ON
+run_build build-clang soak -DCMAKE_CXX_COMPILER=clang++-14 -DSPECTRUMSCOPE_SANITIZE=ON -DSPECTRUMSCOPE_FUZZ=ON \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+# The checks of .clang-tidy over the program's own code and headers, from that build's compile commands;
+# any finding fails the gate.
+own="^$PWD/(src|spanbar|tools)/"
+run-clang-tidy-14 -p build-clang -j "$jobs" -quiet -header-filter "$own" "$own"
 bash scripts/fuzz.sh 60

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <spanbar/SystemScrollBar.h>
+#include "SystemScrollBar.h"
 
 #include <optional>
 

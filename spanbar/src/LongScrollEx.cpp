@@ -1,4 +1,4 @@
-#include <spanbar/LongScrollEx.h>
+#include "LongScrollEx.h"
 
 #include "KeyState.h"
 

@@ -1,4 +1,4 @@
-#include <spanbar/MessageHook.h>
+#include "MessageHook.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,9 +1,9 @@
 #include <spanbar/ScrollLong.h>
 
-#include <spanbar/LongScrollEx.h>
 #include <spanbar/PropertyBag.h>
 
 #include "AboutBox.h"
+#include "LongScrollEx.h"
 
 #include <QMetaProperty>
 #include <QShowEvent>
@@ -77,7 +77,8 @@ ScrollLong::ScrollLong(qint32 scrollType, QSize defaultSizeTwips, QWidget *paren
       m_DefaultSizeTwips(defaultSizeTwips)
 {
     setFocusPolicy(Qt::TabFocus);
-    resize(sizeHint());
+    // Its own size hint: no subclass is built yet to give another.
+    resize(ScrollLong::sizeHint());
     connect(m_Host.get(), &CLongScrollEx::Scroll, this, &ScrollLong::Scroll);
     connect(m_Host.get(), &CLongScrollEx::Change, this, &ScrollLong::Change);
     connect(m_Host.get(), &CLongScrollEx::ChangePending, this,

@@ -1,4 +1,4 @@
-#include <spanbar/SystemScrollBar.h>
+#include "SystemScrollBar.h"
 
 #include "KeyState.h"
 
@@ -191,7 +191,8 @@ void SystemScrollBar::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QWidget::keyPressEvent(event);
+    // The slider's own keys would move the bar by itself, past its owner.
+    QWidget::keyPressEvent(event);  // NOLINT(bugprone-parent-virtual-call)
 }
 
 void SystemScrollBar::keyReleaseEvent(QKeyEvent *event)

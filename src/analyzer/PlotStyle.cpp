@@ -50,8 +50,8 @@ QColor gridColour(const QColor &background)
     const QColor towards = textColour(base) == QColor(Qt::black) && relativeLuminance(base) < 0.4
                                ? QColor(Qt::white)
                                : textColour(base);
-    for (double t = 0.1; t < 1.0; t += 0.05) {
-        const QColor grid = blend(base, towards, t);
+    for (int twentieths = 2; twentieths < 20; ++twentieths) {
+        const QColor grid = blend(base, towards, twentieths / 20.0);
         if (contrastRatio(grid, base) >= GridContrast)
             return grid;
     }

@@ -328,6 +328,7 @@ void MainWindow::makeAnalyzer(const AnalyzerSettings &settings)
 {
     m_analyzer = std::make_unique<AnalyzerWindow>(m_analyzerSource);
     m_analyzer->setAttribute(Qt::WA_QuitOnClose, false);
+    m_analyzer->openBeside(this);
     m_analyzer->applySettings(settings);
     connect(m_analyzer.get(), &AnalyzerWindow::passRequested, m_playback, [this](qint64 pass) {
         m_playback->showPass(static_cast<int32_t>(std::clamp<qint64>(pass, 1, INT32_MAX)));

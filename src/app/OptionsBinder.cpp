@@ -42,7 +42,7 @@ void bindCheck(QCheckBox *box, Options &options, bool (Options::*get)() const, v
 // A display-only box showing a text that follows its option.
 template <typename Changed>
 void bindText(QLineEdit *box, QWidget *focusTarget, Options &options, Changed changed,
-              std::function<QString()> shown)
+              const std::function<QString()> &shown)
 {
     box->setText(shown());
     makeDisplayOnly(box, focusTarget, shown);

@@ -109,10 +109,8 @@ void StatusStrip::layoutStatusStrip()
             break;
         const int natural = packed.room;
         packed.room = natural - over;
-        if (2 * packed.room >= natural) {
-            over = 0;
+        if (2 * packed.room >= natural)
             break;
-        }
         packed.room = 0;
         over -= natural + packed.gap;
         packed.gap = 0;

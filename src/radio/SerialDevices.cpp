@@ -6,7 +6,7 @@ QString serialDevicePath(const Profile &profile, int port)
 {
     if (port < 1)
         return {};
-    const QString configured =
+    QString configured =
         profile.readWholeProfileValue(QStringLiteral("SerialDevices"), QStringLiteral("Com%1").arg(port));
     if (configured != Profile::NotSet)
         return configured;

@@ -7,7 +7,7 @@
 namespace {
 
 // The longest level cell: ",-199".
-constexpr int LevelCellLength = 5;
+constexpr qsizetype LevelCellLength = 5;
 
 struct LevelCells {
     std::array<std::array<char, LevelCellLength>, 256> text{};
@@ -112,8 +112,8 @@ bool RtlPowerExport::add(const ScanRecord &record, const PassContext &pass)
     }
     const QByteArray prefix = isoDate(*pass.clock) + ", " + isoTime(*pass.clock) + ", ";
     // Every step in a run of its own is the longest a pass can be.
-    char *out =
-        m_output.reserve(ScanRecord::StepCount / 2 * (prefix.size() + 40) + ScanRecord::StepCount * 9);
+    char *out = m_output.reserve(ScanRecord::StepCount / 2 * (prefix.size() + 40)
+                                 + qsizetype{ScanRecord::StepCount} * 9);
     int step = 0;
     while (step < ScanRecord::StepCount) {
         if (stepState(record.LastLevels[step]) != StepState::Measured) {

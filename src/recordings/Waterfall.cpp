@@ -193,9 +193,9 @@ QImage Waterfall::image() const
     std::vector<QRgb> line(size_t(layout.data.width()));
     for (int r = 0; r < rowCount(); ++r) {
         const Row &row = m_rows[size_t(r)];
+        auto cell = line.begin();
         for (int step = 0; step < Band::StepCount; ++step)
-            std::fill_n(line.begin() + step * WaterfallLayout::CellWidth, WaterfallLayout::CellWidth,
-                        WaterfallColours::cell(row.strongest[step]));
+            cell = std::fill_n(cell, WaterfallLayout::CellWidth, WaterfallColours::cell(row.strongest[step]));
         for (int y = 0; y < layout.rowHeight; ++y) {
             auto *pixels =
                 reinterpret_cast<QRgb *>(image.scanLine(layout.data.top() + r * layout.rowHeight + y));

@@ -37,7 +37,7 @@ QString firstFreeName(const QDir &directory, const QString &name)
     const QString stem = hasExtension ? name.chopped(Extension.size()) : name;
     const QString extension = hasExtension ? name.right(Extension.size()) : QString();
     for (int n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(extension);
+        QString candidate = QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(extension);
         if (!taken.contains(candidate.toLower()))
             return candidate;
     }

@@ -20,7 +20,7 @@ class Profile {
 public:
     static inline const QString NotSet = QStringLiteral("NOT SET");
     static constexpr int ValueLimit = 99;
-    static constexpr qint64 SizeLimit = 16 * 1024 * 1024;
+    static constexpr qint64 SizeLimit = qint64{16} * 1024 * 1024;
 
     Profile() = default;
     explicit Profile(QString path) : m_path(std::move(path)) {}

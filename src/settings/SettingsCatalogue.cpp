@@ -36,7 +36,7 @@ QString SettingsCatalogue::chooseSection(const QString &setName) const
     if (setName.isEmpty())
         return DefaultSettingsSection;
     for (int slot = 1; slot <= SettingsSetSlots; ++slot) {
-        const QString section = settingsSetSection(slot);
+        QString section = settingsSetSection(slot);
         if (m_profile.readProfileValue(section, QStringLiteral("Name")) == setName)
             return section;
     }

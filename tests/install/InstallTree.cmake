@@ -16,7 +16,9 @@ set(expected
   ${LIBDIR}/libspanbar.so.1
   ${LIBDIR}/libspanbar.so
   include/spanbar/Factory.h
+  include/spanbar/PropertyBag.h
   include/spanbar/ScrollLong.h
+  include/spanbar/Version.h
   include/spanbar/spanbar_export.h
   ${LIBDIR}/cmake/SpanBar/SpanBarConfig.cmake
   ${LIBDIR}/cmake/SpanBar/SpanBarConfigVersion.cmake
@@ -42,6 +44,15 @@ endforeach()
 foreach(link libspanbar.so.1 libspanbar.so)
   if(NOT IS_SYMLINK ${PREFIX}/${LIBDIR}/${link})
     message(SEND_ERROR "${LIBDIR}/${link} is not a link")
+  endif()
+endforeach()
+
+# SpanBar's headers are its public face alone: the inner classes stay with the library's source.
+file(GLOB headers RELATIVE ${PREFIX} ${PREFIX}/include/spanbar/*)
+foreach(header IN LISTS headers)
+  list(FIND expected ${header} listed)
+  if(listed EQUAL -1)
+    message(SEND_ERROR "not a header of SpanBar's public face: ${header}")
   endif()
 endforeach()
 

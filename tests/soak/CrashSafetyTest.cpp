@@ -63,6 +63,14 @@ qint64 recordsIn(const QString &path)
     return QFileInfo(path).size() / ScanRecord::Size;
 }
 
+// The seed of the random kill moments: SPECTRUMSCOPE_CRASH_SEED replays a run's, else a fresh one.
+quint32 crashSeed()
+{
+    bool given = false;
+    const uint seed = qEnvironmentVariable("SPECTRUMSCOPE_CRASH_SEED").toUInt(&given);
+    return given ? seed : QRandomGenerator::system()->generate();
+}
+
 // The dated name a recording is kept under: its first pass's start time,
 // as "2009-10-30_16-48-49.dat".
 QString datedNameOf(const QString &path)
@@ -180,6 +188,9 @@ class CrashSafetyTest : public QObject {
 private slots:
     void initTestCase()
     {
+        const quint32 seed = crashSeed();
+        m_random.seed(seed);
+        qInfo("crash-safety: seed %u (SPECTRUMSCOPE_CRASH_SEED=%u replays its kill delays)", seed, seed);
         const std::optional<Soak::StepMagnitudes> levels =
             Soak::magnitudesOf(RadioSimProcess::stepLevels(LevelOptions));
         QVERIFY(levels);
@@ -235,7 +246,9 @@ private slots:
 
         // Killed again at any moment, a random wait's point: every completed
         // pass is on disk.
-        QTest::qWait(QRandomGenerator::global()->bounded(1500));
+        const int killDelayMs = m_random.bounded(1500);
+        qInfo("crash-safety: killed again %d ms after the new working file held a pass", killDelayMs);
+        QTest::qWait(killDelayMs);
         program.signal(SIGKILL);
         QVERIFY(program.waitForExit());
         const qint64 secondPasses = radio.receivedBytes().sliced(logBefore).count(PassStart);
@@ -392,6 +405,7 @@ private slots:
     }
 
 private:
+    QRandomGenerator m_random;
     Soak::StepMagnitudes m_levels{};
     Soak::StepMagnitudes m_otherLevels{};
 };

@@ -1,6 +1,6 @@
 #include "ScrollFixture.h"
 
-#include <spanbar/LongScrollEx.h>
+#include "LongScrollEx.h"
 
 #include <QPointer>
 

@@ -4,7 +4,8 @@
 // control raised.
 
 #include <spanbar/Factory.h>
-#include <spanbar/SystemScrollBar.h>
+
+#include "SystemScrollBar.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

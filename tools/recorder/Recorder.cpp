@@ -26,7 +26,7 @@ constexpr int HighestPort = 10;
 constexpr int ProgressBarWidth = 32;
 // A timer's interval is a 32-bit number of milliseconds: a long duration
 // is waited for an hour at a time.
-constexpr qint64 LongestWaitMs = 3600 * 1000;
+constexpr qint64 LongestWaitMs = qint64{3600} * 1000;
 const QString DeviceGone = QStringLiteral("the device went away");
 const QString SpeedText[] = {QString(), QStringLiteral("19200"), QStringLiteral("38400"),
                              QStringLiteral("57600"), QStringLiteral("115200")};

@@ -12,8 +12,6 @@
 // 32-bit range, page and positions stay exact, and only the two ends sit at
 // the slider's ends, so a drag to either end reaches it exactly.
 
-#include <spanbar/spanbar_export.h>
-
 #include <QEvent>
 #include <QScrollBar>
 
@@ -55,7 +53,7 @@ struct ScrollInfo {
 static_assert(sizeof(ScrollInfo) == 28);
 
 // WM_HSCROLL / WM_VSCROLL: the request code is the low word of WParam.
-class SPANBAR_EXPORT ScrollNotifyEvent : public QEvent {
+class ScrollNotifyEvent : public QEvent {
 public:
     static QEvent::Type HScroll();
     static QEvent::Type VScroll();
@@ -69,7 +67,7 @@ private:
     qint32 m_wParam;
 };
 
-class SPANBAR_EXPORT SystemScrollBar : public QScrollBar {
+class SystemScrollBar : public QScrollBar {
     Q_OBJECT
 
 public:

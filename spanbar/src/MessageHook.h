@@ -4,8 +4,6 @@
 // dynamic properties, "OldWindowProc" and "ObjectPointer"; they are the only
 // record of the hook, so one window procedure serves any number of widgets.
 
-#include <spanbar/spanbar_export.h>
-
 #include <QtGlobal>
 
 class QEvent;
@@ -17,24 +15,24 @@ namespace SpanBar {
 // Receives every event of the widgets hooked for it. The result is the
 // message result: what the widget's own handler answered when the sink passes
 // the event on (QObject::event's "recognised"), or the sink's own answer.
-class SPANBAR_EXPORT IMessageSink {
+class IMessageSink {
 public:
     virtual ~IMessageSink();
     virtual bool WindowProc(QWidget *hWnd, QEvent *message);
 };
 
 // Subclasses hWnd for sink unless hWnd is hooked already.
-SPANBAR_EXPORT void HookWindow(QWidget *hWnd, IMessageSink *sink);
+void HookWindow(QWidget *hWnd, IMessageSink *sink);
 // Restores the widget's own handling and removes both properties; idempotent.
-SPANBAR_EXPORT void UnhookWindow(QWidget *hWnd);
+void UnhookWindow(QWidget *hWnd);
 // Hands the event to the procedure the widget had before it was hooked.
-SPANBAR_EXPORT bool CallOldWindowProc(QWidget *hWnd, QEvent *message);
+bool CallOldWindowProc(QWidget *hWnd, QEvent *message);
 // The procedure installed by HookWindow: routes the event to the sink, drops
 // the hook of a sink that throws, and unhooks a widget that is being destroyed.
-SPANBAR_EXPORT bool HookWindowProc(QWidget *hWnd, QEvent *message);
+bool HookWindowProc(QWidget *hWnd, QEvent *message);
 
 // Where the hook reports a sink that failed; debug output is off by default.
-SPANBAR_EXPORT const QLoggingCategory &HookLog();
+const QLoggingCategory &HookLog();
 
 constexpr qint16 LoWord(qint32 value)
 {

@@ -9,16 +9,15 @@
 // moves it, while Min and Max keep what was written. Near the top of the
 // 32-bit range the thumb's page shrinks so that the thumb still reaches Max.
 
-#include <spanbar/MessageHook.h>
-#include <spanbar/SystemScrollBar.h>
-#include <spanbar/spanbar_export.h>
+#include "MessageHook.h"
+#include "SystemScrollBar.h"
 
 #include <QObject>
 #include <QPointer>
 
 namespace SpanBar {
 
-class SPANBAR_EXPORT CLongScrollEx : public QObject, public IMessageSink {
+class CLongScrollEx : public QObject, public IMessageSink {
     Q_OBJECT
 
 public:
