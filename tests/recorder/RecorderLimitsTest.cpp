@@ -1,5 +1,5 @@
-#include "RecorderRig.h"
 #include "DiskFaults.h"
+#include "RecorderRig.h"
 
 #include <QDir>
 #include <QFile>

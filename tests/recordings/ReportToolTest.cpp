@@ -1,5 +1,5 @@
-#include "RecordingFixture.h"
 #include "DiskFaults.h"
+#include "RecordingFixture.h"
 
 #include "ReportOptions.h"
 #include "alarms/EventsReport.h"
