@@ -12,6 +12,10 @@ packages=(
   # The live-scan benchmark shows the window on an X server of its own.
   xvfb
   dpkg-dev file desktop-file-utils
+  # The recorder's web view (libmicrohttpd) and its service's notifications (libsystemd); the
+  # browser, Prometheus and promtool its tests and its picture use, and python3 for the browser's
+  # DevTools protocol.
+  libmicrohttpd-dev libsystemd-dev chromium prometheus python3
   # The clang build and the fuzz targets; the sanitizer and libFuzzer runtimes are only a
   # recommendation of clang, so they are named.
   clang-14 libclang-rt-14-dev

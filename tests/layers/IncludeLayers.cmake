@@ -15,6 +15,7 @@ set(allowed_alarms "model;platform;recordings")
 set(allowed_scans "model;platform;recordings;settings")
 set(allowed_engine "model;platform;settings;radio;recordings;scans")
 set(allowed_analyzer "model;platform;recordings")
+set(allowed_server "model;platform;recordings")
 set(allowed_app "model;platform;settings;radio;recordings;display;scans;engine;analyzer")
 
 file(GLOB folders RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)

@@ -59,6 +59,11 @@ private slots:
             << words("--duration 1h30m") << "duration" << QVariant(qint64(5400));
         QTest::newRow("passes") << words("--passes 170000") << "passes" << QVariant(qint64(170000));
         QTest::newRow("quiet") << words("--quiet") << "quiet" << QVariant(true);
+        QTest::newRow("listen on a bare port")
+            << words("--listen 8080") << "listen" << QVariant("127.0.0.1 ::1 8080");
+        QTest::newRow("listen everywhere") << words("--listen=[::]:9100") << "listen" << QVariant(":: 9100");
+        QTest::newRow("token file") << words("--token-file /etc/token") << "tokenFile"
+                                    << QVariant("/etc/token");
     }
 
     void soundArgumentsAreTaken()
@@ -79,6 +84,10 @@ private slots:
             {"duration", a.durationSeconds ? QVariant(*a.durationSeconds) : QVariant()},
             {"passes", a.passes ? QVariant(*a.passes) : QVariant()},
             {"quiet", QVariant(a.quiet)},
+            {"listen", a.listen
+                           ? QVariant(a.listen->addresses.join(u' ') + u' ' + QString::number(a.listen->port))
+                           : QVariant()},
+            {"tokenFile", a.tokenFile ? QVariant(*a.tokenFile) : QVariant()},
         };
         QCOMPARE(values.value(field), expected);
     }
@@ -130,6 +139,9 @@ private slots:
         QTest::newRow("duration of centuries") << words("--duration 99999d") << "ten years";
         QTest::newRow("no passes") << words("--passes 0") << "1 or more";
         QTest::newRow("passes as words") << words("--passes many") << "1 or more";
+        QTest::newRow("listen on no port") << words("--listen 70000") << "the port is a number";
+        QTest::newRow("listen on a host name") << words("--listen survey.example:80") << "no IP address";
+        QTest::newRow("token file of no name") << words("--token-file=") << "--token-file needs a file";
     }
 
     void badArgumentsSayWhy()
@@ -167,9 +179,10 @@ private slots:
     void helpNamesEveryOption()
     {
         const QString help = recorderHelp();
-        for (const char *option : {"--device", "--speed", "--password-file", "--from", "--to", "--groups",
-                                   "--attenuation", "--data", "--profile", "--duration", "--passes",
-                                   "--quiet", "--help", "--version", "SIGTERM", "SIGHUP", "never checks"})
+        for (const char *option :
+             {"--device", "--speed", "--password-file", "--from", "--to", "--groups", "--attenuation",
+              "--data", "--profile", "--duration", "--passes", "--quiet", "--help", "--version", "--listen",
+              "--token-file", "SIGTERM", "SIGHUP", "never checks"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
     }
 

@@ -55,7 +55,9 @@ public:
     void startNewRecording();
 
     ScanEngine &engine() { return *m_engine; }
+    const Options &options() const { return m_options; }
     QString devicePath() const;
+    bool measures(const Band::ChannelGroup &group) const;
     qint64 passesCompleted() const { return m_passesCompleted; }
     bool hasFinished() const { return m_finished; }
 
@@ -83,7 +85,6 @@ private:
     void logPassCount();
     void showProgress();
     QString settingsSummary() const;
-    bool measures(const Band::ChannelGroup &group) const;
 
     RecorderLog &m_log;
     ProgramTime m_time;
