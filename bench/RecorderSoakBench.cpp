@@ -18,6 +18,8 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -81,6 +83,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     QProcess recorder;
+    // Ended with the bench, however the bench ends, its scan saved.
+    const pid_t bench = ::getpid();
+    recorder.setChildProcessModifier([bench] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != bench)
+            ::_exit(1);
+    });
     recorder.setStandardOutputFile(QProcess::nullDevice());
     recorder.setStandardErrorFile(dir.filePath(QStringLiteral("log")));
     recorder.start(QStringLiteral(RECORDER_PATH),

@@ -252,7 +252,7 @@ bool ScanRecording::writesWorkingFile() const
     return m_working && isOpenAs(workingPath());
 }
 
-DataDirectoryLock::Status ScanRecording::takeDataDirectory(QString *reason)
+DataDirectoryLock::Status ScanRecording::holdDataDirectory(QString *reason)
 {
     // A working file another program holds is that program's scan, also
     // when somebody deleted the lock file: no new one is made beside it.
@@ -266,11 +266,6 @@ DataDirectoryLock::Status ScanRecording::takeDataDirectory(QString *reason)
     const DataDirectoryLock::Status status = m_lock.acquire();
     *reason = m_lock.reason();
     return status;
-}
-
-DataDirectoryLock::Status ScanRecording::holdDataDirectory(QString *reason)
-{
-    return takeDataDirectory(reason);
 }
 
 DataDirectoryLock::LockFile ScanRecording::keepDataDirectoryLockFile(QString *reason)
@@ -298,7 +293,7 @@ QString ScanRecording::keepLeftoverAtStartUp()
     // Held only for this look unless a scan of this program holds it.
     const bool heldBefore = m_lock.isHeld();
     QString problem;
-    if (takeDataDirectory(&problem) != DataDirectoryLock::Status::Held)
+    if (holdDataDirectory(&problem) != DataDirectoryLock::Status::Held)
         return {};
     // What cannot be kept now is reported when a scan starts.
     Leftover leftover;
@@ -321,7 +316,7 @@ ScanRecording::StartResult ScanRecording::startWorking(QString *problem, Leftove
     // A working file in the directory may be another program's, open and
     // growing: without the lock nothing there is touched.
     QString reason;
-    switch (takeDataDirectory(&reason)) {
+    switch (holdDataDirectory(&reason)) {
     case DataDirectoryLock::Status::Held: break;
     case DataDirectoryLock::Status::HeldElsewhere:
         *problem = reason

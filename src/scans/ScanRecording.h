@@ -96,7 +96,6 @@ public:
 
 private:
     enum class NotKept { Delete, Leave };
-    DataDirectoryLock::Status takeDataDirectory(QString *reason);
     // The open file is the working file at its name, written by this program.
     bool writesWorkingFile() const;
     bool keepLeftoverWorkingFile(NotKept notKept, QString *problem, Leftover *leftover);

@@ -1,5 +1,5 @@
+#include "DiskFaults.h"
 #include "RecorderRig.h"
-#include "ScratchMount.h"
 
 #include <QDir>
 #include <QFile>

@@ -156,8 +156,8 @@ private slots:
         }
         QCOMPARE(recorded, completed);
 
-        // One line per event, the pass count at most once a minute, and the
-        // password never.
+        // One line per event, the pass count at most once a minute of the
+        // recorder's time, and the password never.
         log.reset();
         logFile.close();
         QFile written(logFile.fileName());
@@ -167,7 +167,7 @@ private slots:
         QVERIFY(!logText.contains(QString::fromLatin1(Password)));
         QVERIFY2(lines.size() <= LogLinesPerScan * scans + 4, qPrintable(QString::number(lines.size())));
         QVERIFY(lines.filter(QStringLiteral(" recorded, ")).size()
-                <= elapsedMs / Recorder::PassCountLogMs + 1);
+                <= elapsedMs / ProgramTime(scale).scaled(Recorder::PassCountLogMs) + 1);
         QCOMPARE(lines.filter(QStringLiteral(" saved ")).size(), dated.size());
 
         const QMap<QString, int> faults = Soak::countByKind(radio.eventKinds());

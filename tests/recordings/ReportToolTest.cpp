@@ -1,5 +1,5 @@
+#include "DiskFaults.h"
 #include "RecordingFixture.h"
-#include "ScratchMount.h"
 
 #include "ReportOptions.h"
 #include "alarms/EventsReport.h"

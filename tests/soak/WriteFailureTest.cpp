@@ -1,6 +1,6 @@
 #include "AbsentUser.h"
+#include "DiskFaults.h"
 #include "RadioSimProcess.h"
-#include "ScratchMount.h"
 #include "SoakChecks.h"
 #include "TestWindow.h"
 
@@ -10,10 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <csignal>
 #include <optional>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -39,31 +37,6 @@ const QStringList LevelOptions{
     QStringLiteral("903.0:-52"),
     QStringLiteral("--signal"),
     QStringLiteral("915.0:-45:2"),
-};
-
-// Files this process writes end at the limit; a write past it fails
-// instead of ending the process.
-class FileSizeLimitScope {
-public:
-    explicit FileSizeLimitScope(qint64 bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = static_cast<rlim_t>(bytes);
-        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimitScope()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool isSet() const { return m_set; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_set = false;
 };
 
 // radio-sim behind a link the profile names, ending a scan every so many

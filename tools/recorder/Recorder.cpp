@@ -54,8 +54,8 @@ QString speedText(int choice)
 Recorder::Recorder(const RecorderArguments &arguments, const std::optional<QByteArray> &password,
                    const QString &dataDirectory, RecorderLog &log, double timeScale, QObject *parent)
     : QObject(parent), m_log(log), m_time(timeScale), m_profile(arguments.profilePath.value_or(QString())),
-      m_passCountTimer(new QTimer(this)), m_progressTimer(new QTimer(this)),
-      m_deadlineTimer(new QTimer(this)),
+      m_passCountTimer(m_time.createTimer(this, QStringLiteral("passCountLog"), PassCountLogMs)),
+      m_progressTimer(new QTimer(this)), m_deadlineTimer(new QTimer(this)),
       m_recordingRetryTimer(m_time.createTimer(this, QStringLiteral("recordingRetry"), RecordingRetryMs)),
       m_dataDirectoryRetryTimer(
           m_time.createTimer(this, QStringLiteral("dataDirectoryRetry"), DataDirectoryRetryMs))
@@ -71,7 +71,6 @@ Recorder::Recorder(const RecorderArguments &arguments, const std::optional<QByte
     if (arguments.durationSeconds)
         m_deadline = QDeadlineTimer(*arguments.durationSeconds * 1000);
 
-    m_passCountTimer->setInterval(PassCountLogMs);
     m_progressTimer->setInterval(ProgressMs);
     m_deadlineTimer->setSingleShot(true);
     m_recordingRetryTimer->setSingleShot(true);

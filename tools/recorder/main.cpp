@@ -122,7 +122,7 @@ int main(int argc, char *argv[])
         if (profile.size() > Profile::SizeLimit) {
             printError(QStringLiteral("--profile %1 is larger than %2 MiB, which no profile is")
                            .arg(shown)
-                           .arg(Profile::SizeLimit / (1024 * 1024)));
+                           .arg(Profile::SizeLimit / (qint64(1024) * 1024)));
             return RecorderExit::BadArguments;
         }
     }

@@ -1,16 +1,20 @@
 #pragma once
 
-// File systems of a test's own: a small tmpfs that fills up, a directory
-// turned read-only under a running program, another path to a directory.
-// Only root may mount; the programs a test starts after the mounts see them.
+// Disks that fail a program on cue: file systems of a test's own (a small
+// tmpfs that fills up, a directory turned read-only under a running program,
+// another path to a directory), which only root may mount and which the
+// programs a test starts afterwards see; and a file size limit of the test's
+// process, which anyone may set.
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QString>
 
+#include <csignal>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 
 // Mounts need a namespace of this process's own, so nothing outlives it;
 // only root may make one.
@@ -81,4 +85,29 @@ public:
 private:
     QList<QByteArray> m_mounted;
     bool m_readOnlyView = false;
+};
+
+// Files this process writes end at the limit; a write past it fails
+// instead of ending the process.
+class FileSizeLimitScope {
+public:
+    explicit FileSizeLimitScope(qint64 bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimitScope()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_set = false;
 };
