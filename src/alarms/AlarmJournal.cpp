@@ -5,15 +5,10 @@
 #include <sys/uio.h>
 #include <vector>
 
-namespace {
-constexpr char WarningPriority[] = "PRIORITY=4";
-}  // namespace
-
 QList<QByteArray> alarmJournalFields(const AlarmEvent &event, const QString &recording,
                                      const QByteArray &identifier)
 {
-    QList<QByteArray> fields{"MESSAGE=" + alarmEventText(event).toUtf8(), WarningPriority,
-                             "SYSLOG_IDENTIFIER=" + identifier};
+    QList<QByteArray> fields{"SYSLOG_IDENTIFIER=" + identifier};
     for (const auto &[name, value] : alarmEventFields(event, recording))
         if (name != "SPECTRUMSCOPE_TIME")
             fields << name + '=' + value;

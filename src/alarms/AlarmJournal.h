@@ -6,9 +6,9 @@
 #include <QList>
 #include <QString>
 
-// The journal entry of an alarm event, as "FIELD=value": its line as MESSAGE at warning
-// priority, the program as SYSLOG_IDENTIFIER, and the event's fields (alarmEventFields())
-// but its time, which the journal keeps itself, so that
+// The fields of an alarm event's journal entry besides its message and priority (the log's line
+// at warning priority), as "FIELD=value": the program as SYSLOG_IDENTIFIER and the event's fields
+// (alarmEventFields()) but its time, which the journal keeps itself, so that
 // `journalctl SPECTRUMSCOPE_EVENT=alarm-begin` finds it.
 QList<QByteArray> alarmJournalFields(const AlarmEvent &event, const QString &recording,
                                      const QByteArray &identifier);
