@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alarms/MaskFile.h"
 #include "server/ListenAddress.h"
 
 #include <QString>
@@ -29,6 +30,11 @@ struct RecorderArguments {
     // --listen [ADDRESS:]PORT and --token-file: the web view, its API and its metrics.
     std::optional<ListenAddress> listen;
     std::optional<QString> tokenFile;
+    // --mask FILE, and --mask-k, --mask-m, --mask-c and --mask-h over its keys.
+    std::optional<QString> maskPath;
+    RuleValues ruleValues;
+    // --on-alarm PROGRAM [ARGS...]: the rest of the command line.
+    std::optional<QStringList> alarmHook;
     bool quiet = false;
 };
 
