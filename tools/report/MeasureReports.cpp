@@ -60,6 +60,7 @@ QByteArray PeakReport::text() const
 {
     const std::vector<Peak> peaks = findPeaks(levels(), m_criteria);
     std::vector<PeakRow> rows;
+    rows.reserve(peaks.size());
     for (const Peak &peak : peaks)
         rows.push_back({peak.step, -int(peak.level), {}});
     if (field() == LevelField::Last) {
@@ -68,6 +69,7 @@ QByteArray PeakReport::text() const
             row.time = time;
     } else if (field() == LevelField::Peak) {
         std::vector<std::pair<int, uint8_t>> readings;
+        readings.reserve(peaks.size());
         for (const Peak &peak : peaks)
             readings.emplace_back(peak.step, peak.level);
         const std::vector<qint64> passes = m_holdIndex.passesOfReadings(m_reader, pass(), readings);
