@@ -166,7 +166,7 @@ public:
     Levels levels;
     BenchSource()
     {
-        for (StepLevels *t : {&levels.last, &levels.peak, &levels.average})
+        for (StepLevels *t : {&levels.last, &levels.peak})
             t->fill(OutsideLimitsMarker);
     }
     Levels traces() const override { return levels; }
@@ -190,7 +190,7 @@ public:
 AnalyzerTraces tracesOf(int n)
 {
     const ScanRecord record = pass(n);
-    return {record.LastLevels, record.PeakLevels, record.AverageLevels, record.AverageLevels};
+    return {record.LastLevels, record.PeakLevels, tenthsOfLevels(record.AverageLevels), record.AverageLevels};
 }
 
 // Waits for the plot's next frame; the time from `start` until it is painted.
@@ -289,28 +289,46 @@ void benchPaint()
 
 void benchWaterfallAppend()
 {
-    std::printf("\nwaterfall append, per pass (Waterfall row + the kept image's row), by length so far:\n");
+    std::printf("\nwaterfall append, per pass (Waterfall row + the kept image's lines), by length so far:\n");
     Waterfall waterfall(nullptr, {});
     WaterfallImage image;
     image.setSize({1700, 420});
     const ScanRecord records[] = {pass(1), pass(2), pass(3), pass(4)};
     qint64 n = 0;
     double first = 0;
+    // A pass that joins the last row paints its lines at once; one that adds a row moves every
+    // row, which the plot shows at most every WaterfallGrowthMs: timed apart.
+    std::vector<double> wholePaints;
     for (const qint64 upTo : {10'000LL, 100'000LL, 1'000'000LL}) {
         const qint64 from = n;
-        const auto start = Clock::now();
+        double joining = 0;
+        qint64 joined = 0;
         for (; n < upTo; ++n) {
+            const auto start = Clock::now();
             waterfall.add(records[n % 4], {n + 1, std::nullopt});
+            const bool whole = image.growthRepaintsWhole(&waterfall);
             image.update(&waterfall);
+            const double ms = msSince(start);
+            if (whole) {
+                wholePaints.push_back(ms);
+            } else {
+                joining += ms;
+                ++joined;
+            }
         }
-        const double us = msSince(start) * 1000 / double(upTo - from);
+        const double us = joined > 0 ? joining * 1000 / double(joined) : 0;
         if (first == 0)
             first = us;
-        std::printf("  passes %7lld-%-8lld %8.3f us a pass   ratio to the first %5.2f (flat: O(1))\n",
-                    static_cast<long long>(from) + 1, static_cast<long long>(upTo), us, us / first);
+        std::printf(
+            "  passes %7lld-%-8lld %8.3f us a pass joining a row   ratio to the first %5.2f (flat: O(1))\n",
+            static_cast<long long>(from) + 1, static_cast<long long>(upTo), us, us / first);
     }
-    std::printf("  rows %d, %lld passes a row, the image painted whole %lld times\n", waterfall.rowCount(),
-                static_cast<long long>(waterfall.passesPerRow()), static_cast<long long>(image.fullPaints()));
+    std::printf("  rows %d, %lld passes a row, a new row %zu times\n", waterfall.rowCount(),
+                static_cast<long long>(waterfall.passesPerRow()), wholePaints.size());
+    const double wholeMs = median(wholePaints);
+    row("a new row: the image painted afresh (median)", wholeMs, "ms", FrameTargetMs);
+    std::printf("  at most every %d ms during a scan: at most %.2f %% of a core\n",
+                AnalyzerPlot::WaterfallGrowthMs, wholeMs * 100 / AnalyzerPlot::WaterfallGrowthMs);
 }
 
 void benchRecording(const QString &directory)

@@ -18,23 +18,31 @@ install(FILES packaging/spectrumscope.svg DESTINATION ${CMAKE_INSTALL_DATAROOTDI
 file(GLOB userManual CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/manual/*.md)
 function(install_user_documents docDir)
   install(FILES README.md DESTINATION ${docDir} ${ARGN})
-  install(FILES docs/screenshot.png docs/analyzer.png docs/radio-sim.md docs/spanbar.md
+  install(FILES docs/screenshot.png docs/analyzer.png docs/web-view.png docs/radio-sim.md docs/spanbar.md
           DESTINATION ${docDir}/docs ${ARGN})
   install(FILES ${userManual} DESTINATION ${docDir}/docs/manual ${ARGN})
 endfunction()
 install_user_documents(${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope)
 
 install(TARGETS spectrumscope-record RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT recorder)
-# The service names the program by its installed path, which only the
-# install itself knows: the package's prefix differs from the build's.
-set(recorderUnit spectrumscope-record@.service)
-install(CODE "
-  file(READ [[${PROJECT_SOURCE_DIR}/packaging/${recorderUnit}]] unit)
-  string(REPLACE @BINDIR@ \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" unit \"\${unit}\")
-  file(WRITE [[${CMAKE_BINARY_DIR}/packaging/${recorderUnit}]] \"\${unit}\")
-  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE
-       FILES [[${CMAKE_BINARY_DIR}/packaging/${recorderUnit}]])
-" COMPONENT recorder)
+# The service and the drop-in of its web view name the program by its installed path, which
+# only the install itself knows: the package's prefix differs from the build's.
+foreach(unitFile spectrumscope-record@.service:lib/systemd/system
+                 web-view.conf:${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope-record)
+  string(REPLACE ":" ";" unitFile ${unitFile})
+  list(GET unitFile 0 name)
+  list(GET unitFile 1 destination)
+  install(CODE "
+    file(READ [[${PROJECT_SOURCE_DIR}/packaging/${name}]] unit)
+    string(REPLACE @BINDIR@ \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" unit \"\${unit}\")
+    file(WRITE [[${CMAKE_BINARY_DIR}/packaging/${name}]] \"\${unit}\")
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${destination}\" TYPE FILE
+         FILES [[${CMAKE_BINARY_DIR}/packaging/${name}]])
+  " COMPONENT recorder)
+endforeach()
+# Prometheus' side of many recorders: a scrape example and the alert rules with their tests.
+install(DIRECTORY packaging/prometheus DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope-record
+        COMPONENT recorder)
 install_user_documents(${CMAKE_INSTALL_DATAROOTDIR}/doc/spectrumscope-record COMPONENT recorder)
 
 set(CPACK_PACKAGE_NAME spectrumscope)
@@ -67,7 +75,8 @@ set(CPACK_DEBIAN_RECORDER_DESCRIPTION "Headless recorder of SpectrumScope survey
 spectrumscope-record scans a Carrylink SS 900 MHz radio on a serial line for days without a
 window, records every pass as the SpectrumScope window does and reconnects after every fault.
 It needs no GUI library. A systemd service, spectrumscope-record@.service, runs one recorder per
-radio as the system user spectrumscope.")
+radio as the system user spectrumscope. With --listen it serves a live web page, a JSON API and
+Prometheus metrics of its survey, read-only.")
 # The maintainer scripts create the service's user.
 set(CPACK_DEBIAN_RECORDER_PACKAGE_DEPENDS adduser)
 set(CPACK_DEBIAN_RECORDER_PACKAGE_CONTROL_EXTRA

@@ -6,10 +6,16 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
+  # The recorder's alarm events in the systemd journal (sd_journal_send).
+  libsystemd-dev
   libgl-dev fonts-dejavu-core
   # The live-scan benchmark shows the window on an X server of its own.
   xvfb
   dpkg-dev file desktop-file-utils
+  # The recorder's web view (libmicrohttpd) and its service's notifications (libsystemd); the
+  # browser, Prometheus and promtool its tests and its picture use, and python3 for the browser's
+  # DevTools protocol.
+  libmicrohttpd-dev libsystemd-dev chromium prometheus python3
   # The clang build and the fuzz targets; the sanitizer and libFuzzer runtimes are only a
   # recommendation of clang, so they are named.
   clang-14 libclang-rt-14-dev

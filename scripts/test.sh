@@ -10,6 +10,10 @@
 #                                 of the README made again, clang-tidy over the program's code, then a
 #                                 minute of fuzzing per target
 #
+# The tests of chromium, Prometheus, promtool and systemd-analyze run where those are installed
+# (scripts/setup.sh installs them); the quick run lists any it skipped at its end, the full gate
+# fails them.
+#
 # Both install what they need first (scripts/setup.sh) and run with no display. SPECTRUMSCOPE_JOBS
 # caps the parallel jobs (default: the cores, at most 8).
 set -euo pipefail
@@ -54,14 +58,20 @@ if [ "$full" -eq 0 ]; then
   exit 0
 fi
 
+# The tests of real programs the build does not make (chromium, Prometheus, promtool,
+# systemd-analyze) fail here when one is missing, instead of being skipped.
+export SPECTRUMSCOPE_FULL_GATE=1
 run_build build ""
-# The README's pictures are made from the plain build's windows; fresh ones must come out whole.
+# The README's pictures are made from the plain build's windows and browser; fresh ones must come
+# out whole.
 picture=build/screenshot-check.png
 analyzer_picture=build/analyzer-check.png
-rm -f "$picture" "$analyzer_picture"
-bash scripts/screenshot.sh "$picture" "$analyzer_picture"
+web_picture=build/web-view-check.png
+rm -f "$picture" "$analyzer_picture" "$web_picture"
+bash scripts/screenshot.sh "$picture" "$analyzer_picture" "$web_picture"
 build/bin/window-screenshot --check "$picture"
 build/bin/window-screenshot --check-analyzer "$analyzer_picture"
+file "$web_picture" | grep -q 'PNG image data, 1000 x' || { echo "$web_picture is no picture of the web view" >&2; exit 1; }
 # Without the tests' precompiled header here, so each test still includes what it uses.
 run_build build-sanitize "" -DSPECTRUMSCOPE_SANITIZE=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
 # The soak has already run under both sanitizers; this build is for clang 14 and the fuzz targets.

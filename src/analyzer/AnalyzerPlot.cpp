@@ -76,6 +76,8 @@ AnalyzerPlot::AnalyzerPlot(QWidget *parent) : QWidget(parent)
     m_frameTimer->setSingleShot(true);
     connect(m_frameTimer, &QTimer::timeout, this, &AnalyzerPlot::onFrame);
     m_sinceFrame.start();
+    m_waterfallGrowthTimer->setSingleShot(true);
+    connect(m_waterfallGrowthTimer, &QTimer::timeout, this, &AnalyzerPlot::requestFrame);
     updateTimeLabels();
     relayout();
 }
@@ -206,6 +208,15 @@ void AnalyzerPlot::setMarkers(const Markers &markers)
     scheduleFrame(m_scene.layout.spectrum);
 }
 
+void AnalyzerPlot::selectMarker(int index)
+{
+    if (index < 0 || index >= Markers::Count)
+        return;
+    Markers markers = m_markers;
+    markers.selected = index;
+    changeMarkers(markers);
+}
+
 void AnalyzerPlot::changeMarkers(const Markers &markers)
 {
     if (markers == m_markers)
@@ -271,7 +282,11 @@ void AnalyzerPlot::updateTimeLabels()
         const int line = m_waterfallImage.linesOfRow(row).first;
         if (line - lastLine < spacing)
             continue;
-        m_timeLabels.push_back({line, timeText(m_waterfall->row(row), format)});
+        // Passes less than a second apart: one label for the second they share.
+        QString text = timeText(m_waterfall->row(row), format);
+        if (!m_timeLabels.empty() && m_timeLabels.back().text == text)
+            continue;
+        m_timeLabels.push_back({line, std::move(text)});
         lastLine = line;
     }
 }
@@ -354,16 +369,21 @@ void AnalyzerPlot::onFrame()
 QRegion AnalyzerPlot::prepareLayers()
 {
     QRegion changed;
-    if (m_waterfallDirty) {
+    if (m_waterfallDirty && m_waterfallImage.growthRepaintsWhole(m_waterfall)
+        && m_sinceWaterfallRepaint.isValid() && m_sinceWaterfallRepaint.elapsed() < WaterfallGrowthMs) {
+        if (!m_waterfallGrowthTimer->isActive())
+            m_waterfallGrowthTimer->start(int(WaterfallGrowthMs - m_sinceWaterfallRepaint.elapsed()));
+    } else if (m_waterfallDirty) {
         m_waterfallDirty = false;
         const std::vector<TimeLabel> labels = m_timeLabels;
         m_waterfallImage.update(m_waterfall);
         updateTimeLabels();
         const WaterfallImage::Change &change = m_waterfallImage.lastChange();
         const QRect &area = m_scene.layout.waterfall;
-        if (change.whole)
+        if (change.whole) {
             changed += waterfallArea();
-        else if (change.first <= change.last)
+            m_sinceWaterfallRepaint.start();
+        } else if (change.first <= change.last)
             changed +=
                 QRect(area.left(), area.top() + change.first, area.width(), change.last - change.first + 1);
         if (labels != m_timeLabels)
@@ -424,6 +444,10 @@ void AnalyzerPlot::paintEvent(QPaintEvent *event)
             paintMarkers(painter, m_scene, m_markers, m_traces);
         if (m_drag == Drag::Range)
             paintPickedRange(painter, m_scene, m_pressPosition.x(), m_rangeEnd);
+    }
+    if (hasFocus() && event->region().intersects(focusFrameArea())) {
+        painter.setClipping(false);
+        paintFocusFrame(painter, rect(), palette().color(QPalette::Highlight), focusFrameWidth(font()));
     }
 }
 
@@ -586,10 +610,6 @@ void AnalyzerPlot::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Left: moveMarker(markers, markers.selected, -steps); break;
     case Qt::Key_Right: moveMarker(markers, markers.selected, steps); break;
-    case Qt::Key_1:
-    case Qt::Key_2:
-    case Qt::Key_3:
-    case Qt::Key_4: markers.selected = event->key() - Qt::Key_1; break;
     case Qt::Key_Plus:
     case Qt::Key_Equal: changeView(Zoom::zoomedAbout(m_scene.view, m_scene.view.centreMHz(), 0.5)); return;
     case Qt::Key_Minus: changeView(Zoom::zoomedAbout(m_scene.view, m_scene.view.centreMHz(), 2.0)); return;
@@ -597,6 +617,24 @@ void AnalyzerPlot::keyPressEvent(QKeyEvent *event)
     default: QWidget::keyPressEvent(event); return;
     }
     changeMarkers(markers);
+}
+
+void AnalyzerPlot::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    scheduleFrame(focusFrameArea());
+}
+
+void AnalyzerPlot::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    scheduleFrame(focusFrameArea());
+}
+
+QRegion AnalyzerPlot::focusFrameArea() const
+{
+    const int width = focusFrameWidth(font());
+    return QRegion(rect()) - rect().adjusted(width, width, -width, -width);
 }
 
 void AnalyzerPlot::contextMenuEvent(QContextMenuEvent *event)

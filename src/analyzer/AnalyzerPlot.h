@@ -24,14 +24,17 @@ class Waterfall;
 // The mouse: the wheel zooms about the pointer, a drag along the frequency axis picks a range,
 // a drag in the spectrum pans, a double click shows the whole band, a click places the selected
 // marker and a drag moves the marker under the pointer; a click on the group strip shows that
-// group, a click on the waterfall asks for the row's first pass. The keys: Left and Right move
-// the selected marker a step (with Shift ten), 1-4 select a marker, + and - zoom, Home shows
-// the whole band.
+// group, a click on the waterfall asks for the row's first pass. The keys, while it has the
+// focus (shown by a frame): Left and Right move the selected marker a step (with Shift ten), +
+// and - zoom, Home shows the whole band.
 class AnalyzerPlot : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int FrameMs = 16;
+    // A new row of the waterfall moves every row and repaints its whole area: during a scan
+    // that brings passes faster than this, the rows gained are shown together at most this often.
+    static constexpr int WaterfallGrowthMs = 500;
 
     explicit AnalyzerPlot(QWidget *parent = nullptr);
 
@@ -47,6 +50,8 @@ public:
     const FrequencyView &view() const { return m_scene.view; }
     void setMarkers(const Markers &markers);
     const Markers &markers() const { return m_markers; }
+    // The user chose marker `index` (0-3) for the keys and clicks to move.
+    void selectMarker(int index);
 
     // The waterfall to show, or nullptr; it must outlive its use here. Tell the plot when it
     // took passes.
@@ -57,6 +62,7 @@ public:
 
     const PlotScene &scene() const { return m_scene; }
     const WaterfallImage &waterfallImage() const { return m_waterfallImage; }
+    const std::vector<TimeLabel> &timeLabels() const { return m_timeLabels; }
     // The step under a widget x, and the first pass of the waterfall row under a widget y (0: none).
     int stepAtX(double x) const;
     qint64 passAtY(int y) const;
@@ -85,6 +91,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -94,6 +102,7 @@ private:
     void requestFrame();
     QRect waterfallArea() const;
     QRect pickingArea() const;
+    QRegion focusFrameArea() const;
     void onFrame();
     // Brings the kept layers up to date; returns what they changed.
     QRegion prepareLayers();
@@ -121,6 +130,8 @@ private:
     QRegion m_dirtyRegion;
     QTimer *m_frameTimer = new QTimer(this);
     QElapsedTimer m_sinceFrame;
+    QTimer *m_waterfallGrowthTimer = new QTimer(this);
+    QElapsedTimer m_sinceWaterfallRepaint;
     qint64 m_framesPainted = 0;
 
     Drag m_drag = Drag::None;

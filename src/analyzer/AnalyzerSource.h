@@ -22,7 +22,10 @@ class AnalyzerSource : public QObject {
 
 public:
     struct Levels {
-        StepLevels last{}, peak{}, average{};
+        StepLevels last{}, peak{};
+        // Live, the average since the last reset to 0.1 dB; of a pass looked back at, its
+        // record's.
+        StepTenths average{};
     };
     // Frequency limits in tenths of a MHz (8958 is 895.8 MHz), inclusive.
     struct Limits {

@@ -6,6 +6,8 @@
 #include "analyzer/ElidedLabel.h"
 #include "analyzer/MarkerPanel.h"
 #include "analyzer/PeakPanel.h"
+#include "analyzer/PlotPainter.h"
+#include "analyzer/WindowPlacement.h"
 #include "recordings/ReportText.h"
 
 #include <QCheckBox>
@@ -24,21 +26,12 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
-
-QIcon swatch(const QColor &colour, int size, Qt::PenStyle style = Qt::SolidLine)
-{
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(QPen(colour, std::max(2, size / 6), style));
-    painter.drawLine(0, size / 2, size, size / 2);
-    return QIcon(pixmap);
-}
 
 // Where a stored geometry goes: as it is when some of it lies on a screen; else, as the screens
 // are not those it was kept on, onto the primary screen.
@@ -178,12 +171,12 @@ void AnalyzerWindow::buildControls()
     rangeRow->addWidget(m_fullBandButton);
     rangeRow->addWidget(m_rangeError, 1);
 
-    auto *tabs = new QTabWidget;
+    auto *tabs = m_tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("tabAnalyzer"));
     tabs->addTab(m_markerPanel, tr("Markers"));
     tabs->addTab(m_peakPanel, tr("Peaks"));
     tabs->addTab(m_groupPanel, tr("Channel groups"));
-    auto *splitter = new QSplitter(Qt::Vertical);
+    auto *splitter = m_splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(m_plot);
     splitter->addWidget(tabs);
     // Only the tab on show is kept up to date; another is filled as it comes to the front.
@@ -191,10 +184,10 @@ void AnalyzerWindow::buildControls()
         refreshTables();
         refreshAdvice();
     });
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 1);
-    // The tables get room for a few rows; the plot the rest.
-    splitter->setSizes({620, 340});
+    // The tables keep the height that shows the four markers whole; the plot takes the rest, and
+    // whatever a larger window adds.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
     splitter->setChildrenCollapsible(false);
 
     auto *layout = new QVBoxLayout(this);
@@ -226,6 +219,11 @@ void AnalyzerWindow::buildControls()
     connect(m_applyRangeButton, &QPushButton::clicked, this, &AnalyzerWindow::applyTypedRange);
     connect(m_rangeFirstEdit, &QLineEdit::returnPressed, this, &AnalyzerWindow::applyTypedRange);
     connect(m_rangeSecondEdit, &QLineEdit::returnPressed, this, &AnalyzerWindow::applyTypedRange);
+    // 1-4 choose a marker wherever the focus is in the window, but in a text field.
+    for (int i = 0; i < Markers::Count; ++i) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::Key_1 + i), this);
+        connect(shortcut, &QShortcut::activated, this, [this, i] { m_plot->selectMarker(i); });
+    }
     connect(m_savePictureButton, &QPushButton::clicked, this, &AnalyzerWindow::choosePicturePath);
     connect(m_copyPictureButton, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setImage(picture()); });
@@ -305,11 +303,18 @@ void AnalyzerWindow::applyDisplay()
     m_plot->setLevelRange(levels.topDbm, levels.bottomDbm);
     const AnalyzerSource::Limits limits = m_source->frequencyLimits();
     m_plot->setGroups(m_source->groupsSelected(), groupsInsideLimits(limits.lowTenths, limits.highTenths));
-    const int size = QFontMetrics(font()).height();
-    m_showLastBox->setIcon(swatch(colours.last, size));
-    m_showPeakBox->setIcon(swatch(colours.peak, size));
-    m_showAverageBox->setIcon(swatch(colours.average, size));
-    m_showMinBox->setIcon(swatch(colours.min, size, Qt::DashLine));
+    // Twice as wide as a line of text is high, shown at that size, so a dash reads at any font.
+    const int height = QFontMetrics(font()).height();
+    const QSize size(2 * height, height);
+    const std::pair<QCheckBox *, QPixmap> swatches[] = {
+        {m_showLastBox, legendSwatch(colours.last, size, Qt::SolidLine)},
+        {m_showPeakBox, legendSwatch(colours.peak, size, Qt::SolidLine)},
+        {m_showAverageBox, legendSwatch(colours.average, size, Qt::SolidLine)},
+        {m_showMinBox, legendSwatch(colours.min, size, Qt::DashLine)}};
+    for (const auto &[box, pixmap] : swatches) {
+        box->setIconSize(size);
+        box->setIcon(QIcon(pixmap));
+    }
     refreshAdvice();
 }
 
@@ -346,9 +351,33 @@ void AnalyzerWindow::scheduleTables()
 void AnalyzerWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!std::exchange(m_placed, true))
+        placeBesideWindow();
+    if (!std::exchange(m_shownBefore, true)) {
+        // Laid out at its size now: the tables take what shows the markers whole.
+        const int tables = m_tabs->minimumSizeHint().height();
+        m_splitter->setSizes({m_splitter->height() - m_splitter->handleWidth() - tables, tables});
+    }
     refreshPlot();
     refreshAdvice();
     refreshTables();
+}
+
+void AnalyzerWindow::placeBesideWindow()
+{
+    if (!m_besideWindow || !m_besideWindow->isVisible())
+        return;
+    const QScreen *screen = m_besideWindow->screen();
+    // This window's frame is not there until it is shown: it takes the other's measure.
+    const QSize frameExtra = m_besideWindow->frameGeometry().size() - m_besideWindow->size();
+    const int gap = QFontMetrics(font()).height() / 2;
+    const std::optional<QRect> frame =
+        ::placeBeside(m_besideWindow->frameGeometry(), size() + frameExtra, minimumSizeHint() + frameExtra,
+                      screen->availableGeometry(), gap);
+    if (!frame)
+        return;
+    move(frame->topLeft());
+    resize(frame->size() - frameExtra);
 }
 
 void AnalyzerWindow::closeEvent(QCloseEvent *event)
@@ -374,6 +403,7 @@ void AnalyzerWindow::refreshPlot()
     traces.last = levels.last;
     traces.peak = levels.peak;
     traces.average = levels.average;
+    traces.averageOfRecord = m_source->shownPass() > 0;
     traces.min = m_source->shownPass() > 0 ? m_replayMin.value_or(StepLevels{}) : m_liveMin.levels();
     m_plot->setTraces(traces);
     scheduleTables();
@@ -462,13 +492,14 @@ void AnalyzerWindow::refreshAdvice()
     if (!m_groupPanel->isVisible())
         return;
     if (!m_analysis) {
-        m_groupPanel->showAdvice({}, 0);
+        m_groupPanel->showAdvice({}, tr("No passes yet."), 0);
         return;
     }
     const AnalyzerSource::Limits limits = m_source->frequencyLimits();
     const OccupancyReport report = m_analysis->occupancy().report(m_groupPanel->thresholdDbm());
-    m_groupPanel->showAdvice(channelAdvice(report, groupsInsideLimits(limits.lowTenths, limits.highTenths)),
-                             report.passes);
+    const std::vector<GroupAdvice> advice =
+        channelAdvice(report, groupsInsideLimits(limits.lowTenths, limits.highTenths));
+    m_groupPanel->showAdvice(advice, adviceSentence(advice, report), report.passes);
 }
 
 void AnalyzerWindow::refreshStatus()
@@ -503,13 +534,19 @@ void AnalyzerWindow::refreshRangeEntry()
     const bool centreSpan = m_rangeModeChoice->currentIndex() == 1;
     m_rangeFirstLabel->setText(centreSpan ? tr("Centre") : tr("Start"));
     m_rangeSecondLabel->setText(centreSpan ? tr("Span") : tr("Stop"));
-    m_rangeFirstEdit->setText(Zoom::mhzText(centreSpan ? view.centreMHz() : view.startMHz));
-    m_rangeSecondEdit->setText(Zoom::mhzText(centreSpan ? view.spanMHz() : view.stopMHz));
+    m_shownRange = {Zoom::entryText(centreSpan ? view.centreMHz() : view.startMHz),
+                    Zoom::entryText(centreSpan ? view.spanMHz() : view.stopMHz)};
+    m_rangeFirstEdit->setText(m_shownRange.first);
+    m_rangeSecondEdit->setText(m_shownRange.second);
     m_rangeError->setFullText({});
 }
 
 void AnalyzerWindow::applyTypedRange()
 {
+    if (m_shownRange == std::pair(m_rangeFirstEdit->text(), m_rangeSecondEdit->text())) {
+        m_rangeError->setFullText({});
+        return;
+    }
     const bool centreSpan = m_rangeModeChoice->currentIndex() == 1;
     const Zoom::TypedRange typed =
         centreSpan ? Zoom::parseCentreSpan(m_rangeFirstEdit->text(), m_rangeSecondEdit->text())
@@ -571,8 +608,10 @@ AnalyzerSettings AnalyzerWindow::settings() const
 
 void AnalyzerWindow::applySettings(const AnalyzerSettings &settings)
 {
-    if (!settings.geometry.isNull())
+    if (!settings.geometry.isNull()) {
         setGeometry(onAScreen(settings.geometry));
+        m_placed = true;
+    }
     m_plot->setView(settings.view);
     m_showLastBox->setChecked(settings.traces.last);
     m_showPeakBox->setChecked(settings.traces.peak);

@@ -23,6 +23,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
+class QTabWidget;
 
 // "SpectrumScope Analyzer": a second, resizable window on the spectrum, fed by an AnalyzerSource
 // alone. It shows the plot (spectrum and waterfall), the markers, the peak table and the
@@ -46,6 +48,9 @@ public:
     // What the profile keeps of the window; Open says whether it is shown now.
     AnalyzerSettings settings() const;
     void applySettings(const AnalyzerSettings &settings);
+    // Unless the settings gave it a place, the window opens beside this one, on its screen,
+    // where there is room.
+    void openBeside(const QWidget *window) { m_besideWindow = window; }
 
     // Writes the view as a PNG picture; false, with the reason in the status line, when it
     // could not.
@@ -85,11 +90,14 @@ private:
     void updateReplayMin();
     void applyTypedRange();
     void choosePicturePath();
+    void placeBesideWindow();
     std::vector<PeakRow> peakRows();
     QString passTime(qint64 pass);
 
     AnalyzerSource *m_source;
     AnalyzerPlot *m_plot;
+    QSplitter *m_splitter;
+    QTabWidget *m_tabs;
     MarkerPanel *m_markerPanel;
     PeakPanel *m_peakPanel;
     ChannelGroupPanel *m_groupPanel;
@@ -107,6 +115,9 @@ private:
     std::optional<StepLevels> m_replayMin;
     QHash<quint64, qint64> m_readingPasses;  // (pass k, step, level) -> pass of the reading
     QString m_pictureError;
+    // What the range entry shows of the view: while it is unchanged, "Show" leaves the view as
+    // it is rather than as the figures round it.
+    std::pair<QString, QString> m_shownRange;
 
     // While hidden the window keeps the live min hold and follows the recording, and shows the
     // rest once it is shown again.
@@ -116,4 +127,7 @@ private:
     int m_refreshDue = 0;
     bool m_analysisGrew = false;
     bool m_peaksStale = true;
+    bool m_shownBefore = false;
+    bool m_placed = false;
+    const QWidget *m_besideWindow = nullptr;
 };

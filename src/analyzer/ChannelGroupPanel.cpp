@@ -1,6 +1,5 @@
 #include "analyzer/ChannelGroupPanel.h"
 
-#include "analyzer/ElidedLabel.h"
 #include "analyzer/TableItems.h"
 
 #include <QHBoxLayout>
@@ -24,19 +23,29 @@ double dbmKey(const std::optional<int> &dbm)
 }  // namespace
 
 ChannelGroupPanel::ChannelGroupPanel(QWidget *parent)
-    : QWidget(parent), m_thresholdSpin(new QSpinBox), m_summary(new ElidedLabel), m_table(new QTableWidget)
+    : QWidget(parent), m_thresholdSpin(new QSpinBox), m_summary(new QLabel), m_table(new QTableWidget)
 {
     m_thresholdSpin->setObjectName(QStringLiteral("udThreshold"));
     m_table->setObjectName(QStringLiteral("tblChannelGroups"));
     m_thresholdSpin->setRange(-199, -1);
     m_thresholdSpin->setSuffix(tr(" dBm"));
     m_thresholdSpin->setValue(DefaultOccupancyThresholdDbm);
+    m_summary->setObjectName(QStringLiteral("lblChannelAdvice"));
+    // The sentence wraps rather than being cut in a narrow window.
+    m_summary->setWordWrap(true);
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *controls = new QHBoxLayout;
     controls->addWidget(new QLabel(tr("Busy at or above")));
     controls->addWidget(m_thresholdSpin);
     controls->addWidget(m_summary, 1);
-    setUpAnalyzerTable(m_table, {tr("Rank"), tr("Group"), tr("MHz"), tr("Passes"), tr("Busy %"),
-                                 tr("Max dBm"), tr("Median dBm"), tr("P90 dBm"), tr("Usable")});
+    setUpAnalyzerTable(m_table,
+                       {tr("Rank"), tr("Group"), tr("MHz"), tr("Passes"), tr("Busy %"), tr("Max dBm"),
+                        tr("Median dBm"), tr("P90 dBm"), tr("Busy step MHz"), tr("Usable")});
+    m_table->horizontalHeaderItem(8)->setToolTip(
+        tr("How far beyond the group's edge the nearest step busy in at least %1 % of its passes lies "
+           "(empty: none within a group's width); among groups equal in the other figures, the farther "
+           "ranks first")
+            .arg(BusyStepPercent));
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(0, Qt::AscendingOrder);
     auto *layout = new QVBoxLayout(this);
@@ -56,19 +65,20 @@ void ChannelGroupPanel::setThresholdDbm(int dbm)
     m_thresholdSpin->setValue(dbm);
 }
 
-void ChannelGroupPanel::showAdvice(const std::vector<GroupAdvice> &advice, qint64 passes)
+void ChannelGroupPanel::showAdvice(const std::vector<GroupAdvice> &advice, const QString &sentence,
+                                   qint64 passes)
 {
-    m_summary->setFullText(
-        passes > 0
-            ? tr("Passes: %1. Cleanest first; the usable groups lie inside the frequency limits.").arg(passes)
-            : tr("No passes yet."));
+    m_summary->setText(sentence);
     m_table->setSortingEnabled(false);
     m_table->setRowCount(passes > 0 ? int(advice.size()) : 0);
     for (int r = 0; passes > 0 && r < int(advice.size()); ++r) {
         const GroupAdvice &group = advice[size_t(r)];
         const OccupancyFigures &f = group.figures;
         const bool measured = f.passesMeasured > 0;
-        m_table->setItem(r, 0, new SortableItem(QString::number(r + 1), r + 1));
+        // The groups not ranked keep their order after the ranked ones.
+        m_table->setItem(r, 0,
+                         new SortableItem(group.rank > 0 ? QString::number(group.rank) : QString(),
+                                          group.rank > 0 ? group.rank : SortableItem::Missing + r));
         m_table->setItem(r, 1,
                          new SortableItem(QString::fromLatin1(Band::ChannelGroups[size_t(group.group)].name),
                                           group.group));
@@ -81,7 +91,14 @@ void ChannelGroupPanel::showAdvice(const std::vector<GroupAdvice> &advice, qint6
         m_table->setItem(r, 5, new SortableItem(dbmCell(f.maxDbm), dbmKey(f.maxDbm)));
         m_table->setItem(r, 6, new SortableItem(dbmCell(f.medianDbm), dbmKey(f.medianDbm)));
         m_table->setItem(r, 7, new SortableItem(dbmCell(f.percentile90Dbm), dbmKey(f.percentile90Dbm)));
-        m_table->setItem(r, 8, new SortableItem(group.usable ? tr("yes") : tr("outside the limits")));
+        const auto &near = group.nearestBusyMHz;
+        m_table->setItem(r, 8,
+                         new SortableItem(near ? QString::number(*near, 'f', 1) : QString(),
+                                          near ? -*near : -SortableItem::Missing));
+        const QString standing = !group.usable ? tr("outside the limits")
+                                 : measured    ? tr("yes")
+                                               : tr("not measured");
+        m_table->setItem(r, 9, new SortableItem(standing));
     }
     m_table->setSortingEnabled(true);
     m_table->resizeColumnsToContents();

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class ElidedLabel;
+class QLabel;
 class QSpinBox;
 class QTableWidget;
 
@@ -15,7 +15,8 @@ class ChannelGroupPanel : public QWidget {
 
 public:
     explicit ChannelGroupPanel(QWidget *parent = nullptr);
-    void showAdvice(const std::vector<GroupAdvice> &advice, qint64 passes);
+    // The groups in their order, with the sentence naming the cleanest.
+    void showAdvice(const std::vector<GroupAdvice> &advice, const QString &sentence, qint64 passes);
     int thresholdDbm() const;
     void setThresholdDbm(int dbm);
 
@@ -24,6 +25,6 @@ signals:
 
 private:
     QSpinBox *m_thresholdSpin;
-    ElidedLabel *m_summary;
+    QLabel *m_summary;
     QTableWidget *m_table;
 };

@@ -160,3 +160,11 @@ QString Zoom::mhzText(double mhz)
 {
     return QString::number(mhz, 'f', 1);
 }
+
+QString Zoom::entryText(double mhz)
+{
+    QString text = QString::number(std::round(mhz * 1000.0) / 1000.0, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 2)
+        text.chop(1);
+    return text;
+}

@@ -63,7 +63,10 @@ struct TypedRange {
 };
 TypedRange parseStartStop(const QString &start, const QString &stop);
 TypedRange parseCentreSpan(const QString &centre, const QString &span);
-// "915.0": the figure a range entry shows.
+// "915.0": a step's frequency.
 QString mhzText(double mhz);
+// The figure a range entry shows, to the kHz so a view moved by the wheel or a drag reads back
+// as it is: "915.0", "905.05", "903.125".
+QString entryText(double mhz);
 
 }  // namespace Zoom

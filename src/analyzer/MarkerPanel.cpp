@@ -12,11 +12,17 @@
 
 namespace {
 
-constexpr int NameColumn = 0;
+constexpr int NameColumn = 0, AverageColumn = 4;
 
 QString levelCell(const std::optional<int> &dbm)
 {
     return dbm ? QString::number(*dbm) : QString();
+}
+
+// A pass looked back at has its record's average, in whole dB.
+QString averageCell(const std::optional<double> &dbm, bool ofRecord)
+{
+    return dbm ? QString::number(*dbm, 'f', ofRecord ? 0 : 1) : QString();
 }
 
 }  // namespace
@@ -51,6 +57,7 @@ MarkerPanel::MarkerPanel(QWidget *parent)
     setUpAnalyzerTable(m_table, {tr("Marker"), tr("MHz"), tr("Last dBm"), tr("Peak dBm"), tr("Average dBm"),
                                  tr("Min dBm"), tr("Delta to 1"), tr("Shown")});
     m_table->setRowCount(Markers::Count);
+    fitTableHeight();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(controls);
@@ -77,6 +84,18 @@ MarkerPanel::MarkerPanel(QWidget *parent)
             [this](int row, int) { edit([row](Markers &m) { m.selected = row; }); });
 }
 
+// The four markers always show whole.
+void MarkerPanel::fitTableHeight()
+{
+    m_table->setMinimumHeight(tableHeightForRows(m_table, Markers::Count));
+}
+
+void MarkerPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitTableHeight();
+}
+
 void MarkerPanel::edit(const std::function<void(Markers &)> &change)
 {
     Markers markers = m_markers;
@@ -87,7 +106,7 @@ void MarkerPanel::edit(const std::function<void(Markers &)> &change)
 void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &traces, const FrequencyView &view)
 {
     m_markers = markers;
-    Shown shown{markers, {}, {}};
+    Shown shown{markers, {}, {}, traces.averageOfRecord};
     for (int i = 0; i < Markers::Count; ++i) {
         const auto step = size_t(markers.marker[size_t(i)].step);
         shown.levels[size_t(i)] = {traces.last[step], traces.peak[step], traces.average[step],
@@ -96,6 +115,13 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
     }
     if (shown == m_shown)
         return;
+    if (!m_shown || m_shown->averageOfRecord != shown.averageOfRecord)
+        m_table->horizontalHeaderItem(AverageColumn)
+            ->setToolTip(shown.averageOfRecord
+                             ? tr("The average the pass's record holds: whole dB, the average since the last "
+                                  "reset with its tenths cut off")
+                             : tr("The average since the last reset, to 0.1 dB, as the main window's readout "
+                                  "shows it"));
     m_shown = shown;
     const Marker &selected = markers.marker[size_t(markers.selected)];
     {
@@ -122,7 +148,7 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
                                 marker.on ? Zoom::mhzText(Zoom::stepMHz(marker.step)) : tr("off"),
                                 marker.on ? levelCell(reading.last) : QString(),
                                 marker.on ? levelCell(reading.peak) : QString(),
-                                marker.on ? levelCell(reading.average) : QString(),
+                                marker.on ? averageCell(reading.average, traces.averageOfRecord) : QString(),
                                 marker.on ? levelCell(reading.min) : QString(),
                                 deltaText,
                                 !marker.on                ? QString()
@@ -142,6 +168,8 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
         }
     }
     // Measuring every cell is most of the work, and a live scan leaves most refreshes unchanged.
-    if (changed)
+    if (changed) {
         m_table->resizeColumnsToContents();
+        fitTableHeight();
+    }
 }

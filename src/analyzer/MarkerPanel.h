@@ -26,14 +26,19 @@ public:
 signals:
     void markersEdited(const Markers &markers);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void edit(const std::function<void(Markers &)> &change);
+    void fitTableHeight();
 
     // What the table shows, to leave it alone while a scan changes no marker's readings.
     struct Shown {
         Markers markers;
-        std::array<std::array<uint8_t, 4>, Markers::Count> levels{};
+        std::array<std::array<int, 4>, Markers::Count> levels{};
         std::array<bool, Markers::Count> offScreen{};
+        bool averageOfRecord = false;
         bool operator==(const Shown &) const = default;
     };
 

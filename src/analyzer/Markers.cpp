@@ -7,7 +7,7 @@ MarkerReading readingAt(const AnalyzerTraces &traces, int step)
     if (!isStepIndex(step))
         return {};
     const size_t i = size_t(step);
-    return {levelDbm(traces.last[i]), levelDbm(traces.peak[i]), levelDbm(traces.average[i]),
+    return {levelDbm(traces.last[i]), levelDbm(traces.peak[i]), tenthsDbm(traces.average[i]),
             levelDbm(traces.min[i])};
 }
 

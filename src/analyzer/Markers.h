@@ -30,7 +30,9 @@ struct Markers {
 
 // The levels of the four traces at a step, in dBm; nullopt where a trace has no reading.
 struct MarkerReading {
-    std::optional<int> last, peak, average, min;
+    std::optional<int> last, peak;
+    std::optional<double> average;
+    std::optional<int> min;
 };
 MarkerReading readingAt(const AnalyzerTraces &traces, int step);
 

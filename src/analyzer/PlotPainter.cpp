@@ -4,6 +4,7 @@
 #include "recordings/Waterfall.h"
 
 #include <QFontMetrics>
+#include <QPixmap>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -13,6 +14,12 @@
 namespace {
 
 constexpr int LabelGap = 8;
+
+// The height of a marker's triangle is twice this.
+int markerSize(const QFont &font)
+{
+    return std::max(4, QFontMetrics(font).height() / 3);
+}
 
 QColor withAlpha(QColor colour, int alpha)
 {
@@ -160,15 +167,15 @@ struct TraceRun {
     QPolygonF points;
 };
 
-std::vector<TraceRun> traceRuns(const PlotScene &scene, const StepLevels &levels)
+std::vector<TraceRun> traceRuns(const PlotScene &scene, const StepTenths &levels)
 {
     std::vector<TraceRun> runs;
     const int first = std::max(Zoom::firstShownStep(scene.view) - 1, 0);
     const int last = std::min(Zoom::lastShownStep(scene.view) + 1, Band::StepCount - 1);
     TraceRun run;
     for (int step = first; step <= last; ++step) {
-        const uint8_t level = levels[size_t(step)];
-        if (!isMeasured(level)) {
+        const std::optional<double> dbm = tenthsDbm(levels[size_t(step)]);
+        if (!dbm) {
             if (!run.points.isEmpty())
                 runs.push_back(std::exchange(run, {}));
             continue;
@@ -176,7 +183,7 @@ std::vector<TraceRun> traceRuns(const PlotScene &scene, const StepLevels &levels
         if (run.points.isEmpty())
             run.firstStep = step;
         // On whole pixels, as the grid lines are, so a level on a grid line covers it.
-        run.points << QPointF(std::round(scene.xOfStep(step)), std::round(scene.yOfDbm(-double(level))));
+        run.points << QPointF(std::round(scene.xOfStep(step)), std::round(scene.yOfDbm(*dbm)));
     }
     if (!run.points.isEmpty())
         runs.push_back(run);
@@ -236,14 +243,14 @@ void paintTraces(QPainter &painter, const PlotScene &scene, const AnalyzerTraces
     const double width = penWidth(scene.font);
     const struct {
         bool on;
-        const StepLevels &levels;
+        StepTenths levels;
         QColor colour;
         Qt::PenStyle style;
     } layers[] = {
-        {switches.min, traces.min, scene.colours.min, Qt::DashLine},
+        {switches.min, tenthsOfLevels(traces.min), scene.colours.min, Qt::DashLine},
         {switches.average, traces.average, scene.colours.average, Qt::SolidLine},
-        {switches.peak, traces.peak, scene.colours.peak, Qt::SolidLine},
-        {switches.last, traces.last, scene.colours.last, Qt::SolidLine},
+        {switches.peak, tenthsOfLevels(traces.peak), scene.colours.peak, Qt::SolidLine},
+        {switches.last, tenthsOfLevels(traces.last), scene.colours.last, Qt::SolidLine},
     };
     for (const auto &layer : layers) {
         if (!layer.on)
@@ -318,7 +325,6 @@ void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &mark
     const QRect &spectrum = scene.layout.spectrum;
     painter.setFont(scene.font);
     const QFontMetrics metrics(scene.font);
-    const int size = std::max(4, metrics.height() / 3);
     QStringList readout;
     for (int i = 0; i < Markers::Count; ++i) {
         const Marker &marker = markers.marker[size_t(i)];
@@ -333,17 +339,13 @@ void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &mark
                                     double(spectrum.top()), double(spectrum.bottom()));
         painter.setPen(QPen(withAlpha(scene.text(), 120), 1, Qt::DotLine));
         painter.drawLine(QPointF(x, spectrum.top()), QPointF(x, spectrum.bottom()));
-        QPolygonF triangle;
-        triangle << QPointF(x, y) << QPointF(x - size, y - 2 * size) << QPointF(x + size, y - 2 * size);
+        const QPolygonF triangle = markerTriangle(scene, x, y);
         painter.setPen(QPen(scene.text(), 1));
         painter.setBrush(i == markers.selected ? QBrush(scene.text()) : QBrush(scene.colours.background));
         painter.drawPolygon(triangle);
         painter.setBrush(Qt::NoBrush);
         const QString number = QString::number(i + 1);
-        const int width = metrics.horizontalAdvance(number);
-        const double top = std::max(double(spectrum.top()), y - 2 * size - metrics.height());
-        painter.drawText(QRectF(x - width / 2.0 - 1, top, width + 2, metrics.height()), Qt::AlignCenter,
-                         number);
+        painter.drawText(markerLabelRect(scene, triangle.boundingRect(), number), Qt::AlignCenter, number);
     }
     if (readout.isEmpty())
         return;
@@ -375,16 +377,16 @@ QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, co
 {
     const int from = std::max({first - 1, Zoom::firstShownStep(scene.view) - 1, 0});
     const int to = std::min({last + 1, Zoom::lastShownStep(scene.view) + 1, Band::StepCount - 1});
-    std::vector<const StepLevels *> drawn;
+    std::vector<StepTenths> drawn;
     for (const AnalyzerTraces *traces : {&before, &after}) {
         if (switches.last)
-            drawn.push_back(&traces->last);
+            drawn.push_back(tenthsOfLevels(traces->last));
         if (switches.peak)
-            drawn.push_back(&traces->peak);
+            drawn.push_back(tenthsOfLevels(traces->peak));
         if (switches.average)
-            drawn.push_back(&traces->average);
+            drawn.push_back(traces->average);
         if (switches.min)
-            drawn.push_back(&traces->min);
+            drawn.push_back(tenthsOfLevels(traces->min));
     }
     // The pen's width, and the short line a step alone is drawn as.
     const int reach = int(std::ceil(penWidth(scene.font))) + 3;
@@ -396,12 +398,12 @@ QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, co
     for (int step = from; step <= to; ++step) {
         const int next = std::min(step + 1, to);
         std::optional<std::pair<double, double>> span;  // top, bottom
-        for (const StepLevels *levels : drawn) {
+        for (const StepTenths &levels : drawn) {
             for (const int s : {step, next}) {
-                const uint8_t level = (*levels)[size_t(s)];
-                if (!isMeasured(level))
+                const std::optional<double> dbm = tenthsDbm(levels[size_t(s)]);
+                if (!dbm)
                     continue;
-                const double y = std::round(scene.yOfDbm(-double(level)));
+                const double y = std::round(scene.yOfDbm(*dbm));
                 span =
                     span ? std::pair(std::min(span->first, y), std::max(span->second, y)) : std::pair(y, y);
             }
@@ -425,11 +427,35 @@ QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, co
     return region.intersected(scene.layout.spectrum);
 }
 
+QPolygonF markerTriangle(const PlotScene &scene, double x, double y)
+{
+    const int size = markerSize(scene.font);
+    const double tip = y, base = y - 2 * size >= scene.layout.spectrum.top() ? y - 2 * size : y + 2 * size;
+    return QPolygonF({QPointF(x, tip), QPointF(x - size, base), QPointF(x + size, base)});
+}
+
+QRectF markerLabelRect(const PlotScene &scene, const QRectF &triangle, const QString &number)
+{
+    const QRect &spectrum = scene.layout.spectrum;
+    const QFontMetrics metrics(scene.font);
+    const double width = metrics.horizontalAdvance(number) + 2, height = metrics.height();
+    // Above the triangle, clear of the frame; where that is too high, beside it.
+    const double above = triangle.top() - height;
+    if (above >= spectrum.top() + 1)
+        return QRectF(triangle.center().x() - width / 2, above, width, height);
+    const double top =
+        std::clamp(triangle.top(), double(spectrum.top() + 1), double(spectrum.bottom()) - height);
+    const double right = triangle.right() + 2;
+    const double left = right + width <= spectrum.right() ? right : triangle.left() - 2 - width;
+    return QRectF(left, top, width, height);
+}
+
 QRect markerArea(const PlotScene &scene, int step)
 {
     const QRect &spectrum = scene.layout.spectrum;
     const QFontMetrics metrics(scene.font);
-    const int reach = std::max(metrics.height() / 3, metrics.horizontalAdvance(QLatin1Char('8'))) + 3;
+    // The triangle, and the number beside it.
+    const int reach = markerSize(scene.font) + 2 + metrics.horizontalAdvance(QStringLiteral("8")) + 2 + 3;
     const int x = int(std::round(scene.xOfStep(step)));
     return QRect(x - reach, spectrum.top(), 2 * reach + 1, spectrum.height()).intersected(spectrum);
 }
@@ -459,4 +485,39 @@ void paintPickedRange(QPainter &painter, const PlotScene &scene, int x0, int x1)
     painter.fillRect(band, withAlpha(scene.text(), 40));
     painter.setPen(scene.text());
     painter.drawRect(band.adjusted(0, 0, -1, -1));
+}
+
+QPixmap legendSwatch(const QColor &colour, QSize size, Qt::PenStyle style)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const int thickness = std::max(2, size.height() / 7);
+    const QRect line(0, (size.height() - thickness) / 2, size.width(), thickness);
+    if (style == Qt::SolidLine) {
+        painter.fillRect(line, colour);
+        return pixmap;
+    }
+    // Three dashes with gaps as long, whatever the size, so a dashed trace reads as one.
+    constexpr int Dashes = 3;
+    for (int i = 0; i < Dashes; ++i) {
+        const int left = line.left() + line.width() * 2 * i / (2 * Dashes - 1);
+        const int right = line.left() + line.width() * (2 * i + 1) / (2 * Dashes - 1);
+        painter.fillRect(QRect(left, line.top(), right - left, thickness), colour);
+    }
+    return pixmap;
+}
+
+int focusFrameWidth(const QFont &font)
+{
+    return std::max(2, int(std::lround(QFontMetricsF(font).height() / 8.0)));
+}
+
+void paintFocusFrame(QPainter &painter, const QRect &rect, const QColor &colour, int width)
+{
+    const QRect inner = rect.adjusted(width, width, -width, -width);
+    painter.fillRect(QRect(rect.topLeft(), QSize(rect.width(), width)), colour);
+    painter.fillRect(QRect(QPoint(rect.left(), inner.bottom() + 1), QSize(rect.width(), width)), colour);
+    painter.fillRect(QRect(QPoint(rect.left(), inner.top()), QSize(width, inner.height())), colour);
+    painter.fillRect(QRect(QPoint(inner.right() + 1, inner.top()), QSize(width, inner.height())), colour);
 }

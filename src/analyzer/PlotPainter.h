@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QPolygonF>
 #include <QRegion>
 #include <QString>
 
@@ -55,6 +56,16 @@ void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &mark
 QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, const AnalyzerTraces &after,
                         const TraceSwitches &switches, int first, int last);
 QRect markerArea(const PlotScene &scene, int step);
+// A marker's triangle pointing at (x, y): down from above, or up from below where above would
+// reach out of the spectrum. Its number goes above it, or beside it where that would reach the
+// spectrum's top.
+QPolygonF markerTriangle(const PlotScene &scene, double x, double y);
+QRectF markerLabelRect(const PlotScene &scene, const QRectF &triangle, const QString &number);
 QRect markerReadoutArea(const PlotScene &scene, const Markers &markers);
+// A trace's line for its legend: a bar across `size`, or three dashes.
+QPixmap legendSwatch(const QColor &colour, QSize size, Qt::PenStyle style);
+// The frame along the plot's edges that shows it has the keyboard's focus.
+int focusFrameWidth(const QFont &font);
+void paintFocusFrame(QPainter &painter, const QRect &rect, const QColor &colour, int width);
 // The range being picked along the axis, from x0 to x1 in widget pixels.
 void paintPickedRange(QPainter &painter, const PlotScene &scene, int x0, int x1);

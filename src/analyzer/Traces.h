@@ -22,25 +22,38 @@ constexpr std::optional<int> levelDbm(uint8_t level)
     return isMeasured(level) ? std::optional<int>(-int(level)) : std::nullopt;
 }
 
+// Tenths of a dB below 0 dBm, as the main window's readout gives an average: 578 is -57.8 dBm;
+// 0 is no reading.
+using StepTenths = std::array<int16_t, Band::StepCount>;
+
+constexpr int16_t tenthsOfLevel(uint8_t level)
+{
+    return isMeasured(level) ? int16_t(level * 10) : int16_t(0);
+}
+
+inline StepTenths tenthsOfLevels(const StepLevels &levels)
+{
+    StepTenths tenths{};
+    for (size_t step = 0; step < levels.size(); ++step)
+        tenths[step] = tenthsOfLevel(levels[step]);
+    return tenths;
+}
+
+constexpr std::optional<double> tenthsDbm(int16_t tenths)
+{
+    return tenths > 0 ? std::optional<double>(-tenths / 10.0) : std::nullopt;
+}
+
 // The four traces of the analyzer: the shown pass's last levels, the peak and average traces,
-// and the weakest reading per step (min hold).
+// and the weakest reading per step (min hold). The average is the scan's own to 0.1 dB; a pass
+// looked back at has only what its record keeps, the whole dB below the average.
 struct AnalyzerTraces {
-    StepLevels last{}, peak{}, average{}, min{};
+    StepLevels last{}, peak{};
+    StepTenths average{};
+    StepLevels min{};
+    bool averageOfRecord = false;
     bool operator==(const AnalyzerTraces &) const = default;
 };
-
-enum class TraceKind { Last, Peak, Average, Min };
-
-inline const StepLevels &traceLevels(const AnalyzerTraces &traces, TraceKind kind)
-{
-    switch (kind) {
-    case TraceKind::Peak: return traces.peak;
-    case TraceKind::Average: return traces.average;
-    case TraceKind::Min: return traces.min;
-    case TraceKind::Last: break;
-    }
-    return traces.last;
-}
 
 // Which traces are drawn.
 struct TraceSwitches {

@@ -4,14 +4,6 @@
 
 #include <algorithm>
 
-int waterfallSlots(int rows)
-{
-    int slotCount = WaterfallImage::MinSlots;
-    while (slotCount < rows)
-        slotCount *= 2;
-    return slotCount;
-}
-
 void WaterfallImage::setBackground(QRgb background)
 {
     if (background != m_background) {
@@ -36,36 +28,31 @@ void WaterfallImage::setSize(QSize size)
     }
 }
 
+bool WaterfallImage::growthRepaintsWhole(const Waterfall *waterfall) const
+{
+    return !m_dirty && waterfall && waterfall == m_waterfall
+           && (waterfall->rowCount() != m_rows || waterfall->passesPerRow() != m_passesPerRow);
+}
+
 void WaterfallImage::update(const Waterfall *waterfall)
 {
     const int rows = waterfall ? waterfall->rowCount() : 0;
     const qint64 perRow = waterfall ? waterfall->passesPerRow() : 0;
     const qint64 passes = waterfall ? waterfall->passesDrawn() : 0;
     m_change = {};
-    if (waterfall != m_waterfall || perRow != m_passesPerRow || rows < m_rows
-        || waterfallSlots(rows) != m_slots)
+    if (waterfall != m_waterfall || rows != m_rows || perRow != m_passesPerRow)
         m_dirty = true;
-    const int before = m_rows;
-    const qint64 passesBefore = m_passes;
-    // The last row known before takes more passes when rows hold several.
-    const bool lastRowGrew =
-        before > 0 && waterfall && before <= rows && waterfall->row(before - 1).passes != m_lastRowPasses;
+    const qint64 passesBefore = std::exchange(m_passes, passes);
     m_waterfall = waterfall;
     m_rows = rows;
     m_passesPerRow = perRow;
-    m_passes = passes;
-    m_slots = waterfallSlots(rows);
-    m_lastRowPasses = rows > 0 ? waterfall->row(rows - 1).passes : 0;
     if (m_dirty) {
         paintAll();
         return;
     }
-    if (passes == passesBefore)
-        return;
-    if (lastRowGrew)
-        paintRows(before - 1, before - 1);
-    if (rows > before)
-        paintRows(before, rows - 1);
+    // The same rows: the new passes joined the last of them.
+    if (passes != passesBefore && rows > 0)
+        paintRows(rows - 1, rows - 1);
 }
 
 void WaterfallImage::mapColumns()
@@ -92,22 +79,22 @@ void WaterfallImage::paintAll()
         paintLine(y);
 }
 
-// Row r takes the lines from r * H / S on; a line holds the rows that begin in it, or the one
-// row it lies in when rows are taller than a line.
+// Of R rows on H lines, row r takes the lines from r * H / R on; a line holds the rows that
+// begin in it, or the one row it lies in when rows are taller than a line.
 std::pair<int, int> WaterfallImage::linesOfRow(int row) const
 {
-    const qint64 height = m_size.height(), slotCount = m_slots;
-    const int last = int(((row + 1) * height + slotCount - 1) / slotCount) - 1;
-    if (slotCount > height)
+    const qint64 height = m_size.height(), rows = std::max(m_rows, 1);
+    const int last = int(((row + 1) * height + rows - 1) / rows) - 1;
+    if (rows > height)
         return {last, last};
-    return {int((row * height + slotCount - 1) / slotCount), last};
+    return {int((row * height + rows - 1) / rows), last};
 }
 
 std::pair<int, int> WaterfallImage::rowsOfLine(int y) const
 {
-    const qint64 height = m_size.height(), slotCount = m_slots;
-    const int first = int(y * slotCount / height);
-    const int end = std::max(first + 1, int((y + 1) * slotCount / height));
+    const qint64 height = m_size.height(), rows = std::max(m_rows, 1);
+    const int first = int(y * rows / height);
+    const int end = std::max(first + 1, int((y + 1) * rows / height));
     return {first, end};
 }
 

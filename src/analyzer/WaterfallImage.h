@@ -9,18 +9,20 @@
 class Waterfall;
 
 // The waterfall as the plot shows it: a kept image of the shown steps across and the rows down,
-// the first pass at the top. The rows take a fixed number of slots (a power of two, 64 to
-// 1,024) so that a new pass paints only its own row; the slots double, and the image is
-// painted afresh, only when the rows fill them, when the waterfall merges its rows, or when
-// the view or the size changes. Where a line of pixels holds several rows it shows the
-// strongest reading among them, as the report tool's merged rows do.
+// the first pass at the top, the rows filling its height whatever their number. A row takes
+// its share of the lines, or, where there are more rows than lines, a line holds the rows that
+// begin in it and shows the strongest reading among them, as the report tool's merged rows do.
+// A pass that joins the last row paints that row's lines alone; a new row moves every row, and
+// the image is painted afresh, as it is when the waterfall merges its rows or the view, the
+// size or the colours change.
 class WaterfallImage {
 public:
-    static constexpr int MinSlots = 64;
-
     void setBackground(QRgb background);
     void setView(const FrequencyView &view);
     void setSize(QSize size);
+    // Whether update() would paint the image afresh only because the waterfall gained or merged
+    // rows since the last update, which a live scan does with nearly every pass.
+    bool growthRepaintsWhole(const Waterfall *waterfall) const;
     // Brings the image up to date with the waterfall (nullptr: none).
     void update(const Waterfall *waterfall);
 
@@ -32,7 +34,7 @@ public:
         int first = 0, last = -1;
     };
     const Change &lastChange() const { return m_change; }
-    int slotCount() const { return m_slots; }
+    int rowCount() const { return m_rows; }
     // How many times the image was painted whole, and how many lines were painted in all.
     qint64 fullPaints() const { return m_fullPaints; }
     qint64 linesPainted() const { return m_linesPainted; }
@@ -54,15 +56,10 @@ private:
     QSize m_size;
     QImage m_image;
     std::vector<int> m_columnSteps;
-    int m_slots = MinSlots;
     int m_rows = 0;
     qint64 m_passesPerRow = 0;
     qint64 m_passes = 0;
-    qint64 m_lastRowPasses = 0;
     bool m_dirty = true;
     Change m_change;
     qint64 m_fullPaints = 0, m_linesPainted = 0;
 };
-
-// The slots for a number of rows: the next power of two, at least MinSlots.
-int waterfallSlots(int rows);

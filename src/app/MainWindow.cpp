@@ -18,6 +18,7 @@
 #include "platform/MessageService.h"
 #include "radio/ConnectionView.h"
 #include "radio/DiagnosticTerminal.h"
+#include "radio/LoginCheck.h"
 #include "radio/PortSelection.h"
 #include "radio/RadioConnection.h"
 #include "radio/ReadingCycle.h"
@@ -147,6 +148,11 @@ void MainWindow::connectSubsystems()
     // The engine connects its own parts; the plot shows what it kept.
     connect(m_readingCycle, &ReadingCycle::firstRequest, f.plot, &PlotCanvas::keepAsBackground);
     connect(m_readingCycle, &ReadingCycle::replyHandled, m_renderer, &SpectrumRenderer::drawPendingColumn);
+    // No Part of the window has words for it; the count's tooltip says it too.
+    connect(&m_engine->loginCheck(), &LoginCheck::firstReadingUnanswered, this, [](bool newOutage) {
+        if (newOutage)
+            std::fprintf(stderr, "spectrumscope: %s\n", qPrintable(LoginCheck::FirstReadingUnanswered));
+    });
 
     connect(m_scans, &ScanController::readingTaken, m_renderer, &SpectrumRenderer::liveReadingTaken);
     connect(m_scans, &ScanController::stepNotMeasured, m_renderer, &SpectrumRenderer::plotSkippedStep);
@@ -322,6 +328,7 @@ void MainWindow::makeAnalyzer(const AnalyzerSettings &settings)
 {
     m_analyzer = std::make_unique<AnalyzerWindow>(m_analyzerSource);
     m_analyzer->setAttribute(Qt::WA_QuitOnClose, false);
+    m_analyzer->openBeside(this);
     m_analyzer->applySettings(settings);
     connect(m_analyzer.get(), &AnalyzerWindow::passRequested, m_playback, [this](qint64 pass) {
         m_playback->showPass(static_cast<int32_t>(std::clamp<qint64>(pass, 1, INT32_MAX)));

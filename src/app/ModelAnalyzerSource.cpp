@@ -1,5 +1,6 @@
 #include "ModelAnalyzerSource.h"
 
+#include "display/ReadoutText.h"
 #include "model/Options.h"
 #include "model/PassAccumulator.h"
 #include "scans/Playback.h"
@@ -21,7 +22,7 @@ AnalyzerSource::Levels ModelAnalyzerSource::traces() const
     if (const std::optional<ScanRecord> &record = m_playback.shownRecord()) {
         levels.last = record->LastLevels;
         levels.peak = record->PeakLevels;
-        levels.average = record->AverageLevels;
+        levels.average = tenthsOfLevels(record->AverageLevels);
     }
     return levels;
 }
@@ -85,7 +86,10 @@ void ModelAnalyzerSource::onStepTaken(int step)
     const auto i = size_t(step);
     m_live.last[i] = pass.last[i];
     m_live.peak[i] = pass.peak[i];
-    m_live.average[i] = pass.average[i];
+    // To 0.1 dB as the main window's readout shows it, not the whole dB the record will keep.
+    m_live.average[i] = isMeasured(pass.average[i])
+                            ? int16_t(readoutAverageTenths(*m_readings.store().entry(step), true))
+                            : 0;
     emit readingArrived(step);
 }
 

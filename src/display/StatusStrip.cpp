@@ -33,11 +33,16 @@ StatusStrip::StatusStrip(const TwipsLayout &twips, const QWidget *plot, const St
         const auto line = static_cast<StatusCaptions::Line>(i);
         label->setText(captions.text(line));
         paintLabel(label, captions.tone(line));
+        label->setNote(captions.note(line));
         connect(label, &AutoSizeLabel::textChanged, this, [this, i] { labelTextChanged(i); });
     }
     connect(&captions, &StatusCaptions::textChanged, this,
             [this](StatusCaptions::Line line, const QString &text) {
                 m_labels[static_cast<size_t>(line)]->setText(text);
+            });
+    connect(&captions, &StatusCaptions::noteChanged, this,
+            [this](StatusCaptions::Line line, const QString &note) {
+                m_labels[static_cast<size_t>(line)]->setNote(note);
             });
     connect(&captions, &StatusCaptions::toneChanged, this,
             [this](StatusCaptions::Line line, StatusCaptions::Tone tone) {

@@ -1,5 +1,6 @@
 #include "ScanEngine.h"
 
+#include "radio/LoginCheck.h"
 #include "radio/RadioConnection.h"
 #include "radio/ReadingCycle.h"
 #include "radio/SerialComm.h"
@@ -10,6 +11,7 @@ ScanEngine::ScanEngine(const Profile &profile, const Options &options, const QSt
     : QObject(parent), m_recording(dataDirectory), m_transport(new SerialComm(std::move(devices), this)),
       m_connection(new RadioConnection(*m_transport, profile, m_link, options, m_banner, time, this)),
       m_readingCycle(new ReadingCycle(*m_transport, m_link, options, time, this)),
+      m_loginCheck(new LoginCheck(m_captions, this)),
       m_scans(new ScanController(m_scan, options, m_banner, m_captions, m_readings, m_recording, time, this))
 {
     m_transport->setObjectName(QStringLiteral("msComm"));
@@ -30,6 +32,14 @@ ScanEngine::ScanEngine(const Profile &profile, const Options &options, const QSt
     connect(cycle, &ReadingCycle::radioClosed, scans, &ScanController::onRadioClosed);
     connect(cycle, &ReadingCycle::nothingMeasurable, scans, &ScanController::onNothingMeasurable);
     connect(cycle, &ReadingCycle::linkAnswered, connection, &RadioConnection::stopWatchdog);
+
+    // What follows a login tells whether the radio took the password.
+    LoginCheck *loginCheck = m_loginCheck;
+    connect(connection, &RadioConnection::loggedIn, loginCheck, &LoginCheck::onLoggedIn);
+    connect(cycle, &ReadingCycle::firstRequest, loginCheck, &LoginCheck::onFirstRequest);
+    connect(cycle, &ReadingCycle::linkAnswered, loginCheck, &LoginCheck::onLinkAnswered);
+    connect(cycle, &ReadingCycle::replyHandled, loginCheck, &LoginCheck::onReplyHandled);
+    connect(cycle, &ReadingCycle::replyMissing, loginCheck, &LoginCheck::onReplyMissing);
 
     connect(scans, &ScanController::cycleStartRequested, cycle, &ReadingCycle::start);
     connect(scans, &ScanController::cycleStopRequested, cycle, &ReadingCycle::stop);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 
+class LoginCheck;
 class Options;
 class ProgramTime;
 class Profile;
@@ -36,6 +37,7 @@ public:
     SerialComm &transport() { return *m_transport; }
     RadioConnection &connection() { return *m_connection; }
     ReadingCycle &readingCycle() { return *m_readingCycle; }
+    LoginCheck &loginCheck() { return *m_loginCheck; }
     ScanController &scans() { return *m_scans; }
     LinkStatus &link() { return m_link; }
     ScanStatus &scan() { return m_scan; }
@@ -58,5 +60,6 @@ private:
     SerialComm *m_transport;
     RadioConnection *m_connection;
     ReadingCycle *m_readingCycle;
+    LoginCheck *m_loginCheck;
     ScanController *m_scans;
 };

@@ -47,6 +47,11 @@ QByteArray Band::stepMHzText(int step)
     return QByteArray::number(tenths / 10) + '.' + char('0' + tenths % 10);
 }
 
+QByteArray Band::groupKey(int group)
+{
+    return QByteArray(ChannelGroups[static_cast<size_t>(group)].name).replace(' ', "");
+}
+
 int Band::groupNamed(QStringView name)
 {
     const auto key = [](QStringView text) {

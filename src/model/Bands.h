@@ -54,8 +54,17 @@ constexpr int64_t stepHz(int step)
     return int64_t(FirstTenths + StepTenths * step) * 100'000;
 }
 
+constexpr double stepMHz(int step)
+{
+    return (FirstTenths + StepTenths * step) / 10.0;
+}
+
 // The step's frequency in MHz with one decimal, in the C locale: "902.2".
 QByteArray stepMHzText(int step);
+
+// The group's caption without its space, as command lines and machine-read files spell it:
+// "Grp3", "Lo1", "Hi2".
+QByteArray groupKey(int group);
 
 // The group a user names by its caption, in any case and with or without its spaces: "Grp 3",
 // "grp3" and "GRP 3" are all group 4; -1 for no group's name.

@@ -4,9 +4,10 @@
 #include <QString>
 #include <array>
 
-// The texts of the status strip under the plot and whether each tells of
-// the live scan or of a recorded pass (shown blue or red). The scans write
-// them; the strip shows them. Nothing is ever read back out of them.
+// The texts of the status strip under the plot, whether each tells of the
+// live scan or of a recorded pass (shown blue or red), and a note on a text
+// that says why it stands as it does (its tooltip). The scans write the
+// texts; the strip shows them. Nothing is ever read back out of them.
 class StatusCaptions : public QObject {
     Q_OBJECT
 public:
@@ -18,6 +19,7 @@ public:
 
     QString text(Line line) const { return m_texts[line]; }
     Tone tone(Line line) const { return m_tones[line]; }
+    QString note(Line line) const { return m_notes[line]; }
 
     void setText(Line line, const QString &text)
     {
@@ -34,12 +36,22 @@ public:
         emit toneChanged(line, tone);
     }
 
+    void setNote(Line line, const QString &note)
+    {
+        if (note == m_notes[line])
+            return;
+        m_notes[line] = note;
+        emit noteChanged(line, note);
+    }
+
 signals:
     void textChanged(StatusCaptions::Line line, const QString &text);
     void toneChanged(StatusCaptions::Line line, StatusCaptions::Tone tone);
+    void noteChanged(StatusCaptions::Line line, const QString &note);
 
 private:
     std::array<QString, LineCount> m_texts{QStringLiteral("CurrentTime"), QStringLiteral("Stopped"),
                                            QStringLiteral("Count:"), QStringLiteral("Elapsed:"), QString()};
     std::array<Tone, LineCount> m_tones{Tone::Live, Tone::Live, Tone::Live, Tone::Live, Tone::Live};
+    std::array<QString, LineCount> m_notes;
 };

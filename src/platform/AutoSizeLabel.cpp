@@ -3,6 +3,7 @@
 #include "Twips.h"
 
 #include <QPainter>
+#include <QStringList>
 #include <QStyle>
 #include <algorithm>
 
@@ -44,9 +45,24 @@ void AutoSizeLabel::fitToText()
 {
     const int natural = naturalWidth();
     m_twips.resize(this, m_room ? std::min(natural, *m_room) : natural, m_twips.textHeight(font()));
-    const QString shown = shownText();
-    setToolTip(shown == text() ? QString() : text());
+    showToolTip();
     update();
+}
+
+void AutoSizeLabel::setNote(const QString &note)
+{
+    m_note = note;
+    showToolTip();
+}
+
+void AutoSizeLabel::showToolTip()
+{
+    QStringList lines;
+    if (shownText() != text())
+        lines.append(text());
+    if (!m_note.isEmpty())
+        lines.append(m_note);
+    setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 void AutoSizeLabel::paintEvent(QPaintEvent *event)

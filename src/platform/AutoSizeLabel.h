@@ -8,7 +8,8 @@ class TwipsLayout;
 // A label that sizes itself to its text, in twips, whenever the text is set,
 // and reports the change so neighbours can be packed again. Its neighbours
 // may leave it less room than its text needs: it then shows the text
-// shortened with an ellipsis, and the whole text as its tooltip.
+// shortened with an ellipsis, and the whole text in its tooltip, above the
+// note that it may carry whatever its text.
 class AutoSizeLabel : public QLabel {
     Q_OBJECT
 public:
@@ -23,6 +24,8 @@ public:
     void setRoom(std::optional<int> twips, Qt::TextElideMode elideMode);
     // What the label shows of its text.
     QString shownText() const;
+    // Shown as its tooltip, whatever the text; empty for none.
+    void setNote(const QString &note);
 
 signals:
     void textChanged();
@@ -32,8 +35,10 @@ protected:
 
 private:
     void fitToText();
+    void showToolTip();
 
     const TwipsLayout &m_twips;
     std::optional<int> m_room;
     Qt::TextElideMode m_elideMode = Qt::ElideRight;
+    QString m_note;
 };

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 QString formatMHz(double mhz)
@@ -44,4 +46,15 @@ QString formatElapsed(double seconds)
     if (rest > 0)
         text += QStringLiteral("%1s").arg(rest);
     return text;
+}
+
+QByteArray shortestDecimal(double value)
+{
+    if (value == 0)
+        return "0";
+    // Fixed notation of the largest double takes 309 digits.
+    std::array<char, 400> text{};
+    const auto result =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    return QByteArray(text.data(), result.ptr - text.data());
 }

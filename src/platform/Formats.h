@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QDateTime;
@@ -19,3 +20,7 @@ QString formatCaptionTime(const QDateTime &time);
 // trailing space stays), "1d 1m 1s"; "0s" for no time or less; parts that
 // are 0 are left out, so a fraction of a second alone gives "".
 QString formatElapsed(double seconds);
+
+// The shortest text that reads back as the same number, in the C locale and never with an
+// exponent: -87.5 -> "-87.5", -90.0 -> "-90".
+QByteArray shortestDecimal(double value);

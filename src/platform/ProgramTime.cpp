@@ -14,6 +14,9 @@ QTimer *ProgramTime::createTimer(QObject *parent, const QString &name, int inter
 {
     auto *timer = new QTimer(parent);
     timer->setObjectName(name);
+    // Qt's default timers may fire 5 % early, which would end a scan on a
+    // reply that came in time and cut every retry short.
+    timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(scaled(intervalMs));
     return timer;
 }

@@ -6,7 +6,8 @@ class QObject;
 class QTimer;
 
 // Every timer interval of the program goes through here, so a test can run
-// minutes of retries in moments by shrinking the scale.
+// minutes of retries in moments by shrinking the scale. No timer made here
+// fires before its time is up.
 class ProgramTime {
 public:
     explicit ProgramTime(double scale = 1.0);

@@ -14,6 +14,8 @@ const QString PortErrorText = QStringLiteral("A serial port that was detected at
                                              "\r\n"
                                              "Please select another port.");
 
+const QString PasswordRefusedText = QStringLiteral("The radio password of the profile cannot be sent.");
+
 QString failedToConnectText(int port)
 {
     return QStringLiteral("Connect Failed.\r\n"
@@ -38,6 +40,11 @@ ConnectionView::ConnectionView(RadioConnection &connection, PortSelection &ports
     m_buttons.start->setEnabled(m_connection.startAllowed());
     connect(&m_connection, &RadioConnection::startAllowedChanged, m_buttons.start, &QWidget::setEnabled);
     connect(&m_connection, &RadioConnection::portFailed, this, &ConnectionView::onPortFailed);
+    connect(&m_connection, &RadioConnection::passwordRefused, this,
+            [this](const QString &reason, bool reported) {
+                if (reported)
+                    m_messages.show(m_messageParent, {applicationTitle(), PasswordRefusedText, reason});
+            });
     connect(&m_connection, &RadioConnection::retryQuestionAsked, this, &ConnectionView::onRetryQuestionAsked);
     connect(&m_connection, &RadioConnection::returnedToIdle, this, [this] { m_ports.setMenuEnabled(true); });
 }

@@ -15,8 +15,9 @@ struct ConnectionButtons {
     QPushButton *connect = nullptr;
 };
 
-// What the user sees of the connection: its two buttons, the box about a
-// port that failed, and the question whether to try again.
+// What the user sees of the connection: its two buttons, the boxes about a
+// port that failed and a password that cannot be sent, and the question
+// whether to try again.
 class ConnectionView : public QObject {
     Q_OBJECT
 public:

@@ -1,10 +1,9 @@
 #include "PortProblem.h"
 
-#include <QDir>
+#include "PortHolder.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -57,28 +56,14 @@ QString noAccess(const QString &device, const struct stat &info)
              join.arg(SerialGroup));
 }
 
-QString busy(const QString &device, const QString &holder)
+QString busy(const QString &device, const std::optional<PortHolder> &holder)
 {
-    return QStringLiteral("%1: %2. Another program holds the device%3 (ModemManager is a common one); close "
+    if (holder)
+        return QStringLiteral("%1: %2. Another program holds the device: %3; close it and try again.")
+            .arg(device, systemText(EBUSY), holder->text());
+    return QStringLiteral("%1: %2. Another program holds the device (ModemManager is a common one); close "
                           "it, or tell it to leave the device alone, and try again.")
-        .arg(device, systemText(EBUSY), holder);
-}
-
-// The process that keeps a serial port's lock file, as the serial port
-// library and other serial programs make one, when it still runs.
-QString lockHolder(const QString &device)
-{
-    const QString lockName = QStringLiteral("LCK..") + QFileInfo(device).fileName();
-    for (const char *directory : {"/var/lock", "/run/lock", "/var/spool/locks", "/var/spool/uucp", "/tmp"}) {
-        QFile lock(QDir(QString::fromLatin1(directory)).filePath(lockName));
-        if (!lock.open(QIODevice::ReadOnly))
-            continue;
-        bool isNumber = false;
-        const qint64 pid = lock.read(64).trimmed().toLongLong(&isNumber);
-        if (isNumber && pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
-            return QStringLiteral(" (process %1)").arg(pid);
-    }
-    return {};
+        .arg(device, systemText(EBUSY));
 }
 
 }  // namespace
@@ -102,13 +87,14 @@ QString portOpenProblem(const QString &device)
     const int openError = errno;
     if (fd >= 0)
         ::close(fd);
-    const QString holder = lockHolder(device);
-    if (!holder.isEmpty())
+    // Root passes the system's exclusive open; the serial port's own lock
+    // is then what keeps it out.
+    if (const std::optional<PortHolder> holder = lockFileHolder(device))
         return busy(device, holder);
     if (fd >= 0)
         return QStringLiteral("%1 opens, but did not take the line settings.").arg(device);
     switch (openError) {
-    case EBUSY: return busy(device, {});
+    case EBUSY: return busy(device, openingProcess(device));
     case EACCES:
     case EPERM: return noAccess(device, info);
     case ENOENT:

@@ -2,6 +2,7 @@
 
 #include "PortProbe.h"
 #include "PortProblem.h"
+#include "RadioPassword.h"
 #include "RadioTransport.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"
@@ -37,12 +38,10 @@ RadioConnection::RadioConnection(RadioTransport &transport, const Profile &profi
       m_banner(banner), m_time(time),
       m_connectionWatchdog(time.createTimer(this, QStringLiteral("tmrConnect"), WatchdogMs)),
       m_retryTimer(time.createTimer(this, QStringLiteral("connectRetry"), ForeverRetryMs)),
-      m_stepTimer(new QTimer(this))
+      m_stepTimer(time.createTimer(this, QStringLiteral("loginStep"), 0))
 {
     m_retryTimer->setSingleShot(true);
     m_stepTimer->setSingleShot(true);
-    // The login's waits are the wire's timing: they must not come early.
-    m_stepTimer->setTimerType(Qt::PreciseTimer);
     connect(m_retryTimer, &QTimer::timeout, this, [this] {
         setPhase(Phase::Idle);
         startConnection();
@@ -53,13 +52,27 @@ RadioConnection::RadioConnection(RadioTransport &transport, const Profile &profi
     connect(&m_transport, &RadioTransport::dataReceived, this, &RadioConnection::onDataReceived);
 }
 
-QByteArray RadioConnection::radioPassword() const
+std::optional<QByteArray> RadioConnection::radioPassword(QString *problem) const
 {
     if (m_passwordGiven)
         return *m_passwordGiven;
     const QString stored =
         m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("RadioPassword"));
-    return (stored == Profile::NotSet ? DefaultPassword : stored).toLatin1();
+    const QByteArray password = (stored == Profile::NotSet ? DefaultPassword : stored).toLatin1();
+    if (!holdsControlCharacter(password))
+        return password;
+    *problem = QStringLiteral("RadioPassword in section Program of the profile %1 holds a control character, "
+                              "which the radio would take as a command of its own: no login is sent until "
+                              "the key is mended.")
+                   .arg(m_profile.path());
+    return std::nullopt;
+}
+
+QString RadioConnection::passwordProblem() const
+{
+    QString problem;
+    radioPassword(&problem);
+    return problem;
 }
 
 void RadioConnection::setPhase(Phase phase)
@@ -84,6 +97,7 @@ void RadioConnection::onStepTimeout()
 void RadioConnection::startConnectionByUser()
 {
     m_portFailureReported = false;
+    m_passwordRefusalReported = false;
     startConnection();
 }
 
@@ -91,6 +105,14 @@ void RadioConnection::startConnection()
 {
     if (m_shutDown || m_phase != Phase::Idle || m_held)
         return;
+    QString problem;
+    const std::optional<QByteArray> password = radioPassword(&problem);
+    if (!password) {
+        refusePassword(problem);
+        return;
+    }
+    m_passwordRefusalReported = false;
+    m_loginPassword = *password;
     m_retryTimer->stop();
     setPhase(Phase::Reopening);
     m_link.setSetupModeOpen(false);
@@ -219,7 +241,7 @@ void RadioConnection::sendPassword()
     takeLoginBytes();
     // The radio's replies to the setup command and the password are not
     // looked at: a wrong password shows as a scan without readings.
-    if (send("PASS " + radioPassword() + '\r'))
+    if (send("PASS " + m_loginPassword + '\r'))
         after(StepWaitMs, &RadioConnection::finishLogin);
 }
 
@@ -304,6 +326,19 @@ void RadioConnection::reportPortFailure(const QString &reason)
     const bool report = !m_portFailureReported;
     m_portFailureReported = true;
     emit portFailed(reason, report);
+}
+
+// Nothing has gone out, and the port is as it was. Only "Run Forever" tries
+// again, and reads the profile again then.
+void RadioConnection::refusePassword(const QString &reason)
+{
+    if (m_options.runForever()) {
+        if (!m_connectionWatchdog->isActive())
+            m_connectionWatchdog->start();
+    } else {
+        m_connectionWatchdog->stop();
+    }
+    emit passwordRefused(reason, !std::exchange(m_passwordRefusalReported, true));
 }
 
 void RadioConnection::onDeviceLost(const QString &reason)

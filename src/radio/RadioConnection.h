@@ -52,6 +52,9 @@ public:
     bool resumeOnOpenLink();
     // The password to log in with from now on, instead of the profile's.
     void setRadioPassword(const QByteArray &password) { m_passwordGiven = password; }
+    // Why the profile's password cannot be sent, naming its key; empty
+    // when it can.
+    QString passwordProblem() const;
     // The answer to retryQuestionAsked.
     void answerRetryQuestion(bool tryAgain);
 
@@ -77,6 +80,9 @@ signals:
     // and the port closed; reported is true for the first failure of an
     // outage, which the user is to be told of, with the reason.
     void portFailed(const QString &reason, bool reported);
+    // The profile's password cannot be sent: nothing of the login went out,
+    // and no other password takes its place. reported as for portFailed.
+    void passwordRefused(const QString &reason, bool reported);
     // No radio answered and "Run Forever" is off: try again? Nothing starts
     // until answerRetryQuestion.
     void retryQuestionAsked(int port);
@@ -111,7 +117,10 @@ private:
     void scheduleRetry(int delayMs);
     void setStartAllowed(bool allowed);
     void abandonAttempt();
-    QByteArray radioPassword() const;
+    void refusePassword(const QString &reason);
+    // The given password, else the profile's, else the default; nothing
+    // when the profile's cannot be sent, and problem says why.
+    std::optional<QByteArray> radioPassword(QString *problem) const;
 
     RadioTransport &m_transport;
     const Profile &m_profile;
@@ -129,9 +138,12 @@ private:
     QByteArray m_loginBytes;
     QByteArray m_answer;
     std::optional<QByteArray> m_passwordGiven;
+    // Read once as the attempt starts, so the password sent is the one checked.
+    QByteArray m_loginPassword;
     // One report per outage: retries that meet the same dead port are
     // silent until a port opens again or the user presses "Start".
     bool m_portFailureReported = false;
+    bool m_passwordRefusalReported = false;
     bool m_held = false;
     bool m_startAllowed = true;
     bool m_shutDown = false;

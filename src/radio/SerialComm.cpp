@@ -1,5 +1,6 @@
 #include "SerialComm.h"
 
+#include "PortHolder.h"
 #include "PortProblem.h"
 #include "platform/LoopLevelProbe.h"
 
@@ -64,7 +65,10 @@ bool LineFormat::parse(const QString &text, LineFormat &format)
 SerialComm::SerialComm(DeviceLookup lookup, QObject *parent)
     : RadioTransport(parent), m_lookup(std::move(lookup)), m_writeTimeout(new QTimer(this))
 {
+    m_writeTimeout->setObjectName(QStringLiteral("writeTimeout"));
     m_writeTimeout->setSingleShot(true);
+    // A device that is still taking the bytes is not given up a moment early.
+    m_writeTimeout->setTimerType(Qt::PreciseTimer);
     m_writeTimeout->setInterval(WriteTimeoutMs);
     connect(m_writeTimeout, &QTimer::timeout, this, &SerialComm::loseDevice);
     connect(&m_port, &QSerialPort::readyRead, this, &SerialComm::onReadyRead);
@@ -93,7 +97,9 @@ bool SerialComm::open(QString *reason)
         return true;
     const QString device = devicePath();
     const bool opened = !device.isEmpty() && [&] {
-        m_port.setPortName(device);
+        // By the device itself, not the link naming it: the lock that keeps
+        // a second program off the radio is named after the path opened.
+        m_port.setPortName(resolvedSerialDevice(device));
         return m_port.open(QIODevice::ReadWrite);
     }();
     if (opened && applySettings())

@@ -26,6 +26,16 @@ public:
         }
     }
 
+    // Takes back a level added before, so the histogram of a window of passes follows the window
+    // as it slides.
+    void remove(uint8_t magnitude)
+    {
+        if (stepState(magnitude) == StepState::Measured && m_counts[magnitude] > 0) {
+            --m_counts[magnitude];
+            --m_samples;
+        }
+    }
+
     qint64 samples() const { return m_samples; }
     // Samples at the level of `magnitude` or stronger.
     qint64 countAtOrStronger(int magnitude) const;

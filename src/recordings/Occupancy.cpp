@@ -78,19 +78,25 @@ OccupancyReport OccupancyExport::report() const
     return report(m_thresholdDbm);
 }
 
-OccupancyReport OccupancyExport::report(double thresholdDbm) const
+OccupancyFigures occupancyFigures(const LevelHistogram &histogram, double thresholdDbm)
 {
     // A level at or above the threshold is a magnitude at or below its negation.
     const int weakestAtOrAbove =
         int(std::clamp(std::floor(-thresholdDbm), 0.0, double(LevelHistogram::WeakestMagnitude)));
+    const LevelFigures levels = levelFigures(histogram);
+    OccupancyFigures result;
+    result.passesMeasured = levels.samples;
+    result.passesAtOrAbove = histogram.countAtOrStronger(weakestAtOrAbove);
+    result.maxDbm = levels.maxDbm;
+    result.medianDbm = levels.medianDbm;
+    result.percentile90Dbm = levels.percentile90Dbm;
+    return result;
+}
+
+OccupancyReport OccupancyExport::report(double thresholdDbm) const
+{
     auto figures = [&](const LevelHistogram &histogram, const Strongest &strongest) {
-        const LevelFigures levels = levelFigures(histogram);
-        OccupancyFigures result;
-        result.passesMeasured = levels.samples;
-        result.passesAtOrAbove = histogram.countAtOrStronger(weakestAtOrAbove);
-        result.maxDbm = levels.maxDbm;
-        result.medianDbm = levels.medianDbm;
-        result.percentile90Dbm = levels.percentile90Dbm;
+        OccupancyFigures result = occupancyFigures(histogram, thresholdDbm);
         result.strongestTime = strongest.time;
         return result;
     };

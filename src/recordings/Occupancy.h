@@ -72,5 +72,8 @@ private:
     QString m_errorString;
 };
 
+// The figures of one histogram of levels at the threshold, without the strongest level's time.
+OccupancyFigures occupancyFigures(const LevelHistogram &histogram, double thresholdDbm);
+
 QByteArray formatOccupancyCsv(const OccupancyReport &report);
 QByteArray formatOccupancyTable(const OccupancyReport &report);

@@ -17,11 +17,12 @@ const QColor Background(Qt::white), LastColour(255, 0, 0), PeakColour(0, 160, 0)
 AnalyzerTraces carrierTraces(int floor = 100)
 {
     AnalyzerTraces traces;
-    for (StepLevels *levels : {&traces.last, &traces.peak, &traces.average, &traces.min}) {
+    for (StepLevels *levels : {&traces.last, &traces.peak, &traces.min}) {
         levels->fill(OutsideLimitsMarker);
         for (int step = 32; step < 160; ++step)
             (*levels)[size_t(step)] = uint8_t(floor);
     }
+    traces.average = tenthsOfLevels(traces.min);
     traces.last[96] = 60;
     traces.peak[96] = 55;
     return traces;
@@ -207,36 +208,146 @@ private slots:
         const qint64 pass = asked[0][0].toLongLong();
         QCOMPARE(pass, waterfall.row(m_plot->waterfallImage().rowAtLine(first)).firstPosition);
         QCOMPARE((pass - 1) % 4, 0);  // four passes a row: the row's first
-        QTest::mouseClick(m_plot.get(), Qt::LeftButton, {}, QPoint(area.center().x(), area.bottom()));
-        QCOMPARE(asked.count(), 1);  // below the last row: nothing
+        QTest::mouseClick(m_plot.get(), Qt::LeftButton, {}, QPoint(area.center().x(), area.bottom() + 1));
+        QCOMPARE(asked.count(), 1);  // below the waterfall: nothing
         m_plot->setWaterfall(nullptr);
     }
 
-    void aNewPassPaintsOnlyItsRow()
+    void aWaterfallFillsItsAreaAtAnyLength_data()
+    {
+        QTest::addColumn<int>("passes");
+        for (const int passes : {1, 7, 64, 100, 537, 1024, 1053, 3000})
+            QTest::newRow(qPrintable(QStringLiteral("%1 passes").arg(passes))) << passes;
+    }
+
+    void aWaterfallFillsItsAreaAtAnyLength()
+    {
+        QFETCH(int, passes);
+        Waterfall waterfall(nullptr, {});
+        for (int n = 1; n <= passes; ++n) {
+            const ScanRecord record = AnalyzerFixture::variedPass(n);
+            waterfall.add(record, {n, parseWallClock(record.PassTime)});
+        }
+        m_plot->setWaterfall(&waterfall);
+        QVERIFY(waitUntil([&] { return !m_plot->framePending(); }));
+        const WaterfallImage &image = m_plot->waterfallImage();
+        const int height = image.image().height();
+        QCOMPARE(height, m_plot->scene().layout.waterfall.height());
+        // Every line shows a row, the first pass at the top and the last at the bottom.
+        for (int y = 0; y < height; ++y)
+            QVERIFY2(image.rowAtLine(y) >= 0, qPrintable(QStringLiteral("line %1").arg(y)));
+        QCOMPARE(image.linesOfRow(0).first, 0);
+        QCOMPARE(image.linesOfRow(waterfall.rowCount() - 1).second, height - 1);
+        const int x = int(std::lround(m_plot->scene().xOfStep(96))) - m_plot->scene().layout.spectrum.left();
+        QVERIFY(image.image().pixel(x, height - 1) != Background.rgb());
+        QCOMPARE(m_plot->passAtY(m_plot->scene().layout.waterfall.bottom()),
+                 waterfall.row(image.rowAtLine(height - 1)).firstPosition);
+        m_plot->setWaterfall(nullptr);
+    }
+
+    void passesWithinASecondShareOneTimeLabel()
+    {
+        // Seven passes half a second apart, rows taller than two lines of text.
+        Waterfall waterfall(nullptr, {});
+        const QDateTime start(QDate(2027, 1, 4), QTime(17, 42, 57));
+        for (int n = 1; n <= 7; ++n) {
+            ScanRecord record = AnalyzerFixture::variedPass(n);
+            record.PassTime = formatPassTime(start.addMSecs(500 * (n - 1)));
+            waterfall.add(record, {n, parseWallClock(record.PassTime)});
+        }
+        m_plot->setWaterfall(&waterfall);
+        QVERIFY(waitUntil([&] { return !m_plot->framePending(); }));
+        QStringList texts;
+        for (const TimeLabel &label : m_plot->timeLabels())
+            texts << label.text;
+        QCOMPARE(texts.removeDuplicates(), 0);
+        QVERIFY(texts.size() >= 3);
+        m_plot->setWaterfall(nullptr);
+    }
+
+    void aPassJoiningTheLastRowPaintsOnlyItsLinesAndANewRowAllOfThem()
     {
         Waterfall waterfall(nullptr, {});
         auto add = [&waterfall](int n) {
             const ScanRecord record = AnalyzerFixture::variedPass(n);
             waterfall.add(record, {n, parseWallClock(record.PassTime)});
         };
-        for (int n = 1; n <= 100; ++n)
+        // Two passes a row, the last row holding one.
+        for (int n = 1; n <= 1027; ++n)
             add(n);
+        QCOMPARE(waterfall.passesPerRow(), qint64(2));
         const qint64 frames = m_plot->framesPainted();
         m_plot->setWaterfall(&waterfall);
         QVERIFY(waitUntil([&] { return m_plot->framesPainted() > frames && !m_plot->framePending(); }));
-        const qint64 full = m_plot->waterfallImage().fullPaints();
-        const qint64 lines = m_plot->waterfallImage().linesPainted();
-        add(101);
+        const WaterfallImage &image = m_plot->waterfallImage();
+        const qint64 full = image.fullPaints();
+        const qint64 lines = image.linesPainted();
+        add(1028);
         m_plot->waterfallChanged();
-        QVERIFY(waitUntil([&] { return m_plot->waterfallImage().linesPainted() > lines; }));
-        QCOMPARE(m_plot->waterfallImage().fullPaints(), full);
-        const auto [first, last] = m_plot->waterfallImage().linesOfRow(100);
-        QCOMPARE(m_plot->waterfallImage().linesPainted() - lines, qint64(last - first + 1));
-        // The new row shows the report's colours.
-        const QImage &image = m_plot->waterfallImage().image();
+        QVERIFY(waitUntil([&] { return image.linesPainted() > lines; }));
+        QCOMPARE(image.fullPaints(), full);
+        const auto [first, last] = image.linesOfRow(waterfall.rowCount() - 1);
+        QCOMPARE(image.linesPainted() - lines, qint64(last - first + 1));
+        // The row shows the report's colours: the strongest of the passes its line holds.
         const int x = int(std::lround(m_plot->scene().xOfStep(96))) - m_plot->scene().layout.spectrum.left();
-        QCOMPARE(image.pixel(x, first), WaterfallColours::cell(waterfall.row(100).strongest[96]));
+        uint8_t strongest = 0;
+        for (int r = image.rowAtLine(last); r < waterfall.rowCount(); ++r) {
+            const uint8_t level = waterfall.row(r).strongest[96];
+            if (level != 0 && (strongest == 0 || level < strongest))
+                strongest = level;
+        }
+        QCOMPARE(image.image().pixel(x, last), WaterfallColours::cell(strongest));
+
+        add(1029);
+        m_plot->waterfallChanged();
+        QVERIFY(waitUntil([&] { return image.rowCount() == waterfall.rowCount(); }));
+        QCOMPARE(image.fullPaints(), full + 1);
+        QCOMPARE(image.linesOfRow(waterfall.rowCount() - 1).second, image.image().height() - 1);
         m_plot->setWaterfall(nullptr);
+    }
+
+    void aMarkerAndItsNumberStayInsideTheSpectrumAndApart_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<double>("dbm");
+        QTest::newRow("at the top") << 96 << -40.0;
+        QTest::newRow("just below the top") << 96 << -45.0;
+        QTest::newRow("at the top, right edge") << 191 << -40.0;
+        QTest::newRow("low") << 96 << -110.0;
+    }
+
+    void aMarkerAndItsNumberStayInsideTheSpectrumAndApart()
+    {
+        QFETCH(int, step);
+        QFETCH(double, dbm);
+        for (const int height : {640, 200}) {
+            m_plot->resize(1000, height);
+            const PlotScene &scene = m_plot->scene();
+            const QPolygonF triangle = markerTriangle(scene, scene.xOfStep(step), scene.yOfDbm(dbm));
+            const QRectF label = markerLabelRect(scene, triangle.boundingRect(), QStringLiteral("3"));
+            const QRectF inside = QRectF(scene.layout.spectrum).adjusted(1, 1, -1, -1);
+            const QString at = QStringLiteral("%1 px high").arg(height);
+            QVERIFY2(inside.contains(label), qPrintable(at));
+            // A marker at the band's edge may reach past the side of the frame, never its top.
+            QVERIFY2(triangle.boundingRect().top() >= scene.layout.spectrum.top()
+                         && triangle.boundingRect().bottom() <= scene.layout.spectrum.bottom(),
+                     qPrintable(at));
+            QVERIFY2(!label.intersects(triangle.boundingRect()), qPrintable(at));
+        }
+    }
+
+    void theFocusShowsAsAFrame()
+    {
+        const QColor highlight = m_plot->palette().color(QPalette::Highlight);
+        const QPoint edge(0, m_plot->height() / 2);
+        m_plot->clearFocus();
+        QVERIFY(paintedPixels(*m_plot).pixelColor(edge) != highlight);
+        m_plot->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_plot.get()));
+        m_plot->setFocus();
+        QVERIFY(m_plot->hasFocus());
+        QCOMPARE(paintedPixels(*m_plot).pixelColor(edge), highlight);
+        QCOMPARE(paintedPixels(*m_plot).pixelColor(m_plot->width() - 1, m_plot->height() - 1), highlight);
     }
 
     void manyChangesMakeOneFrame()

@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -61,6 +62,7 @@ class AnalyzerWindowTest : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<FakeAnalyzerSource> m_source;
     std::unique_ptr<AnalyzerWindow> m_window;
+    std::optional<QFont> m_fontBefore;
 
     template <typename Widget> Widget *child(const char *name) const
     {
@@ -87,6 +89,18 @@ class AnalyzerWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
+    // The window again, in the application's font at another size until the test ends.
+    void reopenWithFont(int pixelSize)
+    {
+        m_window.reset();
+        if (!m_fontBefore)
+            m_fontBefore = QApplication::font();
+        QFont font = *m_fontBefore;
+        font.setPixelSize(pixelSize);
+        QApplication::setFont(font);
+        openWindow();
+    }
+
     void openRecording(const char *name, int passes, const QByteArray &tail = {})
     {
         const QString path = m_dir.filePath(QString::fromLatin1(name));
@@ -106,6 +120,8 @@ private slots:
     {
         m_window.reset();
         m_source.reset();
+        if (m_fontBefore)
+            QApplication::setFont(*std::exchange(m_fontBefore, std::nullopt));
     }
 
     void itsTitleAndControls()
@@ -197,12 +213,13 @@ private slots:
                          f.percentile90Dbm ? QString::number(*f.percentile90Dbm) : QString());
             }
             // Never-measured groups, outside the limits, come last.
-            QCOMPARE(column(groups, 8).mid(8), QStringList(4, QStringLiteral("outside the limits")));
+            QCOMPARE(column(groups, 9).mid(8), QStringList(4, QStringLiteral("outside the limits")));
+            QCOMPARE(column(groups, 0).mid(7), (QStringList{"8", "", "", "", ""}));
         }
 
         // Looking back at pass 2000: the min hold over passes 1-2000.
         const ScanRecord shown = AnalyzerFixture::variedPass(2000);
-        m_source->levels = {shown.LastLevels, shown.PeakLevels, shown.AverageLevels};
+        m_source->levels = {shown.LastLevels, shown.PeakLevels, tenthsOfLevels(shown.AverageLevels)};
         m_source->show(2000);
         waitUntil([&] { return m_window->plot()->traces().min == minOverPasses(2000); });
         QCOMPARE(m_window->plot()->traces().min, minOverPasses(2000));
@@ -240,7 +257,7 @@ private slots:
                     levels.peak[step] = last[step];
             }
         }
-        levels.average = levels.last;
+        levels.average = tenthsOfLevels(levels.last);
         m_source->levels = levels;
         m_source->show(2500);
         child<QComboBox>("cboPeakTrace")->setCurrentIndex(1);
@@ -358,6 +375,41 @@ private slots:
         QCOMPARE(first->text(), QStringLiteral("914.9"));
     }
 
+    void aZoomOrAPanShowsInTheEntryAsItIs()
+    {
+        AnalyzerPlot *plot = m_window->plot();
+        auto *first = child<QLineEdit>("txtRangeFirst");
+        auto *second = child<QLineEdit>("txtRangeSecond");
+        plot->setView({905.0, 925.0});
+        const PlotLayout &layout = plot->scene().layout;
+        const double width = layout.spectrum.width() - 1;
+        // A drag of three pixels: a shift of no whole tenth of a MHz.
+        const QPoint from = layout.spectrum.center();
+        QTest::mousePress(plot, Qt::LeftButton, {}, from);
+        QTest::mouseMove(plot, from + QPoint(QApplication::startDragDistance() + 3, 0));
+        QTest::mouseRelease(plot, Qt::LeftButton, {},
+                            from + QPoint(QApplication::startDragDistance() + 3, 0));
+        const FrequencyView panned = plot->view();
+        QVERIFY(std::abs(panned.spanMHz() - 20.0) < 1e-9);
+        QVERIFY(std::abs(first->text().toDouble() - panned.startMHz) < 0.0005);
+        QVERIFY(std::abs(second->text().toDouble() - panned.stopMHz) < 0.0005);
+        child<QPushButton>("cmdShowRange")->click();
+        QCOMPARE(plot->view(), panned);
+
+        // The wheel at a 1.7 MHz span: the frequency under the pointer stays there, also once shown.
+        plot->setView({914.0, 915.7});
+        const QPoint at(layout.spectrum.left() + int(width / 3), layout.spectrum.center().y());
+        const double under = Zoom::mhzAtPixel(plot->view(), width, at.x() - layout.spectrum.left());
+        QWheelEvent wheel(at, plot->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(plot, &wheel);
+        QVERIFY(plot->view().spanMHz() < 1.7);
+        child<QPushButton>("cmdShowRange")->click();
+        const double pixelsOff =
+            Zoom::pixelOfMHz(plot->view(), width, under) - (at.x() - layout.spectrum.left());
+        QVERIFY2(std::abs(pixelsOff) < 0.5, qPrintable(QString::number(pixelsOff)));
+    }
+
     void theMarkerControlsEditTheMarkers()
     {
         auto *choice = child<QComboBox>("cboMarker");
@@ -373,6 +425,83 @@ private slots:
         emit tracking->activated(2);
         QCOMPARE(m_window->plot()->markers().marker[1].tracking, MarkerTracking::StrongestPeak);
         QCOMPARE(child<QTableWidget>("tblMarkers")->item(1, 7)->text(), QStringLiteral("in view"));
+    }
+
+    void theAverageIsTheScansToATenthAndAPassLookedBackAtItsRecords()
+    {
+        Markers markers;
+        markers.marker[0] = {true, 96, MarkerTracking::Off, false};
+        m_window->plot()->setMarkers(markers);
+        auto *table = tableOnShow("tblMarkers");
+        m_source->read(96, 58);
+        m_source->levels.average[96] = 578;
+        emit m_source->readingArrived(96);
+        QVERIFY(waitUntil([&] { return table->item(0, 4)->text() == QStringLiteral("-57.8"); }));
+        QVERIFY(table->horizontalHeaderItem(4)->toolTip().contains(QStringLiteral("0.1 dB")));
+
+        // Pass 1's record holds the whole dB.
+        m_source->levels.average[96] = 570;
+        m_source->show(1);
+        QVERIFY(waitUntil([&] { return table->item(0, 4)->text() == QStringLiteral("-57"); }));
+        QVERIFY(table->horizontalHeaderItem(4)->toolTip().contains(QStringLiteral("record")));
+    }
+
+    void keysOneToFourChooseAMarkerWhereverTheFocusIsButInATextField()
+    {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        tableOnShow("tblMarkers");
+        auto *delta = child<QCheckBox>("chkMarkerDelta");
+        delta->setFocus();
+        QTest::keyClick(delta, Qt::Key_3);
+        QCOMPARE(m_window->plot()->markers().selected, 2);
+        auto *markers = child<QTableWidget>("tblMarkers");
+        markers->setFocus();
+        QTest::keyClick(markers, Qt::Key_2);
+        QCOMPARE(m_window->plot()->markers().selected, 1);
+        // In a text field a figure is typed.
+        auto *first = child<QLineEdit>("txtRangeFirst");
+        first->setFocus();
+        first->clear();
+        QTest::keyClick(first, Qt::Key_4);
+        QCOMPARE(first->text(), QStringLiteral("4"));
+        QCOMPARE(m_window->plot()->markers().selected, 1);
+        auto *threshold = child<QSpinBox>("udThreshold");
+        tableOnShow("tblChannelGroups");
+        threshold->setFocus();
+        QTest::keyClick(threshold, Qt::Key_1);
+        QCOMPARE(m_window->plot()->markers().selected, 1);
+    }
+
+    void withNoPlaceKeptItOpensBesideTheMainWindow()
+    {
+        m_window.reset();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        if (screen.width() < 1600)
+            QSKIP("needs a screen with room for two windows side by side (two-windows-screen.json)");
+        QWidget main;
+        main.setGeometry(screen.left(), screen.top(), screen.width() / 3, screen.height() / 2);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        m_window = std::make_unique<AnalyzerWindow>(m_source.get());
+        m_window->applySettings(
+            readAnalyzerSettings([](const QString &) { return QStringLiteral("NOT SET"); }));
+        m_window->openBeside(&main);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(!m_window->frameGeometry().intersects(main.frameGeometry()));
+        QVERIFY(screen.contains(m_window->frameGeometry()));
+
+        // A place kept is kept.
+        const QRect kept(screen.left() + 10, screen.top() + 10, 1000, 700);
+        m_window = std::make_unique<AnalyzerWindow>(m_source.get());
+        AnalyzerSettings settings;
+        settings.geometry = kept;
+        m_window->applySettings(settings);
+        m_window->openBeside(&main);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(m_window->geometry(), kept);
     }
 
     void itsSettingsGoAndComeBack()
@@ -399,26 +528,30 @@ private slots:
     void nothingOverlapsOrIsCut_data()
     {
         QTest::addColumn<int>("pixelSize");
-        QTest::addColumn<bool>("smallest");
+        QTest::addColumn<QSize>("size");
+        // The fonts of 96 and 120 DPI; the smallest window, the small screen's, a large one.
         for (const int pixels : {12, 15}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 px, smallest").arg(pixels))) << pixels << true;
-            QTest::newRow(qPrintable(QStringLiteral("%1 px, 1920x1080").arg(pixels))) << pixels << false;
+            for (const QSize size : {QSize(), QSize(800, 560), QSize(1920, 1080)})
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1 px, %2")
+                        .arg(pixels)
+                        .arg(size.isEmpty() ? QStringLiteral("smallest")
+                                            : QStringLiteral("%1x%2").arg(size.width()).arg(size.height()))))
+                    << pixels << size;
         }
     }
 
     void nothingOverlapsOrIsCut()
     {
         QFETCH(int, pixelSize);
-        QFETCH(bool, smallest);
-        m_window.reset();
-        QFont font = QApplication::font();
-        const QFont saved = font;
-        font.setPixelSize(pixelSize);
-        QApplication::setFont(font);
-        openWindow();
-        m_window->resize(smallest ? m_window->minimumSizeHint() : QSize(1920, 1080));
+        QFETCH(QSize, size);
+        reopenWithFont(pixelSize);
+        openRecording("layout.dat", 40);
+        m_window->resize(size.isEmpty() ? m_window->minimumSizeHint() : size);
         QVERIFY(waitUntil([&] { return m_window->isVisible(); }));
         QCoreApplication::processEvents();
+        if (!size.isEmpty())
+            QCOMPARE(m_window->size(), size);
         // Every button, box and label is at least as large as it asks to be, and no two of the
         // widgets laid out side by side overlap.
         const QList<QWidget *> widgets = m_window->findChildren<QWidget *>();
@@ -443,7 +576,49 @@ private slots:
         }
         QVERIFY(m_window->plot()->width() >= m_window->plot()->minimumSizeHint().width());
         QVERIFY(m_window->plot()->height() >= m_window->plot()->minimumSizeHint().height());
-        QApplication::setFont(saved);
+
+        // The four markers show whole; the extra height goes to the plot, none to the tables.
+        auto *markers = child<QTableWidget>("tblMarkers");
+        QVERIFY(markers->visualItemRect(markers->item(Markers::Count - 1, 0)).bottom()
+                < markers->viewport()->height());
+        auto *tabs = child<QTabWidget>("tabAnalyzer");
+        QCOMPARE(tabs->height(), tabs->minimumSizeHint().height());
+        // The advice wraps rather than being cut.
+        tableOnShow("tblChannelGroups");
+        QCoreApplication::processEvents();
+        auto *advice = child<QLabel>("lblChannelAdvice");
+        QVERIFY(advice->text().startsWith(QStringLiteral("Cleanest: ")));
+        QVERIFY2(advice->height() >= advice->heightForWidth(advice->width()),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(advice->height())
+                                .arg(advice->heightForWidth(advice->width()))));
+    }
+
+    void theMinHoldsSwatchIsDashedAtAnyFont_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::newRow("96 DPI") << 12;
+        QTest::newRow("120 DPI") << 15;
+    }
+
+    void theMinHoldsSwatchIsDashedAtAnyFont()
+    {
+        QFETCH(int, pixelSize);
+        reopenWithFont(pixelSize);
+        // The runs of the line along the swatch's middle, as the box shows it.
+        auto runs = [](QCheckBox *box) {
+            const QImage image = box->icon().pixmap(box->iconSize()).toImage();
+            int count = 0;
+            bool inside = false;
+            for (int x = 0; x < image.width(); ++x) {
+                const bool drawn = qAlpha(image.pixel(x, image.height() / 2)) > 128;
+                count += drawn && !inside;
+                inside = drawn;
+            }
+            return count;
+        };
+        QCOMPARE(runs(child<QCheckBox>("chkShowMin")), 3);
+        QCOMPARE(runs(child<QCheckBox>("chkShowLast")), 1);
     }
 };
 

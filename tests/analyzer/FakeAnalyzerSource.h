@@ -18,7 +18,7 @@ public:
 
     explicit FakeAnalyzerSource(QObject *parent = nullptr) : AnalyzerSource(parent)
     {
-        for (StepLevels *trace : {&levels.last, &levels.peak, &levels.average})
+        for (StepLevels *trace : {&levels.last, &levels.peak})
             trace->fill(OutsideLimitsMarker);
     }
 
@@ -31,14 +31,15 @@ public:
     qint64 passCount() const override { return passes; }
     qint64 shownPass() const override { return shown; }
 
-    // A reading at a step, as the reading cycle makes it: last, peak and average at once.
+    // A reading at a step, as the reading cycle makes it: last, peak and average at once (the
+    // average the reading itself).
     void read(int step, uint8_t last)
     {
         levels.last[size_t(step)] = last;
         uint8_t &peak = levels.peak[size_t(step)];
         if (stepState(peak) != StepState::Measured || last < peak)
             peak = last;
-        levels.average[size_t(step)] = last;
+        levels.average[size_t(step)] = tenthsOfLevel(last);
         emit readingArrived(step);
     }
     void show(qint64 pass)

@@ -162,6 +162,24 @@ private slots:
         QVERIFY(!Zoom::stepShown(view, last + 1) || last == 191);
     }
 
+    void entryTextsReadBackToTheKHz_data()
+    {
+        QTest::addColumn<double>("mhz");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a step") << 915.0 << "915.0";
+        QTest::newRow("half a step") << 905.05 << "905.05";
+        QTest::newRow("a wheel's zoom") << 903.12549 << "903.125";
+        QTest::newRow("a pan's span") << 20.000000000003 << "20.0";
+        QTest::newRow("below a kHz rounds") << 914.9996 << "915.0";
+    }
+
+    void entryTextsReadBackToTheKHz()
+    {
+        QFETCH(double, mhz);
+        QFETCH(QString, text);
+        QCOMPARE(Zoom::entryText(mhz), text);
+    }
+
     void typedRanges_data()
     {
         QTest::addColumn<bool>("centreSpan");

@@ -10,11 +10,12 @@ namespace {
 AnalyzerTraces traces(QList<std::pair<int, int>> last, QList<std::pair<int, int>> peak)
 {
     AnalyzerTraces t;
-    for (StepLevels *levels : {&t.last, &t.peak, &t.average, &t.min}) {
+    for (StepLevels *levels : {&t.last, &t.peak, &t.min}) {
         levels->fill(OutsideLimitsMarker);
         for (int step = 32; step < 160; ++step)
             (*levels)[size_t(step)] = 100;
     }
+    t.average = tenthsOfLevels(t.min);
     for (const auto &[step, level] : last)
         t.last[size_t(step)] = uint8_t(level);
     for (const auto &[step, level] : peak)
@@ -89,12 +90,12 @@ private slots:
     void readingsAtAMarker()
     {
         AnalyzerTraces t = traces({{96, 62}}, {{96, 50}});
-        t.average[96] = 80;
+        t.average[96] = 803;
         t.min[96] = 0;
         const MarkerReading reading = readingAt(t, 96);
         QCOMPARE(reading.last, std::optional<int>(-62));
         QCOMPARE(reading.peak, std::optional<int>(-50));
-        QCOMPARE(reading.average, std::optional<int>(-80));
+        QCOMPARE(reading.average, std::optional<double>(-80.3));
         QVERIFY(!reading.min);
         const MarkerReading outside = readingAt(t, 10);
         QVERIFY(!outside.last && !outside.peak && !outside.average && !outside.min);

@@ -5,6 +5,7 @@
 #include "analyzer/AnalyzerPlot.h"
 #include "analyzer/AnalyzerWindow.h"
 #include "analyzer/RecordingAnalysis.h"
+#include "display/ReadoutText.h"
 
 #include <spanbar/ScrollLong.h>
 
@@ -82,9 +83,9 @@ private slots:
         // A row per pass, as each is recorded.
         QVERIFY(waitUntil([&] { return waterfallRows(analyzer) >= 1; }));
         const int rows = waterfallRows(analyzer);
-        const int passes = s.window().scanStatus().passCount();
         QVERIFY(waitUntil([&] { return waterfallRows(analyzer) >= rows + 2; }, 60000));
-        QVERIFY(s.window().scanStatus().passCount() >= passes + 2);
+        // No row before its pass is recorded (the count is of the pass being measured).
+        QVERIFY(s.window().scanStatus().passCount() > waterfallRows(analyzer));
         s.button("cmdStopTest")->click();
         QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
 
@@ -95,6 +96,43 @@ private slots:
         QVERIFY(section >= 0);
         QVERIFY(profile.indexOf("Open=1", section) > section);
         QVERIFY(profile.indexOf("Marker1Track=1", section) > section);
+    }
+
+    void theLiveAverageReadsAsTheMainWindowsReadout()
+    {
+        // Levels that move from pass to pass, so the averages have tenths.
+        ScanningWindow s(
+            {QStringLiteral("--jitter"), QStringLiteral("3"), QStringLiteral("--seed"), QStringLiteral("7")},
+            "\n[Analyzer]\nOpen=1\nMarker1Step=96\n");
+        QVERIFY(s.t);
+        s.window().show();
+        AnalyzerWindow *analyzer = s.window().analyzer();
+        QVERIFY(analyzer);
+        QVERIFY(QTest::qWaitForWindowExposed(analyzer));
+        auto *markers = tableOnShow(analyzer, "tblMarkers");
+        QVERIFY(s.startScanning());
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() >= 4; }, 60000));
+        s.button("cmdStopTest")->click();
+        QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
+
+        // Every step's average as the main window's readout has it, tenths and all.
+        auto readoutTenths = [&](int step) {
+            return readoutAverageTenths(*s.window().spectrum().entry(step), true);
+        };
+        auto sameAverages = [&] {
+            for (int step = 32; step < 160; ++step)
+                if (analyzer->plot()->traces().average[size_t(step)] != readoutTenths(step))
+                    return false;
+            return true;
+        };
+        QVERIFY(waitUntil(sameAverages));
+        int withTenths = 0;
+        for (int step = 32; step < 160; ++step)
+            withTenths += readoutTenths(step) % 10 != 0;
+        QVERIFY(withTenths > 0);
+        const QString text = readoutText(96, *s.window().spectrum().entry(96), true);
+        QVERIFY(
+            waitUntil([&] { return text.endsWith(QStringLiteral("Ave: ") + markers->item(0, 4)->text()); }));
     }
 
     void aPassLookedBackAtIsShownInBothWindows()

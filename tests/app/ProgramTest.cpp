@@ -1,3 +1,4 @@
+#include "ProgramCopy.h"
 #include "WaitUntil.h"
 
 #include "settings/Profile.h"
@@ -15,19 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Copies the built program with its libraries into the directory.
-bool installInto(const QTemporaryDir &dir, QString &program)
-{
-    const QFileInfo built(QStringLiteral(SPECTRUMSCOPE_PATH));
-    program = dir.filePath(built.fileName());
-    if (!QFile::copy(built.filePath(), program))
-        return false;
-    for (const QFileInfo &library : QDir(built.path()).entryInfoList({QStringLiteral("lib*.so*")}))
-        if (!QFile::copy(library.filePath(), dir.filePath(library.fileName())))
-            return false;
-    return true;
-}
 
 void startOffscreen(QProcess &process, const QString &program)
 {
@@ -75,8 +63,8 @@ private slots:
     {
         QFETCH(int, signalNumber);
         QTemporaryDir dir;
-        QString program;
-        QVERIFY(installInto(dir, program));
+        const QString program = copyBuiltWindow(dir.path());
+        QVERIFY(!program.isEmpty());
 
         QProcess process;
         startOffscreen(process, program);
@@ -116,8 +104,8 @@ private slots:
     {
         QFETCH(int, signalNumber);
         QTemporaryDir dir;
-        QString program;
-        QVERIFY(installInto(dir, program));
+        const QString program = copyBuiltWindow(dir.path());
+        QVERIFY(!program.isEmpty());
         QFile blocker(dir.filePath(QStringLiteral("Data")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
@@ -153,8 +141,8 @@ private slots:
         QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
         QVERIFY(::chmod(name, 0600) == 0);
         QTemporaryDir dir;
-        QString program;
-        QVERIFY(installInto(dir, program));
+        const QString program = copyBuiltWindow(dir.path());
+        QVERIFY(!program.isEmpty());
         QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
         QFile profile(dir.filePath(QStringLiteral("ArdenoRevoRe.ini")));
         QVERIFY(profile.open(QIODevice::WriteOnly));

@@ -50,7 +50,8 @@ execute_process(COMMAND dpkg-deb --field ${recorder} Package Version Architectur
 # Its description is its own, from the summary line on.
 foreach(expected "Package: spectrumscope-record" "Version: ${VERSION}" "Architecture: ${arch}"
     "Description: Headless recorder of SpectrumScope surveys\n spectrumscope-record scans"
-    "Depends:[^\n]*libqt6core6" "Depends:[^\n]*libqt6serialport6" "Depends:[^\n]*adduser")
+    "Depends:[^\n]*libqt6core6" "Depends:[^\n]*libqt6serialport6" "Depends:[^\n]*adduser"
+    "Depends:[^\n]*libmicrohttpd12" "Depends:[^\n]*libsystemd0")
   if(NOT fields MATCHES "${expected}")
     message(SEND_ERROR "the recorder's control fields lack ${expected}:\n${fields}")
   endif()
@@ -60,7 +61,8 @@ if(fields MATCHES "libqt6(gui|widgets|opengl)|libgl|libx11|libxcb|libegl|libspan
 endif()
 execute_process(COMMAND dpkg-deb --contents ${recorder} OUTPUT_VARIABLE contents COMMAND_ERROR_IS_FATAL ANY)
 foreach(path ./usr/bin/spectrumscope-record ./usr/lib/systemd/system/spectrumscope-record@.service
-    ./usr/share/doc/spectrumscope-record/README.md)
+    ./usr/share/doc/spectrumscope-record/README.md ./usr/share/doc/spectrumscope-record/web-view.conf
+    ./usr/share/doc/spectrumscope-record/prometheus/spectrumscope-rules.yml)
   string(REPLACE "." "\\." pattern "${path}")
   if(NOT contents MATCHES " ${pattern}\n")
     message(SEND_ERROR "the recorder's package lacks ${path}")

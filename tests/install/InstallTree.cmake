@@ -11,6 +11,10 @@ set(expected
   bin/spectrumscope-record
   lib/systemd/system/spectrumscope-record@.service
   share/doc/spectrumscope-record/README.md
+  share/doc/spectrumscope-record/web-view.conf
+  share/doc/spectrumscope-record/prometheus/prometheus.yml
+  share/doc/spectrumscope-record/prometheus/spectrumscope-rules.yml
+  share/doc/spectrumscope-record/prometheus/spectrumscope-rules.test.yml
   share/doc/spectrumscope-record/docs/manual/surveys.md
   ${LIBDIR}/libspanbar.so.1.0.0
   ${LIBDIR}/libspanbar.so.1
@@ -29,6 +33,7 @@ set(expected
   share/doc/spectrumscope/README.md
   share/doc/spectrumscope/docs/screenshot.png
   share/doc/spectrumscope/docs/analyzer.png
+  share/doc/spectrumscope/docs/web-view.png
   share/doc/spectrumscope/docs/radio-sim.md
   share/doc/spectrumscope/docs/spanbar.md
   share/doc/spectrumscope/docs/manual/README.md)
@@ -85,12 +90,19 @@ if(at LESS 0)
   message(SEND_ERROR "the service does not run ${PREFIX}/bin/spectrumscope-record:\n${unit}")
 endif()
 
+# The web view's drop-in runs the same recorder.
+file(READ ${PREFIX}/share/doc/spectrumscope-record/web-view.conf dropIn)
+string(FIND "${dropIn}" "\nExecStart=${PREFIX}/bin/spectrumscope-record --device %f --data \${STATE_DIRECTORY} --listen " at)
+if(at LESS 0)
+  message(SEND_ERROR "the web view's drop-in does not run ${PREFIX}/bin/spectrumscope-record:\n${dropIn}")
+endif()
+
 # One user of its own in dialout (not a dynamic one, whose recordings no
 # group could read), a state directory per device, a restart after a failure
 # but not after bad arguments (2) or a data directory held elsewhere (3), and
 # nothing that ends the survey with the device or keeps the device out.
 foreach(line "User=spectrumscope" "SupplementaryGroups=dialout" "StateDirectory=spectrumscope/%i"
-    "UMask=0027" "Restart=on-failure" "RestartPreventExitStatus=2 3")
+    "UMask=0027" "Restart=on-failure" "RestartPreventExitStatus=2 3" "Type=notify" "WatchdogSec=30")
   string(FIND "${unit}" "\n${line}\n" at)
   if(at LESS 0)
     message(SEND_ERROR "the service lacks ${line}")

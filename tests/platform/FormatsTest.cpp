@@ -46,6 +46,28 @@ private slots:
         QCOMPARE(formatTenths(tenths), formatMHz(tenths / 10.0));
     }
 
+    void shortestDecimals_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("whole") << -90.0 << QByteArray("-90");
+        QTest::newRow("a half") << -87.5 << QByteArray("-87.5");
+        QTest::newRow("a step's MHz") << (8958 + 2 * 57) / 10.0 << QByteArray("907.2");
+        QTest::newRow("a third") << 1.0 / 3 << QByteArray("0.3333333333333333");
+        QTest::newRow("no exponent when small") << 0.000001 << QByteArray("0.000001");
+        QTest::newRow("no exponent when large") << 1e21 << QByteArray("1000000000000000000000");
+        QTest::newRow("no minus zero") << -0.0 << QByteArray("0");
+    }
+    void shortestDecimals()
+    {
+        QFETCH(double, value);
+        QFETCH(QByteArray, text);
+        QLocale::setDefault(QLocale(QLocale::German));
+        QCOMPARE(shortestDecimal(value), text);
+        QCOMPARE(text.toDouble(), value);
+        QLocale::setDefault(QLocale::c());
+    }
+
     void captionTimesIgnoreTheLocale()
     {
         QLocale::setDefault(QLocale(QLocale::German));

@@ -74,6 +74,8 @@ private slots:
     void levelsDependOnTheFrequencyAlone();
     void levelModel_data();
     void levelModel();
+    void timedCarriers_data();
+    void timedCarriers();
     void jitterIsBoundedAndSeeded();
     void badOptionsAreRejected_data();
     void badOptionsAreRejected();
@@ -457,6 +459,49 @@ void RadioProtocolTest::levelModel()
     QCOMPARE(model.levelAt(mhz), level);
 }
 
+void RadioProtocolTest::timedCarriers_data()
+{
+    QTest::addColumn<QString>("signal");
+    // Requests as "MHZ@SECONDS"; the level each gets.
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QList<int>>("levels");
+    QTest::newRow("from 10 up to 20 seconds")
+        << "910.0:-60@10-20" << QStringList{"910.0@5", "910.0@10", "910.0@19.9", "910.0@20", "910.0@300"}
+        << QList<int>{-110, -60, -60, -110, -110};
+    QTest::newRow("seconds with their unit, a wide carrier")
+        << "910.0:-60:0.4@0.5-1.5s" << QStringList{"909.8@0", "909.8@1", "910.2@1.2", "910.4@1.2"}
+        << QList<int>{-110, -60, -60, -110};
+    // A pass begins with a request lower than the one before.
+    QTest::newRow("in passes 2 and 3")
+        << "910.0:-60@2-3p" << QStringList{"909.8@0", "910.0@0", "909.8@0", "910.0@0", "910.0@0",
+                                           "909.8@0", "910.0@0", "909.8@0", "910.0@0"}
+        << QList<int>{-110, -110, -110, -60, -60, -110, -60, -110, -110};
+    QTest::newRow("in pass 1 alone") << "910.0:-60@1-1p" << QStringList{"910.0@0", "930.0@0", "910.0@0"}
+                                     << QList<int>{-60, -110, -110};
+}
+
+void RadioProtocolTest::timedCarriers()
+{
+    QFETCH(QString, signal);
+    QFETCH(QStringList, requests);
+    QFETCH(QList<int>, levels);
+    const SimOptions options = optionsFrom({"--already-setup", "--signal", signal});
+    double now = 0;
+    RadioProtocol protocol(options.behaviour, LevelModel(options.levels), [&now] { return now; });
+    QList<int> seen;
+    for (const QString &item : requests) {
+        now = item.section(u'@', 1).toDouble();
+        const QByteArray mhz = item.section(u'@', 0, 0).toLatin1();
+        const RadioOutput output = protocol.receive(request(mhz.constData()));
+        QCOMPARE(output.replies.size(), std::size_t(1));
+        const QByteArray reply = output.replies.front().bytes;
+        seen << reply.mid(reply.indexOf("\r\n") + 2).split(' ').front().toInt();
+    }
+    QCOMPARE(seen, levels);
+    // Printed levels show every carrier on the air.
+    QCOMPARE(LevelModel(options.levels).steadyLevelAt(910.0), -60);
+}
+
 void RadioProtocolTest::jitterIsBoundedAndSeeded()
 {
     const auto samples = [](const QStringList &options) {
@@ -494,6 +539,7 @@ void RadioProtocolTest::badOptionsAreRejected_data()
     QTest::newRow("noise floor too weak to print") << QStringList{"--noise-floor", "-1000"};
     QTest::newRow("chunk of no bytes") << QStringList{"--chunk", "0"};
     QTest::newRow("negative latency") << QStringList{"--latency", "-5"};
+    QTest::newRow("negative reading latency") << QStringList{"--reading-latency", "-5"};
     QTest::newRow("garble every 0th") << QStringList{"--garble-every", "0"};
     QTest::newRow("unknown garble kind") << QStringList{"--garble-kind", "loud"};
     QTest::newRow("count that is not a number") << QStringList{"--closed-after", "few"};
@@ -515,6 +561,13 @@ void RadioProtocolTest::badOptionsAreRejected_data()
     QTest::newRow("negative muted logins") << QStringList{"--mute-logins", "-1"};
     QTest::newRow("muted logins every 0") << QStringList{"--mute-logins-every", "0"};
     QTest::newRow("events without a file") << QStringList{"--events", ""};
+    QTest::newRow("carrier gone before it comes") << QStringList{"--signal", "915.0:-60@20-10"};
+    QTest::newRow("carrier for no time") << QStringList{"--signal", "915.0:-60@10-10"};
+    QTest::newRow("carrier times without an end") << QStringList{"--signal", "915.0:-60@10"};
+    QTest::newRow("carrier times in words") << QStringList{"--signal", "915.0:-60@soon-later"};
+    QTest::newRow("carrier from pass 0") << QStringList{"--signal", "915.0:-60@0-3p"};
+    QTest::newRow("carrier in part of a pass") << QStringList{"--signal", "915.0:-60@1.5-3p"};
+    QTest::newRow("carrier's passes backwards") << QStringList{"--signal", "915.0:-60@4-3p"};
 }
 
 void RadioProtocolTest::badOptionsAreRejected()

@@ -447,6 +447,8 @@ void RadioSimTest::lineRateHoldsEachReply_data()
         << QStringList{"--line-rate", "auto"} << qint32(2400) << 175000;
     QTest::newRow("2400 bit/s and a latency")
         << QStringList{"--line-rate", "2400", "--latency", "50"} << qint32(115200) << 225000;
+    QTest::newRow("a reading's own latency")
+        << QStringList{"--reading-latency", "50"} << qint32(115200) << 50000;
 }
 
 void RadioSimTest::lineRateHoldsEachReply()

@@ -1,4 +1,10 @@
 #include "radio/PortProblem.h"
+#include "radio/PortHolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSerialPort>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,6 +128,95 @@ private slots:
                  qPrintable(reason));
         QVERIFY(reason.contains(QStringLiteral("Another program holds the device")));
         QVERIFY(reason.contains(QStringLiteral("ModemManager")));
+    }
+
+    // Qt's serial port keeps a lock file named after the path it opened; the
+    // reason finds it by the link the user gave, whether the holder opened
+    // that link or the device, and names the holder, also to root, whom the
+    // device's exclusive open does not keep out.
+    void deviceHeldByAQtProgramNamesIt_data()
+    {
+        QTest::addColumn<bool>("openedByLink");
+        QTest::addColumn<bool>("askedAsRoot");
+        for (const bool byLink : {true, false}) {
+            const char *opened = byLink ? "opened by the link" : "opened by the device";
+            QTest::addRow("%s, asked by an ordinary user", opened) << byLink << false;
+            if (::geteuid() == 0)
+                QTest::addRow("%s, asked by root", opened) << byLink << true;
+        }
+    }
+    void deviceHeldByAQtProgramNamesIt()
+    {
+        QFETCH(bool, openedByLink);
+        QFETCH(bool, askedAsRoot);
+        Terminal terminal;
+        QVERIFY(!terminal.path.isEmpty());
+        QVERIFY(::chmod(QFile::encodeName(terminal.path).constData(), 0666) == 0);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("radio"));
+        QVERIFY(QFile::link(terminal.path, link));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        QSerialPort port(openedByLink ? link : terminal.path);
+        QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+
+        const std::optional<PortHolder> holder = lockFileHolder(link);
+        QVERIFY(holder);
+        QCOMPARE(holder->processId, qint64(::getpid()));
+        QCOMPARE(holder->program, QCoreApplication::applicationName());
+        const QString reason = askedAsRoot ? portOpenProblem(link) : problemAsAnOrdinaryUser(link);
+        QVERIFY2(reason.startsWith(link
+                                   + QStringLiteral(": Device or resource busy. Another program holds the "
+                                                    "device: %1, process %2;")
+                                         .arg(QCoreApplication::applicationName())
+                                         .arg(::getpid())),
+                 qPrintable(reason));
+    }
+
+    // Anyone may leave a file in a lock directory: a FIFO under the
+    // device's lock name holds nothing up.
+    void fifoUnderTheLockNameHoldsNothingUp()
+    {
+        Terminal terminal;
+        QVERIFY(!terminal.path.isEmpty());
+        QVERIFY(::chmod(QFile::encodeName(terminal.path).constData(), 0666) == 0);
+        QVERIFY(::ioctl(terminal.slave, TIOCEXCL) == 0);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("radio"));
+        QVERIFY(QFile::link(terminal.path, link));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString fifo = QDir(QDir::tempPath()).filePath(serialLockFileName(link));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0666) == 0);
+        const QString reason = problemAsAnOrdinaryUser(link);
+        QFile::remove(fifo);
+        QVERIFY2(reason.startsWith(link + QStringLiteral(": Device or resource busy.")), qPrintable(reason));
+    }
+
+    // A program that keeps no lock file is found among the processes that
+    // have the device open, where this user may look.
+    void deviceHeldWithoutALockFileNamesTheProcess()
+    {
+        Terminal terminal;
+        QVERIFY(!terminal.path.isEmpty());
+        QVERIFY(::chmod(QFile::encodeName(terminal.path).constData(), 0666) == 0);
+        QProcess holder;
+        holder.setStandardInputFile(terminal.path);
+        if (::geteuid() == 0)
+            holder.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)
+                    ::_exit(125);
+            });
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(holder.waitForStarted());
+        QVERIFY(::ioctl(terminal.slave, TIOCEXCL) == 0);
+        const QString reason = problemAsAnOrdinaryUser(terminal.path);
+        const qint64 holderId = holder.processId();
+        holder.kill();
+        holder.waitForFinished();
+        QVERIFY2(reason.startsWith(terminal.path
+                                   + QStringLiteral(": Device or resource busy. Another program holds the "
+                                                    "device: sleep, process %1;")
+                                         .arg(holderId)),
+                 qPrintable(reason));
     }
 
     void fileThatIsNoDeviceSaysSo()

@@ -8,6 +8,7 @@
 #include "radio/RadioConnection.h"
 #include "settings/Profile.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -193,6 +194,55 @@ private slots:
         QCOMPARE(c.failed.last().at(1).toBool(), true);
         QCOMPARE(c.link.state(), LinkState::Idle);
         QVERIFY(!c.link.attemptInProgress());
+    }
+
+    // A profile's password that would reach the radio as commands of its
+    // own: not a byte of the login goes out, no other password stands in,
+    // and "Run Forever" tries again with the profile as it then is.
+    void profilePasswordThatTalksToTheRadioIsNeverSent_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::newRow("escape and carriage return") << QByteArray("RJ36\x1bSETUP\rXYZ");
+        QTest::newRow("tab") << QByteArray("Secret\t42");
+        QTest::newRow("delete") << QByteArray("RJ36\x7f");
+    }
+    void profilePasswordThatTalksToTheRadioIsNeverSent()
+    {
+        QFETCH(QByteArray, password);
+        ConnectionOnMemory c;
+        const auto writeProfile = [&](const QByteArray &value) {
+            QFile file(c.profile.path());
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                   && file.write("[Program]\nRadioPassword=" + value + '\n') > 0;
+        };
+        QVERIFY(writeProfile(password));
+        QSignalSpy refused(&c.connection, &RadioConnection::passwordRefused);
+        c.connection.startConnection();
+        QCOMPARE(refused.size(), 1);
+        const QString reason = refused.first().at(0).toString();
+        QVERIFY2(reason.contains(QStringLiteral("RadioPassword")), qPrintable(reason));
+        QVERIFY(reason.contains(c.profile.path()));
+        QCOMPARE(refused.first().at(1).toBool(), true);
+        QCOMPARE(c.connection.passwordProblem(), reason);
+        QCOMPARE(c.loginBytes(), QByteArray());
+        QCOMPARE(c.link.state(), LinkState::Idle);
+        QVERIFY(!c.link.attemptInProgress());
+        QVERIFY(c.connection.startAllowed());
+        // Said once an outage, and again when the user presses "Start".
+        c.connection.startConnection();
+        QCOMPARE(refused.last().at(1).toBool(), false);
+        c.connection.startConnectionByUser();
+        QCOMPARE(refused.last().at(1).toBool(), true);
+
+        c.options.setRunForever(true);
+        c.connection.startConnection();
+        QVERIFY(waitUntil([&] { return refused.size() >= 5; }, LoginTimeoutMs));
+        QCOMPARE(c.loginBytes(), QByteArray());
+        QVERIFY(!refused.last().at(1).toBool());
+        QVERIFY(writeProfile("Mended-1"));
+        QVERIFY(c.loggedIn.wait(LoginTimeoutMs));
+        QVERIFY(c.loginBytes().endsWith("PASS Mended-1\r"));
+        QCOMPARE(count(c.loginBytes(), "PASS"), 1);
     }
 
     void deviceLostDuringTheLoginEndsIt()

@@ -1,4 +1,5 @@
 #include "RadioSimProcess.h"
+#include "StandardErrorCapture.h"
 #include "TestWindow.h"
 #include "WaitUntil.h"
 #include "platform/LoopLevelProbe.h"
@@ -120,6 +121,72 @@ private slots:
         QVERIFY(r.t->profileBytes().contains("[DefaultSettings]"));
         QCOMPARE(count(r.t->profileBytes(), "Zx 9"), 1);
         QVERIFY(!r.t->find<QLineEdit>("txtTerm")->text().contains(QLatin1String("Zx")));
+    }
+
+    // A profile's password that would reach the radio as commands of its
+    // own is refused in a box naming the key; no login goes out at all.
+    void profilePasswordThatTalksToTheRadioIsRefused()
+    {
+        RadioWindow r({}, "[Program]\nPort=1\nRadioPassword=RJ36\x1bSETUP\rXYZ\n");
+        QVERIFY(r.t);
+        r.t->messages.shown.clear();
+        r.button("cmdConnect")->click();
+        QCOMPARE(r.t->messages.shown.size(), 1);
+        QCOMPARE(r.t->messages.shown.first().title, applicationTitle());
+        QCOMPARE(r.t->messages.shown.first().text,
+                 QStringLiteral("The radio password of the profile cannot be sent."));
+        QVERIFY2(r.t->messages.shown.first().detail.contains(QStringLiteral("RadioPassword")),
+                 qPrintable(r.t->messages.shown.first().detail));
+        QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
+        QVERIFY(r.button("cmdConnect")->isEnabled());
+        // Nothing of a login follows, not even by the watchdog (a wait that
+        // is meant to see nothing happen).
+        QTest::qWait(r.window().time().scaled(12000));
+        QVERIFY(!r.radio.receivedBytes().contains(Esc));
+        QVERIFY(!r.radio.receivedBytes().contains("PASS"));
+    }
+
+    // The login cannot tell whether the radio took the password. A radio
+    // that answers the login and then not a byte is said to point at it,
+    // once however often the watchdog starts the scan again, on standard
+    // error and in the count's tooltip; bytes that are no reading are not.
+    void silenceAfterTheLoginPointsAtThePassword_data()
+    {
+        QTest::addColumn<QStringList>("radioOptions");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("pointsAtThePassword");
+        // Without "Run Forever" the connection watchdog, which no reply
+        // stops, starts the scans again; bytes stop it, and "Run Forever"
+        // reconnects.
+        QTest::newRow("a radio with another password")
+            << QStringList{"--password", "Other-7"} << QByteArray() << true;
+        QTest::newRow("every reply cut short")
+            << QStringList{"--garble-every", "1", "--garble-kind", "truncate"}
+            << QByteArray("[DefaultSettings]\nForever=1\n") << false;
+    }
+    void silenceAfterTheLoginPointsAtThePassword()
+    {
+        QFETCH(QStringList, radioOptions);
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, pointsAtThePassword);
+        const QString line = QStringLiteral("the radio answered the login but not the first reading: check "
+                                            "RadioPassword");
+        RadioWindow r(radioOptions, "[Program]\nPort=1\n" + settings);
+        QVERIFY(r.t);
+        QTemporaryDir dir;
+        const QString errors = dir.filePath(QStringLiteral("stderr"));
+        {
+            const StandardErrorCapture capture(errors);
+            r.button("cmdConnect")->click();
+            // Three scans ended by the reply watchdog, and a fourth login.
+            waitUntil([&] { return count(r.radio.receivedBytes(), "PASS RJ36\r") >= 4; }, LoginTimeoutMs);
+        }
+        QCOMPARE(count(r.radio.receivedBytes(), "PASS RJ36\r"), 4);
+        QFile said(errors);
+        QVERIFY(said.open(QIODevice::ReadOnly));
+        QCOMPARE(count(said.readAll(), "spectrumscope: " + line.toUtf8() + '\n'),
+                 pointsAtThePassword ? 1 : 0);
+        QCOMPARE(r.t->find<QLabel>("lblCount")->toolTip(), pointsAtThePassword ? line : QString());
     }
 
     void radioThatNeverAnswersIsProbedTwentyFourTimesThenAsked()

@@ -59,6 +59,11 @@ private slots:
             << words("--duration 1h30m") << "duration" << QVariant(qint64(5400));
         QTest::newRow("passes") << words("--passes 170000") << "passes" << QVariant(qint64(170000));
         QTest::newRow("quiet") << words("--quiet") << "quiet" << QVariant(true);
+        QTest::newRow("listen on a bare port")
+            << words("--listen 8080") << "listen" << QVariant("127.0.0.1 ::1 8080");
+        QTest::newRow("listen everywhere") << words("--listen=[::]:9100") << "listen" << QVariant(":: 9100");
+        QTest::newRow("token file") << words("--token-file /etc/token") << "tokenFile"
+                                    << QVariant("/etc/token");
     }
 
     void soundArgumentsAreTaken()
@@ -79,6 +84,10 @@ private slots:
             {"duration", a.durationSeconds ? QVariant(*a.durationSeconds) : QVariant()},
             {"passes", a.passes ? QVariant(*a.passes) : QVariant()},
             {"quiet", QVariant(a.quiet)},
+            {"listen", a.listen
+                           ? QVariant(a.listen->addresses.join(u' ') + u' ' + QString::number(a.listen->port))
+                           : QVariant()},
+            {"tokenFile", a.tokenFile ? QVariant(*a.tokenFile) : QVariant()},
         };
         QCOMPARE(values.value(field), expected);
     }
@@ -130,6 +139,9 @@ private slots:
         QTest::newRow("duration of centuries") << words("--duration 99999d") << "ten years";
         QTest::newRow("no passes") << words("--passes 0") << "1 or more";
         QTest::newRow("passes as words") << words("--passes many") << "1 or more";
+        QTest::newRow("listen on no port") << words("--listen 70000") << "the port is a number";
+        QTest::newRow("listen on a host name") << words("--listen survey.example:80") << "no IP address";
+        QTest::newRow("token file of no name") << words("--token-file=") << "--token-file needs a file";
     }
 
     void badArgumentsSayWhy()
@@ -167,9 +179,10 @@ private slots:
     void helpNamesEveryOption()
     {
         const QString help = recorderHelp();
-        for (const char *option : {"--device", "--speed", "--password-file", "--from", "--to", "--groups",
-                                   "--attenuation", "--data", "--profile", "--duration", "--passes",
-                                   "--quiet", "--help", "--version", "SIGTERM", "SIGHUP", "never checks"})
+        for (const char *option :
+             {"--device", "--speed", "--password-file", "--from", "--to", "--groups", "--attenuation",
+              "--data", "--profile", "--duration", "--passes", "--quiet", "--help", "--version", "--listen",
+              "--token-file", "SIGTERM", "SIGHUP", "never checks"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
     }
 
@@ -196,6 +209,7 @@ private slots:
             << QByteArray("Secret 42\r\nnotes\n") << QByteArray("Secret 42");
         QTest::newRow("no line ending") << QByteArray("RJ36") << QByteArray("RJ36");
         QTest::newRow("bytes beyond ASCII") << QByteArray("Gr\xfc\xdf") << QByteArray("Gr\xfc\xdf");
+        QTest::newRow("4096 bytes, the longest") << QByteArray(4096, 'p') + "\r\n" << QByteArray(4096, 'p');
     }
 
     void passwordIsTheFilesFirstLine()
@@ -222,6 +236,10 @@ private slots:
                                           << "empty";
         QTest::newRow("a control character") << "tab"
                                              << "control character";
+        QTest::newRow("a first line of 4097 bytes") << "long"
+                                                    << "longer than 4096 bytes";
+        QTest::newRow("a first line of 5000 bytes without a line ending") << "longer"
+                                                                          << "longer than 4096 bytes";
         QTest::newRow("a directory") << "directory"
                                      << "not a plain file";
         QTest::newRow("a FIFO, which must not hold the recorder up") << "fifo"
@@ -234,8 +252,11 @@ private slots:
         QFETCH(QString, said);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("password"));
-        const QHash<QString, QByteArray> contents{
-            {"empty", ""}, {"blank first line", "\nSecret-42\n"}, {"tab", "Secret\t42\n"}};
+        const QHash<QString, QByteArray> contents{{"empty", ""},
+                                                  {"blank first line", "\nSecret-42\n"},
+                                                  {"tab", "Secret\t42\n"},
+                                                  {"long", "Secret" + QByteArray(4091, '2') + "\n"},
+                                                  {"longer", "Secret" + QByteArray(4994, '2')}};
         if (contents.contains(kind)) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

@@ -17,8 +17,7 @@ class RecorderProgramTest : public QObject {
 
 private slots:
     // The password comes from its file and reaches the radio, and neither
-    // the log nor the command line ever shows it. A wrong one shows as
-    // scans that end without a pass, and the log says what to check.
+    // the log nor the command line ever shows it.
     void passwordIsSentButNeverShown()
     {
         Survey s;
@@ -38,10 +37,24 @@ private slots:
         QCOMPARE(s.dated().size(), 1);
     }
 
-    void wrongPasswordShowsAsScansWithoutPasses()
+    // A radio that answers the login and not a byte more points at the
+    // password, in a line of its own and in the scan's end; a scan ended
+    // without a pass by replies cut short does not.
+    void scansWithoutPassesPointAtThePasswordOnlyAfterSilence_data()
     {
+        QTest::addColumn<QStringList>("radioOptions");
+        QTest::addColumn<bool>("pointsAtThePassword");
+        QTest::newRow("a radio with another password") << QStringList{"--password", "Other-7"} << true;
+        QTest::newRow("every reply cut short")
+            << QStringList{"--password", "Secret-42", "--garble-every", "1", "--garble-kind", "truncate"}
+            << false;
+    }
+    void scansWithoutPassesPointAtThePasswordOnlyAfterSilence()
+    {
+        QFETCH(QStringList, radioOptions);
+        QFETCH(bool, pointsAtThePassword);
         Survey s;
-        QVERIFY(s.start({QStringLiteral("--password"), QStringLiteral("Other-7")}));
+        QVERIFY(s.start(radioOptions));
         const QString passwordFile = s.dir.filePath(QStringLiteral("password"));
         QVERIFY(writeFile(passwordFile, "Secret-42\n"));
         Recorder recorder;
@@ -49,15 +62,38 @@ private slots:
                                + QStringList{QStringLiteral("--password-file"), passwordFile}));
         QVERIFY2(recorder.waitForLines(QStringLiteral("no reply within 2 s, 0 passes")),
                  qPrintable(recorder.log()));
-        QVERIFY(recorder.logLines()
-                    .filter(QStringLiteral("0 passes"))
-                    .first()
-                    .contains(QStringLiteral("--password-file")));
+        QCOMPARE(recorder.logLines()
+                     .filter(QStringLiteral("0 passes"))
+                     .first()
+                     .contains(
+                         QStringLiteral("did not take the password answers no reading: see --password-file")),
+                 pointsAtThePassword);
+        QCOMPARE(recorder.linesWith(QStringLiteral(
+                     "the radio answered the login but not the first reading: check RadioPassword")),
+                 pointsAtThePassword ? 1 : 0);
         recorder.signal(SIGTERM);
         QVERIFY(recorder.waitForExit());
         QCOMPARE(recorder.exitCode(), 0);
         QVERIFY(s.dated().isEmpty());
         QVERIFY(!recorder.log().contains(QStringLiteral("Secret-42")));
+    }
+
+    // A profile's password that would talk to the radio in its own words
+    // ends the recorder before a byte goes out, and RJ36 does not stand in.
+    void profilePasswordThatTalksToTheRadioIsNeverSent()
+    {
+        Survey s;
+        QVERIFY(s.start());
+        const QString profile = s.dir.filePath(QStringLiteral("ArdenoRevoRe.ini"));
+        QVERIFY(
+            writeFile(profile, "[Program]\nPort=1\nRadioPassword=RJ36\x1bSETUP\rXYZ\n[SerialDevices]\nCom1="
+                                   + QFile::encodeName(s.link) + '\n'));
+        Recorder recorder;
+        QCOMPARE(recorder.run({QStringLiteral("--profile"), profile, QStringLiteral("--data"), s.data}), 2);
+        QCOMPARE(recorder.logLines().size(), 1);
+        QVERIFY2(recorder.log().contains(QStringLiteral("RadioPassword")), qPrintable(recorder.log()));
+        QVERIFY(!recorder.log().contains(QStringLiteral("RJ36")));
+        QCOMPARE(s.radio.receivedBytes(), QByteArray());
     }
 
     // Everything from a profile: the port it names and that port's device,

@@ -141,6 +141,16 @@ public:
         return waitUntil([&] { return linesWith(text) >= count; }, timeoutMs);
     }
 
+    // With --listen: until the log says where the web view is served, and the port it names
+    // for one of its addresses, 0 while it names none.
+    bool waitForWebView() const { return waitForLines(QStringLiteral("serving the web view at http://")); }
+    quint16 webViewPort(const QString &address = QStringLiteral("127.0.0.1")) const
+    {
+        const QString prefix = QStringLiteral("http://%1:").arg(address);
+        const qsizetype at = log().indexOf(prefix);
+        return at < 0 ? 0 : quint16(log().mid(at + prefix.size()).section(u'/', 0, 0).toUInt());
+    }
+
     qint64 processId() const { return m_process.processId(); }
     void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
     bool waitForExit(int timeoutMs = ExitMs)

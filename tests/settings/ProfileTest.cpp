@@ -1,4 +1,5 @@
 #include "settings/Profile.h"
+#include "StandardErrorCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,28 +54,6 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_opened{false};
     std::thread m_thread;
-};
-
-// Standard error into a file for as long as it lives.
-class StandardErrorCapture {
-public:
-    explicit StandardErrorCapture(const QString &path)
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDERR_FILENO);
-        ::close(fd);
-    }
-    ~StandardErrorCapture()
-    {
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-    }
-
-private:
-    int m_saved = -1;
 };
 
 // Root writes into read-only directories; a test run as root makes its

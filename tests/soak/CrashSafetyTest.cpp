@@ -1,3 +1,4 @@
+#include "ProgramCopy.h"
 #include "RadioSimProcess.h"
 #include "SoakChecks.h"
 #include "TestWindow.h"
@@ -160,14 +161,8 @@ public:
 private:
     bool copyProgramTo(const QString &directory)
     {
-        const QFileInfo built(QStringLiteral(SPECTRUMSCOPE_PATH));
-        m_program = QDir(directory).filePath(built.fileName());
-        if (!m_dir.isValid() || !QDir().mkpath(directory) || !QFile::copy(built.filePath(), m_program))
-            return false;
-        for (const QFileInfo &library : QDir(built.path()).entryInfoList({QStringLiteral("lib*.so*")}))
-            if (!QFile::copy(library.filePath(), QDir(directory).filePath(library.fileName())))
-                return false;
-        return true;
+        m_program = m_dir.isValid() ? copyBuiltWindow(directory) : QString();
+        return !m_program.isEmpty();
     }
 
     bool writeRadioProfile(const QString &device)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -14,10 +15,29 @@ inline constexpr double LowestStepMhz = 895.8;
 inline constexpr double StepMhz = 0.2;
 inline constexpr int StepCount = 192;
 
+// When a carrier is on the air: from `from` up to `to` seconds after radio-sim started, or in
+// the passes `from` to `to` (the scan's sweeps, counted from 1 at the first reading request; a
+// request for a lower frequency than the one before begins the next).
+struct CarrierTimes {
+    enum class Unit { Seconds, Passes };
+    Unit unit = Unit::Seconds;
+    double from = 0.0;
+    double to = 0.0;
+};
+
+// The moment a level is measured at.
+struct Moment {
+    int pass = 1;
+    double seconds = 0.0;
+};
+
 struct Carrier {
     double centreMhz = 0.0;
     int levelDbm = 0;
     double widthMhz = 0.0;
+    std::optional<CarrierTimes> times;  // nullopt: always on the air
+
+    bool onAirAt(const Moment &moment) const;
 };
 
 struct LevelSettings {
@@ -27,17 +47,18 @@ struct LevelSettings {
     unsigned seed = 1;
 };
 
-// What the receiver measures at a frequency: the strongest carrier covering it,
-// at least the noise floor, varied by a seeded uniform jitter. Without jitter
-// a frequency's level depends on nothing else, so a recording can be checked
-// step by step against it.
+// What the receiver measures at a frequency: the strongest carrier on the air
+// covering it, at least the noise floor, varied by a seeded uniform jitter.
+// Without jitter and timed carriers a frequency's level depends on nothing
+// else, so a recording can be checked step by step against it. Without a
+// moment every carrier counts as on the air.
 class LevelModel {
 public:
     explicit LevelModel(LevelSettings settings);
 
-    int levelAt(double mhz);
+    int levelAt(double mhz, const std::optional<Moment> &moment = std::nullopt);
     // The level before jitter.
-    int steadyLevelAt(double mhz) const;
+    int steadyLevelAt(double mhz, const std::optional<Moment> &moment = std::nullopt) const;
 
 private:
     LevelSettings m_settings;

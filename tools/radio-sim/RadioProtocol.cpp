@@ -1,5 +1,6 @@
 #include "RadioProtocol.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace radiosim {
@@ -46,10 +47,27 @@ QByteArray garbleName(GarbleKind kind)
 
 }  // namespace
 
-RadioProtocol::RadioProtocol(RadioBehaviour behaviour, LevelModel levels)
-    : m_behaviour(std::move(behaviour)), m_levels(std::move(levels)), m_noise(m_behaviour.seed),
-      m_setupMode(m_behaviour.alreadySetup), m_mutedAttemptsLeft(m_behaviour.muteLogins)
-{}
+RadioProtocol::RadioProtocol(RadioBehaviour behaviour, LevelModel levels, SecondsClock clock)
+    : m_behaviour(std::move(behaviour)), m_levels(std::move(levels)), m_clock(std::move(clock)),
+      m_noise(m_behaviour.seed), m_setupMode(m_behaviour.alreadySetup),
+      m_mutedAttemptsLeft(m_behaviour.muteLogins)
+{
+    if (!m_clock) {
+        m_clock = [start = std::chrono::steady_clock::now()] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+    }
+}
+
+// A request for a lower frequency than the one before begins the next pass.
+Moment RadioProtocol::momentOfRequest()
+{
+    const double mhz = m_tunedFrequency.toDouble();
+    if (m_pass == 0 || (m_lastRequestMhz && mhz < *m_lastRequestMhz - SameStepMhz))
+        ++m_pass;
+    m_lastRequestMhz = mhz;
+    return {m_pass, m_clock()};
+}
 
 RadioOutput RadioProtocol::receive(QByteArrayView bytes)
 {
@@ -147,6 +165,7 @@ bool RadioProtocol::closes(int request) const
 void RadioProtocol::handleReadingRequest(RadioOutput &output, qsizetype requestBytes)
 {
     const int request = ++m_readingRequests;
+    const Moment moment = momentOfRequest();
     if (m_behaviour.muteLoginsEvery > 0 && request % m_behaviour.muteLoginsEvery == 0)
         m_mutedAttemptsLeft = m_behaviour.muteLogins;
 
@@ -167,7 +186,7 @@ void RadioProtocol::handleReadingRequest(RadioOutput &output, qsizetype requestB
         return;
     }
 
-    const int level = m_levels.levelAt(m_tunedFrequency.toDouble());
+    const int level = m_levels.levelAt(m_tunedFrequency.toDouble(), moment);
     QByteArray bytes;
     bool truncated = false;
     if (m_behaviour.garbleEvery > 0 && request % m_behaviour.garbleEvery == 0) {
@@ -180,7 +199,7 @@ void RadioProtocol::handleReadingRequest(RadioOutput &output, qsizetype requestB
     }
     // A truncated reply is the last thing the radio sends for its request.
     if (m_behaviour.staleEvery > 0 && request % m_behaviour.staleEvery == 0 && !truncated)
-        addStaleReply(output, bytes);
+        addStaleReply(output, bytes, moment);
     const bool split = m_behaviour.splitEvery > 0 && request % m_behaviour.splitEvery == 0;
     if (split)
         output.faults.append("split");
@@ -188,10 +207,10 @@ void RadioProtocol::handleReadingRequest(RadioOutput &output, qsizetype requestB
     output.replies.push_back(Reply{std::move(bytes), requestBytes, split, request});
 }
 
-void RadioProtocol::addStaleReply(RadioOutput &output, QByteArray &bytes)
+void RadioProtocol::addStaleReply(RadioOutput &output, QByteArray &bytes, const Moment &moment)
 {
     const QByteArray frequency = staleFrequency();
-    const QByteArray stale = reading(frequency, m_levels.levelAt(frequency.toDouble()));
+    const QByteArray stale = reading(frequency, m_levels.levelAt(frequency.toDouble(), moment));
     bool before = m_behaviour.stalePlace == StalePlace::Before;
     if (m_behaviour.stalePlace == StalePlace::Alternate)
         before = m_staleReplies % 2 == 0;

@@ -6,6 +6,7 @@
 #include <QByteArrayList>
 #include <QByteArrayView>
 
+#include <functional>
 #include <optional>
 #include <random>
 #include <vector>
@@ -69,7 +70,11 @@ struct RadioOutput {
 // says what the radio answers, without touching any device.
 class RadioProtocol {
 public:
-    RadioProtocol(RadioBehaviour behaviour, LevelModel levels);
+    // Seconds since the radio started, for carriers on the air for a while.
+    using SecondsClock = std::function<double()>;
+
+    // Without a clock, the monotonic clock from now on.
+    RadioProtocol(RadioBehaviour behaviour, LevelModel levels, SecondsClock clock = {});
 
     RadioOutput receive(QByteArrayView bytes);
     // The device is back after vanishing: the radio starts over, its counts go on.
@@ -84,14 +89,19 @@ private:
     bool vanishes(int request) const;
     bool silent(int request) const;
     bool closes(int request) const;
-    void addStaleReply(RadioOutput &output, QByteArray &bytes);
+    void addStaleReply(RadioOutput &output, QByteArray &bytes, const Moment &moment);
     QByteArray staleFrequency() const;
     QByteArray reading(const QByteArray &frequency, int level) const;
     QByteArray garbledReading(GarbleKind kind, int level);
     static void answer(RadioOutput &output, QByteArray reply, qsizetype requestBytes, int readingRequest = 0);
 
+    Moment momentOfRequest();
+
     RadioBehaviour m_behaviour;
     LevelModel m_levels;
+    SecondsClock m_clock;
+    int m_pass = 0;
+    std::optional<double> m_lastRequestMhz;
     std::mt19937 m_noise;
     QByteArray m_line;
     QByteArray m_tunedFrequency;

@@ -219,8 +219,10 @@ void RadioSim::queue(RadioOutput output, Clock::time_point arrival)
     for (Reply &reply : output.replies) {
         const qsizetype pieceBytes = reply.split ? 1 : m_options.chunkBytes;
         const qsizetype pieces = pieceBytes > 0 ? (reply.bytes.size() + pieceBytes - 1) / pieceBytes : 1;
+        const std::chrono::milliseconds readingLatency(reply.readingRequest > 0 ? m_options.readingLatencyMs
+                                                                                : 0);
         const Clock::time_point start =
-            std::max(arrival + wireTime(reply.requestBytes, rate), m_lineFreeAt) + latency;
+            std::max(arrival + wireTime(reply.requestBytes, rate), m_lineFreeAt) + latency + readingLatency;
         const Clock::time_point due = start + wireTime(reply.bytes.size(), rate);
         m_lineFreeAt = due + chunkDelay * (pieces - 1);
         const qsizetype replyBytes = reply.bytes.size();

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -23,9 +24,44 @@ std::optional<int> integerIn(const QString &text, int lowest, int highest)
     return value;
 }
 
+// "FROM-TO" seconds (also with an "s"), or "FROM-TOp" passes.
+std::optional<CarrierTimes> parseCarrierTimes(QString text)
+{
+    CarrierTimes times;
+    if (text.endsWith(u'p')) {
+        times.unit = CarrierTimes::Unit::Passes;
+        text.chop(1);
+    } else if (text.endsWith(u's')) {
+        text.chop(1);
+    }
+    const QStringList bounds = text.split(u'-');
+    if (bounds.size() != 2)
+        return std::nullopt;
+    bool fromOk = false, toOk = false;
+    times.from = bounds[0].toDouble(&fromOk);
+    times.to = bounds[1].toDouble(&toOk);
+    if (!fromOk || !toOk || !std::isfinite(times.from) || !std::isfinite(times.to) || times.from < 0)
+        return std::nullopt;
+    if (times.unit == CarrierTimes::Unit::Passes) {
+        const bool whole = times.from == std::floor(times.from) && times.to == std::floor(times.to);
+        if (!whole || times.from < 1 || times.to < times.from || times.to > MaxCount)
+            return std::nullopt;
+    } else if (times.to <= times.from) {
+        return std::nullopt;
+    }
+    return times;
+}
+
 std::optional<Carrier> parseCarrier(const QString &text)
 {
-    const QStringList fields = text.split(u':');
+    const qsizetype at = text.indexOf(u'@');
+    std::optional<CarrierTimes> times;
+    if (at >= 0) {
+        times = parseCarrierTimes(text.mid(at + 1));
+        if (!times)
+            return std::nullopt;
+    }
+    const QStringList fields = text.left(at).split(u':');
     if (fields.size() < 2 || fields.size() > 3)
         return std::nullopt;
     bool centreOk = false;
@@ -41,6 +77,7 @@ std::optional<Carrier> parseCarrier(const QString &text)
         if (!widthOk || carrier.widthMhz < 0)
             return std::nullopt;
     }
+    carrier.times = times;
     return carrier;
 }
 
@@ -149,8 +186,11 @@ std::vector<Option> optionTable()
              return setInteger(v, o.levels.noiseFloorDbm, WeakestLevelDbm, StrongestLevelDbm);
          }},
         {Opt(u"signal"_s,
-             u"A carrier at MHZ of DBM, covering WIDTH MHz (default 0: that frequency only). Repeatable."_s,
-             u"MHZ:DBM[:WIDTH]"_s),
+             u"A carrier at MHZ of DBM, covering WIDTH MHz (default 0: that frequency only); with @FROM-TO "
+             u"on "
+             "the air from FROM up to TO seconds after the start, with @FROM-TOp in the passes FROM to TO. "
+             "Repeatable."_s,
+             u"MHZ:DBM[:WIDTH][@FROM-TO[p]]"_s),
          [](const QString &v, SimOptions &o) {
              const std::optional<Carrier> carrier = parseCarrier(v);
              if (carrier)
@@ -176,6 +216,11 @@ std::vector<Option> optionTable()
          }},
         {Opt(u"latency"_s, u"Delay before each reply (default 0: none at all)."_s, ms),
          [](const QString &v, SimOptions &o) { return setInteger(v, o.latencyMs, 0, MaxCount); }},
+        {Opt(u"reading-latency"_s,
+             u"Delay before each reply to a reading request, on top of --latency; the login's replies "
+             "come without it (default 0)."_s,
+             ms),
+         [](const QString &v, SimOptions &o) { return setInteger(v, o.readingLatencyMs, 0, MaxCount); }},
         {Opt(u"line-rate"_s,
              u"Hold each reply until a line of BAUD bit/s (10 bits a byte) would have carried the request "
              "and the reply, counted from the request's last byte; auto: the device's own speed."_s,

@@ -14,6 +14,8 @@ struct SimOptions {
     RadioBehaviour behaviour;
     LevelSettings levels;
     int latencyMs = 0;
+    // Added to a reading's reply alone; the login's replies come without it.
+    int readingLatencyMs = 0;
     int chunkBytes = 0;  // 0: each reply in one piece
     int chunkDelayMs = 0;
     // Speed in bit/s of the line whose pace the replies keep; 0: the device's own.

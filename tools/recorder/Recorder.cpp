@@ -6,6 +6,7 @@
 #include "model/LinkStatus.h"
 #include "model/ScanStatus.h"
 #include "model/StatusBanner.h"
+#include "radio/LoginCheck.h"
 #include "radio/RadioConnection.h"
 #include "radio/ReadingCycle.h"
 #include "radio/SerialDevices.h"
@@ -146,6 +147,8 @@ QString Recorder::setupProblem() const
     if (m_port == 0)
         return QStringLiteral(
             "no device to record from: give --device PATH, or a profile whose Port names one");
+    if (const QString problem = m_engine->connection().passwordProblem(); !problem.isEmpty())
+        return problem;
     for (const Band::ChannelGroup &group : Band::ChannelGroups)
         if (measures(group))
             return {};
@@ -203,8 +206,21 @@ void Recorder::connectLog()
                             .arg(reason)
                             .arg(RadioConnection::WatchdogMs / 1000));
     });
+    // A profile mended while the recorder runs is read at the next attempt.
+    connect(&connection, &RadioConnection::passwordRefused, this,
+            [this](const QString &reason, bool reported) {
+                if (reported)
+                    m_log.error(QStringLiteral("%1 Trying again every %2 s.")
+                                    .arg(reason)
+                                    .arg(RadioConnection::WatchdogMs / 1000));
+            });
     connect(&cycle, &ReadingCycle::replyMissing, this, [this] {
         m_faultEnd = QStringLiteral("no reply within %1 s").arg(ReadingCycle::ReplyTimeoutMs / 1000);
+    });
+    connect(&m_engine->loginCheck(), &LoginCheck::firstReadingUnanswered, this, [this](bool newOutage) {
+        m_firstReadingUnanswered = true;
+        if (newOutage)
+            m_log.error(LoginCheck::FirstReadingUnanswered);
     });
     connect(&cycle, &ReadingCycle::radioClosed, this,
             [this] { m_faultEnd = QStringLiteral("the radio left its setup mode (CLOSED)"); });
@@ -310,7 +326,7 @@ void Recorder::onScanEnded()
         m_faultEnd = DeviceGone;
     const QString why = !m_faultEnd.isEmpty() ? m_faultEnd : m_stopReason;
     QString line = QStringLiteral("scan ended: %1, %2").arg(why, passesText(m_passesInScan));
-    if (m_passesInScan == 0 && m_faultEnd.startsWith(QStringLiteral("no reply")))
+    if (std::exchange(m_firstReadingUnanswered, false))
         line += QStringLiteral(
             " (a radio that did not take the password answers no reading: see --password-file)");
     const bool reconnecting = !m_faultEnd.isEmpty() && !m_finishing && !m_finished;

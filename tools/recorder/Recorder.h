@@ -51,7 +51,9 @@ public:
     void startNewRecording();
 
     ScanEngine &engine() { return *m_engine; }
+    const Options &options() const { return m_options; }
     QString devicePath() const;
+    bool measures(const Band::ChannelGroup &group) const;
     qint64 passesCompleted() const { return m_passesCompleted; }
     bool hasFinished() const { return m_finished; }
 
@@ -74,7 +76,6 @@ private:
     void logPassCount();
     void showProgress();
     QString settingsSummary() const;
-    bool measures(const Band::ChannelGroup &group) const;
 
     RecorderLog &m_log;
     ProgramTime m_time;
@@ -102,6 +103,8 @@ private:
     QString m_progressShown;
     bool m_loggingIn = false;
     bool m_loginsUnanswered = false;
+    // The scan's first request after its login met silence.
+    bool m_firstReadingUnanswered = false;
     bool m_newRecordingPending = false;
     bool m_recordingBroken = false;
     bool m_fileProblemInScan = false;

@@ -1,17 +1,14 @@
 #include "RecorderArguments.h"
 
 #include "model/Bands.h"
+#include "platform/FirstLine.h"
+#include "radio/RadioPassword.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,7 +23,8 @@ const QStringList ValueOptions{
     QStringLiteral("device"),      QStringLiteral("speed"),  QStringLiteral("password-file"),
     QStringLiteral("from"),        QStringLiteral("to"),     QStringLiteral("groups"),
     QStringLiteral("attenuation"), QStringLiteral("data"),   QStringLiteral("profile"),
-    QStringLiteral("duration"),    QStringLiteral("passes"),
+    QStringLiteral("duration"),    QStringLiteral("passes"), QStringLiteral("listen"),
+    QStringLiteral("token-file"),
 };
 
 std::optional<int> speedChoiceOf(const QString &text)
@@ -74,11 +72,6 @@ std::optional<qint64> wholeNumberOf(const QString &text)
     return text.toLongLong();
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 }  // namespace
 
 std::optional<qint64> parseDuration(const QString &text)
@@ -111,43 +104,26 @@ QString devicePathOf(const QString &text, const QString &workingDirectory)
 std::optional<QByteArray> readPasswordFile(const QString &path, QString *error)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    // Never waiting on a FIFO, never reading a device.
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0) {
-        *error = QStringLiteral("the password file %1 cannot be read: %2").arg(shown, systemError());
+    // One byte more than the longest password tells a first line that is too long, which is
+    // refused rather than cut.
+    std::optional<QByteArray> line =
+        readFirstLine(path, PasswordFileLimit + 1, QStringLiteral("password file"), error);
+    if (!line)
         return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(descriptor);
-        *error = QStringLiteral("the password file %1 is not a plain file").arg(shown);
-        return std::nullopt;
-    }
-    QByteArray contents(PasswordFileLimit, '\0');
-    const ssize_t got = ::read(descriptor, contents.data(), size_t(contents.size()));
-    ::close(descriptor);
-    if (got < 0) {
-        *error = QStringLiteral("the password file %1 cannot be read: %2").arg(shown, systemError());
-        return std::nullopt;
-    }
-    contents.truncate(got);
-    const qsizetype lineEnd = contents.indexOf('\n');
-    QByteArray line = lineEnd < 0 ? contents : contents.first(lineEnd);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    if (line.isEmpty()) {
+    if (line->isEmpty()) {
         *error = QStringLiteral("the first line of the password file %1 is empty").arg(shown);
         return std::nullopt;
     }
-    // A control character would end the login line early or send the
-    // radio a command of its own.
-    for (const char byte : std::as_const(line)) {
-        if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) {
-            *error =
-                QStringLiteral("the first line of the password file %1 holds a control character").arg(shown);
-            return std::nullopt;
-        }
+    if (line->size() > PasswordFileLimit) {
+        *error = QStringLiteral("the first line of the password file %1 is longer than %2 bytes")
+                     .arg(shown)
+                     .arg(PasswordFileLimit);
+        return std::nullopt;
+    }
+    if (holdsControlCharacter(*line)) {
+        *error =
+            QStringLiteral("the first line of the password file %1 holds a control character").arg(shown);
+        return std::nullopt;
     }
     return line;
 }
@@ -260,6 +236,15 @@ ParsedRecorderArguments parseRecorderArguments(const QStringList &arguments)
             result.passes = wholeNumberOf(text);
             if (!result.passes || *result.passes < 1)
                 return fail(QStringLiteral("%1: the passes are a whole number, 1 or more").arg(given));
+        } else if (name == QStringLiteral("listen")) {
+            QString problem;
+            result.listen = parseListenAddress(text, &problem);
+            if (!result.listen)
+                return fail(problem);
+        } else if (name == QStringLiteral("token-file")) {
+            if (text.isEmpty())
+                return fail(QStringLiteral("--token-file needs a file"));
+            result.tokenFile = text;
         }
     }
     if (parsed.request == ParsedRecorderArguments::Request::Record)
@@ -304,15 +289,23 @@ stop.
                         which is only read; an option given here wins over it
   --duration TIME       stop after TIME (90m, 12h, 2d, 1h30m), at the end of a pass
   --passes N            stop after N passes, counted across reconnections
+  --listen [ADDR:]PORT  serve a live web page, a JSON API and Prometheus metrics
+                        on PORT; a bare port is this machine alone (127.0.0.1
+                        and ::1), any other address (0.0.0.0, [::], one of the
+                        box's own) needs --token-file; read-only
+  --token-file FILE     the token every request from elsewhere must carry: the
+                        first line of FILE, which no user but its owner and
+                        group may read
   --quiet               log errors only
   --help                show this and exit
   --version             show the version and exit
 
 The password: the login never checks whether the radio took it. A radio given
 a wrong one stays out of its setup mode and answers no reading, so every scan
-ends two seconds after it started with no pass recorded (the log says "no
-pass" and names the password), again and again. A radio that answered anyway
-would give passes with no readings. Keep the password in a file only you can
+ends two seconds after it started with no pass recorded, again and again: the
+log says once "the radio answered the login but not the first reading: check
+RadioPassword", and the end of each such scan names --password-file. A radio
+that answered anyway would give passes with no readings. Keep the password in a file only you can
 read; it is never on the command line and never in the log.
 
 Signals: SIGTERM and SIGINT end the running scan at once, keep every completed

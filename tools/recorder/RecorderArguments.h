@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/ListenAddress.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -24,6 +26,9 @@ struct RecorderArguments {
     std::optional<QString> profilePath;
     std::optional<qint64> durationSeconds;
     std::optional<qint64> passes;
+    // --listen [ADDRESS:]PORT and --token-file: the web view, its API and its metrics.
+    std::optional<ListenAddress> listen;
+    std::optional<QString> tokenFile;
     bool quiet = false;
 };
 

@@ -1,12 +1,13 @@
 #include "RecorderLog.h"
 
+#include "platform/JournalStream.h"
+
 #include <QDateTime>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -92,14 +93,7 @@ RecorderLog::Style RecorderLog::styleOf(int descriptor)
 {
     if (::isatty(descriptor))
         return Style::Terminal;
-    // systemd names the journal's stream as "device:inode".
-    const QByteArray stream = qgetenv("JOURNAL_STREAM");
-    struct stat info {};
-    if (!stream.isEmpty() && ::fstat(descriptor, &info) == 0
-        && stream
-               == QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino)))
-        return Style::Journal;
-    return Style::Plain;
+    return isJournalStream(descriptor) ? Style::Journal : Style::Plain;
 }
 
 RecorderLog::RecorderLog(int descriptor, Style style, bool quiet)
@@ -140,6 +134,12 @@ void RecorderLog::info(const QString &text)
         return;
     const QByteArray prefix = m_style == Style::Journal ? JournalInfo.toByteArray() : localTimeStamp();
     putLine(prefix + oneLine(text));
+}
+
+void RecorderLog::warning(const QString &text)
+{
+    const QByteArray prefix = m_style == Style::Journal ? JournalWarning.toByteArray() : localTimeStamp();
+    putLine(prefix + "warning: " + oneLine(text));
 }
 
 void RecorderLog::error(const QString &text)

@@ -30,6 +30,8 @@ public:
     RecorderLog &operator=(const RecorderLog &) = delete;
 
     void info(const QString &text);
+    // What the user should look at, as an alarm; said also with --quiet.
+    void warning(const QString &text);
     void error(const QString &text);
     // The progress line, shown only on a terminal and not with --quiet.
     bool showsProgress() const { return m_style == Style::Terminal && !m_quiet; }

@@ -1,8 +1,13 @@
 #include "Recorder.h"
 #include "RecorderArguments.h"
 #include "RecorderLog.h"
+#include "ServiceNotifier.h"
+#include "SurveyAdapter.h"
+#include "WebViewOptions.h"
 #include "app/StorageLocation.h"
 #include "platform/TerminationSignals.h"
+#include "server/AccessToken.h"
+#include "server/WebServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -112,6 +117,20 @@ int main(int argc, char *argv[])
             return RecorderExit::BadArguments;
         }
     }
+    QString webViewProblem;
+    const std::optional<WebViewOptions> webView = webViewOptions(arguments, &webViewProblem);
+    if (!webViewProblem.isEmpty()) {
+        printError(webViewProblem);
+        return RecorderExit::BadArguments;
+    }
+    std::optional<QByteArray> token;
+    if (webView && webView->tokenFile) {
+        token = AccessToken::readTokenFile(*webView->tokenFile, &problem);
+        if (!token) {
+            printError(problem);
+            return RecorderExit::BadArguments;
+        }
+    }
     DataDirectory dataDirectory = plannedDataDirectory(arguments);
     RecorderLog log(STDERR_FILENO, RecorderLog::styleOf(STDERR_FILENO), arguments.quiet);
     Recorder recorder(arguments, password, dataDirectory.path, log);
@@ -128,8 +147,32 @@ int main(int argc, char *argv[])
                      [&recorder] { recorder.terminate(QStringLiteral("asked to end")); });
     QObject::connect(&termination, &TerminationSignals::hangUpReceived, &recorder,
                      &Recorder::startNewRecording);
+    SurveyAdapter survey(recorder, log);
+    ServiceNotifier service;
+    QObject::connect(&survey, &SurveyAdapter::statusChanged, &service, &ServiceNotifier::setStatus);
+    WebServer web;
+    if (webView) {
+        bool addressInUse = false;
+        if (!web.start({webView->address, token, 1.0}, &problem, &addressInUse)) {
+            printError(problem);
+            // Another program on the port may be gone by the next start.
+            return addressInUse ? RecorderExit::Failed : RecorderExit::BadArguments;
+        }
+        QStringList pages;
+        for (const QString &endpoint : web.endpoints())
+            pages.append(QStringLiteral("http://%1/").arg(endpoint));
+        log.info(QStringLiteral("serving the web view at %1").arg(pages.join(QStringLiteral(" and "))));
+        QObject::connect(&survey, &SurveyAdapter::statusChanged, &survey,
+                         [&web](const SurveyStatus &status) { web.publishStatus(status); });
+        QObject::connect(&survey, &SurveyAdapter::passRecorded, &survey,
+                         [&web](const SurveyPass &pass) { web.publishPass(pass); });
+        web.publishStatus(survey.status());
+    }
+    QObject::connect(&recorder, &Recorder::finished, &service, &ServiceNotifier::stopping);
     QObject::connect(&recorder, &Recorder::finished, &application, &QCoreApplication::exit);
     if (const std::optional<int> refused = recorder.start())
         return *refused;
+    service.setStatus(survey.status());
+    service.ready();
     return QCoreApplication::exec();
 }

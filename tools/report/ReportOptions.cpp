@@ -13,6 +13,8 @@ ParsedArguments badArguments(const QString &error)
     return {std::nullopt, error};
 }
 
+constexpr int MaskMarginLimitDb = 100;
+
 struct KnownOption {
     const char *name;
     bool takesValue;
@@ -34,6 +36,13 @@ const QList<KnownOption> &knownOptions()
         {"--above-floor", true, {C::Peaks}},
         {"--prominence", true, {C::Peaks}},
         {"--group", true, {C::Power}},
+        {"--mask", true, {C::Events}},
+        {"--mask-k", true, {C::Events}},
+        {"--mask-m", true, {C::Events}},
+        {"--mask-c", true, {C::Events}},
+        {"--mask-h", true, {C::Events}},
+        {"--statistic", true, {C::Mask}},
+        {"--margin", true, {C::Mask}},
     };
     return options;
 }
@@ -99,7 +108,9 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
                                                           {QStringLiteral("waterfall"), C::Waterfall},
                                                           {QStringLiteral("occupancy"), C::Occupancy},
                                                           {QStringLiteral("peaks"), C::Peaks},
-                                                          {QStringLiteral("power"), C::Power}};
+                                                          {QStringLiteral("power"), C::Power},
+                                                          {QStringLiteral("events"), C::Events},
+                                                          {QStringLiteral("mask"), C::Mask}};
     const auto found = std::find_if(commands.begin(), commands.end(),
                                     [&](const auto &entry) { return entry.first == command; });
     if (found == commands.end())
@@ -206,8 +217,43 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
                         .arg(value));
             options.powerGroup = QString::fromLatin1(Band::ChannelGroups[size_t(group)].name);
             options.powerSteps = groupSteps(group);
+        } else if (argument == QLatin1String("--mask")) {
+            if (value.isEmpty())
+                return badArguments(QStringLiteral("option --mask needs a file name"));
+            options.maskPath = value;
+        } else if (argument.startsWith(QLatin1String("--mask-"))) {
+            const QChar letter = argument.back().toUpper();
+            AlarmRule::Key key = AlarmRule::Key::K;
+            for (const AlarmRule::Key candidate :
+                 {AlarmRule::Key::K, AlarmRule::Key::M, AlarmRule::Key::C, AlarmRule::Key::H})
+                if (QLatin1Char(ruleKeyLetter(candidate)) == letter)
+                    key = candidate;
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            const QString problem = ok ? ruleValueProblem(key, number) : ruleValueProblem(key, std::nan(""));
+            if (!problem.isEmpty())
+                return badArguments(QStringLiteral("%1 \"%2\": %3").arg(argument, value, problem));
+            options.ruleValues.emplace_back(key, number);
+        } else if (argument == QLatin1String("--statistic")) {
+            if (value == QLatin1String("p90"))
+                options.maskStatistic = MaskStatistic::Percentile90;
+            else if (value == QLatin1String("max"))
+                options.maskStatistic = MaskStatistic::Strongest;
+            else
+                return badArguments(QStringLiteral("--statistic \"%1\" is neither p90 nor max").arg(value));
+        } else if (argument == QLatin1String("--margin")) {
+            bool ok = false;
+            const double margin = value.toDouble(&ok);
+            if (!ok || !std::isfinite(margin) || margin < -MaskMarginLimitDb || margin > MaskMarginLimitDb)
+                return badArguments(QStringLiteral("--margin \"%1\" is no level difference from -%2 to %2 dB")
+                                        .arg(value)
+                                        .arg(MaskMarginLimitDb));
+            options.maskMarginDb = margin;
         }
     }
+    if (!options.ruleValues.empty() && options.maskPath.isEmpty())
+        return badArguments(
+            QStringLiteral("the options --mask-k, --mask-m, --mask-c and --mask-h need --mask FILE"));
 
     if (positional.isEmpty())
         return badArguments(QStringLiteral("%1 needs a recording FILE").arg(command));
@@ -272,6 +318,15 @@ QString reportUsage()
         "                             reading in the radio's receive bandwidth: the sum\n"
         "                             compares channels and passes, it is no calibrated\n"
         "                             channel power\n"
+        "  events FILE [-o OUT]       the events kept beside the recording (FILE's\n"
+        "                             NAME.events.jsonl) as CSV: alarms, and other kinds\n"
+        "  events FILE --mask MASK [--mask-k N] [--mask-m N] [--mask-c N] [--mask-h DB]\n"
+        "                             the alarm events MASK raises over the recording,\n"
+        "                             worked out now by the rule the scan uses\n"
+        "  mask FILE [--statistic p90|max] [--margin DB] [-o OUT]\n"
+        "                             a limit mask from the recording: per step the 90th\n"
+        "                             percentile (or maximum) of its last levels plus the\n"
+        "                             margin (default 6 dB)\n"
         "\n"
         "Options:\n"
         "  -o, --output OUT   write to OUT (through a temporary file renamed into place);\n"
@@ -285,7 +340,7 @@ QString reportUsage()
         "  -h, --help         this text\n"
         "\n"
         "Exit codes: 0 done (warnings on standard error), 1 input missing, unreadable or\n"
-        "not a regular file, 2 bad arguments, 3 output not written.\n");
+        "not a regular file, 2 bad arguments or a bad mask, 3 output not written.\n");
 }
 
 QString progressBarText(qint64 done, qint64 total, int width)

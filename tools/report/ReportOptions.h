@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alarms/LimitMask.h"
+#include "alarms/MaskMaking.h"
 #include "analyzer/Measurements.h"
 #include "analyzer/PeakTable.h"
 #include "recordings/Occupancy.h"
@@ -10,10 +12,12 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 // What the command line of spectrumscope-report asks for.
 struct ReportOptions {
-    enum class Command { Help, Csv, RtlPower, Waterfall, Occupancy, Peaks, Power };
+    enum class Command { Help, Csv, RtlPower, Waterfall, Occupancy, Peaks, Power, Events, Mask };
     Command command = Command::Help;
     QString input;
     QString output;                       // empty: standard output
@@ -27,6 +31,13 @@ struct ReportOptions {
     // power: the steps summed, and the group's name when they are a group.
     StepRange powerSteps;
     QString powerGroup;
+    // events: the mask that works the events out afterwards (empty: the events file's), and the
+    // keys of its rule the command line sets.
+    QString maskPath;
+    std::vector<std::pair<AlarmRule::Key, double>> ruleValues;
+    // mask
+    MaskStatistic maskStatistic = MaskStatistic::Percentile90;
+    double maskMarginDb = DefaultMaskMarginDb;
 };
 
 struct ParsedArguments {

@@ -1,6 +1,8 @@
 #include "MeasureReports.h"
 #include "ReportOptions.h"
 
+#include "alarms/EventsReport.h"
+#include "alarms/MaskFile.h"
 #include "recordings/Occupancy.h"
 #include "recordings/RecordingExport.h"
 #include "recordings/RecordingReader.h"
@@ -73,8 +75,78 @@ void printError(const QString &text)
     std::fputs(qUtf8Printable(QStringLiteral("spectrumscope-report: %1\n").arg(text)), stderr);
 }
 
+// The mask of `events --mask`, with the rule's keys the command line sets; nullopt after saying
+// why there is none.
+std::optional<LimitMask> maskOfOptions(const ReportOptions &options)
+{
+    const MaskFileResult read = readLimitMaskFile(options.maskPath);
+    if (!read.mask) {
+        printError(read.error.text());
+        return std::nullopt;
+    }
+    LimitMask mask = *read.mask;
+    AlarmRule rule = mask.rule();
+    for (const auto &[key, value] : options.ruleValues)
+        setRuleValue(rule, key, value);
+    if (const QString problem = ruleProblem(rule); !problem.isEmpty()) {
+        printError(QStringLiteral("%1 with the --mask options given: %2").arg(options.maskPath, problem));
+        return std::nullopt;
+    }
+    mask.setRule(rule);
+    return mask;
+}
+
+// The events file's events, run like the reading of a recording so that its end is handled
+// alike.
+RunResult copyEventsOf(const ReportOptions &options, QIODevice *output)
+{
+    const EventsFileResult copied = copyEventsFile(eventsFilePath(options.input), output);
+    RunResult run;
+    run.warnings = copied.warnings;
+    if (!copied.read)
+        run.status = RunResult::Status::ReadFailed;
+    else if (!copied.written)
+        run.status = RunResult::Status::WriteFailed;
+    run.error = copied.error;
+    return run;
+}
+
+// The mask of the `mask` command, as the text of a mask file.
+bool writeMaskOf(const ReportOptions &options, const LevelStatistics &statistics, QIODevice *output,
+                 QString *error)
+{
+    const std::optional<LimitMask> mask =
+        maskFromStatistics(statistics, options.maskStatistic, options.maskMarginDb);
+    if (!mask) {
+        *error = QStringLiteral("no step of %1 was measured, so no mask can be made").arg(options.input);
+        return false;
+    }
+    const QString statistic = options.maskStatistic == MaskStatistic::Percentile90
+                                  ? QStringLiteral("the 90th percentile")
+                                  : QStringLiteral("the strongest");
+    const QStringList comments{
+        QStringLiteral("Made by spectrumscope-report from %1:").arg(QFileInfo(options.input).fileName()),
+        QStringLiteral("per step %1 of the last levels of %2 passes, plus %3 dB.")
+            .arg(statistic)
+            .arg(statistics.passes())
+            .arg(options.maskMarginDb)};
+    const QByteArray text = limitMaskText(*mask, comments);
+    if (output->write(text) != text.size()) {
+        *error = output->errorString();
+        return false;
+    }
+    return true;
+}
+
 int runReport(const ReportOptions &options)
 {
+    std::optional<LimitMask> mask;
+    if (!options.maskPath.isEmpty()) {
+        mask = maskOfOptions(options);
+        if (!mask)
+            return ReportExit::BadArguments;
+    }
+
     RecordingReader reader;
     if (reader.open(options.input) != RecordingReader::OpenError::None) {
         printError(QStringLiteral("%1: %2").arg(options.input, reader.errorString()));
@@ -160,6 +232,7 @@ int runReport(const ReportOptions &options)
     const QString outputName = options.output.isEmpty() ? QStringLiteral("standard output") : options.output;
 
     std::unique_ptr<RecordSink> sink;
+    const LevelStatistics *maskStatistics = nullptr;
     switch (options.command) {
     case ReportOptions::Command::Csv: sink = std::make_unique<CsvExport>(output.get()); break;
     case ReportOptions::Command::RtlPower: sink = std::make_unique<RtlPowerExport>(output.get()); break;
@@ -184,12 +257,22 @@ int runReport(const ReportOptions &options)
         sink = std::make_unique<PowerReport>(output.get(), pass, options.level, options.powerSteps,
                                              options.powerGroup);
         break;
+    case ReportOptions::Command::Events:
+        if (mask)
+            sink = std::make_unique<AlarmEventsExport>(output.get(), *mask);
+        break;
+    case ReportOptions::Command::Mask: {
+        auto statistics = std::make_unique<LevelStatistics>();
+        maskStatistics = statistics.get();
+        sink = std::move(statistics);
+        break;
+    }
     case ReportOptions::Command::Help: return ReportExit::Done;
     }
 
     RunControl control;
     control.cancel = &interrupted;
-    const bool showProgress = isatty(STDERR_FILENO) && reader.recordCount() >= ProgressFromRecords;
+    const bool showProgress = sink && isatty(STDERR_FILENO) && reader.recordCount() >= ProgressFromRecords;
     int shownPercent = -1;
     if (showProgress) {
         control.progress = [&shownPercent](qint64 done, qint64 total) {
@@ -201,7 +284,8 @@ int runReport(const ReportOptions &options)
                        stderr);
         };
     }
-    const RunResult run = runRecording(reader, {sink.get()}, control);
+    const RunResult run =
+        sink ? runRecording(reader, {sink.get()}, control) : copyEventsOf(options, output.get());
     if (showProgress)
         std::fputs(qUtf8Printable(QLatin1Char('\r') + QString(ProgressBarWidth + 8, QLatin1Char(' '))
                                   + QLatin1Char('\r')),
@@ -222,6 +306,13 @@ int runReport(const ReportOptions &options)
                              : QStringLiteral("interrupted; %1 not written whole"))
                        .arg(outputName));
         return ReportExit::OutputFailed;
+    }
+    if (maskStatistics) {
+        QString error;
+        if (!writeMaskOf(options, *maskStatistics, output.get(), &error)) {
+            printError(QStringLiteral("%1: %2").arg(outputName, error));
+            return ReportExit::OutputFailed;
+        }
     }
     if (saveFile && !saveFile->commit()) {
         printError(QStringLiteral("%1: %2").arg(outputName, saveFile->errorString()));

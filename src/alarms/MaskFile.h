@@ -1,0 +1,43 @@
+#pragma once
+
+#include "alarms/LimitMask.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What is wrong with a mask file: its name as given, the line (from 1; 0 for the file as a
+// whole) and what.
+struct MaskFileError {
+    QString fileName;
+    int line = 0;
+    QString what;
+
+    // "mask.txt:4: ..." or "mask.txt: ..."
+    QString text() const;
+};
+
+struct MaskFileResult {
+    std::optional<LimitMask> mask;  // nullopt: see error
+    MaskFileError error;
+};
+
+// A limit mask as text, one item a line, `#` to the end of a line a comment:
+//   MHZ DBM            a point of the mask's line
+//   group NAME DBM     a group's level ("Grp3" or "Grp 3", any case)
+//   K 2, M 3, C 3, H 3 the alarm rule (AlarmRule); left out, its default
+// Refused, with the line: anything else, a frequency outside the band, a level outside
+// -200 to 0 dBm, points not in rising frequency, a group or key given twice, a key's value out
+// of its range, K above M, and a file that watches nothing.
+MaskFileResult parseLimitMask(QByteArrayView contents, const QString &fileName);
+
+// The same of a file, which must be a plain file of at most MaskFileLimit bytes.
+constexpr qint64 MaskFileLimit = 1024 * 1024;
+MaskFileResult readLimitMaskFile(const QString &path);
+
+// The mask as parseLimitMask() reads it back equal: the rule, the points, the groups' levels,
+// below the given lines of comment.
+QByteArray limitMaskText(const LimitMask &mask, const QStringList &comments = {});
