@@ -147,7 +147,7 @@ QString Recorder::setupProblem() const
     if (m_port == 0)
         return QStringLiteral(
             "no device to record from: give --device PATH, or a profile whose Port names one");
-    if (const QString problem = m_engine->connection().passwordProblem(); !problem.isEmpty())
+    if (QString problem = m_engine->connection().passwordProblem(); !problem.isEmpty())
         return problem;
     for (const Band::ChannelGroup &group : Band::ChannelGroups)
         if (measures(group))
