@@ -35,7 +35,7 @@ struct MaskFileResult {
 MaskFileResult parseLimitMask(QByteArrayView contents, const QString &fileName);
 
 // The same of a file, which must be a plain file of at most MaskFileLimit bytes.
-constexpr qint64 MaskFileLimit = qint64{1024} * 1024;
+constexpr qint64 MaskFileLimit = qint64(1024) * 1024;
 MaskFileResult readLimitMaskFile(const QString &path);
 
 // The mask as parseLimitMask() reads it back equal: the rule, the points, the groups' levels,

@@ -62,7 +62,7 @@ QByteArray PeakReport::text() const
     std::vector<PeakRow> rows;
     rows.reserve(peaks.size());
     for (const Peak &peak : peaks)
-        rows.push_back({peak.step, -int(peak.level), {}});
+        rows.push_back({peak.step, -double(peak.level), {}});
     if (field() == LevelField::Last) {
         const QString time = QString::fromUtf8(passTimeText(record(), context().clock));
         for (PeakRow &row : rows)
