@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,7 +31,7 @@ TerminationSignals::TerminationSignals(HangUp hangUp, QObject *parent) : QObject
         if (byte == SIGHUP && m_hangUp == HangUp::Separate)
             emit hangUpReceived();
         else
-            emit terminationRequested();
+            emit terminationRequested(byte);
     });
 
     struct sigaction action = {};
@@ -39,6 +40,13 @@ TerminationSignals::TerminationSignals(HangUp hangUp, QObject *parent) : QObject
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaction(signal, &action, nullptr);
+}
+
+QString TerminationSignals::nameOf(int signalNumber)
+{
+    const char *abbreviation = ::sigabbrev_np(signalNumber);
+    return abbreviation ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation)
+                        : QStringLiteral("signal %1").arg(signalNumber);
 }
 
 TerminationSignals::~TerminationSignals()

@@ -16,8 +16,11 @@ public:
     explicit TerminationSignals(HangUp hangUp, QObject *parent = nullptr);
     ~TerminationSignals() override;
 
+    // "SIGTERM" for SIGTERM.
+    static QString nameOf(int signalNumber);
+
 signals:
-    void terminationRequested();
+    void terminationRequested(int signalNumber);
     // SIGHUP, when it was asked for separately.
     void hangUpReceived();
 

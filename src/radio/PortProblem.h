@@ -8,7 +8,10 @@
 // the serial ports, the processes holding the device), never from a
 // library's translated message, which calls a denied access, a busy device
 // and a lock file alike "permission error".
-QString portOpenProblem(const QString &device);
+// Where the user named the device, which the hint for a device that is not
+// there points at.
+enum class DeviceNamedIn { Profile, CommandLine };
+QString portOpenProblem(const QString &device, DeviceNamedIn namedIn = DeviceNamedIn::Profile);
 
 // The same once an open device has gone away.
 QString portLostProblem(const QString &device);

@@ -21,14 +21,12 @@ public:
 
     explicit SerialComm(DeviceLookup lookup, QObject *parent = nullptr);
 
-    QString devicePath() const override;
+    QString devicePathOf(int port) const override;
     bool portOpen() const override { return m_port.isOpen(); }
     bool open(QString *reason = nullptr) override;
     void close() override;
     bool setSettings(const QString &settings) override;
     bool output(const QByteArray &bytes) override;
-    QByteArray input() override;
-    int inBufferCount() const override;
 
 private:
     void onReadyRead();

@@ -1,4 +1,5 @@
 #include "recordings/PlainFile.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -37,7 +38,7 @@ OpenedPlainFile openPlainFile(const QString &path)
         else if (errno == ELOOP)
             opened.status.kind = PlainFileStatus::Kind::SymbolicLink;
         else
-            opened.status = unreadable(qt_error_string(errno));
+            opened.status = unreadable(systemErrorText());
         return opened;
     }
     struct stat info {};

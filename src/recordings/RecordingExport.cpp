@@ -1,5 +1,6 @@
 #include "recordings/RecordingExport.h"
 
+#include "platform/SystemError.h"
 #include "recordings/Occupancy.h"
 #include "recordings/TextExports.h"
 #include "recordings/Waterfall.h"
@@ -7,20 +8,22 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QThread>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Only a plain file at an export's name is replaced: a link would have the
-// export written to wherever it leads, anywhere on the system.
-QString refusalOf(const QString &target)
+// Only a plain file at an export's name is replaced, and never the recording
+// itself by another of its names: a link would have the export written to
+// wherever it leads, anywhere on the system.
+QString refusalOf(const QString &target, const QString &recordingPath)
 {
+    if (sameFile(target, recordingPath))
+        return QStringLiteral("%1: would replace the recording").arg(target);
     struct stat entry {};
     if (::lstat(QFile::encodeName(target).constData(), &entry) != 0)
         return {};
@@ -32,18 +35,37 @@ QString refusalOf(const QString &target)
     return {};
 }
 
-QString systemError()
+// Said before anything is read or written; the system would only find the
+// directory missing. A name that long is too long for a line of the message
+// as well: its middle gives way, so that its start and its end show.
+QString nameTooLong(const QString &target)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    constexpr qsizetype KeptEachEnd = 24;
+    const QFileInfo info(target);
+    const QString name = info.fileName();
+    const qsizetype length = QFile::encodeName(name).size();
+    const long limit = ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
+    const qsizetype most = limit > 0 ? limit : NAME_MAX;
+    if (length <= most)
+        return {};
+    const QString shortened = name.size() <= 2 * KeptEachEnd
+                                  ? name
+                                  : name.first(KeptEachEnd) + QChar(0x2026) + name.last(KeptEachEnd);
+    return QStringLiteral("%1: the name is %2 bytes long, and the file system takes at most %3")
+        .arg(QDir(info.path()).filePath(shortened))
+        .arg(length)
+        .arg(most);
 }
 
 // One of the three files, written to a new temporary file beside its name,
 // which takes the name only once all three are complete. A rename replaces
-// the entry at the name itself, never what a link there leads to.
+// the entry at the name itself, never what a link there leads to. The
+// temporary name is short, so any name the file system takes will do.
 class ExportFile {
 public:
     explicit ExportFile(QString target)
-        : m_target(std::move(target)), m_temporary(m_target + QStringLiteral(".XXXXXX"))
+        : m_target(std::move(target)),
+          m_temporary(QFileInfo(m_target).dir().filePath(QStringLiteral(".export-XXXXXX")))
     {}
 
     bool open() { return m_temporary.open(); }
@@ -53,14 +75,15 @@ public:
     bool commit(QString *error)
     {
         if (!m_temporary.flush() || ::fsync(m_temporary.handle()) != 0) {
-            *error = m_temporary.error() != QFileDevice::NoError ? m_temporary.errorString() : systemError();
+            *error =
+                m_temporary.error() != QFileDevice::NoError ? m_temporary.errorString() : systemErrorText();
             return false;
         }
         const QString temporary = m_temporary.fileName();
         m_temporary.close();
         if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_target).constData())
             != 0) {
-            *error = systemError();
+            *error = systemErrorText();
             return false;
         }
         m_temporary.setAutoRemove(false);
@@ -77,8 +100,11 @@ private:
 
 bool sameFile(const QString &a, const QString &b)
 {
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+           && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
 }
 
 RecordingExportPaths recordingExportPaths(const QString &recordingPath, const QString &outputDirectory)
@@ -111,10 +137,11 @@ RecordingExportResult exportRecording(const QString &recordingPath, const QStrin
     const RecordingExportPaths paths = recordingExportPaths(recordingPath, outputDirectory);
     const QStringList targets = {paths.csv, paths.waterfall, paths.occupancy};
     std::vector<std::unique_ptr<ExportFile>> files;
+    for (const QString &target : targets)
+        if (const QString refusal = nameTooLong(target); !refusal.isEmpty())
+            return fail(Status::OutputFailed, refusal);
     for (const QString &target : targets) {
-        if (sameFile(target, recordingPath))
-            return fail(Status::OutputFailed, QStringLiteral("%1: would replace the recording").arg(target));
-        if (const QString refusal = refusalOf(target); !refusal.isEmpty())
+        if (const QString refusal = refusalOf(target, recordingPath); !refusal.isEmpty())
             return fail(Status::OutputFailed, refusal);
         auto file = std::make_unique<ExportFile>(target);
         if (!file->open())
@@ -141,11 +168,11 @@ RecordingExportResult exportRecording(const QString &recordingPath, const QStrin
     // are looked at again before the first takes its name, each once more
     // right before it does.
     for (const QString &target : targets)
-        if (const QString refusal = refusalOf(target); !refusal.isEmpty())
+        if (const QString refusal = refusalOf(target, recordingPath); !refusal.isEmpty())
             return fail(Status::OutputFailed, refusal);
     for (size_t i = 0; i < files.size(); ++i) {
         const QString &target = targets[qsizetype(i)];
-        QString error = refusalOf(target);
+        QString error = refusalOf(target, recordingPath);
         if (!error.isEmpty())
             return fail(Status::OutputFailed, error);
         if (!files[i]->commit(&error)) {
@@ -157,49 +184,19 @@ RecordingExportResult exportRecording(const QString &recordingPath, const QStrin
     return result;
 }
 
-RecordingExportJob::RecordingExportJob(QObject *parent) : QObject(parent) {}
-
-RecordingExportJob::~RecordingExportJob()
-{
-    if (m_thread) {
-        m_cancel.store(true);
-        m_thread->wait();
-    }
-}
+RecordingExportJob::RecordingExportJob(QObject *parent, ProgressPace pace)
+    : QObject(parent), m_job(nullptr, pace)
+{}
 
 bool RecordingExportJob::start(const QString &recordingPath, const QString &outputDirectory)
 {
-    if (m_thread)
+    if (m_job.isRunning())
         return false;
-    m_cancel.store(false);
-    m_thread.reset(QThread::create([this, recordingPath, outputDirectory] {
-        qint64 lastPermille = -1;
-        RunControl control;
-        control.cancel = &m_cancel;
-        control.progress = [this, &lastPermille](qint64 done, qint64 total) {
-            const qint64 permille = total > 0 ? done * 1000 / total : 1000;
-            if (permille == lastPermille)
-                return;
-            lastPermille = permille;
-            QMetaObject::invokeMethod(
-                this, [this, done, total] { emit progressChanged(done, total); }, Qt::QueuedConnection);
-        };
-        const RecordingExportResult result = exportRecording(recordingPath, outputDirectory, control);
-        QMetaObject::invokeMethod(
-            this, [this, result] { onThreadDone(result); }, Qt::QueuedConnection);
-    }));
-    m_thread->start();
+    m_job.start<RecordingExportResult>(
+        [recordingPath, outputDirectory](const BackgroundJob::Run &run) {
+            return exportRecording(recordingPath, outputDirectory, RunControl{run.progress, run.cancel});
+        },
+        [this](const RecordingExportResult &result) { emit finished(result); },
+        [this](qint64 done, qint64 total) { emit progressChanged(done, total); });
     return true;
-}
-
-void RecordingExportJob::cancel()
-{
-    m_cancel.store(true);
-}
-
-void RecordingExportJob::onThreadDone(const RecordingExportResult &result)
-{
-    m_thread->wait();
-    m_thread.reset();
-    emit finished(result);
 }

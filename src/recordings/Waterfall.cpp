@@ -2,6 +2,7 @@
 
 #include "recordings/ReportText.h"
 
+#include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -285,9 +286,17 @@ bool Waterfall::finish()
 {
     if (!m_device)
         return true;
-    QImageWriter writer(m_device, "png");
+    // Made in memory first: an output that fails then says why, where the
+    // PNG library writing to it straight would only know that it failed.
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QImageWriter writer(&png, "png");
     if (!writer.write(image())) {
         m_errorString = writer.errorString();
+        return false;
+    }
+    if (m_device->write(png.data()) != png.size()) {
+        m_errorString = m_device->errorString();
         return false;
     }
     return true;

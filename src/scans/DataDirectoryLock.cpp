@@ -1,9 +1,9 @@
 #include "DataDirectoryLock.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -13,13 +13,7 @@
 
 namespace {
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// The process that holds a flock() on the file, as the system lists it;
-// only so the user can tell which program it is.
+// The process that holds a flock() on the file, as the system lists it.
 std::optional<qint64> lockHolder(const struct stat &lockFile)
 {
     QFile locks(QStringLiteral("/proc/locks"));
@@ -58,13 +52,25 @@ QString DataDirectoryLock::path() const
     return m_directory.isEmpty() ? QString() : QDir(m_directory).filePath(FileName);
 }
 
-bool DataDirectoryLock::heldByAnother() const
+std::optional<qint64> DataDirectoryLock::lockHolderOf(const QString &path)
 {
     struct stat info {};
-    if (isHeld() || m_directory.isEmpty() || ::lstat(QFile::encodeName(path()).constData(), &info) != 0
-        || !S_ISREG(info.st_mode))
-        return false;
-    return lockHolder(info).has_value();
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return lockHolder(info);
+}
+
+QString DataDirectoryLock::recordingElsewhere(const QString &directory, std::optional<qint64> holder)
+{
+    const QString who = holder ? QStringLiteral("Another program (process %1)").arg(*holder)
+                               : QStringLiteral("Another program");
+    return QStringLiteral("%1 is recording into the data directory %2")
+        .arg(who, QDir::toNativeSeparators(directory));
+}
+
+bool DataDirectoryLock::heldByAnother() const
+{
+    return !isHeld() && lockHolderOf(path()).has_value();
 }
 
 void DataDirectoryLock::release()
@@ -74,22 +80,13 @@ void DataDirectoryLock::release()
     m_descriptor = -1;
 }
 
-DataDirectoryLock::Status DataDirectoryLock::acquire()
+int DataDirectoryLock::openLockFile(Status *status)
 {
-    if (isHeld()) {
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(m_descriptor, &held) == 0 && ::lstat(QFile::encodeName(path()).constData(), &named) == 0
-            && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-            return Status::Held;
-        // The lock file was deleted or replaced: a lock on the old one keeps
-        // nobody out any more.
-        release();
-    }
+    *status = Status::Unavailable;
     // An empty name would be the current directory.
     if (m_directory.isEmpty()) {
         m_reason = QStringLiteral("there is no data directory");
-        return Status::Unavailable;
+        return -1;
     }
     const QString shown = QDir::toNativeSeparators(path());
     const QByteArray name = QFile::encodeName(path());
@@ -115,35 +112,81 @@ DataDirectoryLock::Status DataDirectoryLock::acquire()
         else if (error == EISDIR)
             m_reason = notPlain.arg(shown);
         else
-            m_reason = QStringLiteral("the lock file %1 cannot be opened: %2").arg(shown, systemError(error));
-        return Status::Unavailable;
+            m_reason =
+                QStringLiteral("the lock file %1 cannot be opened: %2").arg(shown, systemErrorText(error));
+        return -1;
     }
     struct stat info {};
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(descriptor);
         m_reason = notPlain.arg(shown);
-        return Status::Unavailable;
+        return -1;
     }
+    return descriptor;
+}
+
+DataDirectoryLock::Status DataDirectoryLock::lockOn(int descriptor)
+{
     int locked = 0;
     do
         locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
     while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        if (error == EWOULDBLOCK) {
-            const std::optional<qint64> holder = lockHolder(info);
-            const QString who = holder ? QStringLiteral("Another program (process %1)").arg(*holder)
-                                       : QStringLiteral("Another program");
-            m_reason = QStringLiteral("%1 is recording into the data directory %2")
-                           .arg(who, QDir::toNativeSeparators(m_directory));
-            return Status::HeldElsewhere;
-        }
-        m_reason = QStringLiteral("the file system of %1 cannot lock files (%2), so nothing keeps another "
-                                  "program from recording there at the same time")
-                       .arg(QDir::toNativeSeparators(m_directory), systemError(error));
-        return error == ENOLCK ? Status::Unsupported : Status::Unavailable;
+    if (locked == 0)
+        return Status::Held;
+    const int error = errno;
+    struct stat info {};
+    const bool known = ::fstat(descriptor, &info) == 0;
+    ::close(descriptor);
+    if (error == EWOULDBLOCK) {
+        m_reason = recordingElsewhere(m_directory, known ? lockHolder(info) : std::nullopt);
+        return Status::HeldElsewhere;
     }
+    m_reason = QStringLiteral("the file system of %1 cannot lock files (%2), so nothing keeps another "
+                              "program from recording there at the same time")
+                   .arg(QDir::toNativeSeparators(m_directory), systemErrorText(error));
+    return error == ENOLCK ? Status::Unsupported : Status::Unavailable;
+}
+
+DataDirectoryLock::LockFile DataDirectoryLock::keepLockFile()
+{
+    struct stat held {};
+    struct stat named {};
+    if (!isHeld()
+        || (::fstat(m_descriptor, &held) == 0 && ::lstat(QFile::encodeName(path()).constData(), &named) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino))
+        return LockFile::Intact;
+    // The old lock is given up only once the new one is held: nobody finds
+    // the directory unheld meanwhile.
+    Status status = Status::Unavailable;
+    const int descriptor = openLockFile(&status);
+    if (descriptor < 0)
+        return LockFile::Unavailable;
+    if (lockOn(descriptor) != Status::Held)
+        return LockFile::TakenByAnother;
+    release();
+    m_descriptor = descriptor;
+    m_reason.clear();
+    return LockFile::Remade;
+}
+
+DataDirectoryLock::Status DataDirectoryLock::acquire()
+{
+    if (isHeld()) {
+        switch (keepLockFile()) {
+        case LockFile::Intact:
+        case LockFile::Remade: return Status::Held;
+        // A lock on the old file keeps nobody out any more.
+        case LockFile::TakenByAnother: release(); return Status::HeldElsewhere;
+        case LockFile::Unavailable: release(); return Status::Unavailable;
+        }
+    }
+    Status status = Status::Unavailable;
+    const int descriptor = openLockFile(&status);
+    if (descriptor < 0)
+        return status;
+    status = lockOn(descriptor);
+    if (status != Status::Held)
+        return status;
     m_descriptor = descriptor;
     m_reason.clear();
     return Status::Held;

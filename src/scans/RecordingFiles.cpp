@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QSet>
 
 namespace RecordingFiles {
@@ -28,14 +29,22 @@ QString datedNameOf(const ScanRecord &firstPass)
 
 QString firstFreeName(const QDir &directory, const QString &name)
 {
-    QSet<QString> taken;
-    for (const QString &entry : directory.entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
-        taken.insert(entry.toLower());
-    if (!taken.contains(name.toLower()))
-        return name;
     const bool hasExtension = name.endsWith(Extension, Qt::CaseInsensitive);
     const QString stem = hasExtension ? name.chopped(Extension.size()) : name;
     const QString extension = hasExtension ? name.right(Extension.size()) : QString();
+    // Only a name that begins as this one does can be taken by it or its
+    // numbered forms. The directory, which grows by a recording with every
+    // scan, is read one entry at a time and not kept: a save needs no more
+    // memory after a year of recordings than after the first.
+    QSet<QString> taken;
+    QDirIterator entries(directory.path(), QDir::AllEntries | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        const QString entry = entries.nextFileInfo().fileName();
+        if (entry.startsWith(stem, Qt::CaseInsensitive))
+            taken.insert(entry.toLower());
+    }
+    if (!taken.contains(name.toLower()))
+        return name;
     for (int n = 2;; ++n) {
         QString candidate = QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(extension);
         if (!taken.contains(candidate.toLower()))

@@ -2,14 +2,17 @@
 
 #include "RecordingFiles.h"
 #include "platform/LoopLevelProbe.h"
+#include "platform/SystemError.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,11 +25,6 @@ constexpr QIODevice::OpenMode WorkingFileMode = QIODevice::ReadWrite | QIODevice
 QString failure(const QString &what, const QString &path, const QString &reason)
 {
     return QStringLiteral("%1 %2 (%3).").arg(what, QDir::toNativeSeparators(path), reason);
-}
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // A rename that never replaces a file that is already there, not even one
@@ -120,7 +118,7 @@ qint64 ScanRecording::recordCount() const
     return m_file->isOpen() ? m_file->size() / ScanRecord::Size : 0;
 }
 
-std::optional<ScanRecord> ScanRecording::readRecord(qint64 number)
+std::optional<ScanRecord> ScanRecording::readRecord(qint64 number) const
 {
     return m_file->isOpen() ? readRecordAt(*m_file, number) : std::nullopt;
 }
@@ -168,7 +166,7 @@ void ScanRecording::declineWorking()
     ::close(descriptor);
 }
 
-bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, QString *keptName)
+bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Leftover *leftover)
 {
     const QString path = workingPath();
     const QByteArray name = QFile::encodeName(path);
@@ -176,7 +174,7 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Q
     if (::lstat(name.constData(), &entry) != 0) {
         if (errno == ENOENT)
             return true;
-        *problem = failure(QStringLiteral("Cannot open the last scan's recording"), path, systemError());
+        *problem = failure(QStringLiteral("Cannot open the last scan's recording"), path, systemErrorText());
         return false;
     }
     const QString notARecording =
@@ -191,35 +189,46 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Q
         *problem =
             errno == ELOOP || errno == EINVAL
                 ? notARecording
-                : failure(QStringLiteral("Cannot open the last scan's recording"), path, systemError());
+                : failure(QStringLiteral("Cannot open the last scan's recording"), path, systemErrorText());
         return false;
     }
-    QFile leftover;
-    leftover.open(descriptor, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
+    // The lock a scan holds on its working file: taken by another program,
+    // the file is that program's, open and growing, whatever its name says.
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(descriptor);
+        const std::optional<qint64> holder = DataDirectoryLock::lockHolderOf(path);
+        *problem = failure(QStringLiteral("The working file"), path,
+                           holder ? QStringLiteral("process %1 writes it").arg(*holder)
+                                  : QStringLiteral("another program writes it"))
+                   + QStringLiteral(" It is left as it is.");
+        return false;
+    }
+    QFile file;
+    file.open(descriptor, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
     const qint64 whole = info.st_size / ScanRecord::Size;
     if (whole == 0 || isDeclined(identityOf(info))) {
-        leftover.close();
+        file.close();
         if (notKept == NotKept::Leave)
             return true;
         if (::unlink(name.constData()) != 0) {
             *problem =
-                failure(QStringLiteral("Cannot delete the last scan's recording"), path, systemError());
+                failure(QStringLiteral("Cannot delete the last scan's recording"), path, systemErrorText());
             return false;
         }
         forgetDeclined();
+        leftover->deleted = true;
         return true;
     }
     // A record cut short by a crash is no pass.
-    if (leftover.size() != whole * ScanRecord::Size && !leftover.resize(whole * ScanRecord::Size)) {
-        *problem =
-            failure(QStringLiteral("Cannot cut the broken last pass off"), path, leftover.errorString());
+    if (file.size() != whole * ScanRecord::Size && !file.resize(whole * ScanRecord::Size)) {
+        *problem = failure(QStringLiteral("Cannot cut the broken last pass off"), path, file.errorString());
         return false;
     }
     std::optional<ScanRecord> first;
-    if (leftover.seek(0))
-        first = decodeScanRecord(leftover.read(ScanRecord::Size));
-    syncToDisk(leftover);
-    leftover.close();
+    if (file.seek(0))
+        first = decodeScanRecord(file.read(ScanRecord::Size));
+    syncToDisk(file);
+    file.close();
 
     QString dated = first ? RecordingFiles::datedNameOf(*first) : QString();
     if (dated.isEmpty())
@@ -228,29 +237,51 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Q
     const QString free = RecordingFiles::firstFreeName(data, dated);
     const QString target = data.filePath(free);
     if (!renameWithoutReplacing(path, target)) {
-        *problem =
-            failure(QStringLiteral("The passes of the last scan could not be kept as"), target, systemError())
-            + QStringLiteral(" The new scan does not start, so that none of them is lost.");
+        *problem = failure(QStringLiteral("The passes of the last scan could not be kept as"), target,
+                           systemErrorText())
+                   + QStringLiteral(" The new scan does not start, so that none of them is lost.");
         return false;
     }
     syncDirectory(m_dataDirectory);
-    if (keptName)
-        *keptName = free;
+    leftover->keptAs = target;
     return true;
+}
+
+bool ScanRecording::writesWorkingFile() const
+{
+    return m_working && isOpenAs(workingPath());
 }
 
 DataDirectoryLock::Status ScanRecording::holdDataDirectory(QString *reason)
 {
+    // A working file another program holds is that program's scan, also
+    // when somebody deleted the lock file: no new one is made beside it.
+    if (!writesWorkingFile()) {
+        if (const std::optional<qint64> holder = DataDirectoryLock::lockHolderOf(workingPath())) {
+            m_lock.release();
+            *reason = DataDirectoryLock::recordingElsewhere(m_dataDirectory, holder);
+            return DataDirectoryLock::Status::HeldElsewhere;
+        }
+    }
     const DataDirectoryLock::Status status = m_lock.acquire();
     *reason = m_lock.reason();
     return status;
+}
+
+DataDirectoryLock::LockFile ScanRecording::keepDataDirectoryLockFile(QString *reason)
+{
+    const DataDirectoryLock::LockFile kept = m_lock.keepLockFile();
+    *reason = m_lock.reason();
+    return kept;
 }
 
 bool ScanRecording::workingFileHeldElsewhere() const
 {
     struct stat entry {};
     return !m_dataDirectory.isEmpty() && ::lstat(QFile::encodeName(workingPath()).constData(), &entry) == 0
-           && S_ISREG(entry.st_mode) && m_lock.heldByAnother();
+           && S_ISREG(entry.st_mode)
+           && (m_lock.heldByAnother()
+               || (!writesWorkingFile() && DataDirectoryLock::lockHolderOf(workingPath()).has_value()));
 }
 
 QString ScanRecording::keepLeftoverAtStartUp()
@@ -261,19 +292,22 @@ QString ScanRecording::keepLeftoverAtStartUp()
         return {};
     // Held only for this look unless a scan of this program holds it.
     const bool heldBefore = m_lock.isHeld();
-    if (m_lock.acquire() != DataDirectoryLock::Status::Held)
+    QString problem;
+    if (holdDataDirectory(&problem) != DataDirectoryLock::Status::Held)
         return {};
     // What cannot be kept now is reported when a scan starts.
-    QString problem;
-    QString kept;
-    keepLeftoverWorkingFile(NotKept::Leave, &problem, &kept);
+    Leftover leftover;
+    keepLeftoverWorkingFile(NotKept::Leave, &problem, &leftover);
     if (!heldBefore)
         m_lock.release();
-    return kept;
+    return leftover.keptAs.isEmpty() ? QString() : QFileInfo(leftover.keptAs).fileName();
 }
 
-ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
+ScanRecording::StartResult ScanRecording::startWorking(QString *problem, Leftover *leftover)
 {
+    Leftover unused;
+    if (!leftover)
+        leftover = &unused;
     if (m_dataDirectory.isEmpty()) {
         close();
         *problem = QStringLiteral("Cannot create the recording: there is no data directory to keep it in.");
@@ -281,21 +315,22 @@ ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
     }
     // A working file in the directory may be another program's, open and
     // growing: without the lock nothing there is touched.
-    switch (m_lock.acquire()) {
+    QString reason;
+    switch (holdDataDirectory(&reason)) {
     case DataDirectoryLock::Status::Held: break;
     case DataDirectoryLock::Status::HeldElsewhere:
-        *problem = m_lock.reason()
+        *problem = reason
                    + QStringLiteral(". The scan does not start, so that neither program's passes are lost; "
                                     "it can start once the other program has ended.");
         return StartResult::Refused;
     case DataDirectoryLock::Status::Unsupported:
     case DataDirectoryLock::Status::Unavailable:
         close();
-        *problem = failure(QStringLiteral("Cannot create the recording"), workingPath(), m_lock.reason());
+        *problem = failure(QStringLiteral("Cannot create the recording"), workingPath(), reason);
         return StartResult::NotRecording;
     }
     close();
-    if (!keepLeftoverWorkingFile(NotKept::Delete, problem, nullptr))
+    if (!keepLeftoverWorkingFile(NotKept::Delete, problem, leftover))
         return StartResult::Refused;
     m_file->setFileName(workingPath());
     if (!m_file->open(WorkingFileMode | QIODevice::NewOnly)) {
@@ -303,6 +338,10 @@ ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
             failure(QStringLiteral("Cannot create the recording"), workingPath(), m_file->errorString());
         return StartResult::NotRecording;
     }
+    // Locked as long as it is written, so another program keeps out of it
+    // even if the directory's lock file goes; one that cannot lock it
+    // records all the same.
+    ::flock(m_file->handle(), LOCK_EX | LOCK_NB);
     m_working = true;
     forgetDeclined();
     syncDirectory(m_dataDirectory);
@@ -344,13 +383,34 @@ bool ScanRecording::append(ScanRecord record, QString *problem)
     const qint64 offset = whole * ScanRecord::Size;
     const bool written = m_file->seek(offset) && m_file->write(bytes) == bytes.size() && syncToDisk(*m_file);
     if (!written) {
-        *problem = failure(QStringLiteral("Cannot write a pass to"), m_file->fileName(), systemError());
+        *problem = failure(QStringLiteral("Cannot write a pass to"), m_file->fileName(), systemErrorText());
         // Only whole records stay, so the file still opens for replay.
         if (!m_file->resize(offset))
             *problem += QStringLiteral(" The pass cut short could not be taken off.");
         return false;
     }
+    // A working file deleted, or moved away with its directory, takes the
+    // passes with it: the data directory no longer has them.
+    if (!isOpenAs(workingPath())) {
+        *problem = workingFileGone();
+        return false;
+    }
     return true;
+}
+
+QString ScanRecording::workingFileGone() const
+{
+    const QString shown = QDir::toNativeSeparators(workingPath());
+    QByteArray whereNow(PATH_MAX, '\0');
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_file->handle());
+    const ssize_t length = ::readlink(link.constData(), whereNow.data(), size_t(whereNow.size()));
+    whereNow.truncate(std::max<ssize_t>(length, 0));
+    if (length <= 0 || whereNow.endsWith(" (deleted)"))
+        return QStringLiteral("The recording %1 was deleted while the scan wrote it: its passes are lost.")
+            .arg(shown);
+    return QStringLiteral("The recording %1 was moved to %2 while the scan wrote it: its passes are there, "
+                          "not in the data directory.")
+        .arg(shown, QDir::toNativeSeparators(QFile::decodeName(whereNow)));
 }
 
 bool ScanRecording::saveWorkingAs(const QString &name, bool replaceExisting, QString *savedName,
@@ -364,17 +424,17 @@ bool ScanRecording::saveWorkingAs(const QString &name, bool replaceExisting, QSt
     const QString free = replaceExisting ? name : RecordingFiles::firstFreeName(data, name);
     const QString target = data.filePath(free);
     syncToDisk(*m_file);
-    m_file->close();
+    // Renamed while open: a save that fails leaves the very file open, not
+    // whatever took its name meanwhile, nor a new empty one.
     const QByteArray source = QFile::encodeName(workingPath());
     const bool renamed = replaceExisting
                              ? ::rename(source.constData(), QFile::encodeName(target).constData()) == 0
                              : renameWithoutReplacing(workingPath(), target);
     if (!renamed) {
-        *problem = failure(QStringLiteral("Cannot save the scan as"), target, systemError());
-        m_file->setFileName(workingPath());
-        m_file->open(WorkingFileMode);
+        *problem = failure(QStringLiteral("Cannot save the scan as"), target, systemErrorText());
         return false;
     }
+    m_file->close();
     syncDirectory(m_dataDirectory);
     m_working = false;
     *savedName = free;

@@ -34,7 +34,14 @@ public:
     // scan must not start. A new file that cannot be made lets the scan run
     // on unrecorded.
     enum class StartResult { Recording, NotRecording, Refused };
-    StartResult startWorking(QString *problem);
+    // What became of a working file from before: its passes kept under the
+    // dated name at keptAs, or the file deleted (its passes were declined,
+    // or it held none).
+    struct Leftover {
+        QString keptAs;
+        bool deleted = false;
+    };
+    StartResult startWorking(QString *problem, Leftover *leftover = nullptr);
     // The user declined to save the working file's passes. The decision is
     // noted beside that very file, so its passes are not kept under a dated
     // name later, also after a restart.
@@ -43,8 +50,12 @@ public:
     // Takes the data directory's lock now and keeps it until the program
     // ends, as a program that only records must hold it: a second program
     // is turned away before it touches anything. Why it failed goes to
-    // reason.
+    // reason. The working file is locked too while a scan writes it, so a
+    // lock file deleted by hand keeps nobody in who should be out.
     DataDirectoryLock::Status holdDataDirectory(QString *reason);
+    // Makes the lock file again if it was deleted while this program held
+    // the directory; reason says why that failed.
+    DataDirectoryLock::LockFile keepDataDirectoryLockFile(QString *reason);
     // A working file is there and another program holds the directory:
     // that program's scan, growing as its passes come.
     bool workingFileHeldElsewhere() const;
@@ -61,7 +72,8 @@ public:
     bool openForReplay(const QString &path, QString *problem);
 
     // Writes the pass as the next record, numbered by its place in the
-    // file, and syncs it. A record cut short is taken back off.
+    // file, and syncs it. A record cut short is taken back off. False too
+    // when the working file is no longer in the data directory.
     bool append(ScanRecord record, QString *problem);
 
     // The working file renamed within the data directory to the first free
@@ -80,14 +92,18 @@ public:
 
     // Whole records on disk.
     qint64 recordCount() const;
-    std::optional<ScanRecord> readRecord(qint64 number);
+    std::optional<ScanRecord> readRecord(qint64 number) const;
 
 private:
     enum class NotKept { Delete, Leave };
-    bool keepLeftoverWorkingFile(NotKept notKept, QString *problem, QString *keptName);
+    // The open file is the working file at its name, written by this program.
+    bool writesWorkingFile() const;
+    bool keepLeftoverWorkingFile(NotKept notKept, QString *problem, Leftover *leftover);
     bool isDeclined(const QByteArray &identity) const;
     void forgetDeclined();
     QString declinedNotePath() const;
+    // Where the working file went, in words for the user.
+    QString workingFileGone() const;
 
     QString m_dataDirectory;
     DataDirectoryLock m_lock;

@@ -6,6 +6,7 @@
 #include "RequestRoutes.h"
 #include "SurveyDocuments.h"
 #include "SurveyHistory.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -364,7 +365,7 @@ bool Serving::listen(const ListenAddress &address, QString *error, bool *address
     if (addressInUse)
         *addressInUse = failure == EADDRINUSE;
     *error = QStringLiteral("cannot listen on %1: %2")
-                 .arg(endpointText(failed, address.port), QString::fromLocal8Bit(std::strerror(failure)));
+                 .arg(endpointText(failed, address.port), systemErrorText(failure));
     return false;
 }
 

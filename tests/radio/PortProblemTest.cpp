@@ -73,13 +73,30 @@ struct Terminal {
 class PortProblemTest : public QObject {
     Q_OBJECT
 private slots:
+    // The hint points where the user named the device.
+    void missingDeviceSaysTheAdapterIsNotPluggedIn_data()
+    {
+        QTest::addColumn<DeviceNamedIn>("namedIn");
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QString>("notSaid");
+        QTest::newRow("in the profile") << DeviceNamedIn::Profile << "section SerialDevices"
+                                        << "--device";
+        QTest::newRow("on the command line")
+            << DeviceNamedIn::CommandLine << "or --device names another device."
+            << "SerialDevices";
+    }
+
     void missingDeviceSaysTheAdapterIsNotPluggedIn()
     {
-        const QString reason = portOpenProblem(QStringLiteral("/nonexistent/ttyUSB9"));
+        QFETCH(DeviceNamedIn, namedIn);
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, notSaid);
+        const QString reason = portOpenProblem(QStringLiteral("/nonexistent/ttyUSB9"), namedIn);
         QVERIFY2(reason.startsWith(QStringLiteral("/nonexistent/ttyUSB9: No such file or directory.")),
                  qPrintable(reason));
         QVERIFY(reason.contains(QStringLiteral("not plugged in")));
-        QVERIFY(reason.contains(QStringLiteral("SerialDevices")));
+        QVERIFY2(reason.contains(elsewhere), qPrintable(reason));
+        QVERIFY2(!reason.contains(notSaid), qPrintable(reason));
     }
 
     // Root's own device, mode 0600: the reason is the system's, and the way

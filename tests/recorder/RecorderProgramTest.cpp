@@ -164,6 +164,98 @@ private slots:
         QVERIFY(!QFileInfo::exists(data));
     }
 
+    // A file given that is none of what it should be is said in the
+    // recorder's own words, naming what it is instead.
+    void givenFileThatIsNoneIsSaidSo_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("--data a dangling link") << "--data"
+                                                << "dangling link"
+                                                << "is a symbolic link to %1, which does not exist";
+        QTest::newRow("--data a link to a file") << "--data"
+                                                 << "link to a file"
+                                                 << "is a symbolic link to %1, which is no directory";
+        QTest::newRow("--data a file") << "--data"
+                                       << "file"
+                                       << "is no directory";
+        QTest::newRow("--profile over 16 MiB") << "--profile"
+                                               << "large file"
+                                               << "is larger than 16 MiB, which no profile is";
+    }
+
+    void givenFileThatIsNoneIsSaidSo()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString given = dir.filePath(QStringLiteral("given"));
+        const QString target = dir.filePath(QStringLiteral("target"));
+        if (kind == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(target, given));
+        } else if (kind == QLatin1String("link to a file")) {
+            QVERIFY(writeFile(target, "x"));
+            QVERIFY(QFile::link(target, given));
+        } else {
+            QVERIFY(writeFile(given, "[Program]\n"));
+            if (kind == QLatin1String("large file"))
+                QVERIFY(QFile::resize(given, 16 * 1024 * 1024 + 1));
+        }
+        const QString data = option == QLatin1String("--data") ? given : dir.filePath(QStringLiteral("data"));
+        QStringList arguments{QStringLiteral("--device"), QStringLiteral("/dev/ttyUSB0"),
+                              QStringLiteral("--data"), data};
+        if (option == QLatin1String("--profile"))
+            arguments << option << given;
+        Recorder recorder;
+        QCOMPARE(recorder.run(arguments), 2);
+        QCOMPARE(recorder.logLines(),
+                 QStringList{
+                     QStringLiteral("spectrumscope-record: %1 %2 %3").arg(option, given, said.arg(target))});
+        QVERIFY(!QFileInfo::exists(target) || QFileInfo(target).isFile());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("data"))));
+    }
+
+    // A device that is not there is said with where it was named: the
+    // profile's SerialDevices section for a port number, --device for a
+    // path.
+    void missingDeviceIsSaidWhereItWasNamed_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QString>("notSaid");
+        QTest::newRow("a path") << "absent"
+                                << "or --device names another device."
+                                << "SerialDevices";
+        QTest::newRow("a port of the profile") << "3"
+                                               << "(section SerialDevices)."
+                                               << "--device";
+    }
+
+    void missingDeviceIsSaidWhereItWasNamed()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, notSaid);
+        QTemporaryDir dir;
+        const QString profile = dir.filePath(QStringLiteral("ArdenoRevoRe.ini"));
+        QVERIFY(
+            writeFile(profile, "[SerialDevices]\nCom3=" + QFile::encodeName(dir.filePath("absent")) + "\n"));
+        Recorder recorder;
+        QVERIFY(recorder.start({QStringLiteral("--profile"), profile, QStringLiteral("--device"),
+                                device == QLatin1String("3") ? device : dir.filePath(device),
+                                QStringLiteral("--data"), dir.filePath(QStringLiteral("data"))}));
+        QVERIFY(recorder.waitForLines(QStringLiteral("error:")));
+        recorder.signal(SIGTERM);
+        QVERIFY(recorder.waitForExit());
+        const QString error = recorder.logLines().filter(QStringLiteral("error:")).first();
+        QVERIFY2(error.contains(dir.filePath(QStringLiteral("absent")) + QStringLiteral(": No such file")),
+                 qPrintable(error));
+        QVERIFY2(error.contains(elsewhere), qPrintable(error));
+        QVERIFY2(!error.contains(notSaid), qPrintable(error));
+    }
+
     // Without --data the window's own directory below the data home; with
     // none to be had the recorder refuses.
     void dataDirectoryIsTheWindowsOrNone()

@@ -124,6 +124,16 @@ public:
         m_process.start(QStringLiteral(RECORDER_PATH), arguments);
         return m_process.waitForStarted();
     }
+    // The recorder runs once a line can be read from the FIFO, so that
+    // several of them start at the very same moment.
+    bool startAtGate(const QString &fifo, const QStringList &arguments)
+    {
+        m_process.start(QStringLiteral("/bin/sh"),
+                        QStringList{QStringLiteral("-c"), QStringLiteral(R"(read line < "$0" && exec "$@")"),
+                                    fifo, QStringLiteral(RECORDER_PATH)}
+                            + arguments);
+        return m_process.waitForStarted();
+    }
     // Runs to its end, for arguments that end it at once.
     int run(const QStringList &arguments)
     {

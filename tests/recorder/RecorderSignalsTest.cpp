@@ -5,8 +5,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
+#include <array>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace RecorderRig;
 
@@ -78,6 +83,7 @@ private slots:
         QCOMPARE(s.recordsIn(s.dated().first()), s.passesCompleted());
         QCOMPARE(s.unsoundRecording(), QString());
         QCOMPARE(recorder.linesWith(QStringLiteral("saved ") + s.dated().first()), 1);
+        QCOMPARE(recorder.linesWith(QStringLiteral("asked to end by %1: ").arg(QTest::currentDataTag())), 1);
     }
 
     // SIGHUP: the running pass ends, the scan is saved, and a new recording
@@ -144,6 +150,102 @@ private slots:
         first.signal(SIGTERM);
         QVERIFY(first.waitForExit());
         QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(s.unsoundRecording(), QString());
+    }
+
+    // The data directory's lock file deleted under a recording recorder:
+    // it says so and makes the file again, a second recorder keeps out of
+    // its working file, and every pass is saved.
+    void deletedLockFileIsSaidAndMadeAgain()
+    {
+        Survey s;
+        QVERIFY(s.start());
+        Recorder first;
+        QVERIFY(first.start(s.recorderArguments()));
+        QVERIFY(waitUntil([&] { return QFileInfo(s.working()).size() >= ScanRecord::Size; }));
+        const QString lockFile = QDir(s.data).filePath(QStringLiteral(".lock"));
+        QVERIFY(QFile::remove(lockFile));
+        Recorder second;
+        QVERIFY(second.start(s.recorderArguments()));
+        QVERIFY2(
+            first.waitForLines(QStringLiteral("error: the data directory's lock file %1 was deleted while "
+                                              "this recorder held the directory; made it again")
+                                   .arg(lockFile)),
+            qPrintable(first.log()));
+        QVERIFY(QFileInfo(lockFile).isFile());
+        QVERIFY(second.waitForExit());
+        QCOMPARE(second.exitCode(), 3);
+        QVERIFY2(second.log().contains(QStringLiteral("process %1").arg(first.processId())),
+                 qPrintable(second.log()));
+        QCOMPARE(s.dated(), QStringList());
+
+        first.signal(SIGTERM);
+        QVERIFY(first.waitForExit());
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(s.dated().size(), 1);
+        QCOMPARE(s.recordsIn(s.dated().first()), s.passesCompleted());
+        QCOMPARE(s.unsoundRecording(), QString());
+    }
+
+    // Six recorders started at the same moment on a data directory that is
+    // not there yet, on several such directories at once: whichever made a
+    // directory, one recorder takes it and records, and the others are
+    // refused by its lock, as a second recorder always is.
+    void recordersStartedTogetherOnANewDataDirectory()
+    {
+        constexpr int Directories = 4;
+        constexpr int RecordersEach = 6;
+        Survey s;
+        QVERIFY(s.start());
+        const QString gate = s.dir.filePath(QStringLiteral("gate"));
+        QCOMPARE(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+        // The first directory's recorders have the radio; the others' find
+        // no device, and hold their directory all the same.
+        std::array<std::array<Recorder, RecordersEach>, Directories> recorders;
+        for (int directory = 0; directory < Directories; ++directory) {
+            const QString data =
+                directory == 0 ? s.data : s.dir.filePath(QStringLiteral("data%1").arg(directory));
+            const QString device = directory == 0 ? s.link : s.dir.filePath(QStringLiteral("absent"));
+            for (Recorder &recorder : recorders[size_t(directory)])
+                QVERIFY(recorder.startAtGate(
+                    gate, {QStringLiteral("--device"), device, QStringLiteral("--data"), data}));
+        }
+        // Opens once the first recorder waits at the gate; each takes a line,
+        // and the gate stays open until all have.
+        const int gateEnd = ::open(QFile::encodeName(gate).constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(gateEnd >= 0);
+        const QByteArray lines(Directories * RecordersEach, '\n');
+        const bool opened =
+            ::write(gateEnd, lines.constData(), size_t(lines.size())) == lines.size() && waitUntil([&] {
+                int left = -1;
+                return ::ioctl(gateEnd, FIONREAD, &left) == 0 && left == 0;
+            });
+        ::close(gateEnd);
+        QVERIFY(opened);
+
+        for (auto &each : recorders) {
+            const auto running = [&] {
+                return std::count_if(each.begin(), each.end(),
+                                     [](const Recorder &recorder) { return recorder.running(); });
+            };
+            QVERIFY(waitUntil([&] { return running() == 1; }));
+        }
+        QVERIFY(waitUntil([&] { return QFileInfo(s.working()).size() >= ScanRecord::Size; }));
+        for (auto &each : recorders) {
+            for (Recorder &recorder : each) {
+                if (recorder.running()) {
+                    recorder.signal(SIGTERM);
+                    QVERIFY(recorder.waitForExit());
+                    QCOMPARE(recorder.exitCode(), 0);
+                    continue;
+                }
+                QVERIFY2(recorder.exitCode() == 3, qPrintable(recorder.log()));
+                QCOMPARE(recorder.logLines().size(), 1);
+                QVERIFY2(recorder.log().contains(QStringLiteral("is recording into the data directory")),
+                         qPrintable(recorder.log()));
+            }
+        }
+        QCOMPARE(s.dated().size(), 1);
         QCOMPARE(s.unsoundRecording(), QString());
     }
 };

@@ -7,7 +7,6 @@
 #include "engine/ScanEngine.h"
 #include "model/ScanStatus.h"
 #include "platform/LoopLevelProbe.h"
-#include "radio/ReadingCycle.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,10 +75,7 @@ private slots:
         QSignalSpy finished(&recorder, &Recorder::finished);
         QCOMPARE(recorder.start(), std::nullopt);
         ScanEngine &engine = recorder.engine();
-        std::optional<SoakObserver> observer(
-            std::in_place,
-            Soak::ScanParts{engine.scan(), engine.scans(), engine.readingCycle(), engine.recording(), data},
-            *levels, &stackBase);
+        std::optional<SoakObserver> observer(std::in_place, engine, *levels, &stackBase);
         int newRecordings = 0;
         QTimer newRecording;
         connect(&newRecording, &QTimer::timeout, this, [&] {
@@ -160,8 +156,8 @@ private slots:
         }
         QCOMPARE(recorded, completed);
 
-        // One line per event, the pass count at most once a minute, and the
-        // password never.
+        // One line per event, the pass count at most once a minute of the
+        // recorder's time, and the password never.
         log.reset();
         logFile.close();
         QFile written(logFile.fileName());
@@ -171,7 +167,7 @@ private slots:
         QVERIFY(!logText.contains(QString::fromLatin1(Password)));
         QVERIFY2(lines.size() <= LogLinesPerScan * scans + 4, qPrintable(QString::number(lines.size())));
         QVERIFY(lines.filter(QStringLiteral(" recorded, ")).size()
-                <= elapsedMs / Recorder::PassCountLogMs + 1);
+                <= elapsedMs / ProgramTime(scale).scaled(Recorder::PassCountLogMs) + 1);
         QCOMPARE(lines.filter(QStringLiteral(" saved ")).size(), dated.size());
 
         const QMap<QString, int> faults = Soak::countByKind(radio.eventKinds());

@@ -58,7 +58,8 @@ private slots:
     {
         const QString recording = recordingOf(QStringLiteral("lastScan.dat"), 10000);
         QTemporaryDir outputs;
-        RecordingExportJob job;
+        // Every step of the way reported, however quick the export.
+        RecordingExportJob job(nullptr, ProgressPace{0, 0});
         QSignalSpy progress(&job, &RecordingExportJob::progressChanged);
         QSignalSpy finished(&job, &RecordingExportJob::finished);
         QVERIFY(job.start(recording, outputs.path()));
@@ -161,6 +162,49 @@ private slots:
         QVERIFY(result.files.isEmpty());
         QCOMPARE(filesIn(m_dir.path()), before);
         QCOMPARE(readFile(m_dir.filePath(QStringLiteral("small.csv"))), kept);
+    }
+
+    // A recording whose name leaves room for its exports' names is exported
+    // whatever the temporary files are called; one whose exports' names the
+    // file system cannot take says which and why, and writes nothing.
+    void namesAtTheFileSystemsLimit_data()
+    {
+        QTest::addColumn<int>("baseLength");
+        QTest::addColumn<QString>("error");
+        // "-waterfall.png" and "-occupancy.csv" add 14 bytes.
+        QTest::newRow("exports' names just fit") << 241 << "";
+        QTest::newRow("exports' names too long") << 242 << "-waterfall.png: the name is 256 bytes long";
+    }
+
+    void namesAtTheFileSystemsLimit()
+    {
+        QFETCH(int, baseLength);
+        QFETCH(QString, error);
+        QTemporaryDir outputs;
+        const QString base(baseLength, QLatin1Char('r'));
+        const QString recording = recordingOf(base + QStringLiteral(".dat"), 3);
+        QVERIFY(!recording.isEmpty());
+
+        RecordingExportJob job;
+        QSignalSpy finished(&job, &RecordingExportJob::finished);
+        QVERIFY(job.start(recording, outputs.path()));
+        QVERIFY(finished.wait(60000));
+        const RecordingExportResult result = resultOf(finished);
+        if (error.isEmpty()) {
+            QCOMPARE(int(result.status), int(RecordingExportResult::Status::Done));
+            QCOMPARE(filesIn(outputs.path()),
+                     (QStringList{base + "-occupancy.csv", base + "-waterfall.png", base + ".csv"}));
+            return;
+        }
+        QCOMPARE(int(result.status), int(RecordingExportResult::Status::OutputFailed));
+        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+        QVERIFY2(result.error.contains(QStringLiteral("the file system takes at most 255")),
+                 qPrintable(result.error));
+        // Short enough for a line of the message, both ends shown.
+        QVERIFY2(result.error.contains(QStringLiteral("rrrr%1rrrr").arg(QChar(0x2026))),
+                 qPrintable(result.error));
+        QVERIFY(result.error.size() < 200);
+        QCOMPARE(filesIn(outputs.path()), QStringList());
     }
 
     // Only a plain file at one of the three names is replaced. A symbolic

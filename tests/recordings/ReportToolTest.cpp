@@ -1,3 +1,4 @@
+#include "DiskFaults.h"
 #include "RecordingFixture.h"
 
 #include "ReportOptions.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -693,11 +695,30 @@ private slots:
         QCOMPARE(filesIn(outputs.path()), QStringList{"pipe"});
     }
 
-    void fullStandardOutputIsOutputNotWritten()
+    // An output that takes nothing says so in one line that names it and why.
+    void fullOutputIsOutputNotWritten_data()
     {
-        const Run run = report({"csv", path("scan.dat")}, QStringLiteral("/dev/full"));
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("standardOutput");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("csv to standard output") << QStringList{"csv"} << "/dev/full"
+                                                << "standard output";
+        QTest::newRow("csv -o /dev/full") << QStringList{"csv", "-o", "/dev/full"} << ""
+                                          << "/dev/full";
+        QTest::newRow("waterfall -o /dev/full") << QStringList{"waterfall", "-o", "/dev/full"} << ""
+                                                << "/dev/full";
+    }
+
+    void fullOutputIsOutputNotWritten()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, standardOutput);
+        QFETCH(QString, named);
+        const Run run = report(arguments + QStringList{path("scan.dat")}, standardOutput);
         QCOMPARE(run.exitCode, 3);
-        QVERIFY2(run.err.contains("standard output"), run.err.constData());
+        QCOMPARE(run.err, QStringLiteral("spectrumscope-report: %1: %2\n")
+                              .arg(named, QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                              .toUtf8());
     }
 
     // Whatever the output does, even wait for a reader that never comes, a
@@ -803,6 +824,48 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains("recording"), run.err.constData());
         QCOMPARE(readFile(recording), bytes);
+    }
+
+    // -o names the recording by another path: nothing is written, and the
+    // recording stays as it was.
+    void outputThatIsTheRecordingByAnotherPathIsRefused_data()
+    {
+        QTest::addColumn<QString>("output");  // below the directory "a" holding rec.dat
+        QTest::newRow("a hard link to it") << "a/hard-link.dat";
+        QTest::newRow("a symbolic link to it") << "a/symbolic-link.dat";
+        QTest::newRow("a symbolic link to its directory") << "linked/rec.dat";
+        QTest::newRow("its directory mounted elsewhere") << "b/rec.dat";
+    }
+
+    void outputThatIsTheRecordingByAnotherPathIsRefused()
+    {
+        QFETCH(QString, output);
+        QTemporaryDir place;
+        const QDir root(place.path());
+        QVERIFY(root.mkdir(QStringLiteral("a")) && root.mkdir(QStringLiteral("b")));
+        const QString recording = place.filePath(QStringLiteral("a/rec.dat"));
+        const QByteArray bytes = readFile(path("scan.dat"));
+        QVERIFY(writeFile(recording, bytes));
+        QCOMPARE(::link(QFile::encodeName(recording).constData(),
+                        QFile::encodeName(place.filePath(QStringLiteral("a/hard-link.dat"))).constData()),
+                 0);
+        QVERIFY(QFile::link(recording, place.filePath(QStringLiteral("a/symbolic-link.dat"))));
+        QVERIFY(QFile::link(place.filePath(QStringLiteral("a")), place.filePath(QStringLiteral("linked"))));
+        ScratchMount mount;
+        if (output.startsWith(QLatin1String("b/"))) {
+            if (!mountsPossible())
+                QSKIP("mounting a directory elsewhere needs root");
+            QVERIFY(mount.bind(place.filePath(QStringLiteral("a")), place.filePath(QStringLiteral("b"))));
+        }
+        const QStringList before = filesIn(place.filePath(QStringLiteral("a")));
+
+        for (const QString &command : {QStringLiteral("csv"), QStringLiteral("waterfall")}) {
+            const Run run = report({command, recording, "-o", place.filePath(output)});
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY2(run.err.contains("would replace the recording"), run.err.constData());
+            QCOMPARE(readFile(recording), bytes);
+            QCOMPARE(filesIn(place.filePath(QStringLiteral("a"))), before);
+        }
     }
 
     void unwritableOutputReplacesNothing()

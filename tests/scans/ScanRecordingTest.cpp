@@ -36,6 +36,14 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What a program is told when this very process records into the directory.
+QString heldByThisProcess(const QString &directory)
+{
+    return QStringLiteral("Another program (process %1) is recording into the data directory %2.")
+        .arg(QCoreApplication::applicationPid())
+        .arg(directory);
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -280,11 +288,7 @@ private slots:
 
         QCOMPARE(second.keepLeftoverAtStartUp(), QString());
         QCOMPARE(second.startWorking(&problem), ScanRecording::StartResult::Refused);
-        QVERIFY2(problem.startsWith(QStringLiteral("Another program (process %1) is recording into the data "
-                                                   "directory %2.")
-                                        .arg(QCoreApplication::applicationPid())
-                                        .arg(dir.path())),
-                 qPrintable(problem));
+        QVERIFY2(problem.startsWith(heldByThisProcess(dir.path())), qPrintable(problem));
         QVERIFY(!second.isOpen());
         QCOMPARE(data.entryList(QDir::Files), QStringList{RecordingFiles::WorkingFileName});
 
@@ -427,6 +431,44 @@ private slots:
         second.release();
         QCOMPARE(first.acquire(), DataDirectoryLock::Status::Held);
         QCOMPARE(first.acquire(), DataDirectoryLock::Status::Held);
+    }
+
+    // The lock file deleted while a scan writes its working file: another
+    // program neither takes the working file as a leftover nor makes a new
+    // lock file beside it, and the first makes the lock file again when it
+    // looks.
+    void deletedLockFileKeepsOthersOutOfAWorkingFileInUse()
+    {
+        QTemporaryDir dir;
+        const QDir data(dir.path());
+        auto first = std::make_unique<ScanRecording>(dir.path());
+        QString problem;
+        QCOMPARE(first->startWorking(&problem), ScanRecording::StartResult::Recording);
+        QVERIFY(first->append(pass(1), &problem));
+        const QString lockPath = data.filePath(DataDirectoryLock::FileName);
+        QVERIFY(QFile::remove(lockPath));
+
+        ScanRecording second(dir.path());
+        QCOMPARE(second.keepLeftoverAtStartUp(), QString());
+        QCOMPARE(second.startWorking(&problem), ScanRecording::StartResult::Refused);
+        QVERIFY2(problem.startsWith(heldByThisProcess(dir.path())), qPrintable(problem));
+        QCOMPARE(second.holdDataDirectory(&problem), DataDirectoryLock::Status::HeldElsewhere);
+        QVERIFY(second.workingFileHeldElsewhere());
+        QVERIFY(!QFileInfo::exists(lockPath));
+        QCOMPARE(data.entryList(QDir::Files), QStringList{RecordingFiles::WorkingFileName});
+
+        QCOMPARE(first->keepDataDirectoryLockFile(&problem), DataDirectoryLock::LockFile::Remade);
+        QVERIFY(QFileInfo::exists(lockPath));
+        QCOMPARE(first->keepDataDirectoryLockFile(&problem), DataDirectoryLock::LockFile::Intact);
+        QVERIFY(first->append(pass(2), &problem));
+        QCOMPARE(first->recordCount(), 2);
+        QString saved;
+        QVERIFY(first->saveWorkingAs(QStringLiteral("first.dat"), false, &saved, &problem));
+        // Between its scans the first still holds the directory by the lock file it made.
+        QCOMPARE(second.startWorking(&problem), ScanRecording::StartResult::Refused);
+        first.reset();
+        QCOMPARE(second.startWorking(&problem), ScanRecording::StartResult::Recording);
+        QCOMPARE(contents(data.filePath(QStringLiteral("first.dat"))).size(), 2 * ScanRecord::Size);
     }
 
     // A directory that turned read-only keeps the lock file it had.

@@ -152,8 +152,9 @@ std::optional<ProcessMemory> processMemory(qint64 pid)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray status = file.readAll();
-    const ProcessMemory memory{statusKb(status, "VmHWM:"), statusKb(status, "VmRSS:")};
-    if (memory.peakKb < 0 || memory.residentKb < 0)
+    const ProcessMemory memory{statusKb(status, "VmHWM:"), statusKb(status, "VmRSS:"),
+                               statusKb(status, "RssAnon:")};
+    if (memory.peakKb < 0 || memory.residentKb < 0 || memory.anonymousKb < 0)
         return std::nullopt;
     return memory;
 }

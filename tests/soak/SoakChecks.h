@@ -66,10 +66,14 @@ RecordingCheck checkRecording(const QString &path, const StepMagnitudes &levels)
 // The same for one record, the number it must carry given.
 QStringList checkRecord(const ScanRecord &record, qint64 number, const StepMagnitudes &levels);
 
-// VmHWM and VmRSS of a process, in kB; the calling process without a pid.
+// VmHWM, VmRSS and RssAnon of a process, in kB; the calling process without
+// a pid. The anonymous part is what the program allocated itself; the rest
+// is pages of files, its libraries', which come and go with the system's
+// cache.
 struct ProcessMemory {
     qint64 peakKb = 0;
     qint64 residentKb = 0;
+    qint64 anonymousKb = 0;
 };
 std::optional<ProcessMemory> processMemory(qint64 pid = 0);
 

@@ -1,10 +1,8 @@
 #include "AbsentUser.h"
+#include "DiskFaults.h"
 #include "RadioSimProcess.h"
 #include "SoakChecks.h"
 #include "TestWindow.h"
-
-#include "radio/ReadingCycle.h"
-#include "scans/ScanController.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,12 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <csignal>
 #include <optional>
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -43,89 +37,6 @@ const QStringList LevelOptions{
     QStringLiteral("903.0:-52"),
     QStringLiteral("--signal"),
     QStringLiteral("915.0:-45:2"),
-};
-
-// Mounts need a namespace of this process's own, so nothing outlives it;
-// only root may make one.
-bool mountsPossible()
-{
-    static const bool possible =
-        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    return possible;
-}
-
-// A file system of its own at a directory, made full or read-only on cue.
-class ScratchMount {
-public:
-    ~ScratchMount()
-    {
-        for (auto it = m_mounted.rbegin(); it != m_mounted.rend(); ++it)
-            ::umount2(it->constData(), MNT_DETACH);
-    }
-
-    bool mountTmpfs(const QString &path, int sizeKb)
-    {
-        const QByteArray target = QFile::encodeName(path);
-        const QByteArray options = "size=" + QByteArray::number(sizeKb) + "k,mode=0700";
-        if (::mount("tmpfs", target.constData(), "tmpfs", 0, options.constData()) != 0)
-            return false;
-        m_mounted.append(target);
-        return true;
-    }
-
-    // Read-only for every new access; what is open stays as it was opened.
-    bool makeReadOnly(const QString &path)
-    {
-        const QByteArray target = QFile::encodeName(path);
-        if (::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0)
-            return true;
-        // A file open for writing keeps the file system writable; a
-        // read-only view of it over the directory takes its place.
-        if (::mount(target.constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
-            return false;
-        m_mounted.append(target);
-        m_readOnlyView = true;
-        return ::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-    }
-
-    bool makeWritable(const QString &path)
-    {
-        const QByteArray target = QFile::encodeName(path);
-        if (!m_readOnlyView)
-            return ::mount(nullptr, target.constData(), nullptr, MS_REMOUNT, nullptr) == 0;
-        m_readOnlyView = false;
-        m_mounted.removeLast();
-        return ::umount2(target.constData(), MNT_DETACH) == 0;
-    }
-
-private:
-    QList<QByteArray> m_mounted;
-    bool m_readOnlyView = false;
-};
-
-// Files this process writes end at the limit; a write past it fails
-// instead of ending the process.
-class FileSizeLimitScope {
-public:
-    explicit FileSizeLimitScope(qint64 bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = static_cast<rlim_t>(bytes);
-        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimitScope()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool isSet() const { return m_set; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_set = false;
 };
 
 // radio-sim behind a link the profile names, ending a scan every so many
@@ -235,7 +146,7 @@ private slots:
             watch.passesPerScan.append(0);
             ++watch.scans;
         });
-        connect(&window.readingCycle(), &ReadingCycle::passWrapped, this, [&] {
+        connect(&window.engine(), &ScanEngine::passCompleted, this, [&] {
             ++watch.passesPerScan.last();
             if (fileErrors() > 0)
                 ++watch.passesAfterFailure;
@@ -307,7 +218,7 @@ private slots:
         std::optional<int> passesAtBox;
         std::optional<int> scansAtBox;
         bool over = false;
-        connect(&window.readingCycle(), &ReadingCycle::passWrapped, this, [&] { ++passes; });
+        connect(&window.engine(), &ScanEngine::passCompleted, this, [&] { ++passes; });
         connect(&window.scanStatus(), &ScanStatus::activeChanged, this,
                 [&](bool active) { scans += active; });
         QElapsedTimer clock;
@@ -359,7 +270,7 @@ private slots:
 
         int passes = 0;
         bool readOnly = false;
-        connect(&window.readingCycle(), &ReadingCycle::passWrapped, this, [&] {
+        connect(&window.engine(), &ScanEngine::passCompleted, this, [&] {
             if (++passes == 2)
                 readOnly = mount.makeReadOnly(data);
         });

@@ -15,6 +15,7 @@
 class QTimer;
 class RecorderLog;
 class ScanEngine;
+struct ScanStart;
 
 // The scan engine as a survey without a window: it connects, logs in and
 // scans as "Run Forever" does, records every pass, reconnects after every
@@ -28,6 +29,9 @@ public:
     static constexpr int RecordingRetryMs = 10000;
     static constexpr int PassCountLogMs = 60000;
     static constexpr int ProgressMs = 250;
+    // How long another program's hold of the data directory is waited out.
+    static constexpr int DataDirectoryWaitMs = 5000;
+    static constexpr int DataDirectoryRetryMs = 100;
 
     // The settings come from the profile given, if any, and then from the
     // arguments; the profile is only ever read.
@@ -41,7 +45,8 @@ public:
     QString setupProblem() const;
 
     // Takes the data directory and begins to connect; the exit code when
-    // it cannot record there.
+    // it cannot record there. While another program holds the directory it
+    // tries again for a few seconds, and then ends with that exit code.
     std::optional<int> start();
 
     // SIGTERM, SIGINT: the running scan ends now and is saved.
@@ -53,7 +58,6 @@ public:
     ScanEngine &engine() { return *m_engine; }
     const Options &options() const { return m_options; }
     QString devicePath() const;
-    bool measures(const Band::ChannelGroup &group) const;
     qint64 passesCompleted() const { return m_passesCompleted; }
     bool hasFinished() const { return m_finished; }
 
@@ -62,16 +66,21 @@ signals:
 
 private:
     void applySettings(const RecorderArguments &arguments);
+    std::optional<int> takeDataDirectory();
     void connectLog();
-    void onScanStarted();
+    void onScanStarted(const ScanStart &start);
     void onPassCompleted();
     void onScanEnded();
     void afterScanEnded();
     void stopAfterThisPass(const QString &why);
     void resumeScanning();
     void onFileProblem(const QString &detail);
+    void keepDataDirectoryLockFile();
     void finishAtPassEnd(const QString &why);
     void armDeadline();
+    qint64 passesInWorkingFile() const;
+    qint64 passesRecorded() const;
+    void settleScan();
     void shutDownAndFinish(int exitCode);
     void logPassCount();
     void showProgress();
@@ -88,24 +97,34 @@ private:
     QTimer *m_progressTimer;
     QTimer *m_deadlineTimer;
     QTimer *m_recordingRetryTimer;
+    QTimer *m_dataDirectoryRetryTimer;
+    QDeadlineTimer m_dataDirectoryDeadline;
     std::optional<QDeadlineTimer> m_deadline;
     std::optional<qint64> m_passLimit;
 
     qint64 m_passesCompleted = 0;
     qint64 m_passesLogged = 0;
     int m_passesInScan = 0;
+    // Where the completed passes are: saved under a dated name, left in the
+    // working file by a save that failed (kept when the next scan starts),
+    // or lost to the disk, and why.
+    qint64 m_passesSaved = 0;
+    qint64 m_passesSavedInScan = 0;
+    qint64 m_passesWaiting = 0;
+    qint64 m_passesLost = 0;
+    QString m_lossReason;
+    bool m_scanSettled = true;
     int m_lastStep = 0;
     // Why the running scan ends: a fault the engine reported, or the stop
     // asked for here; empty while it runs on.
     QString m_faultEnd;
     QString m_stopReason;
     QString m_lastFileProblem;
+    QString m_lockFileProblem;
     QString m_progressShown;
-    bool m_loggingIn = false;
     bool m_loginsUnanswered = false;
     // The scan's first request after its login met silence.
     bool m_firstReadingUnanswered = false;
-    bool m_newRecordingPending = false;
     bool m_recordingBroken = false;
     bool m_fileProblemInScan = false;
     bool m_finishing = false;

@@ -1,5 +1,7 @@
 #include "RecorderArguments.h"
 
+#include "radio/SerialDevices.h"
+
 #include "model/Bands.h"
 #include "platform/FirstLine.h"
 #include "radio/RadioPassword.h"
@@ -12,7 +14,7 @@
 
 namespace {
 
-constexpr int HighestPort = 10;
+constexpr int HighestPort = SerialPortCount;
 constexpr int HighestAttenuation = 100;
 constexpr qint64 PasswordFileLimit = 4096;
 // Ten years: anything longer is a typing error, and the sum stays far
@@ -320,11 +322,12 @@ terminal. With --quiet only the errors.
 
 Two at once: the recorder holds the data directory's lock from its start to
 its end; a second recorder or window on the same directory touches nothing of
-its recordings.
+its recordings. A recorder that finds the directory held tries again for 5 s
+(a window holds it for a moment as it starts) before it ends.
 
-Exit status: 0 stopped as asked, every pass saved; 1 the last scan could not
-be saved (its passes stay in lastScan.dat and are kept at the next start);
-2 bad arguments or no data directory; 3 another program records into the
-data directory.
+Exit status: 0 stopped as asked, every pass saved; 1 a pass was not saved
+(the last line says how many, and whether they wait in lastScan.dat, which
+the next start keeps, or were lost and why); 2 bad arguments or no data
+directory; 3 another program records into the data directory.
 )");
 }

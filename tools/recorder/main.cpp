@@ -4,10 +4,12 @@
 #include "ServiceNotifier.h"
 #include "SurveyAdapter.h"
 #include "WebViewOptions.h"
-#include "app/StorageLocation.h"
+#include "platform/SystemError.h"
 #include "platform/TerminationSignals.h"
 #include "server/AccessToken.h"
 #include "server/WebServer.h"
+#include "settings/Profile.h"
+#include "settings/StorageLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +17,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,17 +56,28 @@ bool makeDataDirectory(DataDirectory &directory, QString *problem)
     }
     const QByteArray name = QFile::encodeName(directory.path);
     const QString shown = QDir::toNativeSeparators(directory.path);
-    struct stat info {};
-    if (::stat(name.constData(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
+    const auto isDirectory = [&name] {
+        struct stat info {};
+        return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    };
+    struct stat entry {};
+    if (::lstat(name.constData(), &entry) == 0) {
+        if (isDirectory())
             return true;
-        *problem = QStringLiteral("--data %1 is no directory").arg(shown);
+        const QFileInfo link(directory.path);
+        if (S_ISLNK(entry.st_mode))
+            *problem = QStringLiteral("--data %1 is a symbolic link to %2, which %3")
+                           .arg(shown, QDir::toNativeSeparators(link.symLinkTarget()),
+                                link.exists() ? QStringLiteral("is no directory")
+                                              : QStringLiteral("does not exist"));
+        else
+            *problem = QStringLiteral("--data %1 is no directory").arg(shown);
         return false;
     }
-    if (::mkdir(name.constData(), 0777) == 0)
+    // Another program starting at the same moment may have made it first.
+    if (::mkdir(name.constData(), 0777) == 0 || (errno == EEXIST && isDirectory()))
         return true;
-    *problem = QStringLiteral("--data: cannot create %1: %2")
-                   .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+    *problem = QStringLiteral("--data: cannot create %1: %2").arg(shown, systemErrorText());
     return false;
 }
 
@@ -102,9 +114,15 @@ int main(int argc, char *argv[])
 
     if (arguments.profilePath) {
         const QFileInfo profile(*arguments.profilePath);
+        const QString shown = QDir::toNativeSeparators(*arguments.profilePath);
         if (!profile.isFile() || !profile.isReadable()) {
-            printError(QStringLiteral("--profile %1 is no profile that can be read")
-                           .arg(QDir::toNativeSeparators(*arguments.profilePath)));
+            printError(QStringLiteral("--profile %1 is no profile that can be read").arg(shown));
+            return RecorderExit::BadArguments;
+        }
+        if (profile.size() > Profile::SizeLimit) {
+            printError(QStringLiteral("--profile %1 is larger than %2 MiB, which no profile is")
+                           .arg(shown)
+                           .arg(Profile::SizeLimit / (qint64(1024) * 1024)));
             return RecorderExit::BadArguments;
         }
     }
@@ -143,8 +161,11 @@ int main(int argc, char *argv[])
         printError(problem);
         return RecorderExit::BadArguments;
     }
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &recorder,
-                     [&recorder] { recorder.terminate(QStringLiteral("asked to end")); });
+    QObject::connect(
+        &termination, &TerminationSignals::terminationRequested, &recorder, [&recorder](int signalNumber) {
+            recorder.terminate(
+                QStringLiteral("asked to end by %1").arg(TerminationSignals::nameOf(signalNumber)));
+        });
     QObject::connect(&termination, &TerminationSignals::hangUpReceived, &recorder,
                      &Recorder::startNewRecording);
     SurveyAdapter survey(recorder, log);

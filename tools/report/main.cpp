@@ -81,6 +81,11 @@ void printError(const QString &text)
     std::fputs(qUtf8Printable(QStringLiteral("spectrumscope-report: %1\n").arg(text)), stderr);
 }
 
+QString replacesRecording(const QString &output)
+{
+    return QStringLiteral("%1: the output would replace the recording").arg(output);
+}
+
 // The mask of `events --mask`, with the rule's keys the command line sets; nullopt after saying
 // why there is none.
 std::optional<LimitMask> maskOfOptions(const ReportOptions &options)
@@ -196,7 +201,7 @@ std::optional<ReportOutput> openOutput(const ReportOptions &options, int &exitCo
         return output;
     }
     if (sameFile(options.output, options.input)) {
-        printError(QStringLiteral("%1: the output would replace the recording").arg(options.output));
+        printError(replacesRecording(options.output));
         exitCode = ReportExit::BadArguments;
         return std::nullopt;
     }
@@ -282,8 +287,14 @@ int runFailed(RunResult::Status status, const QString &error, const ReportOption
     return ReportExit::Done;
 }
 
-int commit(const ReportOutput &output)
+int commit(const ReportOptions &options, const ReportOutput &output)
 {
+    // The name may have come to stand for the recording while the report was written.
+    if (output.saveFile && sameFile(options.output, options.input)) {
+        output.saveFile->cancelWriting();
+        printError(replacesRecording(options.output));
+        return ReportExit::OutputFailed;
+    }
     if (output.saveFile && !output.saveFile->commit()) {
         printError(QStringLiteral("%1: %2").arg(output.name, output.saveFile->errorString()));
         return ReportExit::OutputFailed;
@@ -343,7 +354,7 @@ int runExport(const ReportOptions &options, RecordingReader &reader, qint64 pass
     const std::unique_ptr<RecordSink> sink = exportSink(options, output.device.get(), reader, pass);
     if (const int exitCode = runSink(options, reader, *sink, output); exitCode != ReportExit::Done)
         return exitCode;
-    return commit(output);
+    return commit(options, output);
 }
 
 // The events kept beside the recording, or with a mask the alarm events worked out now.
@@ -354,14 +365,14 @@ int runEvents(const ReportOptions &options, RecordingReader &reader, const std::
         AlarmEventsExport alarms(output.device.get(), *mask);
         if (const int exitCode = runSink(options, reader, alarms, output); exitCode != ReportExit::Done)
             return exitCode;
-        return commit(output);
+        return commit(options, output);
     }
     const RunResult run = copyEventsOf(options, output.device.get());
     for (const QString &warning : run.warnings)
         printError(QStringLiteral("warning: %1: %2").arg(options.input, warning));
     if (run.status != RunResult::Status::Done)
         return runFailed(run.status, run.error, options, output);
-    return commit(output);
+    return commit(options, output);
 }
 
 int runMask(const ReportOptions &options, RecordingReader &reader, const ReportOutput &output)
@@ -374,7 +385,7 @@ int runMask(const ReportOptions &options, RecordingReader &reader, const ReportO
         printError(QStringLiteral("%1: %2").arg(output.name, error));
         return ReportExit::OutputFailed;
     }
-    return commit(output);
+    return commit(options, output);
 }
 
 int runHtml(const ReportOptions &options, qint64 records, const ReportOutput &output)
@@ -395,7 +406,7 @@ int runHtml(const ReportOptions &options, qint64 records, const ReportOutput &ou
         printError(QStringLiteral("%1: %2").arg(output.name, output.device->errorString()));
         return ReportExit::OutputFailed;
     }
-    return commit(output);
+    return commit(options, output);
 }
 
 int runVerify(const ReportOptions &options)
