@@ -3,6 +3,7 @@
 #include <systemd/sd-journal.h>
 
 #include <sys/uio.h>
+#include <unistd.h>
 #include <vector>
 
 QList<QByteArray> alarmJournalFields(const AlarmEvent &event, const QString &recording,
@@ -17,6 +18,10 @@ QList<QByteArray> alarmJournalFields(const AlarmEvent &event, const QString &rec
 
 bool sendJournalEntry(const QList<QByteArray> &fields)
 {
+    // Where the journal is not there, sd_journal_sendv() says it took the entry all the same;
+    // the entry would be lost.
+    if (::access("/run/systemd/journal/socket", W_OK) != 0)
+        return false;
     std::vector<iovec> parts;
     parts.reserve(static_cast<size_t>(fields.size()));
     for (const QByteArray &field : fields)

@@ -13,5 +13,5 @@
 QList<QByteArray> alarmJournalFields(const AlarmEvent &event, const QString &recording,
                                      const QByteArray &identifier);
 
-// Hands an entry to the journal; false when the journal did not take it.
+// Hands an entry to the journal; false when the journal did not take it, or is not there.
 bool sendJournalEntry(const QList<QByteArray> &fields);

@@ -39,3 +39,11 @@ RecorderAlarms::RecorderAlarms(Recorder &recorder, RecorderLog &log, const Alarm
         watching += QStringLiteral("; each alarm runs %1").arg(options.hook.front());
     log.info(watching);
 }
+
+void RecorderAlarms::finish(std::function<void()> done)
+{
+    if (m_hook)
+        m_hook->finish(AlarmHook::TermGraceMs, std::move(done));
+    else
+        done();
+}

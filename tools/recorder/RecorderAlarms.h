@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <functional>
 
 class AlarmHook;
 class AlarmMonitor;
@@ -21,6 +22,9 @@ public:
                    QObject *parent = nullptr);
 
     const AlarmMonitor &monitor() const { return *m_monitor; }
+    // The recorder ends: a hook still running and the events waiting for it get a few seconds
+    // more, then `done` is called.
+    void finish(std::function<void()> done);
 
 signals:
     // An event as its line of the events file has it.

@@ -205,7 +205,13 @@ int main(int argc, char *argv[])
         web.publishStatus(survey.status());
     }
     QObject::connect(&recorder, &Recorder::finished, &service, &ServiceNotifier::stopping);
-    QObject::connect(&recorder, &Recorder::finished, &application, &QCoreApplication::exit);
+    QObject::connect(&recorder, &Recorder::finished, &application, [&recorderAlarms](int exitCode) {
+        if (!recorderAlarms) {
+            QCoreApplication::exit(exitCode);
+            return;
+        }
+        recorderAlarms->finish([exitCode] { QCoreApplication::exit(exitCode); });
+    });
     if (const std::optional<int> refused = recorder.start())
         return *refused;
     service.setStatus(survey.status());
