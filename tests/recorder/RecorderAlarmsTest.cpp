@@ -1,5 +1,6 @@
 #include "RecorderAlarms.h"
 #include "AlarmOptions.h"
+#include "RawHttpClient.h"
 #include "Recorder.h"
 #include "RecorderLog.h"
 #include "RecorderRig.h"
@@ -11,6 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -58,6 +62,7 @@ struct AlarmSurvey {
     {
         return QString::fromUtf8(contents(hookLog)).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
     }
+    QString working() const { return QDir(data).filePath(QStringLiteral("lastScan.dat")); }
     QStringList saved() const { return QDir(data).entryList({QStringLiteral("2*.dat")}, QDir::Files); }
 };
 
@@ -91,10 +96,28 @@ private slots:
             s.script(QStringLiteral("hook"), "env | grep '^SPECTRUMSCOPE_' | sort >> \"$1\"\n"
                                              "echo >> \"$1\"\n");
         RecorderRig::Recorder recorder;
-        QCOMPARE(recorder.run(
-                     s.arguments({QStringLiteral("--passes"), QStringLiteral("14"), QStringLiteral("--mask"),
-                                  s.mask, QStringLiteral("--on-alarm"), hook, s.hookLog})),
-                 0);
+        QVERIFY(recorder.start(
+            s.arguments({QStringLiteral("--listen"), QStringLiteral("0"), QStringLiteral("--mask"), s.mask,
+                         QStringLiteral("--on-alarm"), hook, s.hookLog})));
+        QVERIFY2(recorder.waitForLines(QStringLiteral("(alarm-end Grp3)")), qPrintable(recorder.log()));
+
+        // The web view lists both and counts the alarm, over now.
+        const quint16 port = recorder.webViewPort();
+        const QJsonArray listed = QJsonDocument::fromJson(fetch(port, "GET", "/api/events").body)
+                                      .object()
+                                      .value(u"events")
+                                      .toArray();
+        QCOMPARE(listed.size(), 2);
+        QCOMPARE(listed[0].toObject().value(u"kind").toString(), QStringLiteral("alarm-begin"));
+        QCOMPARE(listed[1].toObject().value(u"group").toString(), QStringLiteral("Grp3"));
+        const QByteArray metrics = fetch(port, "GET", "/metrics").body;
+        const QByteArray labels = "{device=\"" + QFile::encodeName(s.link) + "\",group=\"Grp3\"} ";
+        QVERIFY2(metrics.contains("spectrumscope_alarms_total" + labels + "1\n"), metrics.constData());
+        QVERIFY(metrics.contains("spectrumscope_alarm_active" + labels + "0\n"));
+        recorder.signal(SIGTERM);
+        QVERIFY(recorder.waitForExit());
+        QCOMPARE(recorder.exitCode(), 0);
+
         QCOMPARE(recorder.linesWith(QStringLiteral("alarm in")), 2);
         QVERIFY2(recorder.linesWith(Begins) == 1, qPrintable(recorder.log()));
         QCOMPARE(recorder.logLines()
@@ -108,6 +131,7 @@ private slots:
         const QString recording = QDir(s.data).filePath(s.saved().front());
         const EventsReading events = readRecordingEvents(sidecarPaths(recording).events);
         QCOMPARE(events.alarms.size(), size_t(2));
+        QVERIFY(!QFileInfo::exists(sidecarPaths(s.working()).events));
         const AlarmEvent &begin = events.alarms[0], &end = events.alarms[1];
         QCOMPARE(begin.kind, AlarmEvent::Kind::Begin);
         QCOMPARE(end.kind, AlarmEvent::Kind::End);
@@ -119,8 +143,7 @@ private slots:
 
         // The hook ran for each with the event in its environment, while the recording was the
         // scan's working file.
-        const QString working = QDir(s.data).filePath(QStringLiteral("lastScan.dat"));
-        QCOMPARE(s.hookRuns(), (QStringList{hookRunOf(begin, working), hookRunOf(end, working)}));
+        QCOMPARE(s.hookRuns(), (QStringList{hookRunOf(begin, s.working()), hookRunOf(end, s.working())}));
         QCOMPARE(recorder.linesWith(QStringLiteral("ended with exit code 0")), 2);
 
         // The report tool works the same events out of the recording and the mask.
