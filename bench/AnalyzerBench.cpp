@@ -3,6 +3,9 @@
 #include "analyzer/AnalyzerPlot.h"
 #include "analyzer/AnalyzerSource.h"
 #include "analyzer/AnalyzerWindow.h"
+#include "analyzer/AutoRange.h"
+#include "analyzer/ChangeList.h"
+#include "analyzer/PowerTable.h"
 #include "analyzer/RecordingAnalysis.h"
 #include "analyzer/WaterfallImage.h"
 #include "recordings/RecordingReader.h"
@@ -11,10 +14,12 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QMouseEvent>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
@@ -32,6 +37,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double PaintTargetMs = 2.0;
+// The frame with every trace, the reference and the measurements: beside these and today's.
+constexpr double MeasuredFrameTargetMs = 2.0, MeasuredFrame95TargetMs = 3.0, MeasuredFrameRatio = 1.3;
+constexpr double ReadingGrowthTargetUs = 1.0;
 constexpr double LoadTargetS = 2.0;
 constexpr double MinHoldTargetMs = 50.0;
 constexpr double FrameTargetMs = 16.0;
@@ -221,19 +229,70 @@ void benchPaint()
     plot.show();
     QCoreApplication::processEvents();
 
-    // A frame of new traces: the kept layers composed, traces and markers drawn on them.
+    // A frame of new traces: the kept layers composed, traces and markers drawn on them. Today's
+    // frame, and the frame with the reference, its maximum, the notes, a noise marker and the
+    // measurements the window makes with it, in turns so the machine's load weighs on both alike.
     QImage target(plot.size(), QImage::Format_RGB32);
     plot.render(&target);  // the kept layers made once
-    std::vector<double> frames;
-    for (int i = 0; i < 300; ++i) {
-        plot.setTraces(tracesOf(i + 1));
+    const ScanRecord referencePass = pass(7);
+    Markers measuredMarkers = markers;
+    measuredMarkers.marker[3].noise = true;
+    std::vector<double> frames, measuredFrames;
+    size_t figures = 0;
+    for (int i = 0; i < 600; ++i) {
+        const bool measured = i % 2 == 1;
+        TraceSwitches switches{true, true, true, true};
+        switches.reference = measured;
+        plot.setTraceSwitches(switches);
+        plot.setMarkers(measured ? measuredMarkers : markers);
+        plot.setNotes(measured ? QStringList{QStringLiteral("level offset +2.5 dB"),
+                                             QStringLiteral("Peak: max hold decaying 2 dB/s"),
+                                             QStringLiteral("Average: average of the last 10 passes")}
+                               : QStringList{});
+        AnalyzerTraces traces = tracesOf(i / 2 + 1);
+        if (measured) {
+            traces.reference = referencePass.LastLevels;
+            traces.referenceMax = referencePass.PeakLevels;
+        }
+        plot.setTraces(traces);
+        plot.render(&target);  // the layers the switches changed
+        plot.setTraces(tracesOf(i / 2 + 2));
+        if (measured) {
+            traces = plot.traces();
+            traces.reference = referencePass.LastLevels;
+            traces.referenceMax = referencePass.PeakLevels;
+            plot.setTraces(traces);
+        }
         const auto start = Clock::now();
         plot.render(&target);
-        frames.push_back(msSince(start));
+        if (measured) {
+            const AnalyzerTraces &shown = plot.traces();
+            const FrequencyView &view = plot.view();
+            const StepRange steps{Zoom::firstShownStep(view), Zoom::lastShownStep(view)};
+            const auto peaks = findPeaks(shown.last);
+            const auto power = powerRows(shown, plot.markers(), view);
+            const auto changes = levelChanges(shown.last, shown.reference, DefaultChangeThresholdDb, steps);
+            const auto range = autoLevelRange(noiseFloorDbm(shown.last, steps), -double(shown.peak[96]));
+            figures += peaks.size() + power.size() + changes.size() + (range ? 1 : 0);
+        }
+        (measured ? measuredFrames : frames).push_back(msSince(start));
     }
+    plot.setTraceSwitches({true, true, true, true});
+    plot.setMarkers(markers);
+    plot.setNotes({});
+    std::printf("%-44s %10s %10s  %s\n", "a frame at 1920x1080", "today", "measured", "targets");
+    std::printf("%-44s %7.3f ms %7.3f ms  %.1f ms, ratio %.2f (at most %.1f)\n", "  median", median(frames),
+                median(measuredFrames), MeasuredFrameTargetMs, median(measuredFrames) / median(frames),
+                MeasuredFrameRatio);
+    std::printf("%-44s %7.3f ms %7.3f ms  %.1f ms\n", "  95th percentile", percentile95(frames),
+                percentile95(measuredFrames), MeasuredFrame95TargetMs);
+    std::printf("%-44s %7.3f ms %7.3f ms  (%zu peaks, power rows and changes measured)\n", "  slowest",
+                maximum(frames), maximum(measuredFrames), figures);
     row("paint a frame at 1920x1080 (median)", median(frames), "ms", PaintTargetMs);
-    row("paint a frame at 1920x1080 (95th percentile)", percentile95(frames), "ms", PaintTargetMs);
-    row("paint a frame at 1920x1080 (slowest)", maximum(frames), "ms", PaintTargetMs);
+    row("the measured frame (median)", median(measuredFrames), "ms", MeasuredFrameTargetMs);
+    row("the measured frame (95th percentile)", percentile95(measuredFrames), "ms", MeasuredFrame95TargetMs);
+    row("the measured frame to today's (median)", median(measuredFrames) / median(frames), "",
+        MeasuredFrameRatio);
 
     // Zoom and marker drags as the user makes them, a wheel notch or a mouse move every 5 ms: the
     // time from each input to the frame that shows it.
@@ -439,25 +498,68 @@ void benchReading()
             "(frames and tables come later)");
     }
     // What the window open adds to the live scan's CPU per reading, frames and tables included:
-    // at the instant radio's rate, and at the rate a 115200 bit/s line allows.
+    // at the instant radio's rate, and at the rate a 115200 bit/s line allows. Today's window (four
+    // traces, four markers), and the same measuring: a noise marker, the trace modes, the level
+    // offset, a reference with its Changes, and the Power tab on show; in turns, the median of three.
+    const QString referencePath =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("analyzer-bench-reference.dat"));
+    if (!writeRecording(referencePath, 200))
+        std::printf("cannot write %s\n", qPrintable(referencePath));
     for (const int rate : {10'000, 274}) {
         const double seconds = rate > 1000 ? 3 : 6;
-        BenchSource source;
-        const double without = cpuWhileReading(source, rate, seconds);
-        AnalyzerWindow window(&source);
-        window.resize(1920, 1080);
-        window.show();
-        QCoreApplication::processEvents();
-        const qint64 frames = window.plot()->framesPainted();
-        const double with = cpuWhileReading(source, rate, seconds);
-        const double perReading = (with - without) * 1e6 / (rate * seconds);
-        const QByteArray what = QStringLiteral("CPU per reading, window open, %1/s").arg(rate).toUtf8();
-        const QByteArray note = QStringLiteral("(%1 frames a second, %2 % of a core)")
-                                    .arg(double(window.plot()->framesPainted() - frames) / seconds, 0, 'f', 0)
-                                    .arg((with - without) / seconds * 100, 0, 'f', 1)
-                                    .toUtf8();
-        row(what.constData(), perReading, "us", ReadingTargetUs, note.constData());
+        std::vector<double> growth[2];
+        double framesPerSecond[2] = {0, 0};
+        for (int turn = 0; turn < 6; ++turn) {
+            const bool measured = turn % 2 == 1;
+            BenchSource source;
+            const double without = cpuWhileReading(source, rate, seconds);
+            AnalyzerWindow window(&source);
+            window.resize(1920, 1080);
+            AnalyzerSettings settings;
+            settings.traces = {true, true, true, true};
+            settings.markers.marker[0] = {true, 96, MarkerTracking::StrongestLast, false};
+            settings.markers.marker[1] = {true, 53, MarkerTracking::Off, true};
+            settings.markers.marker[2] = {true, 129, MarkerTracking::StrongestPeak, true};
+            settings.markers.marker[3] = {true, 150, MarkerTracking::Off, false};
+            if (measured) {
+                settings.markers.marker[3].noise = true;
+                settings.peakDecayTenths = 20;
+                settings.averageMode = 1;
+                settings.averagePasses = 10;
+                settings.levelOffsetTenths = 25;
+            }
+            window.applySettings(settings);
+            if (measured) {
+                window.loadReference(referencePath);
+                QTabWidget *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabAnalyzer"));
+                for (int t = 0; t < tabs->count(); ++t)
+                    if (tabs->tabText(t) == QLatin1String("Power"))
+                        tabs->setCurrentIndex(t);
+            }
+            window.show();
+            const auto settling = Clock::now();
+            while (msSince(settling) < 500)
+                QCoreApplication::processEvents();
+            const qint64 frames = window.plot()->framesPainted();
+            const double with = cpuWhileReading(source, rate, seconds);
+            growth[measured].push_back((with - without) * 1e6 / (rate * seconds));
+            framesPerSecond[measured] = double(window.plot()->framesPainted() - frames) / seconds;
+        }
+        for (const bool measured : {false, true}) {
+            const QByteArray what =
+                QStringLiteral("CPU per reading, %1, %2/s")
+                    .arg(measured ? QStringLiteral("measuring") : QStringLiteral("today's"))
+                    .arg(rate)
+                    .toUtf8();
+            const QByteArray note =
+                QStringLiteral("(%1 frames a second)").arg(framesPerSecond[measured], 0, 'f', 0).toUtf8();
+            row(what.constData(), median(growth[measured]), "us", ReadingTargetUs, note.constData());
+        }
+        if (rate > 1000)
+            row("  measuring less today's, per reading", median(growth[1]) - median(growth[0]), "us",
+                ReadingGrowthTargetUs);
     }
+    QFile::remove(referencePath);
 }
 
 }  // namespace

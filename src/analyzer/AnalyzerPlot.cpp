@@ -1,5 +1,7 @@
 #include "analyzer/AnalyzerPlot.h"
 
+#include "analyzer/Measurements.h"
+#include "analyzer/WaterfallTime.h"
 #include "recordings/ReportText.h"
 #include "recordings/Waterfall.h"
 
@@ -101,7 +103,9 @@ void AnalyzerPlot::setTraces(const AnalyzerTraces &traces)
     for (int step = 0; step < Band::StepCount; ++step) {
         const size_t i = size_t(step);
         if (traces.last[i] == m_traces.last[i] && traces.peak[i] == m_traces.peak[i]
-            && traces.average[i] == m_traces.average[i] && traces.min[i] == m_traces.min[i])
+            && traces.average[i] == m_traces.average[i] && traces.min[i] == m_traces.min[i]
+            && traces.reference[i] == m_traces.reference[i]
+            && traces.referenceMax[i] == m_traces.referenceMax[i])
             continue;
         if (!runs.empty() && runs.back().second == step - 1)
             runs.back().second = step;
@@ -118,7 +122,9 @@ void AnalyzerPlot::setTraces(const AnalyzerTraces &traces)
     for (const auto &[first, last] : runs) {
         dirty += traceChangeArea(m_scene, before, m_traces, m_switches, first, last);
         for (const Marker &marker : m_markers.marker) {
-            if (marker.on && marker.step >= first - 1 && marker.step <= last + 1) {
+            // A noise marker reads the steps around its own.
+            const int reach = marker.noise ? NoiseMarkerHalfWidthSteps : 1;
+            if (marker.on && marker.step >= first - reach && marker.step <= last + reach) {
                 readoutChanged = true;
                 dirty += markerArea(m_scene, marker.step);
             }
@@ -141,7 +147,19 @@ void AnalyzerPlot::setTraceSwitches(const TraceSwitches &switches)
 {
     if (switches == m_switches)
         return;
+    if (switches.difference != m_scene.difference) {
+        m_scene.difference = switches.difference;
+        m_backgroundDirty = true;
+    }
     m_switches = switches;
+    scheduleFrame(m_backgroundDirty ? QRegion(rect()) : QRegion(m_scene.layout.spectrum));
+}
+
+void AnalyzerPlot::setChangeThreshold(double db)
+{
+    if (db == m_scene.changeThresholdDb)
+        return;
+    m_scene.changeThresholdDb = db;
     scheduleFrame(m_scene.layout.spectrum);
 }
 
@@ -163,6 +181,55 @@ void AnalyzerPlot::setLevelRange(int topDbm, int bottomDbm)
     m_scene.bottomDbm = bottomDbm;
     m_backgroundDirty = true;
     scheduleFrame(rect());
+}
+
+void AnalyzerPlot::setLevelOffset(double db)
+{
+    if (db == m_scene.levelOffsetDb)
+        return;
+    m_scene.levelOffsetDb = db;
+    colourWaterfall();
+    m_backgroundDirty = true;
+    scheduleFrame(rect());
+}
+
+void AnalyzerPlot::setNotes(const QStringList &notes)
+{
+    if (notes == m_scene.notes)
+        return;
+    m_scene.notes = notes;
+    m_backgroundDirty = true;
+    scheduleFrame(rect());
+}
+
+void AnalyzerPlot::setWaterfallColours(int strongestDbm, int weakestDbm)
+{
+    if (strongestDbm <= weakestDbm
+        || (strongestDbm == m_scene.waterfallTopDbm && weakestDbm == m_scene.waterfallBottomDbm))
+        return;
+    m_scene.waterfallTopDbm = strongestDbm;
+    m_scene.waterfallBottomDbm = weakestDbm;
+    colourWaterfall();
+    m_backgroundDirty = true;
+    scheduleFrame(rect());
+}
+
+// The image holds measured levels: the range shown, less the offset.
+void AnalyzerPlot::colourWaterfall()
+{
+    const int offset = int(std::lround(m_scene.levelOffsetDb));
+    m_waterfallImage.setColourRange(m_scene.waterfallTopDbm - offset, m_scene.waterfallBottomDbm - offset);
+    m_waterfallDirty = true;
+}
+
+void AnalyzerPlot::setWaterfallMinutes(int minutes)
+{
+    if (minutes == m_waterfallMinutes)
+        return;
+    m_waterfallMinutes = minutes;
+    // The user's own change is shown at once.
+    m_waterfallAsked = true;
+    waterfallChanged();
 }
 
 void AnalyzerPlot::setGroups(const GroupFlags &selected, const GroupFlags &insideLimits)
@@ -214,6 +281,13 @@ void AnalyzerPlot::selectMarker(int index)
         return;
     Markers markers = m_markers;
     markers.selected = index;
+    changeMarkers(markers);
+}
+
+void AnalyzerPlot::placeSelectedMarker(int step)
+{
+    Markers markers = m_markers;
+    placeMarker(markers, markers.selected, step);
     changeMarkers(markers);
 }
 
@@ -369,14 +443,15 @@ void AnalyzerPlot::onFrame()
 QRegion AnalyzerPlot::prepareLayers()
 {
     QRegion changed;
-    if (m_waterfallDirty && m_waterfallImage.growthRepaintsWhole(m_waterfall)
+    const int firstRow = m_waterfall ? firstRowWithin(*m_waterfall, m_waterfallMinutes) : 0;
+    if (m_waterfallDirty && !m_waterfallAsked && m_waterfallImage.growthRepaintsWhole(m_waterfall, firstRow)
         && m_sinceWaterfallRepaint.isValid() && m_sinceWaterfallRepaint.elapsed() < WaterfallGrowthMs) {
         if (!m_waterfallGrowthTimer->isActive())
             m_waterfallGrowthTimer->start(int(WaterfallGrowthMs - m_sinceWaterfallRepaint.elapsed()));
     } else if (m_waterfallDirty) {
-        m_waterfallDirty = false;
+        m_waterfallDirty = m_waterfallAsked = false;
         const std::vector<TimeLabel> labels = m_timeLabels;
-        m_waterfallImage.update(m_waterfall);
+        m_waterfallImage.update(m_waterfall, firstRow);
         updateTimeLabels();
         const WaterfallImage::Change &change = m_waterfallImage.lastChange();
         const QRect &area = m_scene.layout.waterfall;

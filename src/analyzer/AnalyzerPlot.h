@@ -34,7 +34,7 @@ public:
     static constexpr int FrameMs = 16;
     // A new row of the waterfall moves every row and repaints its whole area: during a scan
     // that brings passes faster than this, the rows gained are shown together at most this often.
-    static constexpr int WaterfallGrowthMs = 500;
+    static constexpr int WaterfallGrowthMs = 1000;
 
     explicit AnalyzerPlot(QWidget *parent = nullptr);
 
@@ -43,7 +43,13 @@ public:
     void setTraceSwitches(const TraceSwitches &switches);
     const TraceSwitches &traceSwitches() const { return m_switches; }
     void setColours(const AnalyzerColours &colours);
+    // The rise above the reference the difference view marks.
+    void setChangeThreshold(double db);
+    // The range as shown, the offset included; the offset is added to every level drawn.
     void setLevelRange(int topDbm, int bottomDbm);
+    void setLevelOffset(double db);
+    // What the spectrum says at its top left (the offset, the traces' modes).
+    void setNotes(const QStringList &notes);
     void setGroups(const GroupFlags &selected, const GroupFlags &insideLimits);
 
     void setView(const FrequencyView &view);
@@ -52,6 +58,8 @@ public:
     const Markers &markers() const { return m_markers; }
     // The user chose marker `index` (0-3) for the keys and clicks to move.
     void selectMarker(int index);
+    // The user put the selected marker at a step.
+    void placeSelectedMarker(int step);
 
     // The waterfall to show, or nullptr; it must outlive its use here. Tell the plot when it
     // took passes.
@@ -59,6 +67,10 @@ public:
     void waterfallChanged();
     // The pass whose row is marked; 0 marks none.
     void setShownPass(qint64 pass);
+    // The levels of the waterfall's brightest and darkest colours, as shown (the offset included).
+    void setWaterfallColours(int strongestDbm, int weakestDbm);
+    // Only the rows of the last `minutes` of the waterfall; 0 shows all.
+    void setWaterfallMinutes(int minutes);
 
     const PlotScene &scene() const { return m_scene; }
     const WaterfallImage &waterfallImage() const { return m_waterfallImage; }
@@ -107,6 +119,7 @@ private:
     // Brings the kept layers up to date; returns what they changed.
     QRegion prepareLayers();
     void relayout();
+    void colourWaterfall();
     void changeView(const FrequencyView &view);
     void changeMarkers(const Markers &markers);
     bool trackAndTell();
@@ -123,6 +136,8 @@ private:
     std::vector<TimeLabel> m_timeLabels;
     int m_timeLabelWidth = 0;
     qint64 m_shownPass = 0;
+    int m_waterfallMinutes = 0;
+    bool m_waterfallAsked = false;  // the next change of the waterfall is the user's
 
     QImage m_background;
     bool m_backgroundDirty = true;

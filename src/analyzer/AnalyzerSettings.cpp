@@ -1,5 +1,7 @@
 #include "analyzer/AnalyzerSettings.h"
 
+#include "analyzer/TraceModes.h"
+
 #include <cmath>
 
 namespace {
@@ -90,9 +92,46 @@ AnalyzerSettings readAnalyzerSettings(const ProfileReader &read)
             marker.tracking = MarkerTracking(*tracking);
         if (i > 0)
             readFlag(markerKey(i, "Delta"), marker.delta);
+        readFlag(markerKey(i, "Noise"), marker.noise);
     }
     if (const auto selected = value(QStringLiteral("SelectedMarker"), 1, Markers::Count))
         settings.markers.selected = *selected - 1;
+
+    if (const auto axis = value(QStringLiteral("LevelAxis"), 0, 2))
+        settings.levelAxis = LevelAxisMode(*axis);
+    const auto levelTop = value(QStringLiteral("LevelTop"), -299, 99);
+    const auto levelBottom = value(QStringLiteral("LevelBottom"), -299, 99);
+    if (levelTop && levelBottom && *levelTop > *levelBottom) {
+        settings.levelTopDbm = *levelTop;
+        settings.levelBottomDbm = *levelBottom;
+    }
+    if (const auto offset = value(QStringLiteral("LevelOffset"), -AnalyzerSettings::MaxOffsetTenths,
+                                  AnalyzerSettings::MaxOffsetTenths))
+        settings.levelOffsetTenths = *offset;
+    readFlag(QStringLiteral("WaterfallAuto"), settings.waterfallAuto);
+    const auto strongest = value(QStringLiteral("WaterfallStrongest"), -299, 99);
+    const auto weakest = value(QStringLiteral("WaterfallWeakest"), -299, 99);
+    if (strongest && weakest && *strongest > *weakest) {
+        settings.waterfallStrongestDbm = *strongest;
+        settings.waterfallWeakestDbm = *weakest;
+    }
+    if (const auto minutes =
+            value(QStringLiteral("WaterfallMinutes"), 0, AnalyzerSettings::MaxWaterfallMinutes))
+        settings.waterfallMinutes = *minutes;
+    if (const auto above = value(QStringLiteral("PeakAboveFloor"), 0, 199))
+        settings.peakAboveFloorDb = *above;
+    if (const auto prominence = value(QStringLiteral("PeakProminence"), 0, 199))
+        settings.peakProminenceDb = *prominence;
+    if (const auto decay = value(QStringLiteral("PeakDecay"), 0, AnalyzerSettings::MaxDecayTenths))
+        settings.peakDecayTenths = *decay;
+    if (const auto mode = value(QStringLiteral("AverageMode"), 0, 2))
+        settings.averageMode = *mode;
+    if (const auto passes = value(QStringLiteral("AveragePasses"), 1, AverageMode::MaxPasses))
+        settings.averagePasses = *passes;
+    if (const auto change = value(QStringLiteral("ChangeThreshold"), 1, 199))
+        settings.changeThresholdDb = *change;
+    if (const auto tab = value(QStringLiteral("Tab"), 0, 99))
+        settings.tab = *tab;
     return settings;
 }
 
@@ -120,7 +159,23 @@ ProfileValues analyzerProfileValues(const AnalyzerSettings &settings)
         values.append({markerKey(i, "Track"), number(int(marker.tracking))});
         if (i > 0)
             values.append({markerKey(i, "Delta"), flag(marker.delta)});
+        values.append({markerKey(i, "Noise"), flag(marker.noise)});
     }
     values.append({QStringLiteral("SelectedMarker"), number(settings.markers.selected + 1)});
+    values.append({QStringLiteral("LevelAxis"), number(int(settings.levelAxis))});
+    values.append({QStringLiteral("LevelTop"), number(settings.levelTopDbm)});
+    values.append({QStringLiteral("LevelBottom"), number(settings.levelBottomDbm)});
+    values.append({QStringLiteral("LevelOffset"), number(settings.levelOffsetTenths)});
+    values.append({QStringLiteral("WaterfallAuto"), flag(settings.waterfallAuto)});
+    values.append({QStringLiteral("WaterfallStrongest"), number(settings.waterfallStrongestDbm)});
+    values.append({QStringLiteral("WaterfallWeakest"), number(settings.waterfallWeakestDbm)});
+    values.append({QStringLiteral("WaterfallMinutes"), number(settings.waterfallMinutes)});
+    values.append({QStringLiteral("PeakAboveFloor"), number(settings.peakAboveFloorDb)});
+    values.append({QStringLiteral("PeakProminence"), number(settings.peakProminenceDb)});
+    values.append({QStringLiteral("PeakDecay"), number(settings.peakDecayTenths)});
+    values.append({QStringLiteral("AverageMode"), number(settings.averageMode)});
+    values.append({QStringLiteral("AveragePasses"), number(settings.averagePasses)});
+    values.append({QStringLiteral("ChangeThreshold"), number(settings.changeThresholdDb)});
+    values.append({QStringLiteral("Tab"), number(settings.tab)});
     return values;
 }

@@ -2,11 +2,18 @@
 
 #include "analyzer/AnalyzerPlot.h"
 #include "analyzer/AnalyzerSource.h"
+#include "analyzer/ChangeList.h"
 #include "analyzer/ChannelGroupPanel.h"
 #include "analyzer/ElidedLabel.h"
 #include "analyzer/MarkerPanel.h"
+#include "analyzer/Measurements.h"
 #include "analyzer/PeakPanel.h"
+#include "analyzer/PictureCaption.h"
 #include "analyzer/PlotPainter.h"
+#include "analyzer/PowerPanel.h"
+#include "analyzer/ReferencePanel.h"
+#include "analyzer/TracesPanel.h"
+#include "analyzer/WaterfallPanel.h"
 #include "analyzer/WindowPlacement.h"
 #include "recordings/ReportText.h"
 
@@ -14,6 +21,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -28,6 +37,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -56,7 +66,8 @@ quint64 readingKey(qint64 pass, int step, uint8_t level)
 
 AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     : QWidget(parent, Qt::Window), m_source(source), m_plot(new AnalyzerPlot), m_markerPanel(new MarkerPanel),
-      m_peakPanel(new PeakPanel), m_groupPanel(new ChannelGroupPanel)
+      m_peakPanel(new PeakPanel), m_groupPanel(new ChannelGroupPanel), m_tracesPanel(new TracesPanel),
+      m_powerPanel(new PowerPanel), m_referencePanel(new ReferencePanel), m_waterfallPanel(new WaterfallPanel)
 {
     setObjectName(QStringLiteral("frmAnalyzer"));
     setWindowTitle(QStringLiteral("SpectrumScope Analyzer"));
@@ -76,15 +87,59 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
         scheduleTables();
     });
     connect(m_plot, &AnalyzerPlot::markersChanged, this, &AnalyzerWindow::scheduleTables);
+    connect(m_markerPanel, &MarkerPanel::peakSearched, this, &AnalyzerWindow::moveMarkerToPeak);
     connect(m_markerPanel, &MarkerPanel::markersEdited, this, [this](const Markers &markers) {
         m_plot->setMarkers(markers);
         refreshTables();
     });
-    connect(m_peakPanel, &PeakPanel::traceChoiceChanged, this, [this] {
+    const auto peaksAskedAnew = [this] {
         m_peaksStale = true;
         refreshTables();
-    });
+    };
+    connect(m_peakPanel, &PeakPanel::traceChoiceChanged, this, peaksAskedAnew);
+    connect(m_peakPanel, &PeakPanel::criteriaChanged, this, peaksAskedAnew);
     connect(m_groupPanel, &ChannelGroupPanel::thresholdChanged, this, &AnalyzerWindow::refreshAdvice);
+    connect(m_tracesPanel, &TracesPanel::levelAxisChanged, this, &AnalyzerWindow::applyLevelAxis);
+    connect(m_waterfallPanel, &WaterfallPanel::coloursChanged, this, &AnalyzerWindow::applyWaterfall);
+    connect(m_waterfallPanel, &WaterfallPanel::minutesChanged, this, &AnalyzerWindow::applyWaterfall);
+    connect(m_tracesPanel, &TracesPanel::levelOffsetChanged, this, [this] {
+        m_plot->setLevelOffset(m_tracesPanel->levelOffsetDb());
+        applyLevelAxis();
+        showNotes();
+        m_peaksStale = true;
+        refreshTables();
+        refreshAdvice();
+    });
+    // A new mode starts afresh.
+    connect(m_tracesPanel, &TracesPanel::peakModeChanged, this, [this] {
+        m_peakHold.setMode(m_tracesPanel->peakMode());
+        m_peakHold.reset();
+        m_sinceHold.invalidate();
+        showNotes();
+        scheduleRefresh();
+    });
+    connect(m_tracesPanel, &TracesPanel::averageModeChanged, this, [this] {
+        m_averageTrace.setMode(m_tracesPanel->averageMode());
+        showNotes();
+        scheduleRefresh();
+    });
+    connect(m_tracesPanel, &TracesPanel::copyAsked, this, [this] {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(traceCsv(shownTraceTable())));
+    });
+    connect(m_tracesPanel, &TracesPanel::saveAsked, this, &AnalyzerWindow::chooseTracesPath);
+    connect(m_referencePanel, &ReferencePanel::loadAsked, this, &AnalyzerWindow::chooseReference);
+    connect(m_referencePanel, &ReferencePanel::forgetAsked, this, [this] {
+        m_reference.reset();
+        m_referencePanel->showState(tr("No reference: load a saved recording to compare with."), false);
+        applyReferenceView();
+    });
+    connect(m_referencePanel, &ReferencePanel::viewChanged, this, &AnalyzerWindow::applyReferenceView);
+    connect(m_referencePanel, &ReferencePanel::thresholdChanged, this, [this] {
+        m_plot->setChangeThreshold(m_referencePanel->thresholdDb());
+        applyLevelAxis();
+        refreshTables();
+    });
+    connect(&m_referenceLoader, &ReferenceLoader::loaded, this, &AnalyzerWindow::onReferenceLoaded);
     connect(&m_follower, &RecordingFollower::analysisChanged, this, &AnalyzerWindow::onAnalysisChanged);
     connect(&m_follower, &RecordingFollower::progressChanged, this, &AnalyzerWindow::refreshStatus);
 
@@ -95,6 +150,7 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     m_plot->setShownPass(m_source->shownPass());
     refreshPlot();
     refreshTables();
+    showNotes();
     resize(sizeHint().expandedTo(QSize(1000, 760)));
 }
 
@@ -175,7 +231,11 @@ void AnalyzerWindow::buildControls()
     tabs->setObjectName(QStringLiteral("tabAnalyzer"));
     tabs->addTab(m_markerPanel, tr("Markers"));
     tabs->addTab(m_peakPanel, tr("Peaks"));
+    tabs->addTab(m_powerPanel, tr("Power"));
     tabs->addTab(m_groupPanel, tr("Channel groups"));
+    tabs->addTab(m_referencePanel, tr("Reference"));
+    tabs->addTab(m_tracesPanel, tr("Traces"));
+    tabs->addTab(m_waterfallPanel, tr("Waterfall"));
     auto *splitter = m_splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(m_plot);
     splitter->addWidget(tabs);
@@ -203,8 +263,13 @@ void AnalyzerWindow::buildControls()
     m_showMinBox->setChecked(switches.min);
     for (QCheckBox *box : {m_showLastBox, m_showPeakBox, m_showAverageBox, m_showMinBox}) {
         connect(box, &QCheckBox::toggled, this, [this] {
-            m_plot->setTraceSwitches({m_showLastBox->isChecked(), m_showPeakBox->isChecked(),
-                                      m_showAverageBox->isChecked(), m_showMinBox->isChecked()});
+            TraceSwitches on = m_plot->traceSwitches();
+            on.last = m_showLastBox->isChecked();
+            on.peak = m_showPeakBox->isChecked();
+            on.average = m_showAverageBox->isChecked();
+            on.min = m_showMinBox->isChecked();
+            m_plot->setTraceSwitches(on);
+            showNotes();
         });
     }
     connect(m_resetMinButton, &QPushButton::clicked, this, [this] {
@@ -219,10 +284,18 @@ void AnalyzerWindow::buildControls()
     connect(m_applyRangeButton, &QPushButton::clicked, this, &AnalyzerWindow::applyTypedRange);
     connect(m_rangeFirstEdit, &QLineEdit::returnPressed, this, &AnalyzerWindow::applyTypedRange);
     connect(m_rangeSecondEdit, &QLineEdit::returnPressed, this, &AnalyzerWindow::applyTypedRange);
-    // 1-4 choose a marker wherever the focus is in the window, but in a text field.
+    // 1-4 choose a marker and [, ] and P move it to a peak wherever the focus is in the window,
+    // but in a text field.
     for (int i = 0; i < Markers::Count; ++i) {
         auto *shortcut = new QShortcut(QKeySequence(Qt::Key_1 + i), this);
         connect(shortcut, &QShortcut::activated, this, [this, i] { m_plot->selectMarker(i); });
+    }
+    for (const auto &peakKey : {std::pair(Qt::Key_BracketLeft, MarkerPanel::PeakSearch::Left),
+                                std::pair(Qt::Key_BracketRight, MarkerPanel::PeakSearch::Right),
+                                std::pair(Qt::Key_P, MarkerPanel::PeakSearch::Strongest)}) {
+        auto *shortcut = new QShortcut(QKeySequence(peakKey.first), this);
+        const MarkerPanel::PeakSearch search = peakKey.second;
+        connect(shortcut, &QShortcut::activated, this, [this, search] { moveMarkerToPeak(search); });
     }
     connect(m_savePictureButton, &QPushButton::clicked, this, &AnalyzerWindow::choosePicturePath);
     connect(m_copyPictureButton, &QPushButton::clicked, this,
@@ -233,11 +306,21 @@ void AnalyzerWindow::connectSource()
 {
     connect(m_source, &AnalyzerSource::readingArrived, this, &AnalyzerWindow::onReadingArrived);
     connect(m_source, &AnalyzerSource::passCompleted, this, [this] {
+        if (!std::exchange(m_scanRecords, true))
+            applyWaterfall();
+        if (m_averageTrace.mode().kind != AverageMode::Kind::SinceReset)
+            m_averageTrace.addPass(liveLastLevels());
         m_follower.catchUp();
         showLiveData(0);
     });
     connect(m_source, &AnalyzerSource::shownPassChanged, this, &AnalyzerWindow::onShownPassChanged);
     connect(m_source, &AnalyzerSource::recordingOpened, this, [this](const QString &path) {
+        m_scanRecords = false;
+        applyWaterfall();
+        // A new scan or another recording: the analyzer's own traces start again.
+        m_peakHold.reset();
+        m_sinceHold.invalidate();
+        m_averageTrace.reset();
         m_readingPasses.clear();
         m_replayMin.reset();
         m_follower.open(path);
@@ -262,6 +345,7 @@ void AnalyzerWindow::showLiveData(int readings)
 
 void AnalyzerWindow::onShownPassChanged(qint64 pass)
 {
+    showNotes();
     m_plot->setShownPass(pass);
     updateReplayMin();
     scheduleRefresh();
@@ -299,8 +383,7 @@ void AnalyzerWindow::applyDisplay()
 {
     const AnalyzerColours colours = m_source->colours();
     m_plot->setColours(colours);
-    const AnalyzerSource::LevelRange levels = m_source->levelRange();
-    m_plot->setLevelRange(levels.topDbm, levels.bottomDbm);
+    applyLevelAxis();
     const AnalyzerSource::Limits limits = m_source->frequencyLimits();
     m_plot->setGroups(m_source->groupsSelected(), groupsInsideLimits(limits.lowTenths, limits.highTenths));
     // Twice as wide as a line of text is high, shown at that size, so a dash reads at any font.
@@ -316,6 +399,129 @@ void AnalyzerWindow::applyDisplay()
         box->setIcon(QIcon(pixmap));
     }
     refreshAdvice();
+}
+
+void AnalyzerWindow::chooseReference()
+{
+    // Not modal: the scan goes on while the user chooses.
+    const QString directory =
+        m_follower.path().isEmpty() ? QString() : QFileInfo(m_follower.path()).absolutePath();
+    auto *dialog =
+        new QFileDialog(this, tr("Load Reference"), directory, tr("Recordings (*.dat);;All files (*)"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, &AnalyzerWindow::loadReference);
+    dialog->open();
+}
+
+void AnalyzerWindow::loadReference(const QString &path)
+{
+    m_referencePanel->showState(tr("Reading %1...").arg(QFileInfo(path).fileName()), m_reference.has_value());
+    m_referenceLoader.load(path);
+}
+
+void AnalyzerWindow::onReferenceLoaded(const ReferenceLoad &load)
+{
+    if (!load.reference) {
+        m_referencePanel->showState(
+            tr("%1 cannot be a reference: %2").arg(QFileInfo(load.path).fileName(), load.error),
+            m_reference.has_value());
+        return;
+    }
+    m_reference = load.reference;
+    const qint64 passes = m_reference->passes;
+    QString state = tr("%1: %2, the 90th percentile of their last levels; the thin line their maximum")
+                        .arg(QFileInfo(m_reference->path).fileName(),
+                             passes == 1 ? tr("1 pass") : tr("%1 passes").arg(passes));
+    for (const QString &warning : m_reference->warnings)
+        state += QStringLiteral("; ") + warning;
+    m_referencePanel->showState(state, true);
+    applyReferenceView();
+}
+
+void AnalyzerWindow::applyReferenceView()
+{
+    TraceSwitches switches = m_plot->traceSwitches();
+    switches.reference = m_reference && m_referencePanel->showsReference();
+    switches.difference = m_reference && m_referencePanel->differenceView();
+    m_plot->setTraceSwitches(switches);
+    applyLevelAxis();
+    scheduleRefresh();
+}
+
+void AnalyzerWindow::applyLevelAxis()
+{
+    if (m_plot->traceSwitches().difference) {
+        m_plot->setLevelRange(m_differenceRange.topDbm, m_differenceRange.bottomDbm);
+        return;
+    }
+    const double offset = m_tracesPanel->levelOffsetDb();
+    const AnalyzerSource::LevelRange limits = m_source->levelRange();
+    // The main window's limits, moved with the offset so the traces stay where they were.
+    DbmRange range{limits.topDbm + int(std::lround(offset)), limits.bottomDbm + int(std::lround(offset))};
+    if (m_tracesPanel->levelAxis() == LevelAxisMode::Typed)
+        range = m_tracesPanel->typedRange();
+    else if (m_tracesPanel->levelAxis() == LevelAxisMode::Auto && m_autoRange)
+        range = *m_autoRange;
+    m_plot->setLevelRange(range.topDbm, range.bottomDbm);
+    m_tracesPanel->showRange(range);
+}
+
+void AnalyzerWindow::applyWaterfall()
+{
+    const DbmRange colours = m_waterfallPanel->automaticColours() && m_autoColours
+                                 ? *m_autoColours
+                                 : m_waterfallPanel->typedColours();
+    m_plot->setWaterfallColours(colours.topDbm, colours.bottomDbm);
+    m_waterfallPanel->showColours(colours);
+    m_plot->setWaterfallMinutes(m_scanRecords ? m_waterfallPanel->minutes() : 0);
+}
+
+// From the floor of the last levels in view to the strongest level of the traces drawn.
+void AnalyzerWindow::updateAutoRange()
+{
+    const AnalyzerTraces &traces = m_plot->traces();
+    const StepRange shown = shownSteps();
+    if (m_reference) {
+        std::optional<double> lowest, highest;
+        for (int step = shown.first; step <= shown.last; ++step) {
+            if (const auto db = levelDifferenceDb(traces.last, m_reference->percentile, step)) {
+                lowest = std::min(lowest.value_or(*db), double(*db));
+                highest = std::max(highest.value_or(*db), double(*db));
+            }
+        }
+        const DbmRange range = differenceRange(lowest, highest, m_referencePanel->thresholdDb());
+        if (range != m_differenceRange) {
+            m_differenceRange = range;
+            applyLevelAxis();
+        }
+    }
+    const std::optional<int> floor = noiseFloorDbm(traces.last, shown);
+    const TraceSwitches &on = m_plot->traceSwitches();
+    std::optional<double> strongest;
+    for (const StepLevels *levels : {on.last ? &traces.last : nullptr, on.peak ? &traces.peak : nullptr,
+                                     on.min ? &traces.min : nullptr}) {
+        const int step = levels ? strongestStep(*levels, shown.first, shown.last) : -1;
+        if (step >= 0)
+            strongest = std::max(strongest.value_or(-1e9), -double((*levels)[size_t(step)]));
+    }
+    const double offset = m_tracesPanel->levelOffsetDb();
+    const std::optional<double> shownFloor = floor ? std::optional<double>(*floor + offset) : std::nullopt;
+    if (strongest)
+        *strongest += offset;
+    const auto range = autoLevelRange(shownFloor, strongest);
+    if (range && range != m_autoRange) {
+        m_autoRange = range;
+        if (m_tracesPanel->levelAxis() == LevelAxisMode::Auto)
+            applyLevelAxis();
+    }
+    const auto colours = autoColourRange(shownFloor, strongest);
+    if (colours && colours != m_autoColours) {
+        m_autoColours = colours;
+        if (m_waterfallPanel->automaticColours())
+            applyWaterfall();
+    }
 }
 
 void AnalyzerWindow::scheduleRefresh()
@@ -353,14 +559,18 @@ void AnalyzerWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!std::exchange(m_placed, true))
         placeBesideWindow();
-    if (!std::exchange(m_shownBefore, true)) {
-        // Laid out at its size now: the tables take what shows the markers whole.
-        const int tables = m_tabs->minimumSizeHint().height();
-        m_splitter->setSizes({m_splitter->height() - m_splitter->handleWidth() - tables, tables});
-    }
+    if (!std::exchange(m_shownBefore, true))
+        fitTables();
     refreshPlot();
     refreshAdvice();
     refreshTables();
+}
+
+// Laid out at its size now: the tables take what shows the markers whole, the plot the rest.
+void AnalyzerWindow::fitTables()
+{
+    const int tables = m_tabs->minimumSizeHint().height();
+    m_splitter->setSizes({m_splitter->height() - m_splitter->handleWidth() - tables, tables});
 }
 
 void AnalyzerWindow::placeBesideWindow()
@@ -399,16 +609,80 @@ void AnalyzerWindow::refreshPlot()
         showAnalysis();
     }
     const AnalyzerSource::Levels levels = m_source->traces();
+    const bool replay = m_source->shownPass() > 0;
     AnalyzerTraces traces;
     traces.last = levels.last;
     traces.peak = levels.peak;
     traces.average = levels.average;
-    traces.averageOfRecord = m_source->shownPass() > 0;
-    traces.min = m_source->shownPass() > 0 ? m_replayMin.value_or(StepLevels{}) : m_liveMin.levels();
+    traces.averageSource = replay ? AverageSource::Record : AverageSource::Scan;
+    traces.min = replay ? m_replayMin.value_or(StepLevels{}) : m_liveMin.levels();
+    if (m_reference) {
+        traces.reference = m_reference->percentile;
+        traces.referenceMax = m_reference->strongest;
+    }
+    // The analyzer's own modes make the live traces; a pass looked back at shows its record's.
+    if (!replay && m_peakHold.mode().decayDbPerSecond > 0) {
+        const double seconds = m_sinceHold.isValid() ? double(m_sinceHold.restart()) / 1000.0 : 0;
+        if (!m_sinceHold.isValid())
+            m_sinceHold.start();
+        m_peakHold.add(levels.last, seconds);
+        traces.peak = m_peakHold.levels();
+    }
+    if (!replay && m_averageTrace.mode().kind != AverageMode::Kind::SinceReset) {
+        traces.average = tenthsOfLevels(m_averageTrace.levels());
+        traces.averageSource = AverageSource::Analyzer;
+    }
     m_plot->setTraces(traces);
     scheduleTables();
     // One paint of the window for the plot and what the tables and labels changed with it.
     m_plot->flushFrame();
+}
+
+StepRange AnalyzerWindow::shownSteps() const
+{
+    return {Zoom::firstShownStep(m_plot->view()), Zoom::lastShownStep(m_plot->view())};
+}
+
+StepLevels AnalyzerWindow::liveLastLevels() const
+{
+    StepLevels levels{};
+    for (int step = 0; step < Band::StepCount; ++step)
+        levels[size_t(step)] = m_source->lastLevel(step);
+    return levels;
+}
+
+QString AnalyzerWindow::peakModeText() const
+{
+    return m_peakHold.mode().decayDbPerSecond > 0 ? maxHoldModeText(m_peakHold.mode())
+                                                  : tr("the scan's peak since Reset Peaks");
+}
+
+QString AnalyzerWindow::averageModeText() const
+{
+    return m_averageTrace.mode().kind != AverageMode::Kind::SinceReset
+               ? ::averageModeText(m_averageTrace.mode())
+               : tr("the scan's average since Reset Averages");
+}
+
+// At the top left of the spectrum: what is not as the scan has it.
+void AnalyzerWindow::showNotes()
+{
+    QStringList notes;
+    if (const QString offset = levelOffsetText(m_tracesPanel->levelOffsetDb()); !offset.isEmpty())
+        notes << offset;
+    const bool ownPeak = m_peakHold.mode().decayDbPerSecond > 0;
+    const bool ownAverage = m_averageTrace.mode().kind != AverageMode::Kind::SinceReset;
+    if (m_source->shownPass() > 0 && (ownPeak || ownAverage))
+        notes << tr("peak and average as the pass's record holds them");
+    else {
+        if (ownPeak && m_plot->traceSwitches().peak)
+            notes << tr("Peak: %1").arg(peakModeText());
+        if (ownAverage && m_plot->traceSwitches().average)
+            notes << tr("Average: %1").arg(averageModeText());
+    }
+    m_plot->setNotes(notes);
+    m_showPeakBox->setToolTip(tr("Peak: %1").arg(peakModeText()));
+    m_showAverageBox->setToolTip(tr("Average: %1").arg(averageModeText()));
 }
 
 void AnalyzerWindow::updateReplayMin()
@@ -432,15 +706,41 @@ QString AnalyzerWindow::passTime(qint64 pass)
     return QString::fromUtf8(clock ? isoWallClock(*clock, ' ') : readablePassTime(record->PassTime));
 }
 
+// Among the peaks of the peak table's trace that count: the nearest either way of the selected
+// marker, or the strongest in view.
+void AnalyzerWindow::moveMarkerToPeak(MarkerPanel::PeakSearch search)
+{
+    const AnalyzerTraces &traces = m_plot->traces();
+    PeakCriteria criteria = m_peakPanel->criteria();
+    criteria.count = Band::StepCount;
+    std::vector<Peak> peaks = findPeaks(m_peakPanel->ofPeakTrace() ? traces.peak : traces.last, criteria);
+    const Markers &markers = m_plot->markers();
+    const int from = markers.marker[size_t(markers.selected)].step;
+    std::optional<int> step;
+    if (search == MarkerPanel::PeakSearch::Strongest) {
+        const auto inView = std::find_if(peaks.begin(), peaks.end(), [this](const Peak &peak) {
+            return Zoom::stepShown(m_plot->view(), peak.step);
+        });
+        if (inView != peaks.end())
+            step = inView->step;
+    } else {
+        step = nextPeakStep(peaks, from,
+                            search == MarkerPanel::PeakSearch::Left ? PeakDirection::Left
+                                                                    : PeakDirection::Right);
+    }
+    if (step)
+        m_plot->placeSelectedMarker(*step);
+}
+
 std::vector<PeakRow> AnalyzerWindow::peakRows()
 {
     const AnalyzerTraces &traces = m_plot->traces();
     const bool ofPeak = m_peakPanel->ofPeakTrace();
-    const std::vector<Peak> peaks = findPeaks(ofPeak ? traces.peak : traces.last);
+    const std::vector<Peak> peaks = findPeaks(ofPeak ? traces.peak : traces.last, m_peakPanel->criteria());
     std::vector<PeakRow> rows;
     rows.reserve(peaks.size());
     for (const Peak &peak : peaks)
-        rows.push_back({peak.step, -int(peak.level), {}});
+        rows.push_back({peak.step, -double(peak.level) + m_tracesPanel->levelOffsetDb(), {}});
 
     RecordingReader *reader = m_follower.reader();
     if (!m_analysis || !reader || rows.empty())
@@ -479,8 +779,17 @@ void AnalyzerWindow::refreshTables()
     if (!isVisible())
         return;
     m_sinceTables.restart();
+    updateAutoRange();
     if (m_markerPanel->isVisible())
-        m_markerPanel->showMarkers(m_plot->markers(), m_plot->traces(), m_plot->view());
+        m_markerPanel->showMarkers(m_plot->markers(), m_plot->traces(), m_plot->view(),
+                                   m_tracesPanel->levelOffsetDb());
+    if (m_referencePanel->isVisible() && m_reference)
+        m_referencePanel->showChanges(levelChanges(m_plot->traces().last, m_reference->percentile,
+                                                   m_referencePanel->thresholdDb(), shownSteps()),
+                                      m_tracesPanel->levelOffsetDb());
+    if (m_powerPanel->isVisible())
+        m_powerPanel->showRows(powerRows(m_plot->traces(), m_plot->markers(), m_plot->view()),
+                               m_tracesPanel->levelOffsetDb());
     if (m_peakPanel->isVisible() && m_peaksStale) {
         m_peaksStale = false;
         m_peakPanel->showRows(peakRows());
@@ -492,14 +801,15 @@ void AnalyzerWindow::refreshAdvice()
     if (!m_groupPanel->isVisible())
         return;
     if (!m_analysis) {
-        m_groupPanel->showAdvice({}, tr("No passes yet."), 0);
+        m_groupPanel->showAdvice({}, tr("No passes yet."), 0, 0);
         return;
     }
     const AnalyzerSource::Limits limits = m_source->frequencyLimits();
-    const OccupancyReport report = m_analysis->occupancy().report(m_groupPanel->thresholdDbm());
+    const double offset = m_tracesPanel->levelOffsetDb();
+    const OccupancyReport report = m_analysis->occupancy().report(m_groupPanel->thresholdDbm() - offset);
     const std::vector<GroupAdvice> advice =
         channelAdvice(report, groupsInsideLimits(limits.lowTenths, limits.highTenths));
-    m_groupPanel->showAdvice(advice, adviceSentence(advice, report), report.passes);
+    m_groupPanel->showAdvice(advice, adviceSentence(advice, report, offset), report.passes, offset);
 }
 
 void AnalyzerWindow::refreshStatus()
@@ -523,8 +833,8 @@ void AnalyzerWindow::refreshStatus()
         for (const QString &warning : m_follower.warnings())
             text += QStringLiteral("; ") + warning;
     }
-    if (!m_pictureError.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + m_pictureError;
+    if (!m_saveError.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + m_saveError;
     m_statusLabel->setFullText(text);
 }
 
@@ -559,9 +869,99 @@ void AnalyzerWindow::applyTypedRange()
     refreshRangeEntry();
 }
 
-QImage AnalyzerWindow::picture() const
+// Exactly what the plot draws, a column a trace, a row a step in view.
+TraceTable AnalyzerWindow::shownTraceTable() const
 {
-    return m_plot->grab().toImage();
+    const AnalyzerTraces &traces = m_plot->traces();
+    const TraceSwitches &on = m_plot->traceSwitches();
+    const double offset = m_tracesPanel->levelOffsetDb();
+    const bool replay = m_source->shownPass() > 0;
+    TraceTable table;
+    table.levelOffsetDb = offset;
+    table.steps = shownSteps();
+    using Kind = TraceColumn::Kind;
+    if (!on.difference) {
+        if (on.last)
+            table.columns.push_back({Kind::Last,
+                                     replay ? tr("pass %1").arg(m_source->shownPass()) : tr("live"),
+                                     shownLevels(traces.last, offset)});
+        if (on.peak)
+            table.columns.push_back({Kind::Peak, replay ? tr("the pass's record") : peakModeText(),
+                                     shownLevels(traces.peak, offset)});
+        if (on.average)
+            table.columns.push_back({Kind::Average, replay ? tr("the pass's record") : averageModeText(),
+                                     shownLevels(traces.average, offset)});
+        if (on.min)
+            table.columns.push_back(
+                {Kind::Min, tr("the weakest since Reset Min"), shownLevels(traces.min, offset)});
+    }
+    if (m_reference && on.reference)
+        table.columns.push_back({Kind::Reference, referenceText(), shownLevels(traces.reference, offset)});
+    if (m_reference && on.difference)
+        table.columns.push_back({Kind::Difference, tr("the last levels less the reference"),
+                                 shownDifferences(traces.last, traces.reference)});
+    return table;
+}
+
+QString AnalyzerWindow::referenceText() const
+{
+    return m_reference
+               ? tr("90th percentile of the last levels of %1").arg(QFileInfo(m_reference->path).fileName())
+               : QString();
+}
+
+void AnalyzerWindow::chooseTracesPath()
+{
+    chooseSavePath(tr("Save Traces"), tr("CSV files (*.csv)"), QStringLiteral("csv"),
+                   [this](const QString &path) { saveTraces(path); });
+}
+
+bool AnalyzerWindow::saveTraces(const QString &path)
+{
+    QSaveFile file(path);
+    const QByteArray text = traceCsv(shownTraceTable());
+    QString error;
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        error = file.errorString();
+    m_saveError = error.isEmpty() ? QString() : tr("The traces were not saved to %1: %2").arg(path, error);
+    refreshStatus();
+    return error.isEmpty();
+}
+
+std::vector<LegendEntry> AnalyzerWindow::legend() const
+{
+    const AnalyzerColours &colours = m_plot->scene().colours;
+    const TraceSwitches &on = m_plot->traceSwitches();
+    std::vector<LegendEntry> entries;
+    if (on.last)
+        entries.push_back({colours.last, Qt::SolidLine, tr("Last")});
+    const bool replay = m_source->shownPass() > 0;
+    if (on.peak)
+        entries.push_back({colours.peak, Qt::SolidLine,
+                           tr("Peak: %1").arg(replay ? tr("the pass's record") : peakModeText())});
+    if (on.average)
+        entries.push_back({colours.average, Qt::SolidLine,
+                           tr("Average: %1").arg(replay ? tr("the pass's record") : averageModeText())});
+    if (on.min)
+        entries.push_back({colours.min, Qt::DashLine, tr("Min")});
+    if (m_reference && on.reference)
+        entries.push_back({colours.reference, Qt::SolidLine, tr("Reference: %1").arg(referenceText())});
+    if (m_reference && on.difference)
+        entries.push_back(
+            {colours.last, Qt::SolidLine, tr("Difference: the last levels less the reference")});
+    return entries;
+}
+
+QImage AnalyzerWindow::picture()
+{
+    const qint64 shown = m_source->shownPass();
+    const QString title = pictureTitle(QFileInfo(m_follower.path()).fileName(), shown, m_source->passCount(),
+                                       passTime(shown), QDateTime::currentDateTime());
+    // The legend names the traces' modes; the offset goes beside it.
+    QStringList notes;
+    if (const QString offset = levelOffsetText(m_tracesPanel->levelOffsetDb()); !offset.isEmpty())
+        notes << offset;
+    return captionedPicture(m_plot->grab().toImage(), title, legend(), notes, m_plot->scene());
 }
 
 bool AnalyzerWindow::savePicture(const QString &path)
@@ -577,19 +977,35 @@ bool AnalyzerWindow::savePicture(const QString &path)
         else if (!file.commit())
             error = file.errorString();
     }
-    m_pictureError = error.isEmpty() ? QString() : tr("The picture was not saved to %1: %2").arg(path, error);
+    m_saveError = error.isEmpty() ? QString() : tr("The picture was not saved to %1: %2").arg(path, error);
     refreshStatus();
     return error.isEmpty();
 }
 
 void AnalyzerWindow::choosePicturePath()
 {
+    chooseSavePath(tr("Save Picture"), tr("PNG pictures (*.png)"), QStringLiteral("png"),
+                   [this](const QString &path) { savePicture(path); });
+}
+
+// Where the last file was saved, else the pictures' directory or home; a name of the time.
+void AnalyzerWindow::chooseSavePath(const QString &title, const QString &filter, const QString &suffix,
+                                    const std::function<void(const QString &)> &save)
+{
+    if (m_saveDirectory.isEmpty()) {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        m_saveDirectory = QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+    }
     // Not modal: the scan goes on while the user chooses.
-    auto *dialog = new QFileDialog(this, tr("Save Picture"), QString(), tr("PNG pictures (*.png)"));
+    auto *dialog = new QFileDialog(this, title, m_saveDirectory, filter);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("png"));
+    dialog->setDefaultSuffix(suffix);
+    dialog->selectFile(proposedFileName(QDateTime::currentDateTime(), suffix));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, &AnalyzerWindow::savePicture);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, save](const QString &path) {
+        m_saveDirectory = QFileInfo(path).absolutePath();
+        save(path);
+    });
     dialog->open();
 }
 
@@ -600,8 +1016,28 @@ AnalyzerSettings AnalyzerWindow::settings() const
     settings.geometry = geometry();
     settings.view = m_plot->view();
     settings.traces = m_plot->traceSwitches();
+    // A reference is loaded for the session, not kept.
+    settings.traces.reference = settings.traces.difference = false;
     settings.peaksOfPeakTrace = m_peakPanel->ofPeakTrace();
+    const PeakCriteria criteria = m_peakPanel->criteria();
+    settings.peakAboveFloorDb = int(criteria.aboveFloorDb);
+    settings.peakProminenceDb = int(criteria.prominenceDb);
     settings.thresholdDbm = m_groupPanel->thresholdDbm();
+    settings.levelAxis = m_tracesPanel->levelAxis();
+    const DbmRange typed = m_tracesPanel->typedRange();
+    settings.levelTopDbm = typed.topDbm;
+    settings.levelBottomDbm = typed.bottomDbm;
+    settings.levelOffsetTenths = m_tracesPanel->levelOffsetTenths();
+    settings.peakDecayTenths = int(std::lround(m_peakHold.mode().decayDbPerSecond * 10));
+    settings.averageMode = int(m_averageTrace.mode().kind);
+    settings.averagePasses = m_tracesPanel->averageMode().passes;
+    settings.changeThresholdDb = m_referencePanel->thresholdDb();
+    settings.tab = m_tabs->currentIndex();
+    settings.waterfallAuto = m_waterfallPanel->automaticColours();
+    const DbmRange colours = m_waterfallPanel->typedColours();
+    settings.waterfallStrongestDbm = colours.topDbm;
+    settings.waterfallWeakestDbm = colours.bottomDbm;
+    settings.waterfallMinutes = m_waterfallPanel->minutes();
     settings.markers = m_plot->markers();
     return settings;
 }
@@ -618,7 +1054,16 @@ void AnalyzerWindow::applySettings(const AnalyzerSettings &settings)
     m_showAverageBox->setChecked(settings.traces.average);
     m_showMinBox->setChecked(settings.traces.min);
     m_peakPanel->setOfPeakTrace(settings.peaksOfPeakTrace);
+    m_peakPanel->setCriteria(settings.peakAboveFloorDb, settings.peakProminenceDb);
     m_groupPanel->setThresholdDbm(settings.thresholdDbm);
+    m_tracesPanel->setLevelOffsetTenths(settings.levelOffsetTenths);
+    m_tracesPanel->setModes(settings.peakDecayTenths, settings.averageMode, settings.averagePasses);
+    m_referencePanel->setThresholdDb(settings.changeThresholdDb);
+    m_tabs->setCurrentIndex(std::clamp(settings.tab, 0, m_tabs->count() - 1));
+    m_tracesPanel->setLevelAxis(settings.levelAxis, {settings.levelTopDbm, settings.levelBottomDbm});
+    m_waterfallPanel->setColours(settings.waterfallAuto,
+                                 {settings.waterfallStrongestDbm, settings.waterfallWeakestDbm});
+    m_waterfallPanel->setMinutes(settings.waterfallMinutes);
     m_plot->setMarkers(settings.markers);
     refreshRangeEntry();
     m_peaksStale = true;

@@ -1,23 +1,34 @@
 #pragma once
 
 #include "analyzer/AnalyzerSettings.h"
+#include "analyzer/AutoRange.h"
+#include "analyzer/MarkerPanel.h"
+#include "analyzer/Measurements.h"
 #include "analyzer/MinHold.h"
 #include "analyzer/PeakTable.h"
+#include "analyzer/PlotPainter.h"
 #include "analyzer/RecordingAnalysis.h"
+#include "analyzer/ReferenceTrace.h"
+#include "analyzer/TraceCsv.h"
+#include "analyzer/TraceModes.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class AnalyzerPlot;
 class AnalyzerSource;
 class ChannelGroupPanel;
 class ElidedLabel;
-class MarkerPanel;
 class PeakPanel;
+class PowerPanel;
+class ReferencePanel;
+class TracesPanel;
+class WaterfallPanel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -52,10 +63,17 @@ public:
     // where there is room.
     void openBeside(const QWidget *window) { m_besideWindow = window; }
 
+    // Reads a recording as the reference to compare with, off the window's thread.
+    void loadReference(const QString &path);
+
     // Writes the view as a PNG picture; false, with the reason in the status line, when it
     // could not.
     bool savePicture(const QString &path);
-    QImage picture() const;
+    // The plot under a caption: what it shows, when, and the legend of its traces.
+    QImage picture();
+    // Writes the traces shown as CSV; false, with the reason in the status line, when it could not.
+    bool saveTraces(const QString &path);
+    TraceTable shownTraceTable() const;
 
     AnalyzerPlot *plot() const { return m_plot; }
     const RecordingFollower &recording() const { return m_follower; }
@@ -78,6 +96,9 @@ private:
     void onAnalysisChanged();
     void showAnalysis();
     void applyDisplay();
+    void applyLevelAxis();
+    void applyWaterfall();
+    void updateAutoRange();
     void scheduleRefresh();
     void showLiveData(int readings);
     void refreshWithin(int due);
@@ -88,10 +109,25 @@ private:
     void refreshStatus();
     void refreshRangeEntry();
     void updateReplayMin();
+    void chooseReference();
+    void onReferenceLoaded(const ReferenceLoad &load);
+    void applyReferenceView();
+    StepRange shownSteps() const;
+    StepLevels liveLastLevels() const;
+    QString peakModeText() const;
+    QString averageModeText() const;
+    void showNotes();
     void applyTypedRange();
     void choosePicturePath();
     void placeBesideWindow();
+    void fitTables();
     std::vector<PeakRow> peakRows();
+    void moveMarkerToPeak(MarkerPanel::PeakSearch search);
+    std::vector<LegendEntry> legend() const;
+    QString referenceText() const;
+    void chooseTracesPath();
+    void chooseSavePath(const QString &title, const QString &filter, const QString &suffix,
+                        const std::function<void(const QString &)> &save);
     QString passTime(qint64 pass);
 
     AnalyzerSource *m_source;
@@ -101,6 +137,10 @@ private:
     MarkerPanel *m_markerPanel;
     PeakPanel *m_peakPanel;
     ChannelGroupPanel *m_groupPanel;
+    TracesPanel *m_tracesPanel;
+    PowerPanel *m_powerPanel;
+    ReferencePanel *m_referencePanel;
+    WaterfallPanel *m_waterfallPanel;
     QCheckBox *m_showLastBox, *m_showPeakBox, *m_showAverageBox, *m_showMinBox;
     QPushButton *m_resetMinButton, *m_fullBandButton, *m_applyRangeButton;
     QPushButton *m_savePictureButton, *m_copyPictureButton;
@@ -112,9 +152,19 @@ private:
     RecordingFollower m_follower;
     std::shared_ptr<const RecordingAnalysis> m_analysis;
     MinHold m_liveMin;
+    MaxHold m_peakHold;
+    AverageTrace m_averageTrace;
+    QElapsedTimer m_sinceHold;  // since the max hold took the last levels
     std::optional<StepLevels> m_replayMin;
+    std::optional<DbmRange> m_autoRange, m_autoColours;
+    DbmRange m_differenceRange{20, -20};
+    ReferenceLoader m_referenceLoader;
+    std::optional<ReferenceTrace> m_reference;
+    // A scan is adding its passes to the open recording: the waterfall's time window applies.
+    bool m_scanRecords = false;
     QHash<quint64, qint64> m_readingPasses;  // (pass k, step, level) -> pass of the reading
-    QString m_pictureError;
+    QString m_saveError;
+    QString m_saveDirectory;  // where the last picture or traces were saved
     // What the range entry shows of the view: while it is unchanged, "Show" leaves the view as
     // it is rather than as the figures round it.
     std::pair<QString, QString> m_shownRange;

@@ -1,5 +1,7 @@
 #include "analyzer/ChannelAdvice.h"
 
+#include "analyzer/LevelText.h"
+
 #include <algorithm>
 #include <tuple>
 
@@ -37,9 +39,9 @@ Standing standingOf(const GroupAdvice &advice)
     return advice.usable ? Standing::Ranked : Standing::Outside;
 }
 
-QString dbmText(const std::optional<int> &dbm)
+QString dbmText(const std::optional<int> &dbm, double offsetDb)
 {
-    return dbm ? QStringLiteral("%1 dBm").arg(*dbm) : QStringLiteral("none");
+    return dbm ? levelText(*dbm, offsetDb) + QStringLiteral(" dBm") : QStringLiteral("none");
 }
 
 }  // namespace
@@ -67,7 +69,8 @@ std::vector<GroupAdvice> channelAdvice(const OccupancyReport &report, const Grou
     return advice;
 }
 
-QString adviceSentence(const std::vector<GroupAdvice> &advice, const OccupancyReport &report)
+QString adviceSentence(const std::vector<GroupAdvice> &advice, const OccupancyReport &report,
+                       double levelOffsetDb)
 {
     if (report.passes == 0)
         return QStringLiteral("No passes yet.");
@@ -85,9 +88,9 @@ QString adviceSentence(const std::vector<GroupAdvice> &advice, const OccupancyRe
     return QStringLiteral("Cleanest: %1 (%2 MHz), at or above %3 dBm in %4 of its %5 passes; 90th percentile "
                           "%6, median %7, strongest %8; %9.")
         .arg(QString::fromLatin1(Band::ChannelGroups[size_t(best.group)].name), groupRangeText(best.group),
-             QString::number(report.thresholdDbm, 'g', 6), QString::number(f.passesAtOrAbove),
-             QString::number(f.passesMeasured), dbmText(f.percentile90Dbm), dbmText(f.medianDbm),
-             dbmText(f.maxDbm), near);
+             levelText(report.thresholdDbm, levelOffsetDb), QString::number(f.passesAtOrAbove),
+             QString::number(f.passesMeasured), dbmText(f.percentile90Dbm, levelOffsetDb),
+             dbmText(f.medianDbm, levelOffsetDb), dbmText(f.maxDbm, levelOffsetDb), near);
 }
 
 GroupFlags groupsInsideLimits(int lowTenths, int highTenths)

@@ -34,8 +34,10 @@ constexpr double BusyStepPercent = 10.0;
 // those tie, the group farther from a busy step, then the band order.
 std::vector<GroupAdvice> channelAdvice(const OccupancyReport &report, const GroupFlags &usable);
 
-// One sentence naming the cleanest group and the figures it was chosen by.
-QString adviceSentence(const std::vector<GroupAdvice> &advice, const OccupancyReport &report);
+// One sentence naming the cleanest group and the figures it was chosen by, the level offset
+// added to its levels.
+QString adviceSentence(const std::vector<GroupAdvice> &advice, const OccupancyReport &report,
+                       double levelOffsetDb = 0);
 
 // The groups that lie wholly inside frequency limits given in tenths of a MHz.
 GroupFlags groupsInsideLimits(int lowTenths, int highTenths);

@@ -1,5 +1,6 @@
 #include "analyzer/ChannelGroupPanel.h"
 
+#include "analyzer/LevelText.h"
 #include "analyzer/TableItems.h"
 
 #include <QHBoxLayout>
@@ -10,9 +11,9 @@
 
 namespace {
 
-QString dbmCell(const std::optional<int> &dbm)
+QString dbmCell(const std::optional<int> &dbm, double offsetDb)
 {
-    return dbm ? QString::number(*dbm) : QString();
+    return dbm ? levelText(*dbm, offsetDb) : QString();
 }
 
 double dbmKey(const std::optional<int> &dbm)
@@ -66,7 +67,7 @@ void ChannelGroupPanel::setThresholdDbm(int dbm)
 }
 
 void ChannelGroupPanel::showAdvice(const std::vector<GroupAdvice> &advice, const QString &sentence,
-                                   qint64 passes)
+                                   qint64 passes, double levelOffsetDb)
 {
     m_summary->setText(sentence);
     m_table->setSortingEnabled(false);
@@ -88,9 +89,10 @@ void ChannelGroupPanel::showAdvice(const std::vector<GroupAdvice> &advice, const
             r, 4,
             new SortableItem(measured ? QString::number(f.percentAtOrAbove(), 'f', 2) : QString(),
                              measured ? f.percentAtOrAbove() : SortableItem::Missing));
-        m_table->setItem(r, 5, new SortableItem(dbmCell(f.maxDbm), dbmKey(f.maxDbm)));
-        m_table->setItem(r, 6, new SortableItem(dbmCell(f.medianDbm), dbmKey(f.medianDbm)));
-        m_table->setItem(r, 7, new SortableItem(dbmCell(f.percentile90Dbm), dbmKey(f.percentile90Dbm)));
+        m_table->setItem(r, 5, new SortableItem(dbmCell(f.maxDbm, levelOffsetDb), dbmKey(f.maxDbm)));
+        m_table->setItem(r, 6, new SortableItem(dbmCell(f.medianDbm, levelOffsetDb), dbmKey(f.medianDbm)));
+        m_table->setItem(
+            r, 7, new SortableItem(dbmCell(f.percentile90Dbm, levelOffsetDb), dbmKey(f.percentile90Dbm)));
         const auto &near = group.nearestBusyMHz;
         m_table->setItem(r, 8,
                          new SortableItem(near ? QString::number(*near, 'f', 1) : QString(),

@@ -9,14 +9,15 @@ class QSpinBox;
 class QTableWidget;
 
 // The channel groups over the recording or the scan so far, cleanest first, with the threshold
-// their share of busy passes is counted against.
+// their share of busy passes is counted against (as shown: the level offset included).
 class ChannelGroupPanel : public QWidget {
     Q_OBJECT
 
 public:
     explicit ChannelGroupPanel(QWidget *parent = nullptr);
     // The groups in their order, with the sentence naming the cleanest.
-    void showAdvice(const std::vector<GroupAdvice> &advice, const QString &sentence, qint64 passes);
+    void showAdvice(const std::vector<GroupAdvice> &advice, const QString &sentence, qint64 passes,
+                    double levelOffsetDb);
     int thresholdDbm() const;
     void setThresholdDbm(int dbm);
 

@@ -1,10 +1,13 @@
 #include "analyzer/MarkerPanel.h"
 
+#include "analyzer/LevelText.h"
+#include "analyzer/Measurements.h"
 #include "analyzer/TableItems.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolButton>
@@ -12,17 +15,32 @@
 
 namespace {
 
-constexpr int NameColumn = 0, AverageColumn = 4;
+constexpr int NameColumn = 0, AverageColumn = 4, FloorColumn = 6;
 
-QString levelCell(const std::optional<int> &dbm)
+QString levelCell(const std::optional<int> &dbm, double offsetDb)
 {
-    return dbm ? QString::number(*dbm) : QString();
+    return dbm ? levelText(*dbm, offsetDb) : QString();
 }
 
-// A pass looked back at has its record's average, in whole dB.
-QString averageCell(const std::optional<double> &dbm, bool ofRecord)
+// Only the scan's own average has tenths.
+QString averageCell(const std::optional<double> &dbm, AverageSource source, double offsetDb)
 {
-    return dbm ? QString::number(*dbm, 'f', ofRecord ? 0 : 1) : QString();
+    return dbm ? levelText(*dbm, offsetDb, source == AverageSource::Scan ? 1 : 0) : QString();
+}
+
+QString averageTip(AverageSource source)
+{
+    switch (source) {
+    case AverageSource::Record:
+        return MarkerPanel::tr(
+            "The average the pass's record holds: whole dB, the average since the last reset "
+            "with its tenths cut off");
+    case AverageSource::Analyzer:
+        return MarkerPanel::tr("The analyzer's own average over the passes (the Traces tab), in whole dB");
+    case AverageSource::Scan: break;
+    }
+    return MarkerPanel::tr(
+        "The average since the last reset, to 0.1 dB, as the main window's readout shows it");
 }
 
 }  // namespace
@@ -30,8 +48,22 @@ QString averageCell(const std::optional<double> &dbm, bool ofRecord)
 MarkerPanel::MarkerPanel(QWidget *parent)
     : QWidget(parent), m_markerChoice(new QComboBox), m_onBox(new QCheckBox(tr("On"))),
       m_trackingChoice(new QComboBox), m_deltaBox(new QCheckBox(tr("Delta to marker 1"))),
-      m_stepDownButton(new QToolButton), m_stepUpButton(new QToolButton), m_table(new QTableWidget)
+      m_noiseBox(new QCheckBox(tr("Noise floor"))), m_stepDownButton(new QToolButton),
+      m_stepUpButton(new QToolButton), m_peakLeftButton(new QPushButton(tr("\u25c0 Peak"))),
+      m_peakRightButton(new QPushButton(tr("Peak \u25b6"))),
+      m_strongestButton(new QPushButton(tr("Strongest peak"))), m_table(new QTableWidget)
 {
+    m_noiseBox->setObjectName(QStringLiteral("chkMarkerNoise"));
+    m_peakLeftButton->setObjectName(QStringLiteral("cmdPeakLeft"));
+    m_peakRightButton->setObjectName(QStringLiteral("cmdPeakRight"));
+    m_strongestButton->setObjectName(QStringLiteral("cmdStrongestPeak"));
+    m_noiseBox->setToolTip(
+        tr("The marker reads the noise floor around its step (the median of %1 steps either side) rather "
+           "than the step's level")
+            .arg(NoiseMarkerHalfWidthSteps));
+    m_peakLeftButton->setToolTip(tr("To the next peak down in frequency ([)"));
+    m_peakRightButton->setToolTip(tr("To the next peak up in frequency (])"));
+    m_strongestButton->setToolTip(tr("To the strongest peak (P)"));
     m_markerChoice->setObjectName(QStringLiteral("cboMarker"));
     m_onBox->setObjectName(QStringLiteral("chkMarkerOn"));
     m_trackingChoice->setObjectName(QStringLiteral("cboMarkerTracking"));
@@ -51,16 +83,28 @@ MarkerPanel::MarkerPanel(QWidget *parent)
     controls->addWidget(m_onBox);
     controls->addWidget(m_trackingChoice);
     controls->addWidget(m_deltaBox);
-    controls->addWidget(m_stepDownButton);
-    controls->addWidget(m_stepUpButton);
+    controls->addWidget(m_noiseBox);
     controls->addStretch();
+    auto *moves = new QHBoxLayout;
+    moves->addWidget(m_stepDownButton);
+    moves->addWidget(m_stepUpButton);
+    moves->addWidget(m_peakLeftButton);
+    moves->addWidget(m_peakRightButton);
+    moves->addWidget(m_strongestButton);
+    moves->addStretch();
     setUpAnalyzerTable(m_table, {tr("Marker"), tr("MHz"), tr("Last dBm"), tr("Peak dBm"), tr("Average dBm"),
-                                 tr("Min dBm"), tr("Delta to 1"), tr("Shown")});
+                                 tr("Min dBm"), tr("Floor dBm"), tr("Delta to 1"), tr("Shown")});
+    m_table->horizontalHeaderItem(FloorColumn)
+        ->setToolTip(tr("The noise floor around the marker's step: the median of its trace over %1 steps "
+                        "either side")
+                         .arg(NoiseMarkerHalfWidthSteps));
     m_table->setRowCount(Markers::Count);
-    fitTableHeight();
+    // The four markers always show whole.
+    m_table->setMinimumHeight(tableHeightForRows(m_table, Markers::Count));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(controls);
+    layout->addLayout(moves);
     layout->addWidget(m_table);
 
     connect(m_markerChoice, &QComboBox::activated, this,
@@ -76,24 +120,22 @@ MarkerPanel::MarkerPanel(QWidget *parent)
     });
     connect(m_deltaBox, &QCheckBox::clicked, this,
             [this](bool on) { edit([on](Markers &m) { m.marker[size_t(m.selected)].delta = on; }); });
+    connect(m_noiseBox, &QCheckBox::clicked, this, [this](bool on) {
+        edit([on](Markers &m) {
+            m.marker[size_t(m.selected)].noise = on;
+            m.marker[size_t(m.selected)].on = true;
+        });
+    });
+    connect(m_peakLeftButton, &QPushButton::clicked, this, [this] { emit peakSearched(PeakSearch::Left); });
+    connect(m_peakRightButton, &QPushButton::clicked, this, [this] { emit peakSearched(PeakSearch::Right); });
+    connect(m_strongestButton, &QPushButton::clicked, this,
+            [this] { emit peakSearched(PeakSearch::Strongest); });
     connect(m_stepDownButton, &QToolButton::clicked, this,
             [this] { edit([](Markers &m) { moveMarker(m, m.selected, -1); }); });
     connect(m_stepUpButton, &QToolButton::clicked, this,
             [this] { edit([](Markers &m) { moveMarker(m, m.selected, 1); }); });
     connect(m_table, &QTableWidget::cellClicked, this,
             [this](int row, int) { edit([row](Markers &m) { m.selected = row; }); });
-}
-
-// The four markers always show whole.
-void MarkerPanel::fitTableHeight()
-{
-    m_table->setMinimumHeight(tableHeightForRows(m_table, Markers::Count));
-}
-
-void MarkerPanel::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    fitTableHeight();
 }
 
 void MarkerPanel::edit(const std::function<void(Markers &)> &change)
@@ -103,25 +145,24 @@ void MarkerPanel::edit(const std::function<void(Markers &)> &change)
     emit markersEdited(markers);
 }
 
-void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &traces, const FrequencyView &view)
+void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &traces, const FrequencyView &view,
+                              double levelOffsetDb)
 {
     m_markers = markers;
-    Shown shown{markers, {}, {}, traces.averageOfRecord};
+    Shown shown{markers, {}, {}, {}, traces.averageSource, levelOffsetDb};
     for (int i = 0; i < Markers::Count; ++i) {
-        const auto step = size_t(markers.marker[size_t(i)].step);
+        const Marker &marker = markers.marker[size_t(i)];
+        const auto step = size_t(marker.step);
         shown.levels[size_t(i)] = {traces.last[step], traces.peak[step], traces.average[step],
                                    traces.min[step]};
-        shown.offScreen[size_t(i)] = offScreen(markers.marker[size_t(i)], view);
+        shown.floors[size_t(i)] = noiseMarkerDbm(
+            marker.tracking == MarkerTracking::StrongestPeak ? traces.peak : traces.last, marker.step);
+        shown.offScreen[size_t(i)] = offScreen(marker, view);
     }
     if (shown == m_shown)
         return;
-    if (!m_shown || m_shown->averageOfRecord != shown.averageOfRecord)
-        m_table->horizontalHeaderItem(AverageColumn)
-            ->setToolTip(shown.averageOfRecord
-                             ? tr("The average the pass's record holds: whole dB, the average since the last "
-                                  "reset with its tenths cut off")
-                             : tr("The average since the last reset, to 0.1 dB, as the main window's readout "
-                                  "shows it"));
+    if (!m_shown || m_shown->averageSource != shown.averageSource)
+        m_table->horizontalHeaderItem(AverageColumn)->setToolTip(averageTip(shown.averageSource));
     m_shown = shown;
     const Marker &selected = markers.marker[size_t(markers.selected)];
     {
@@ -131,6 +172,7 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
     }
     m_onBox->setChecked(selected.on);
     m_deltaBox->setChecked(selected.delta);
+    m_noiseBox->setChecked(selected.noise);
     m_deltaBox->setEnabled(markers.selected > 0);
 
     bool changed = false;
@@ -144,12 +186,14 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
                             .arg(QString::number(delta->mhz, 'f', 1),
                                  delta->db ? QStringLiteral("%1 dB").arg(*delta->db) : tr("no reading"));
         const QStringList cells{(i == markers.selected ? QStringLiteral("\u25b6 ") : QString())
-                                    + tr("Marker %1").arg(i + 1),
+                                    + (marker.noise ? tr("Marker %1 (noise)") : tr("Marker %1")).arg(i + 1),
                                 marker.on ? Zoom::mhzText(Zoom::stepMHz(marker.step)) : tr("off"),
-                                marker.on ? levelCell(reading.last) : QString(),
-                                marker.on ? levelCell(reading.peak) : QString(),
-                                marker.on ? averageCell(reading.average, traces.averageOfRecord) : QString(),
-                                marker.on ? levelCell(reading.min) : QString(),
+                                marker.on ? levelCell(reading.last, levelOffsetDb) : QString(),
+                                marker.on ? levelCell(reading.peak, levelOffsetDb) : QString(),
+                                marker.on ? averageCell(reading.average, traces.averageSource, levelOffsetDb)
+                                          : QString(),
+                                marker.on ? levelCell(reading.min, levelOffsetDb) : QString(),
+                                marker.on ? levelCell(shown.floors[size_t(i)], levelOffsetDb) : QString(),
                                 deltaText,
                                 !marker.on                ? QString()
                                 : offScreen(marker, view) ? tr("off-screen")
@@ -168,8 +212,6 @@ void MarkerPanel::showMarkers(const Markers &markers, const AnalyzerTraces &trac
         }
     }
     // Measuring every cell is most of the work, and a live scan leaves most refreshes unchanged.
-    if (changed) {
+    if (changed)
         m_table->resizeColumnsToContents();
-        fitTableHeight();
-    }
 }

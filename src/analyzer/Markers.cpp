@@ -1,5 +1,8 @@
 #include "analyzer/Markers.h"
 
+#include "analyzer/LevelText.h"
+#include "analyzer/Measurements.h"
+
 #include <algorithm>
 
 MarkerReading readingAt(const AnalyzerTraces &traces, int step)
@@ -13,8 +16,11 @@ MarkerReading readingAt(const AnalyzerTraces &traces, int step)
 
 std::optional<int> markerLevel(const Marker &marker, const AnalyzerTraces &traces)
 {
+    const bool ofPeak = marker.tracking == MarkerTracking::StrongestPeak;
+    if (marker.noise)
+        return noiseMarkerDbm(ofPeak ? traces.peak : traces.last, marker.step);
     const MarkerReading reading = readingAt(traces, marker.step);
-    return marker.tracking == MarkerTracking::StrongestPeak ? reading.peak : reading.last;
+    return ofPeak ? reading.peak : reading.last;
 }
 
 std::optional<MarkerDelta> deltaToFirst(const Markers &markers, int index, const AnalyzerTraces &traces)
@@ -86,13 +92,8 @@ bool offScreen(const Marker &marker, const FrequencyView &view)
     return !Zoom::stepShown(view, marker.step);
 }
 
-QString dbmText(const std::optional<int> &dbm)
-{
-    return dbm ? QStringLiteral("%1 dBm").arg(*dbm) : QStringLiteral("no reading");
-}
-
 QString markerSummary(const Markers &markers, int index, const AnalyzerTraces &traces,
-                      const FrequencyView &view)
+                      const FrequencyView &view, double levelOffsetDb)
 {
     if (index < 0 || index >= Markers::Count || !markers.marker[size_t(index)].on)
         return {};
@@ -108,9 +109,12 @@ QString markerSummary(const Markers &markers, int index, const AnalyzerTraces &t
                                 .arg(*delta->db)
                           : QStringLiteral("no reading");
     } else {
-        text = QStringLiteral("M%1 %2 MHz %3")
+        const std::optional<int> level = markerLevel(marker, traces);
+        text = QStringLiteral("M%1 %2 MHz %3%4")
                    .arg(index + 1)
-                   .arg(Zoom::mhzText(Zoom::stepMHz(marker.step)), dbmText(markerLevel(marker, traces)));
+                   .arg(Zoom::mhzText(Zoom::stepMHz(marker.step)),
+                        marker.noise ? QStringLiteral("floor ") : QString(),
+                        levelDbmText(level ? std::optional<double>(*level) : std::nullopt, levelOffsetDb));
     }
     if (offScreen(marker, view))
         text += QStringLiteral(" (off-screen)");

@@ -17,6 +17,7 @@ struct Marker {
     int step = DefaultStep;
     MarkerTracking tracking = MarkerTracking::Off;
     bool delta = false;  // markers 2-4: read as the difference to marker 1
+    bool noise = false;  // reads the noise floor around its step rather than the step's level
     bool operator==(const Marker &) const = default;
 };
 
@@ -37,7 +38,7 @@ struct MarkerReading {
 MarkerReading readingAt(const AnalyzerTraces &traces, int step);
 
 // The level a marker stands on: the peak trace's for a marker following the peak trace, the
-// last trace's otherwise.
+// last trace's otherwise; for a noise marker, that trace's noise floor around its step.
 std::optional<int> markerLevel(const Marker &marker, const AnalyzerTraces &traces);
 
 // A delta marker's distance from marker 1.
@@ -64,10 +65,9 @@ void moveMarker(Markers &markers, int index, int steps);
 
 bool offScreen(const Marker &marker, const FrequencyView &view);
 
-// A marker's line in the plot's readout and the marker table: "M1 915.0 MHz -55 dBm", a delta
-// marker as a capital delta and "2 +6.4 MHz +4 dB", with " (off-screen)" when the view does not
-// show it; empty for a marker that is off.
+// A marker's line in the plot's readout and the marker table: "M1 915.0 MHz -55 dBm" (a noise
+// marker "M1 915.0 MHz floor -107 dBm"; the level offset added), a delta marker as a capital
+// delta and "2 +6.4 MHz +4 dB", with " (off-screen)" when the view does not show it; empty for a
+// marker that is off.
 QString markerSummary(const Markers &markers, int index, const AnalyzerTraces &traces,
-                      const FrequencyView &view);
-// "-55 dBm", or "no reading".
-QString dbmText(const std::optional<int> &dbm);
+                      const FrequencyView &view, double levelOffsetDb = 0);

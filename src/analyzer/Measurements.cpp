@@ -40,21 +40,37 @@ std::optional<int> noiseMarkerDbm(const StepLevels &levels, int step)
     return noiseFloorDbm(levels, {step - NoiseMarkerHalfWidthSteps, step + NoiseMarkerHalfWidthSteps});
 }
 
-ChannelPower channelPower(const StepLevels &levels, StepRange range)
+namespace {
+
+template <typename DbmAt> ChannelPower powerOf(StepRange range, DbmAt dbmAt)
 {
     ChannelPower power;
     double milliwatts = 0;
     const StepRange steps = range.inBand();
     for (int step = steps.first; step <= steps.last; ++step) {
-        const uint8_t level = levels[size_t(step)];
-        if (!isMeasured(level))
+        const std::optional<double> dbm = dbmAt(size_t(step));
+        if (!dbm)
             continue;
-        milliwatts += std::pow(10.0, -double(level) / 10.0);
+        milliwatts += std::pow(10.0, *dbm / 10.0);
         ++power.steps;
     }
     if (power.steps > 0)
         power.dbm = 10.0 * std::log10(milliwatts);
     return power;
+}
+
+}  // namespace
+
+ChannelPower channelPower(const StepLevels &levels, StepRange range)
+{
+    return powerOf(range, [&levels](size_t step) {
+        return isMeasured(levels[step]) ? std::optional<double>(-double(levels[step])) : std::nullopt;
+    });
+}
+
+ChannelPower channelPower(const StepTenths &levels, StepRange range)
+{
+    return powerOf(range, [&levels](size_t step) { return tenthsDbm(levels[step]); });
 }
 
 QByteArray powerDbmText(double dbm)

@@ -42,6 +42,8 @@ struct ChannelPower {
     int steps = 0;
 };
 ChannelPower channelPower(const StepLevels &levels, StepRange range = {});
+// The same of a trace kept to a tenth of a dB, as the scan's own average is.
+ChannelPower channelPower(const StepTenths &levels, StepRange range = {});
 
 // A power as the analyzer and the report show it: one decimal, "-57.3".
 QByteArray powerDbmText(double dbm);

@@ -8,20 +8,37 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 PeakPanel::PeakPanel(QWidget *parent)
-    : QWidget(parent), m_traceChoice(new QComboBox), m_copyButton(new QPushButton(tr("Copy"))),
-      m_table(new QTableWidget)
+    : QWidget(parent), m_traceChoice(new QComboBox), m_aboveFloorSpin(new QSpinBox),
+      m_prominenceSpin(new QSpinBox), m_copyButton(new QPushButton(tr("Copy"))), m_table(new QTableWidget)
 {
+    m_aboveFloorSpin->setObjectName(QStringLiteral("udPeakAboveFloor"));
+    m_prominenceSpin->setObjectName(QStringLiteral("udPeakProminence"));
+    for (QSpinBox *spin : {m_aboveFloorSpin, m_prominenceSpin}) {
+        spin->setRange(0, 199);
+        spin->setSuffix(tr(" dB"));
+    }
+    m_aboveFloorSpin->setValue(int(DefaultPeakAboveFloorDb));
+    m_prominenceSpin->setValue(int(DefaultPeakProminenceDb));
+    m_aboveFloorSpin->setToolTip(tr("A peak stands at least this far above the noise floor of its trace (the "
+                                    "median of its steps), so bumps of the floor are no peaks"));
+    m_prominenceSpin->setToolTip(
+        tr("A peak stands at least this far above the lowest point between it and the "
+           "next stronger peak, so one carrier is one peak"));
     m_traceChoice->setObjectName(QStringLiteral("cboPeakTrace"));
     m_copyButton->setObjectName(QStringLiteral("cmdCopyPeaks"));
     m_table->setObjectName(QStringLiteral("tblPeaks"));
     m_traceChoice->addItems({tr("the last levels"), tr("the peak trace")});
     auto *controls = new QHBoxLayout;
-    controls->addWidget(new QLabel(tr("Strongest peaks of")));
+    controls->addWidget(new QLabel(tr("Peaks of")));
     controls->addWidget(m_traceChoice);
+    controls->addWidget(m_aboveFloorSpin);
+    controls->addWidget(new QLabel(tr("above the floor, prominence")));
+    controls->addWidget(m_prominenceSpin);
     controls->addStretch();
     controls->addWidget(m_copyButton);
     setUpAnalyzerTable(m_table, {tr("Rank"), tr("MHz"), tr("dBm"), tr("Group"), tr("Time")});
@@ -34,6 +51,8 @@ PeakPanel::PeakPanel(QWidget *parent)
 
     connect(m_traceChoice, &QComboBox::activated, this,
             [this](int index) { emit traceChoiceChanged(index == 1); });
+    for (QSpinBox *spin : {m_aboveFloorSpin, m_prominenceSpin})
+        connect(spin, &QSpinBox::valueChanged, this, &PeakPanel::criteriaChanged);
     connect(m_copyButton, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(QString::fromUtf8(csv())); });
 }
@@ -46,6 +65,20 @@ bool PeakPanel::ofPeakTrace() const
 void PeakPanel::setOfPeakTrace(bool peak)
 {
     m_traceChoice->setCurrentIndex(peak ? 1 : 0);
+}
+
+PeakCriteria PeakPanel::criteria() const
+{
+    PeakCriteria criteria;
+    criteria.aboveFloorDb = m_aboveFloorSpin->value();
+    criteria.prominenceDb = m_prominenceSpin->value();
+    return criteria;
+}
+
+void PeakPanel::setCriteria(int aboveFloorDb, int prominenceDb)
+{
+    m_aboveFloorSpin->setValue(aboveFloorDb);
+    m_prominenceSpin->setValue(prominenceDb);
 }
 
 void PeakPanel::showRows(const std::vector<PeakRow> &rows)

@@ -44,8 +44,8 @@ std::optional<int> nextPeakStep(const std::vector<Peak> &peaks, int fromStep, Pe
 // A row of the peak table.
 struct PeakRow {
     int step = 0;
-    int dbm = 0;
-    QString time;  // the pass time of the reading, for a recording; else empty
+    double dbm = 0;  // as shown: the level offset included
+    QString time;    // the pass time of the reading, for a recording; else empty
 };
 
 QString stepMHzLabel(int step);  // "915.0"

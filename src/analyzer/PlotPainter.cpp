@@ -1,9 +1,12 @@
 #include "analyzer/PlotPainter.h"
 
 #include "analyzer/AxisTicks.h"
+#include "analyzer/ChangeList.h"
+#include "analyzer/TraceCsv.h"
 #include "recordings/Waterfall.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPixmap>
 #include <QPolygonF>
 
@@ -107,7 +110,8 @@ void paintAxes(QPainter &painter, const PlotScene &scene, const std::vector<Axis
         const int y = int(std::round(spectrum.top() + tick.position));
         painter.drawLine(spectrum.left() - layout.tickLength, y, spectrum.left() - 1, y);
         // The unit goes with the topmost label.
-        const QString label = &tick == &levels.back() ? tick.label + QStringLiteral(" dBm") : tick.label;
+        const QString unit = scene.difference ? QStringLiteral(" dB") : QStringLiteral(" dBm");
+        const QString label = &tick == &levels.back() ? tick.label + unit : tick.label;
         const QRect box(0, y - metrics.height() / 2, labelRight, metrics.height());
         painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, label);
     }
@@ -123,6 +127,19 @@ void paintAxes(QPainter &painter, const PlotScene &scene, const std::vector<Axis
     }
     painter.drawText(QRect(0, layout.groupStrip.top(), labelRight, layout.groupStrip.height()),
                      Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("MHz"));
+    // Beside the level axis, what its figures carry and how its traces are made, the first
+    // first: clear of the markers' readout at the right, and in no more than a third of the
+    // spectrum's height, so a small plot keeps its traces in view.
+    const int width = spectrum.width() / 2 - 3 * layout.padding;
+    const qsizetype lines = std::min<qsizetype>(scene.notes.size(), spectrum.height() / 3 / metrics.height());
+    for (qsizetype i = 0; i < lines && width > 0; ++i) {
+        const QString note = metrics.elidedText(scene.notes[i], Qt::ElideRight, width);
+        const QRect box(spectrum.left() + layout.padding,
+                        spectrum.top() + layout.padding + int(i) * metrics.height(),
+                        metrics.horizontalAdvance(note) + 2 * layout.padding, metrics.height());
+        painter.fillRect(box, withAlpha(scene.colours.background, 225));
+        painter.drawText(box, Qt::AlignCenter, note);
+    }
 }
 
 void paintColourBar(QPainter &painter, const PlotScene &scene)
@@ -131,25 +148,23 @@ void paintColourBar(QPainter &painter, const PlotScene &scene)
     const QRect &bar = layout.colourBar;
     if (bar.height() < 2)
         return;
-    const int span = WaterfallColours::StrongestDbm - WaterfallColours::WeakestDbm;
+    // The report's colours from end to end; the labels say which levels they stand for here.
+    const int barSpan = WaterfallColours::StrongestDbm - WaterfallColours::WeakestDbm;
     for (int y = 0; y < bar.height(); ++y) {
         const int dbm =
-            WaterfallColours::StrongestDbm - int(std::lround(double(y) * span / (bar.height() - 1)));
+            WaterfallColours::StrongestDbm - int(std::lround(double(y) * barSpan / (bar.height() - 1)));
         painter.setPen(QColor::fromRgb(WaterfallColours::level(dbm)));
         painter.drawLine(bar.left(), bar.top() + y, bar.right(), bar.top() + y);
     }
     const QFontMetrics metrics(scene.font);
     painter.setPen(scene.text());
+    const int top = scene.waterfallTopDbm, bottom = scene.waterfallBottomDbm, span = top - bottom;
     // The middle label only where it stays clear of the two at the ends.
     const bool middle = bar.height() / 2 >= metrics.height() + 2;
-    for (const int dbm :
-         {WaterfallColours::StrongestDbm, (WaterfallColours::StrongestDbm + WaterfallColours::WeakestDbm) / 2,
-          WaterfallColours::WeakestDbm}) {
-        if (!middle && dbm != WaterfallColours::StrongestDbm && dbm != WaterfallColours::WeakestDbm)
+    for (const int dbm : {top, (top + bottom) / 2, bottom}) {
+        if (!middle && dbm != top && dbm != bottom)
             continue;
-        const int y =
-            bar.top()
-            + int(std::lround(double(WaterfallColours::StrongestDbm - dbm) * (bar.height() - 1) / span));
+        const int y = bar.top() + int(std::lround(double(top - dbm) * (bar.height() - 1) / span));
         painter.drawText(QRect(layout.colourBarLabels.left(), y - metrics.height() / 2,
                                layout.colourBarLabels.width(), metrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, QString::number(dbm));
@@ -167,15 +182,15 @@ struct TraceRun {
     QPolygonF points;
 };
 
-std::vector<TraceRun> traceRuns(const PlotScene &scene, const StepTenths &levels)
+std::vector<TraceRun> traceRuns(const PlotScene &scene, const ShownLevels &values)
 {
     std::vector<TraceRun> runs;
     const int first = std::max(Zoom::firstShownStep(scene.view) - 1, 0);
     const int last = std::min(Zoom::lastShownStep(scene.view) + 1, Band::StepCount - 1);
     TraceRun run;
     for (int step = first; step <= last; ++step) {
-        const std::optional<double> dbm = tenthsDbm(levels[size_t(step)]);
-        if (!dbm) {
+        const std::optional<double> value = values[size_t(step)];
+        if (!value) {
             if (!run.points.isEmpty())
                 runs.push_back(std::exchange(run, {}));
             continue;
@@ -183,11 +198,55 @@ std::vector<TraceRun> traceRuns(const PlotScene &scene, const StepTenths &levels
         if (run.points.isEmpty())
             run.firstStep = step;
         // On whole pixels, as the grid lines are, so a level on a grid line covers it.
-        run.points << QPointF(std::round(scene.xOfStep(step)), std::round(scene.yOfDbm(*dbm)));
+        run.points << QPointF(std::round(scene.xOfStep(step)), std::round(scene.yOfDbm(*value)));
     }
     if (!run.points.isEmpty())
         runs.push_back(run);
     return runs;
+}
+
+// A trace as drawn: the values it is drawn at and its line.
+struct Layer {
+    ShownLevels values;
+    QColor colour;
+    Qt::PenStyle style;
+    bool thin = false;
+};
+
+// The traces switched on, the lowest first: as shown (the offset added), or in the difference
+// view the last trace less the reference.
+std::vector<Layer> drawnLayers(const PlotScene &scene, const AnalyzerTraces &traces, const TraceSwitches &on)
+{
+    const AnalyzerColours &colours = scene.colours;
+    if (on.difference)
+        return {{shownDifferences(traces.last, traces.reference), colours.last, Qt::SolidLine}};
+    const double offset = scene.levelOffsetDb;
+    std::vector<Layer> layers;
+    if (on.reference) {
+        layers.push_back({shownLevels(traces.referenceMax, offset), colours.reference, Qt::DotLine, true});
+        layers.push_back({shownLevels(traces.reference, offset), colours.reference, Qt::SolidLine});
+    }
+    if (on.min)
+        layers.push_back({shownLevels(traces.min, offset), colours.min, Qt::DashLine});
+    if (on.average)
+        layers.push_back({shownLevels(traces.average, offset), colours.average, Qt::SolidLine});
+    if (on.peak)
+        layers.push_back({shownLevels(traces.peak, offset), colours.peak, Qt::SolidLine});
+    if (on.last)
+        layers.push_back({shownLevels(traces.last, offset), colours.last, Qt::SolidLine});
+    return layers;
+}
+
+// The difference view's 0 dB and the rise the changes are listed from.
+void paintDifferenceLines(QPainter &painter, const PlotScene &scene)
+{
+    const QRect &spectrum = scene.layout.spectrum;
+    painter.setPen(QPen(scene.text(), 1));
+    const double zero = std::round(scene.yOfDbm(0));
+    painter.drawLine(QPointF(spectrum.left(), zero), QPointF(spectrum.right(), zero));
+    painter.setPen(QPen(scene.colours.reference, 1, Qt::DashLine));
+    const double threshold = std::round(scene.yOfDbm(scene.changeThresholdDb));
+    painter.drawLine(QPointF(spectrum.left(), threshold), QPointF(spectrum.right(), threshold));
 }
 
 double lengthOf(const QPolygonF &points, qsizetype end)
@@ -208,6 +267,16 @@ double PlotScene::xOfMHz(double mhz) const
 double PlotScene::xOfStep(int step) const
 {
     return xOfMHz(Zoom::stepMHz(step));
+}
+
+double PlotScene::yOfMarker(const Marker &marker, const AnalyzerTraces &traces) const
+{
+    if (difference) {
+        const auto db = levelDifferenceDb(traces.last, traces.reference, marker.step);
+        return db ? yOfDbm(*db) : layout.spectrum.bottom();
+    }
+    const auto level = markerLevel(marker, traces);
+    return level ? yOfDbm(*level + levelOffsetDb) : layout.spectrum.bottom();
 }
 
 double PlotScene::yOfDbm(double dbm) const
@@ -240,23 +309,12 @@ void paintTraces(QPainter &painter, const PlotScene &scene, const AnalyzerTraces
     painter.setClipRect(scene.layout.spectrum.adjusted(1, 1, -1, -1), Qt::IntersectClip);
     // Crisp lines: a level reads off the pixel it lies on.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const double width = penWidth(scene.font);
-    const struct {
-        bool on;
-        StepTenths levels;
-        QColor colour;
-        Qt::PenStyle style;
-    } layers[] = {
-        {switches.min, tenthsOfLevels(traces.min), scene.colours.min, Qt::DashLine},
-        {switches.average, traces.average, scene.colours.average, Qt::SolidLine},
-        {switches.peak, tenthsOfLevels(traces.peak), scene.colours.peak, Qt::SolidLine},
-        {switches.last, tenthsOfLevels(traces.last), scene.colours.last, Qt::SolidLine},
-    };
-    for (const auto &layer : layers) {
-        if (!layer.on)
-            continue;
+    if (switches.difference)
+        paintDifferenceLines(painter, scene);
+    for (const Layer &layer : drawnLayers(scene, traces, switches)) {
+        const double width = layer.thin ? 1.0 : penWidth(scene.font);
         QPen pen(layer.colour, width, layer.style, Qt::FlatCap, Qt::RoundJoin);
-        for (const TraceRun &run : traceRuns(scene, layer.levels)) {
+        for (const TraceRun &run : traceRuns(scene, layer.values)) {
             const int lastStep = run.firstStep + int(run.points.size()) - 1;
             if (lastStep < steps.first || run.firstStep > steps.second)
                 continue;
@@ -330,13 +388,12 @@ void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &mark
         const Marker &marker = markers.marker[size_t(i)];
         if (!marker.on)
             continue;
-        readout << markerSummary(markers, i, traces, scene.view);
+        readout << markerSummary(markers, i, traces, scene.view, scene.levelOffsetDb);
         if (offScreen(marker, scene.view))
             continue;
         const double x = scene.xOfStep(marker.step);
-        const auto level = markerLevel(marker, traces);
-        const double y = std::clamp(level ? scene.yOfDbm(*level) : double(spectrum.bottom()),
-                                    double(spectrum.top()), double(spectrum.bottom()));
+        const double y =
+            std::clamp(scene.yOfMarker(marker, traces), double(spectrum.top()), double(spectrum.bottom()));
         painter.setPen(QPen(withAlpha(scene.text(), 120), 1, Qt::DotLine));
         painter.drawLine(QPointF(x, spectrum.top()), QPointF(x, spectrum.bottom()));
         const QPolygonF triangle = markerTriangle(scene, x, y);
@@ -377,17 +434,9 @@ QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, co
 {
     const int from = std::max({first - 1, Zoom::firstShownStep(scene.view) - 1, 0});
     const int to = std::min({last + 1, Zoom::lastShownStep(scene.view) + 1, Band::StepCount - 1});
-    std::vector<StepTenths> drawn;
-    for (const AnalyzerTraces *traces : {&before, &after}) {
-        if (switches.last)
-            drawn.push_back(tenthsOfLevels(traces->last));
-        if (switches.peak)
-            drawn.push_back(tenthsOfLevels(traces->peak));
-        if (switches.average)
-            drawn.push_back(traces->average);
-        if (switches.min)
-            drawn.push_back(tenthsOfLevels(traces->min));
-    }
+    std::vector<Layer> drawn = drawnLayers(scene, before, switches);
+    const std::vector<Layer> now = drawnLayers(scene, after, switches);
+    drawn.insert(drawn.end(), now.begin(), now.end());
     // The pen's width, and the short line a step alone is drawn as.
     const int reach = int(std::ceil(penWidth(scene.font))) + 3;
     // Each segment, from a step to the next, in all the traces drawn, old and new (a step alone
@@ -398,12 +447,12 @@ QRegion traceChangeArea(const PlotScene &scene, const AnalyzerTraces &before, co
     for (int step = from; step <= to; ++step) {
         const int next = std::min(step + 1, to);
         std::optional<std::pair<double, double>> span;  // top, bottom
-        for (const StepTenths &levels : drawn) {
+        for (const Layer &layer : drawn) {
             for (const int s : {step, next}) {
-                const std::optional<double> dbm = tenthsDbm(levels[size_t(s)]);
-                if (!dbm)
+                const std::optional<double> value = layer.values[size_t(s)];
+                if (!value)
                     continue;
-                const double y = std::round(scene.yOfDbm(*dbm));
+                const double y = std::round(scene.yOfDbm(*value));
                 span =
                     span ? std::pair(std::min(span->first, y), std::max(span->second, y)) : std::pair(y, y);
             }
@@ -506,6 +555,60 @@ QPixmap legendSwatch(const QColor &colour, QSize size, Qt::PenStyle style)
         painter.fillRect(QRect(left, line.top(), right - left, thickness), colour);
     }
     return pixmap;
+}
+
+QImage captionedPicture(const QImage &plot, const QString &title, const std::vector<LegendEntry> &legend,
+                        const QStringList &notes, const PlotScene &scene)
+{
+    const QFontMetrics metrics(scene.font);
+    const int padding = scene.layout.padding, line = metrics.height();
+    const QSize swatch(2 * line, line);
+    const qreal ratio = plot.devicePixelRatio();
+    const int width = int(std::lround(plot.width() / ratio));
+    // Each item after the title where it fits on the line, else on a new line.
+    struct Item {
+        QPoint at;
+        const LegendEntry *entry = nullptr;
+        QString text;
+    };
+    std::vector<Item> items;
+    int x = padding, y = padding + line + padding;
+    auto place = [&](const LegendEntry *entry, const QString &text) {
+        const int itemWidth = (entry ? swatch.width() + padding : 0) + metrics.horizontalAdvance(text);
+        if (x > padding && x + itemWidth > width - padding) {
+            x = padding;
+            y += line + padding;
+        }
+        items.push_back({QPoint(x, y), entry, text});
+        x += itemWidth + 3 * padding;
+    };
+    for (const LegendEntry &entry : legend)
+        place(&entry, entry.text);
+    for (const QString &note : notes)
+        place(nullptr, note);
+    const int captionHeight = (items.empty() ? y : y + line) + padding;
+
+    QImage picture(QSize(width, captionHeight + int(std::lround(plot.height() / ratio))) * ratio,
+                   QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(scene.colours.background);
+    QPainter painter(&picture);
+    painter.setFont(scene.font);
+    painter.setPen(scene.text());
+    painter.drawText(QRect(padding, padding, width - 2 * padding, line), Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(title, Qt::ElideMiddle, width - 2 * padding));
+    for (const Item &item : items) {
+        int textLeft = item.at.x();
+        if (item.entry) {
+            painter.drawPixmap(item.at, legendSwatch(item.entry->colour, swatch, item.entry->style));
+            textLeft += swatch.width() + padding;
+        }
+        painter.drawText(QRect(textLeft, item.at.y(), width - textLeft, line),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(item.text, Qt::ElideRight, width - padding - textLeft));
+    }
+    painter.drawImage(QPoint(0, captionHeight), plot);
+    return picture;
 }
 
 int focusFrameWidth(const QFont &font)

@@ -12,6 +12,7 @@
 #include <QPolygonF>
 #include <QRegion>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -19,14 +20,24 @@
 struct PlotScene {
     PlotLayout layout;
     FrequencyView view;
-    int topDbm = -40, bottomDbm = -120;
+    int topDbm = -40, bottomDbm = -120;  // as shown: the level offset included
+    double levelOffsetDb = 0;
+    int waterfallTopDbm = -40, waterfallBottomDbm = -120;  // the colour bar's ends, as shown
     AnalyzerColours colours;
     GroupFlags groupSelected{}, groupInsideLimits{};
+    QStringList notes;  // at the top left of the spectrum: the level offset, the traces' modes
+    // The difference view: the level axis is in dB of the last trace above the reference, with
+    // a line at 0 and one at the rise the changes are listed from.
+    bool difference = false;
+    double changeThresholdDb = 6;
     QFont font;
 
     double xOfMHz(double mhz) const;
     double xOfStep(int step) const;
     double yOfDbm(double dbm) const;
+    // Where a marker on a measured level stands: at its dBm plus the level offset, or in the
+    // difference view on the difference at its step.
+    double yOfMarker(const Marker &marker, const AnalyzerTraces &traces) const;
     QColor grid() const { return gridColour(colours.background); }
     QColor text() const { return textColour(colours.background); }
 };
@@ -62,6 +73,18 @@ QRect markerArea(const PlotScene &scene, int step);
 QPolygonF markerTriangle(const PlotScene &scene, double x, double y);
 QRectF markerLabelRect(const PlotScene &scene, const QRectF &triangle, const QString &number);
 QRect markerReadoutArea(const PlotScene &scene, const Markers &markers);
+// A trace in a picture's legend: its line and what it shows.
+struct LegendEntry {
+    QColor colour;
+    Qt::PenStyle style = Qt::SolidLine;
+    QString text;  // "Peak: max hold decaying 2 dB/s"
+};
+
+// The plot's picture under a caption of its own: the title, then the legend entries and notes
+// such as the level offset, wrapped to the picture's width, on the plot's background.
+QImage captionedPicture(const QImage &plot, const QString &title, const std::vector<LegendEntry> &legend,
+                        const QStringList &notes, const PlotScene &scene);
+
 // A trace's line for its legend: a bar across `size`, or three dashes.
 QPixmap legendSwatch(const QColor &colour, QSize size, Qt::PenStyle style);
 // The frame along the plot's edges that shows it has the keyboard's focus.

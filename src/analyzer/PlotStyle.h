@@ -6,9 +6,13 @@
 
 // The colours of the analyzer's plot. The traces' colours come from the colour scheme; the
 // grid and the text are worked out from the background so that they show on any of them.
+// The reference trace's: none of the scheme's, a purple that reads on light and dark grounds.
+inline const QColor ReferenceColour{160, 60, 220};
+
 struct AnalyzerColours {
     QColor background = Qt::white;
     QColor last = Qt::black, peak = Qt::red, average = Qt::blue, min = Qt::black;
+    QColor reference = ReferenceColour;
     bool operator==(const AnalyzerColours &) const = default;
 };
 

@@ -2,10 +2,9 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTableWidgetItem>
-
-#include <algorithm>
 
 // A read-only cell of the analyzer's tables that sorts by a number of its own, so "-55" sorts
 // above "-120" and an empty cell after every figure.
@@ -32,10 +31,31 @@ public:
         return m_key < item->m_key;
     }
 
+    void setKey(double key) { m_key = key; }
+
 private:
     double m_key;
     bool m_text = false;
 };
+
+// Shows a figure in a cell, keeping the item that is there; true when the text no longer fits its
+// column, so the table's columns are measured again only then, not for every refresh of a scan.
+inline bool showCell(QTableWidget *table, int row, int column, const QString &text, double key)
+{
+    auto *item = dynamic_cast<SortableItem *>(table->item(row, column));
+    if (!item) {
+        table->setItem(row, column, new SortableItem(text, key));
+        return true;
+    }
+    item->setKey(key);
+    if (item->text() == text)
+        return false;
+    item->setText(text);
+    // Room for the cell's margins, as the header's measure gives it.
+    return table->fontMetrics().horizontalAdvance(text)
+               + 2 * table->style()->pixelMetric(QStyle::PM_HeaderMargin)
+           > table->columnWidth(column);
+}
 
 // A table the analyzer fills: whole rows selected, no editing, no grid jumping as rows refill.
 inline void setUpAnalyzerTable(QTableWidget *table, const QStringList &headers)
@@ -53,22 +73,11 @@ inline void setUpAnalyzerTable(QTableWidget *table, const QStringList &headers)
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
 }
 
-// The height that shows a table's header and `rows` rows whole, with room for a scroll bar
-// beneath them when its columns are wider than it.
+// The height that shows a table's header and `rows` rows whole, with a scroll bar beneath them
+// for when its columns are wider than the table.
 inline int tableHeightForRows(const QTableWidget *table, int rows)
 {
-    // The last column stretches: what it needs is its widest text.
-    const int last = table->columnCount() - 1;
-    int lastWidth = last >= 0 ? table->horizontalHeader()->sectionSizeHint(last) : 0;
-    for (int r = 0; r < table->rowCount() && last >= 0; ++r) {
-        if (const QTableWidgetItem *item = table->item(r, last))
-            lastWidth = std::max(lastWidth, table->fontMetrics().horizontalAdvance(item->text()) + 8);
-    }
-    int columns = lastWidth;
-    for (int c = 0; c < last; ++c)
-        columns += table->columnWidth(c);
-    const bool scrolls = columns > table->width() - 2 * table->frameWidth();
     return table->horizontalHeader()->sizeHint().height()
            + rows * table->verticalHeader()->defaultSectionSize()
-           + (scrolls ? table->horizontalScrollBar()->sizeHint().height() : 0) + 2 * table->frameWidth();
+           + table->horizontalScrollBar()->sizeHint().height() + 2 * table->frameWidth();
 }

@@ -93,6 +93,16 @@ ShownLevels shownLevels(const StepLevels &levels, double levelOffsetDb)
     return shown;
 }
 
+ShownLevels shownLevels(const StepTenths &levels, double levelOffsetDb)
+{
+    ShownLevels shown{};
+    for (size_t step = 0; step < levels.size(); ++step) {
+        if (const auto dbm = tenthsDbm(levels[step]))
+            shown[step] = *dbm + levelOffsetDb;
+    }
+    return shown;
+}
+
 ShownLevels shownDifferences(const StepLevels &now, const StepLevels &reference)
 {
     ShownLevels shown{};

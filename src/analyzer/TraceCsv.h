@@ -40,6 +40,8 @@ struct TraceTable {
 
 // A trace as shown: each measured level in dBm plus the offset.
 ShownLevels shownLevels(const StepLevels &levels, double levelOffsetDb);
+// The same of a trace kept to a tenth of a dB, as the scan's own average is.
+ShownLevels shownLevels(const StepTenths &levels, double levelOffsetDb);
 // The difference view: now minus the reference (levelDifferenceDb()); the offset cancels.
 ShownLevels shownDifferences(const StepLevels &now, const StepLevels &reference);
 

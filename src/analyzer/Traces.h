@@ -44,19 +44,26 @@ constexpr std::optional<double> tenthsDbm(int16_t tenths)
     return tenths > 0 ? std::optional<double>(-tenths / 10.0) : std::nullopt;
 }
 
+// Where the average trace comes from: the scan's own average since the reset, to 0.1 dB; the
+// record of a pass looked back at, which keeps the whole dB below it; or the analyzer's own
+// averaging over passes, in whole dB.
+enum class AverageSource { Scan, Record, Analyzer };
+
 // The four traces of the analyzer: the shown pass's last levels, the peak and average traces,
-// and the weakest reading per step (min hold). The average is the scan's own to 0.1 dB; a pass
-// looked back at has only what its record keeps, the whole dB below the average.
+// and the weakest reading per step (min hold).
 struct AnalyzerTraces {
     StepLevels last{}, peak{};
     StepTenths average{};
     StepLevels min{};
-    bool averageOfRecord = false;
+    AverageSource averageSource = AverageSource::Scan;
+    // A recording compared with: its 90th percentile and its maximum; 0 where none.
+    StepLevels reference{}, referenceMax{};
     bool operator==(const AnalyzerTraces &) const = default;
 };
 
-// Which traces are drawn.
+// Which traces are drawn; in the difference view, the last trace less the reference alone.
 struct TraceSwitches {
     bool last = true, peak = true, average = false, min = false;
+    bool reference = false, difference = false;
     bool operator==(const TraceSwitches &) const = default;
 };

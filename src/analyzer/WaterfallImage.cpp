@@ -3,6 +3,12 @@
 #include "recordings/Waterfall.h"
 
 #include <algorithm>
+#include <cmath>
+
+WaterfallImage::WaterfallImage()
+{
+    setColourRange(WaterfallColours::StrongestDbm, WaterfallColours::WeakestDbm);
+}
 
 void WaterfallImage::setBackground(QRgb background)
 {
@@ -28,22 +34,45 @@ void WaterfallImage::setSize(QSize size)
     }
 }
 
-bool WaterfallImage::growthRepaintsWhole(const Waterfall *waterfall) const
+void WaterfallImage::setColourRange(int strongestDbm, int weakestDbm)
 {
-    return !m_dirty && waterfall && waterfall == m_waterfall
-           && (waterfall->rowCount() != m_rows || waterfall->passesPerRow() != m_passesPerRow);
+    if (strongestDbm <= weakestDbm || (strongestDbm == m_strongestDbm && weakestDbm == m_weakestDbm))
+        return;
+    m_strongestDbm = strongestDbm;
+    m_weakestDbm = weakestDbm;
+    // Onto the report's colour bar, whose ends are the range's.
+    constexpr int BarSpan = WaterfallColours::StrongestDbm - WaterfallColours::WeakestDbm;
+    for (int b = 0; b < int(m_colours.size()); ++b) {
+        if (stepState(uint8_t(b)) != StepState::Measured) {
+            m_colours[size_t(b)] = WaterfallColours::NoReading;
+            continue;
+        }
+        const double t = double(-b - weakestDbm) / (strongestDbm - weakestDbm);
+        m_colours[size_t(b)] =
+            WaterfallColours::level(WaterfallColours::WeakestDbm + int(std::lround(t * BarSpan)));
+    }
+    m_dirty = true;
 }
 
-void WaterfallImage::update(const Waterfall *waterfall)
+bool WaterfallImage::growthRepaintsWhole(const Waterfall *waterfall, int firstRow) const
 {
-    const int rows = waterfall ? waterfall->rowCount() : 0;
+    return !m_dirty && waterfall && waterfall == m_waterfall
+           && (waterfall->rowCount() - firstRow != m_rows || firstRow != m_firstRow
+               || waterfall->passesPerRow() != m_passesPerRow);
+}
+
+void WaterfallImage::update(const Waterfall *waterfall, int firstRow)
+{
+    firstRow = waterfall ? std::clamp(firstRow, 0, std::max(waterfall->rowCount() - 1, 0)) : 0;
+    const int rows = waterfall ? waterfall->rowCount() - firstRow : 0;
     const qint64 perRow = waterfall ? waterfall->passesPerRow() : 0;
     const qint64 passes = waterfall ? waterfall->passesDrawn() : 0;
     m_change = {};
-    if (waterfall != m_waterfall || rows != m_rows || perRow != m_passesPerRow)
+    if (waterfall != m_waterfall || rows != m_rows || firstRow != m_firstRow || perRow != m_passesPerRow)
         m_dirty = true;
     const qint64 passesBefore = std::exchange(m_passes, passes);
     m_waterfall = waterfall;
+    m_firstRow = firstRow;
     m_rows = rows;
     m_passesPerRow = perRow;
     if (m_dirty) {
@@ -52,7 +81,7 @@ void WaterfallImage::update(const Waterfall *waterfall)
     }
     // The same rows: the new passes joined the last of them.
     if (passes != passesBefore && rows > 0)
-        paintRows(rows - 1, rows - 1);
+        paintRows(m_firstRow + rows - 1, m_firstRow + rows - 1);
 }
 
 void WaterfallImage::mapColumns()
@@ -83,6 +112,7 @@ void WaterfallImage::paintAll()
 // begin in it, or the one row it lies in when rows are taller than a line.
 std::pair<int, int> WaterfallImage::linesOfRow(int row) const
 {
+    row -= m_firstRow;
     const qint64 height = m_size.height(), rows = std::max(m_rows, 1);
     const int last = int(((row + 1) * height + rows - 1) / rows) - 1;
     if (rows > height)
@@ -103,7 +133,7 @@ int WaterfallImage::rowAtLine(int y) const
     if (y < 0 || y >= m_size.height())
         return -1;
     const int row = rowsOfLine(y).first;
-    return row < m_rows ? row : -1;
+    return row < m_rows ? m_firstRow + row : -1;
 }
 
 void WaterfallImage::paintRows(int first, int last)
@@ -122,7 +152,8 @@ void WaterfallImage::paintLine(int y)
     ++m_linesPainted;
     auto *pixels = reinterpret_cast<QRgb *>(m_image.scanLine(y));
     auto [from, to] = rowsOfLine(y);
-    to = std::min(to, m_rows);
+    to = std::min(to, m_rows) + m_firstRow;
+    from += m_firstRow;
     if (!m_waterfall || from >= to) {
         std::fill_n(pixels, m_size.width(), m_background);
         return;
@@ -138,7 +169,7 @@ void WaterfallImage::paintLine(int y)
     // A colour per step, then per pixel: a line is many times wider than the steps it shows.
     std::array<QRgb, Band::StepCount> colours;
     for (size_t step = 0; step < colours.size(); ++step)
-        colours[step] = WaterfallColours::cell(strongest[step]);
+        colours[step] = m_colours[strongest[step]];
     for (int x = 0; x < m_size.width(); ++x)
         pixels[x] = colours[size_t(m_columnSteps[size_t(x)])];
 }

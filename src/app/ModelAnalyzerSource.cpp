@@ -89,7 +89,7 @@ void ModelAnalyzerSource::onStepTaken(int step)
     // To 0.1 dB as the main window's readout shows it, not the whole dB the record will keep.
     m_live.average[i] = isMeasured(pass.average[i])
                             ? int16_t(readoutAverageTenths(*m_readings.store().entry(step), true))
-                            : 0;
+                            : int16_t{0};
     emit readingArrived(step);
 }
 

@@ -115,7 +115,7 @@ std::optional<PortHolder> lockFileHolder(const QString &portName)
         names.append(serialLockFileName(device));
     for (const QString &directory : lockDirectories()) {
         for (const QString &name : std::as_const(names)) {
-            const std::optional<PortHolder> holder =
+            std::optional<PortHolder> holder =
                 parseSerialLock(lockFileContents(QDir(directory).filePath(name)));
             if (holder && isRunning(holder->processId))
                 return holder;

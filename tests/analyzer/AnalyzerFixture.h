@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recordings/ScanRecord.h"
+#include "recordings/Waterfall.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -42,6 +43,22 @@ inline ScanRecord variedPass(int n)
         record.AverageLevels[size_t(step)] = measured(last) ? uint8_t(last + 1) : last;
     }
     return record;
+}
+
+// Passes first-last of the varied scan added to a waterfall, as the window's reading adds them.
+inline void addVariedPasses(Waterfall &waterfall, int first, int last)
+{
+    for (int n = first; n <= last; ++n) {
+        const ScanRecord record = variedPass(n);
+        waterfall.add(record, {n, parseWallClock(record.PassTime)});
+    }
+}
+
+inline Waterfall variedWaterfall(int passes)
+{
+    Waterfall waterfall(nullptr, {});
+    addVariedPasses(waterfall, 1, passes);
+    return waterfall;
 }
 
 inline bool writePasses(QIODevice &device, int first, int last)

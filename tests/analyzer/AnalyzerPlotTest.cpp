@@ -192,11 +192,7 @@ private slots:
 
     void aClickOnTheWaterfallAsksForTheRowsFirstPass()
     {
-        Waterfall waterfall(nullptr, {});
-        for (int n = 1; n <= 3000; ++n) {
-            const ScanRecord record = AnalyzerFixture::variedPass(n);
-            waterfall.add(record, {n, parseWallClock(record.PassTime)});
-        }
+        const Waterfall waterfall = AnalyzerFixture::variedWaterfall(3000);
         const qint64 frames = m_plot->framesPainted();
         m_plot->setWaterfall(&waterfall);
         QVERIFY(waitUntil([&] { return m_plot->framesPainted() > frames && !m_plot->framePending(); }));
@@ -223,11 +219,7 @@ private slots:
     void aWaterfallFillsItsAreaAtAnyLength()
     {
         QFETCH(int, passes);
-        Waterfall waterfall(nullptr, {});
-        for (int n = 1; n <= passes; ++n) {
-            const ScanRecord record = AnalyzerFixture::variedPass(n);
-            waterfall.add(record, {n, parseWallClock(record.PassTime)});
-        }
+        const Waterfall waterfall = AnalyzerFixture::variedWaterfall(passes);
         m_plot->setWaterfall(&waterfall);
         QVERIFY(waitUntil([&] { return !m_plot->framePending(); }));
         const WaterfallImage &image = m_plot->waterfallImage();
@@ -242,6 +234,45 @@ private slots:
         QVERIFY(image.image().pixel(x, height - 1) != Background.rgb());
         QCOMPARE(m_plot->passAtY(m_plot->scene().layout.waterfall.bottom()),
                  waterfall.row(image.rowAtLine(height - 1)).firstPosition);
+        m_plot->setWaterfall(nullptr);
+    }
+
+    void theWaterfallsColoursSpanTheRangeGivenAndItsTimeWindowTheLastMinutes()
+    {
+        // One pass a row, every step at -60, -80 or -100 dBm, 15 s apart.
+        Waterfall waterfall(nullptr, {});
+        const QDateTime start(QDate(2027, 1, 4), QTime(12, 0, 0));
+        for (int n = 1; n <= 40; ++n) {
+            ScanRecord record;
+            record.PassTime = formatPassTime(start.addSecs(15 * n));
+            for (int step = 0; step < ScanRecord::StepCount; ++step)
+                record.LastLevels[size_t(step)] = uint8_t(step < 64 ? 60 : step < 128 ? 80 : 100);
+            waterfall.add(record, {n, parseWallClock(record.PassTime)});
+        }
+        m_plot->setWaterfall(&waterfall);
+        m_plot->setWaterfallColours(-60, -100);
+        QVERIFY(waitUntil([&] { return !m_plot->framePending(); }));
+        const WaterfallImage &image = m_plot->waterfallImage();
+        auto colourAt = [&](int step) {
+            const int x =
+                int(std::lround(m_plot->scene().xOfStep(step))) - m_plot->scene().layout.spectrum.left();
+            return image.image().pixel(x, image.image().height() / 2);
+        };
+        // The ends of the range take the ends of the report's colours.
+        QCOMPARE(colourAt(20), WaterfallColours::level(WaterfallColours::StrongestDbm));
+        QCOMPARE(colourAt(96), WaterfallColours::level(-80));
+        QCOMPARE(colourAt(150), WaterfallColours::level(WaterfallColours::WeakestDbm));
+        // With an offset of +10 dB the range is of the levels shown: -80 shows as -70, three
+        // quarters up the range.
+        m_plot->setLevelOffset(10);
+        QVERIFY(waitUntil([&] { return !m_plot->framePending(); }));
+        QCOMPARE(colourAt(96), WaterfallColours::level(-60));
+
+        m_plot->setWaterfallMinutes(5);
+        QVERIFY(waitUntil([&] { return image.firstRow() == 19; }));
+        QCOMPARE(m_plot->passAtY(m_plot->scene().layout.waterfall.top()), qint64(20));
+        m_plot->setWaterfallMinutes(0);
+        QVERIFY(waitUntil([&] { return image.firstRow() == 0; }));
         m_plot->setWaterfall(nullptr);
     }
 
@@ -268,10 +299,7 @@ private slots:
     void aPassJoiningTheLastRowPaintsOnlyItsLinesAndANewRowAllOfThem()
     {
         Waterfall waterfall(nullptr, {});
-        auto add = [&waterfall](int n) {
-            const ScanRecord record = AnalyzerFixture::variedPass(n);
-            waterfall.add(record, {n, parseWallClock(record.PassTime)});
-        };
+        auto add = [&waterfall](int n) { AnalyzerFixture::addVariedPasses(waterfall, n, n); };
         // Two passes a row, the last row holding one.
         for (int n = 1; n <= 1027; ++n)
             add(n);

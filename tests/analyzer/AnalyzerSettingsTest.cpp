@@ -32,7 +32,23 @@ AnalyzerSettings changed()
     settings.markers.marker[0] = {true, 96, MarkerTracking::StrongestLast, false};
     settings.markers.marker[2] = {true, 0, MarkerTracking::Off, true};
     settings.markers.marker[3] = {true, 191, MarkerTracking::StrongestPeak, false};
+    settings.markers.marker[2].noise = true;
     settings.markers.selected = 3;
+    settings.levelAxis = LevelAxisMode::Typed;
+    settings.levelTopDbm = -30;
+    settings.levelBottomDbm = -110;
+    settings.levelOffsetTenths = -25;
+    settings.waterfallAuto = true;
+    settings.waterfallStrongestDbm = -50;
+    settings.waterfallWeakestDbm = -115;
+    settings.waterfallMinutes = 30;
+    settings.peakAboveFloorDb = 12;
+    settings.peakProminenceDb = 5;
+    settings.peakDecayTenths = 25;
+    settings.averageMode = 2;
+    settings.averagePasses = 50;
+    settings.changeThresholdDb = 8;
+    settings.tab = 3;
     return settings;
 }
 
@@ -62,6 +78,7 @@ private slots:
         QCOMPARE(read.peaksOfPeakTrace, written.peaksOfPeakTrace);
         QCOMPARE(read.thresholdDbm, written.thresholdDbm);
         QCOMPARE(read.markers, written.markers);
+        QCOMPARE(read, written);
     }
 
     void anEmptyProfileGivesTheDefaults()
@@ -107,6 +124,24 @@ private slots:
                                            << "5";
         QTest::newRow("plus sign") << "Threshold"
                                    << "+90";
+        QTest::newRow("level axis 3") << "LevelAxis"
+                                      << "3";
+        QTest::newRow("level top below the bottom") << "LevelTop"
+                                                    << "-130";
+        QTest::newRow("offset past 99.9 dB") << "LevelOffset"
+                                             << "1000";
+        QTest::newRow("colours upside down") << "WaterfallStrongest"
+                                             << "-125";
+        QTest::newRow("a negative time window") << "WaterfallMinutes"
+                                                << "-5";
+        QTest::newRow("average mode 3") << "AverageMode"
+                                        << "3";
+        QTest::newRow("average of no passes") << "AveragePasses"
+                                              << "0";
+        QTest::newRow("a negative decay") << "PeakDecay"
+                                          << "-10";
+        QTest::newRow("no change threshold") << "ChangeThreshold"
+                                             << "0";
     }
 
     void nonsenseFallsBackToTheDefault()
@@ -140,8 +175,10 @@ private slots:
             QCOMPARE(read.thresholdDbm, defaults.thresholdDbm);
         else if (key == QLatin1String("SelectedMarker"))
             QCOMPARE(read.markers.selected, defaults.markers.selected);
-        else
+        else if (QStringList{"Left", "Top", "Width", "Height"}.contains(key))
             QVERIFY(read.geometry.isNull());
+        else
+            QCOMPARE(read, good);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "analyzer/AnalyzerWindow.h"
 #include "analyzer/ElidedLabel.h"
 #include "analyzer/MinHold.h"
+#include "analyzer/TraceCsv.h"
 #include "recordings/RecordingReader.h"
 #include "recordings/RecordingRun.h"
 
@@ -14,6 +15,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,6 +190,28 @@ private slots:
             QGuiApplication::clipboard()->text().startsWith(QStringLiteral("mhz,dbm,group,time\r\n906.4")));
     }
 
+    void onlyPeaksStandingAboveTheFloorAreListed()
+    {
+        // The floor at -107 dBm with bumps of 2-5 dB, and the three carriers.
+        for (int step = 32; step < 160; ++step) {
+            const uint8_t level = step == 53    ? 72
+                                  : step == 96  ? 58
+                                  : step == 129 ? 80
+                                                : uint8_t(107 - (step * 7) % 6);
+            m_source->read(step, level);
+        }
+        auto *peaks = tableOnShow("tblPeaks");
+        QVERIFY(waitUntil([&] { return column(peaks, 1) == (QStringList{"915.0", "906.4", "921.6"}); }));
+        // With no threshold the bumps of the floor count too.
+        child<QSpinBox>("udPeakAboveFloor")->setValue(0);
+        child<QSpinBox>("udPeakProminence")->setValue(1);
+        QVERIFY(waitUntil([&] { return peaks->rowCount() == PeakTableRows; }));
+        child<QSpinBox>("udPeakAboveFloor")->setValue(25);
+        QVERIFY(waitUntil([&] { return column(peaks, 1) == (QStringList{"915.0", "906.4"}); }));
+        QCOMPARE(m_window->settings().peakAboveFloorDb, 25);
+        QCOMPARE(m_window->settings().peakProminenceDb, 1);
+    }
+
     void aRecordingGivesTheWaterfallTheChannelGroupsAndTheMinHoldOfAPass()
     {
         openRecording("scan.dat", 3000);
@@ -328,7 +353,17 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("view.png"));
         QVERIFY(m_window->savePicture(path));
         const QImage saved(path);
-        QCOMPARE(saved.size(), m_window->plot()->size());
+        const QSize plot = m_window->plot()->size();
+        QCOMPARE(saved.width(), plot.width());
+        // The plot beneath a caption that says what it shows, with the legend of its traces.
+        const int caption = saved.height() - plot.height();
+        QVERIFY(caption >= 2 * QFontMetrics(m_window->font()).height());
+        QCOMPARE(saved.copy(0, caption, plot.width(), plot.height()), m_window->plot()->grab().toImage());
+        int lastColoured = 0;
+        for (int y = 0; y < caption; ++y)
+            for (int x = 0; x < saved.width(); ++x)
+                lastColoured += saved.pixelColor(x, y) == m_source->palette.last;
+        QVERIFY(lastColoured > 0);
         QVERIFY(!m_window->savePicture(m_dir.filePath(QStringLiteral("no/such/dir/view.png"))));
         QVERIFY(status().contains(QStringLiteral("was not saved")));
         QVERIFY(m_window->savePicture(path));  // replaces it, and the complaint goes
@@ -339,11 +374,22 @@ private slots:
         QVERIFY(QFile::link(path, link));
         QVERIFY(m_window->savePicture(link));
         QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(QImage(path).size(), m_window->plot()->size());
+        QCOMPARE(QImage(path).size(), saved.size());
         QVERIFY(!m_window->savePicture(m_dir.path()));
 
         child<QPushButton>("cmdCopyPicture")->click();
-        QCOMPARE(QGuiApplication::clipboard()->image().size(), m_window->plot()->size());
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), saved.size());
+
+        // The save proposes a name of the time.
+        child<QPushButton>("cmdSavePicture")->click();
+        auto *dialog = m_window->findChild<QFileDialog *>();
+        QVERIFY(dialog);
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("/SpectrumScope-\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.png$"))
+                     .match(dialog->selectedFiles().value(0))
+                     .hasMatch(),
+                 qPrintable(dialog->selectedFiles().value(0)));
+        dialog->reject();
     }
 
     void rangesAreTypedAndChecked()
@@ -410,6 +456,48 @@ private slots:
         QVERIFY2(std::abs(pixelsOff) < 0.5, qPrintable(QString::number(pixelsOff)));
     }
 
+    void aMarkerStepsFromPeakToPeakAndReadsTheFloorAsANoiseMarker()
+    {
+        scanThreeCarriers(*m_source);
+        QVERIFY(waitUntil([&] { return m_window->plot()->traces().last[129] == 66; }));
+        Markers markers;
+        markers.marker[0] = {true, 40, MarkerTracking::Off, false};
+        m_window->plot()->setMarkers(markers);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        auto *table = tableOnShow("tblMarkers");
+        table->setFocus();
+        auto step = [&] { return m_window->plot()->markers().marker[0].step; };
+        // 906.4, 915.0 and 921.6 MHz in band order, then no further.
+        QList<int> steps;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(table, Qt::Key_BracketRight);
+            steps << step();
+        }
+        QCOMPARE(steps, (QList<int>{53, 96, 129, 129}));
+        child<QPushButton>("cmdPeakLeft")->click();
+        QCOMPARE(step(), 96);
+        child<QPushButton>("cmdPeakLeft")->click();
+        QCOMPARE(step(), 53);
+        QTest::keyClick(table, Qt::Key_P);
+        QCOMPARE(step(), 96);
+        child<QPushButton>("cmdPeakRight")->click();
+        child<QPushButton>("cmdStrongestPeak")->click();
+        QCOMPARE(step(), 96);
+
+        // A noise marker stands on the floor around its step.
+        child<QCheckBox>("chkMarkerNoise")->click();
+        QVERIFY(m_window->plot()->markers().marker[0].noise);
+        QCOMPARE(markerLevel(m_window->plot()->markers().marker[0], m_window->plot()->traces()),
+                 std::optional<int>(-100));
+        QVERIFY(waitUntil([&] { return table->item(0, 0)->text().contains(QStringLiteral("noise")); }));
+        QCOMPARE(table->item(0, 6)->text(), QStringLiteral("-100"));
+        QCOMPARE(markerSummary(m_window->plot()->markers(), 0, m_window->plot()->traces(),
+                               m_window->plot()->view()),
+                 QStringLiteral("M1 915.0 MHz floor -100 dBm"));
+        QVERIFY(m_window->settings().markers.marker[0].noise);
+    }
+
     void theMarkerControlsEditTheMarkers()
     {
         auto *choice = child<QComboBox>("cboMarker");
@@ -424,7 +512,7 @@ private slots:
         tracking->setCurrentIndex(2);
         emit tracking->activated(2);
         QCOMPARE(m_window->plot()->markers().marker[1].tracking, MarkerTracking::StrongestPeak);
-        QCOMPARE(child<QTableWidget>("tblMarkers")->item(1, 7)->text(), QStringLiteral("in view"));
+        QCOMPARE(child<QTableWidget>("tblMarkers")->item(1, 8)->text(), QStringLiteral("in view"));
     }
 
     void theAverageIsTheScansToATenthAndAPassLookedBackAtItsRecords()
@@ -502,6 +590,262 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QCOMPARE(m_window->geometry(), kept);
+    }
+
+    void theLevelOffsetGoesIntoEveryFigureShownAndTheAxisFollowsItsMode()
+    {
+        scanThreeCarriers(*m_source);
+        Markers markers;
+        markers.marker[0] = {true, 96, MarkerTracking::Off, false};
+        m_window->plot()->setMarkers(markers);
+        auto *offset = child<QDoubleSpinBox>("udLevelOffset");
+        offset->setValue(2.5);
+        // The marker table, the peaks, the axis and the picture carry it.
+        auto *table = tableOnShow("tblMarkers");
+        QVERIFY(waitUntil([&] { return table->item(0, 2)->text() == QStringLiteral("-52.5"); }));
+        auto *peaks = tableOnShow("tblPeaks");
+        QVERIFY(waitUntil(
+            [&] { return peaks->rowCount() > 0 && peaks->item(0, 2)->text() == QStringLiteral("-52.5"); }));
+        const PlotScene &scene = m_window->plot()->scene();
+        QCOMPARE(scene.levelOffsetDb, 2.5);
+        QCOMPARE(std::pair(scene.topDbm, scene.bottomDbm), std::pair(-37, -117));  // the main window's, moved
+        const QImage picture = m_window->picture();
+        QVERIFY(picture.height() > m_window->plot()->height());
+
+        auto *axis = child<QComboBox>("cboLevelAxis");
+        axis->setCurrentIndex(int(LevelAxisMode::Auto));
+        emit axis->activated(int(LevelAxisMode::Auto));
+        // From 10 dB below the floor (-97.5) to 5 dB above the strongest (-52.5), in whole tens.
+        QCOMPARE(std::pair(scene.topDbm, scene.bottomDbm), std::pair(-40, -110));
+        axis->setCurrentIndex(int(LevelAxisMode::Typed));
+        emit axis->activated(int(LevelAxisMode::Typed));
+        child<QSpinBox>("udLevelTop")->setValue(-20);
+        child<QSpinBox>("udLevelBottom")->setValue(-130);
+        QCOMPARE(std::pair(scene.topDbm, scene.bottomDbm), std::pair(-20, -130));
+
+        const AnalyzerSettings kept = m_window->settings();
+        QCOMPARE(kept.levelOffsetTenths, 25);
+        QCOMPARE(kept.levelAxis, LevelAxisMode::Typed);
+        QCOMPARE(std::pair(kept.levelTopDbm, kept.levelBottomDbm), std::pair(-20, -130));
+    }
+
+    void theWaterfallsColoursFollowTheTracesAndItsTimeWindowAScan()
+    {
+        auto *colours = child<QComboBox>("cboWaterfallColours");
+        colours->setCurrentIndex(1);
+        emit colours->activated(1);
+        scanThreeCarriers(*m_source);
+        const PlotScene &scene = m_window->plot()->scene();
+        // From the floor (-100) to the strongest carrier (-55), in fives.
+        QVERIFY(waitUntil([&] { return scene.waterfallTopDbm == -55 && scene.waterfallBottomDbm == -100; }));
+
+        openRecording("survey.dat", 40);
+        auto *time = child<QComboBox>("cboWaterfallTime");
+        time->setCurrentIndex(1);
+        emit time->activated(1);
+        child<QSpinBox>("udWaterfallMinutes")->setValue(5);
+        const WaterfallImage &image = m_window->plot()->waterfallImage();
+        // A saved recording shows whole; one a scan is adding to, its last five minutes.
+        QVERIFY(waitUntil([&] { return image.rowCount() == 40; }));
+        QCOMPARE(image.firstRow(), 0);
+        emit m_source->passCompleted(40);
+        QVERIFY(waitUntil([&] { return image.firstRow() == 19; }));
+        emit m_source->recordingOpened(m_source->path);
+        QVERIFY(waitUntil([&] { return image.firstRow() == 0 && image.rowCount() == 40; }));
+        QCOMPARE(m_window->settings().waterfallMinutes, 5);
+        QVERIFY(m_window->settings().waterfallAuto);
+    }
+
+    void theAnalyzersOwnTraceModesMakeItsPeakAndAverage()
+    {
+        AnalyzerPlot *plot = m_window->plot();
+        auto *average = child<QComboBox>("cboAverageMode");
+        average->setCurrentIndex(1);
+        emit average->activated(1);
+        child<QSpinBox>("udAveragePasses")->setValue(2);
+        // Three passes at 915.0 MHz: -60, -70, -80; the last two average to -75.
+        for (const int level : {60, 70, 80}) {
+            m_source->read(96, uint8_t(level));
+            emit m_source->passCompleted(1);
+        }
+        QVERIFY(waitUntil([&] { return plot->traces().average[96] == 750; }));
+        QCOMPARE(plot->traces().averageSource, AverageSource::Analyzer);
+        QVERIFY(plot->scene().notes.isEmpty());  // the average is not drawn
+        child<QCheckBox>("chkShowAverage")->setChecked(true);
+        QCOMPARE(plot->scene().notes, QStringList{"Average: average of the last 2 passes"});
+        QVERIFY(m_window->picture().height() > plot->height());
+
+        // A max hold falling 20 dB a second from a -55 dBm reading while the level is -90.
+        auto *peak = child<QComboBox>("cboPeakMode");
+        peak->setCurrentIndex(1);
+        emit peak->activated(1);
+        child<QDoubleSpinBox>("udPeakDecay")->setValue(20);
+        m_source->read(96, 55);
+        QVERIFY(waitUntil([&] { return plot->traces().peak[96] == 55; }));
+        QVERIFY(waitUntil([&] {
+            m_source->read(96, 90);
+            return plot->traces().peak[96] > 60;
+        }));
+        // The source's own peak stays where the scan has it.
+        QCOMPARE(m_source->levels.peak[96], uint8_t(55));
+        const AnalyzerSettings kept = m_window->settings();
+        QCOMPARE(kept.peakDecayTenths, 200);
+        QCOMPARE(kept.averageMode, 1);
+        QCOMPARE(kept.averagePasses, 2);
+
+        // A pass looked back at shows its record's traces.
+        m_source->show(1);
+        QVERIFY(waitUntil([&] { return plot->traces().averageSource == AverageSource::Record; }));
+        QCOMPARE(plot->traces().peak[96], uint8_t(55));
+    }
+
+    void aReferenceWithoutACarrierListsItInChanges()
+    {
+        // A survey of the three carriers' band without the one at 921.6 MHz.
+        QByteArray survey;
+        for (int n = 1; n <= 30; ++n) {
+            ScanRecord record;
+            record.PassNumber = n;
+            for (int step = 0; step < ScanRecord::StepCount; ++step)
+                record.LastLevels[size_t(step)] = record.PeakLevels[size_t(step)] =
+                    record.AverageLevels[size_t(step)] = step < 32 || step >= 160 ? OutsideLimitsMarker
+                                                         : step == 53             ? 62
+                                                         : step == 96             ? 55
+                                                                                  : 100;
+            survey += encodeScanRecord(record);
+        }
+        const QString path = m_dir.filePath(QStringLiteral("reference.dat"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(survey) == survey.size());
+        file.close();
+
+        scanThreeCarriers(*m_source);
+        auto *changes = tableOnShow("tblChanges");
+        m_window->loadReference(path);
+        QVERIFY(waitUntil([&] { return changes->rowCount() > 0; }));
+        QCOMPARE(column(changes, 0), QStringList{"921.6"});
+        QCOMPARE(column(changes, 2), QStringList{"-100"});
+        QCOMPARE(column(changes, 3), QStringList{"-66"});
+        QCOMPARE(column(changes, 4), QStringList{"+34"});
+        QVERIFY(child<ElidedLabel>("lblReference")->fullText().contains(QStringLiteral("30 passes")));
+        AnalyzerPlot *plot = m_window->plot();
+        QVERIFY(plot->traceSwitches().reference);
+        QCOMPARE(plot->traces().reference[129], uint8_t(100));
+
+        // The difference view: the last levels less the reference, on an axis in dB.
+        child<QCheckBox>("chkDifferenceView")->setChecked(true);
+        QVERIFY(plot->scene().difference);
+        QVERIFY(plot->scene().topDbm >= 40 && plot->scene().bottomDbm <= -20);
+        child<QPushButton>("cmdForgetReference")->click();
+        QVERIFY(!plot->scene().difference && !plot->traceSwitches().reference);
+        QCOMPARE(changes->rowCount(), 0);
+
+        // What is no recording says so and leaves the window as it was.
+        m_window->loadReference(m_dir.path());
+        QVERIFY(waitUntil([&] {
+            return child<ElidedLabel>("lblReference")
+                ->fullText()
+                .contains(QStringLiteral("cannot be a reference"));
+        }));
+    }
+
+    void theTraceCsvReadsBackAsTheTracesShown()
+    {
+        child<QDoubleSpinBox>("udLevelOffset")->setValue(-1.5);
+        for (QCheckBox *box : {child<QCheckBox>("chkShowAverage"), child<QCheckBox>("chkShowMin")})
+            box->setChecked(true);
+        scanThreeCarriers(*m_source);
+        m_source->levels.average[96] = 583;  // the scan's average to the tenth
+        emit m_source->readingArrived(96);
+        AnalyzerPlot *plot = m_window->plot();
+        plot->setView({902.2, 927.6});
+        QVERIFY(waitUntil([&] { return plot->traces().average[96] == 583; }));
+        tableOnShow("tblMarkers");  // any tab: the export is of the plot
+        child<QPushButton>("cmdCopyTraces")->click();
+        QString error;
+        const auto table = parseTraceCsv(QGuiApplication::clipboard()->text().toUtf8(), &error);
+        QVERIFY2(table, qPrintable(error));
+        QCOMPARE(table->levelOffsetDb, -1.5);
+        QCOMPARE(table->steps, (StepRange{32, 159}));
+        const AnalyzerTraces &traces = plot->traces();
+        using Kind = TraceColumn::Kind;
+        const std::pair<Kind, ShownLevels> shown[] = {{Kind::Last, shownLevels(traces.last, -1.5)},
+                                                      {Kind::Peak, shownLevels(traces.peak, -1.5)},
+                                                      {Kind::Average, shownLevels(traces.average, -1.5)},
+                                                      {Kind::Min, shownLevels(traces.min, -1.5)}};
+        QCOMPARE(table->columns.size(), size_t(4));
+        for (size_t c = 0; c < table->columns.size(); ++c) {
+            QCOMPARE(table->columns[c].kind, shown[c].first);
+            for (int step = 32; step <= 159; ++step)
+                QCOMPARE(table->columns[c].values[size_t(step)], shown[c].second[size_t(step)]);
+        }
+        QCOMPARE(*table->columns[2].values[96], -59.8);
+
+        // Saved, the same text; where it cannot be written, the status line says so.
+        const QString path = m_dir.filePath(QStringLiteral("traces.csv"));
+        QVERIFY(m_window->saveTraces(path));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), QGuiApplication::clipboard()->text());
+        QVERIFY(!m_window->saveTraces(m_dir.filePath(QStringLiteral("no/such/traces.csv"))));
+        QVERIFY(status().contains(QStringLiteral("traces were not saved")));
+        // Through a link, to the file it names.
+        const QString link = m_dir.filePath(QStringLiteral("link.csv"));
+        QVERIFY(QFile::link(path, link));
+        QFile::remove(path);
+        QVERIFY(m_window->saveTraces(link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(path).size(), QGuiApplication::clipboard()->text().toUtf8().size());
+        QVERIFY(!status().contains(QStringLiteral("not saved")));
+    }
+
+    void channelPowerIsTheSumOverTheExportedSteps_data()
+    {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<int>("powerColumn");
+        QTest::addColumn<int>("csvColumn");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::newRow("Grp 2, last") << "Grp 2" << 4 << 0 << 48 << 63;
+        QTest::newRow("Grp 5, peak") << "Grp 5" << 5 << 1 << 96 << 111;
+        QTest::newRow("Grp 8, average") << "Grp 8" << 6 << 2 << 144 << 159;
+        QTest::newRow("markers 1-2, last") << "Markers 1-2" << 4 << 0 << 53 << 129;
+        QTest::newRow("markers 1-2, average") << "Markers 1-2" << 6 << 2 << 53 << 129;
+        QTest::newRow("the span, peak") << "Span shown" << 5 << 1 << 32 << 159;
+    }
+
+    void channelPowerIsTheSumOverTheExportedSteps()
+    {
+        QFETCH(QString, range);
+        QFETCH(int, powerColumn);
+        QFETCH(int, csvColumn);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        child<QDoubleSpinBox>("udLevelOffset")->setValue(2.5);
+        child<QCheckBox>("chkShowAverage")->setChecked(true);
+        scanThreeCarriers(*m_source);
+        for (int step = 140; step < 150; ++step)
+            m_source->levels.average[size_t(step)] = int16_t(1000 - step);  // tenths to sum
+        emit m_source->readingArrived(140);
+        Markers markers;
+        markers.marker[0] = {true, 129, MarkerTracking::Off, false};
+        markers.marker[1] = {true, 53, MarkerTracking::Off, false};
+        m_window->plot()->setMarkers(markers);
+        m_window->plot()->setView({902.2, 927.6});
+        QVERIFY(waitUntil([&] { return m_window->plot()->traces().average[145] == 855; }));
+        auto *power = tableOnShow("tblPower");
+        QVERIFY(waitUntil([&] { return column(power, 0).contains(range); }));
+
+        child<QPushButton>("cmdCopyTraces")->click();
+        const auto table = parseTraceCsv(QGuiApplication::clipboard()->text().toUtf8());
+        QVERIFY(table);
+        double milliwatts = 0;
+        for (int step = first; step <= last; ++step)
+            if (const auto dbm = table->columns[size_t(csvColumn)].values[size_t(step)])
+                milliwatts += std::pow(10.0, *dbm / 10);
+        const QString byHand = QString::number(10 * std::log10(milliwatts), 'f', 1);
+        const int row = int(column(power, 0).indexOf(range));
+        QCOMPARE(power->item(row, powerColumn)->text(), byHand);
     }
 
     void itsSettingsGoAndComeBack()

@@ -147,12 +147,29 @@ private slots:
         QFETCH(int, steps);
         QFETCH(QByteArray, text);
         const ChannelPower power = ::channelPower(levels, range);
+        // A trace kept to the tenth sums alike.
+        const ChannelPower ofTenths = ::channelPower(tenthsOfLevels(levels), range);
+        QCOMPARE(ofTenths.steps, power.steps);
+        QCOMPARE(ofTenths.dbm.has_value(), power.dbm.has_value());
+        if (power.dbm)
+            QVERIFY(std::abs(*ofTenths.dbm - *power.dbm) < 1e-9);
         QCOMPARE(power.steps, steps);
         QCOMPARE(power.dbm.has_value(), steps > 0);
         if (power.dbm) {
             QVERIFY2(std::abs(*power.dbm - dbm) < 1e-7, QByteArray::number(*power.dbm, 'f', 8));
             QCOMPARE(powerDbmText(*power.dbm), text);
         }
+    }
+
+    void channelPowerOfAnAverageToTheTenth()
+    {
+        StepTenths average{};
+        average[50] = 578;
+        average[51] = 582;
+        // 10 log10(10^-5.78 + 10^-5.82 mW)
+        const ChannelPower power = ::channelPower(average, {50, 52});
+        QCOMPARE(power.steps, 2);
+        QVERIFY(std::abs(*power.dbm - -54.98510) < 1e-4);
     }
 
     // The change list: steps where the last trace rose above the reference's 90th percentile by

@@ -1,4 +1,5 @@
 #include "RadioSimProcess.h"
+#include "ToolRun.h"
 
 #include "analyzer/ChangeList.h"
 #include "analyzer/Measurements.h"
@@ -7,14 +8,10 @@
 #include "recordings/RecordingReader.h"
 #include "recordings/ReportText.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-constexpr int ToolMs = 60000;
 
 // The demo's radio: three carriers over a noise floor of -110 dBm, 3 dB of jitter on every level.
 QStringList demoRadio(const QString &thirdCarrier = QStringLiteral("921.6:-80"), int seed = 7)
@@ -36,19 +33,7 @@ int stepOf(double mhz)
 // recording's path, or empty.
 QString survey(const QTemporaryDir &dir, const QString &name, const QStringList &radioOptions, int passes)
 {
-    RadioSimProcess radio;
-    if (!radio.start(radioOptions))
-        return {};
-    const QString data = dir.filePath(name);
-    QProcess recorder;
-    recorder.setProcessChannelMode(QProcess::ForwardedChannels);
-    recorder.start(QStringLiteral(RECORDER_PATH),
-                   {QStringLiteral("--device"), radio.devicePath(), QStringLiteral("--data"), data,
-                    QStringLiteral("--passes"), QString::number(passes), QStringLiteral("--quiet")});
-    if (!recorder.waitForFinished(ToolMs) || recorder.exitCode() != 0)
-        return {};
-    const QStringList saved = QDir(data).entryList({QStringLiteral("2*.dat")}, QDir::Files);
-    return saved.size() == 1 ? QDir(data).filePath(saved.front()) : QString();
+    return recordedSurvey(QStringLiteral(RECORDER_PATH), dir.filePath(name), radioOptions, passes);
 }
 
 ScanRecord lastPassOf(const QString &path)
@@ -61,11 +46,7 @@ ScanRecord lastPassOf(const QString &path)
 
 QByteArray report(const QStringList &arguments)
 {
-    QProcess tool;
-    tool.start(QStringLiteral(REPORT_TOOL_PATH), arguments);
-    if (!tool.waitForFinished(ToolMs) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return "failed: " + tool.readAllStandardError();
-    return tool.readAllStandardOutput();
+    return toolOutput(QStringLiteral(REPORT_TOOL_PATH), arguments);
 }
 
 }  // namespace
@@ -108,7 +89,7 @@ private slots:
              {std::pair{"last", &pass.LastLevels}, {"peak", &pass.PeakLevels}}) {
             std::vector<PeakRow> rows;
             for (const Peak &peak : findPeaks(*levels))
-                rows.push_back({peak.step, -int(peak.level), {}});
+                rows.push_back({peak.step, -double(peak.level), {}});
             // The times are the pass's or where the peak was reached, which the tool adds.
             const auto withoutTimes = [](const QByteArray &csv) {
                 QList<QByteArray> lines = csv.split('\n');

@@ -9,12 +9,7 @@ namespace {
 
 Waterfall waterfallOf(int passes)
 {
-    Waterfall waterfall(nullptr, WaterfallOptions{});
-    for (int n = 1; n <= passes; ++n) {
-        const ScanRecord record = AnalyzerFixture::variedPass(n);
-        waterfall.add(record, {n, parseWallClock(record.PassTime)});
-    }
-    return waterfall;
+    return AnalyzerFixture::variedWaterfall(passes);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The analyzer window beside the real main window, both on one scan of the simulated radio.
 #include "ScanningWindow.h"
+#include "ToolRun.h"
 #include "WaitUntil.h"
 
 #include "analyzer/AnalyzerPlot.h"
@@ -10,6 +11,10 @@
 #include <spanbar/ScrollLong.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -54,6 +59,32 @@ int yOfPass(AnalyzerPlot *plot, qint64 pass)
         if (plot->passAtY(y) == pass)
             return y;
     return -1;
+}
+
+// The demo's carriers as the window's radio has them, beside its own two: 921.6 MHz, and the
+// jitter that makes a noise floor of bumps.
+const QStringList DemoRadio{QStringLiteral("--signal"), QStringLiteral("921.6:-80"),
+                            QStringLiteral("--jitter"), QStringLiteral("3"),
+                            QStringLiteral("--seed"),   QStringLiteral("7")};
+
+QByteArray report(const QStringList &arguments)
+{
+    return toolOutput(QStringLiteral(REPORT_TOOL_PATH), arguments);
+}
+
+// The rows of a peak table's CSV without their times, which differ in form.
+QList<QByteArray> withoutTimes(const QByteArray &csv)
+{
+    QList<QByteArray> lines = csv.split('\n');
+    for (QByteArray &line : lines)
+        line.truncate(line.lastIndexOf(',') + 1);
+    return lines;
+}
+
+void choose(QComboBox *box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
 }
 
 }  // namespace
@@ -133,6 +164,103 @@ private slots:
         const QString text = readoutText(96, *s.window().spectrum().entry(96), true);
         QVERIFY(
             waitUntil([&] { return text.endsWith(QStringLiteral("Ave: ") + markers->item(0, 4)->text()); }));
+    }
+
+    void theDemosCarriersMeasureAsTheReportToolMeasuresThem()
+    {
+        ScanningWindow s(DemoRadio, "\n[Analyzer]\nOpen=1\nMarker1Step=32\n");
+        QVERIFY(s.t);
+        s.window().show();
+        AnalyzerWindow *analyzer = s.window().analyzer();
+        QVERIFY(analyzer);
+        QVERIFY(QTest::qWaitForWindowExposed(analyzer));
+        QVERIFY(s.startScanning());
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() >= 5; }, 60000));
+        s.button("cmdStopTest")->click();
+        QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
+
+        // Exactly the three carriers in either trace, no bump of the floor.
+        auto *peaks = tableOnShow(analyzer, "tblPeaks");
+        auto *trace = analyzer->findChild<QComboBox *>(QStringLiteral("cboPeakTrace"));
+        const QStringList carriers{QStringLiteral("915.0"), QStringLiteral("906.4"), QStringLiteral("921.6")};
+        for (const int ofPeak : {0, 1}) {
+            choose(trace, ofPeak);
+            QVERIFY(waitUntil([&] { return firstRows(peaks, 1, 10) == carriers; }));
+        }
+        // To the next peak: through them in band order.
+        choose(trace, 0);
+        analyzer->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(analyzer));
+        QList<int> visited;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(peaks, Qt::Key_BracketRight);
+            visited << analyzer->plot()->markers().marker[0].step;
+        }
+        QCOMPARE(visited, (QList<int>{53, 96, 129}));
+
+        // Looking back at pass 3 of the saved recording: the window's peaks and power are the
+        // report tool's of the same pass.
+        QVERIFY(
+            waitUntil([&] { return waterfallRows(analyzer) == s.window().scanStatus().replayMaximum(); }));
+        const QString recording = analyzer->recording().path();
+        AnalyzerPlot *plot = analyzer->plot();
+        QVERIFY(waitUntil([&] { return yOfPass(plot, 3) >= 0; }));
+        QTest::mouseClick(plot, Qt::LeftButton, {},
+                          QPoint(plot->scene().layout.waterfall.center().x(), yOfPass(plot, 3)));
+        QVERIFY(waitUntil([&] { return plot->traces().last == recordsOf(recording)[2].LastLevels; }));
+        for (const auto &[ofPeak, name] : {std::pair{0, "last"}, std::pair{1, "peak"}}) {
+            choose(trace, ofPeak);
+            QVERIFY(waitUntil([&] { return firstRows(peaks, 1, 10) == carriers; }));
+            analyzer->findChild<QPushButton *>(QStringLiteral("cmdCopyPeaks"))->click();
+            QCOMPARE(withoutTimes(QGuiApplication::clipboard()->text().toUtf8()),
+                     withoutTimes(report({QStringLiteral("peaks"), recording, QStringLiteral("--pass"),
+                                          QStringLiteral("3"), QStringLiteral("--trace"),
+                                          QString::fromLatin1(name)})));
+        }
+        auto *power = tableOnShow(analyzer, "tblPower");
+        QVERIFY(waitUntil([&] { return firstRows(power, 0, 20).contains(QStringLiteral("Grp 5")); }));
+        const int row = int(firstRows(power, 0, 20).indexOf(QStringLiteral("Grp 5")));
+        for (const auto &[column, name] :
+             {std::pair{4, "last"}, std::pair{5, "peak"}, std::pair{6, "average"}}) {
+            const QList<QByteArray> fields =
+                report({QStringLiteral("power"), recording, QStringLiteral("--pass"), QStringLiteral("3"),
+                        QStringLiteral("--group"), QStringLiteral("Grp5"), QStringLiteral("--trace"),
+                        QString::fromLatin1(name)})
+                    .split('\n')
+                    .value(1)
+                    .trimmed()
+                    .split(',');
+            QCOMPARE(power->item(row, column)->text().toUtf8(), fields.value(7));
+            if (column == 4)  // the window's floor is the last levels'
+                QCOMPARE(power->item(row, 3)->text().toUtf8(), fields.value(8));
+        }
+    }
+
+    void aReferenceWithoutTheThirdCarrierListsItInChanges()
+    {
+        // The reference: a survey by the recorder of the radio without 921.6 MHz.
+        QTemporaryDir dir;
+        const QString reference =
+            recordedSurvey(QStringLiteral(RECORDER_PATH), dir.path(),
+                           Carriers
+                               + QStringList{QStringLiteral("--jitter"), QStringLiteral("3"),
+                                             QStringLiteral("--seed"), QStringLiteral("11")},
+                           20);
+        QVERIFY(!reference.isEmpty());
+        ScanningWindow s(DemoRadio, "\n[Analyzer]\nOpen=1\n");
+        QVERIFY(s.t);
+        s.window().show();
+        AnalyzerWindow *analyzer = s.window().analyzer();
+        QVERIFY(analyzer);
+        QVERIFY(QTest::qWaitForWindowExposed(analyzer));
+        auto *changes = tableOnShow(analyzer, "tblChanges");
+        analyzer->loadReference(reference);
+        QVERIFY(s.startScanning());
+        QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() >= 3; }, 60000));
+        QVERIFY(waitUntil([&] { return firstRows(changes, 0, 10) == QStringList{QStringLiteral("921.6")}; }));
+        s.button("cmdStopTest")->click();
+        QVERIFY(waitUntil([&] { return !s.window().scanStatus().active(); }, 60000));
+        QCOMPARE(firstRows(changes, 0, 10), QStringList{QStringLiteral("921.6")});
     }
 
     void aPassLookedBackAtIsShownInBothWindows()

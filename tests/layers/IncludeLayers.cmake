@@ -17,6 +17,7 @@ set(allowed_engine "model;platform;settings;radio;recordings;scans")
 set(allowed_analyzer "model;platform;recordings")
 set(allowed_server "model;platform;recordings")
 set(allowed_app "model;platform;settings;radio;recordings;display;scans;engine;analyzer")
+set(allowed_report "model;recordings;analyzer")
 
 file(GLOB folders RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
 set(problems "")

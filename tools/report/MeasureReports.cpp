@@ -60,14 +60,16 @@ QByteArray PeakReport::text() const
 {
     const std::vector<Peak> peaks = findPeaks(levels(), m_criteria);
     std::vector<PeakRow> rows;
+    rows.reserve(peaks.size());
     for (const Peak &peak : peaks)
-        rows.push_back({peak.step, -int(peak.level), {}});
+        rows.push_back({peak.step, -double(peak.level), {}});
     if (field() == LevelField::Last) {
         const QString time = QString::fromUtf8(passTimeText(record(), context().clock));
         for (PeakRow &row : rows)
             row.time = time;
     } else if (field() == LevelField::Peak) {
         std::vector<std::pair<int, uint8_t>> readings;
+        readings.reserve(peaks.size());
         for (const Peak &peak : peaks)
             readings.emplace_back(peak.step, peak.level);
         const std::vector<qint64> passes = m_holdIndex.passesOfReadings(m_reader, pass(), readings);
