@@ -3,8 +3,8 @@
 // of a pass.
 #include "alarms/AlarmHook.h"
 #include "alarms/AlarmWatcher.h"
-#include "alarms/EventLineAppender.h"
 #include "alarms/MaskFile.h"
+#include "recordings/EventLineAppender.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -112,7 +112,7 @@ bool measureDelays(double *appendMs, double *hookMs)
         if (events.size() != 1)
             return false;
         hookEnded = false;
-        if (!appender.append(alarmEventJson(events.front())).written)
+        if (!appender.append(alarmEventLine(events.front())).written)
             return false;
         appends.push_back(double(since.nsecsElapsed()) / 1e6);
         hook.run(alarmEventFields(events.front(), QStringLiteral("bench.dat")));

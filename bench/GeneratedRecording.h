@@ -8,8 +8,9 @@
 #include <QString>
 
 // Passes as a long scan writes them: a noise floor, a few carriers, the default span measured,
-// 15 s apart. Written in big pieces, so a week's recording takes seconds.
-inline bool writeGeneratedRecording(const QString &path, int passes)
+// `passMilliseconds` apart (the real radio's pace is about 504 ms, 1.2 million passes a week).
+// Written in big pieces, so a week's recording takes seconds.
+inline bool writeGeneratedRecording(const QString &path, int passes, qint64 passMilliseconds = 15000)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -21,7 +22,7 @@ inline bool writeGeneratedRecording(const QString &path, int passes)
         ScanRecord record;
         record.PassNumber = n;
         record.Attenuation = 0;
-        record.PassTime = formatPassTime(start.addSecs(qint64(n) * 15));
+        record.PassTime = formatPassTime(start.addMSecs(qint64(n) * passMilliseconds));
         for (int step = 0; step < ScanRecord::StepCount; ++step) {
             uint8_t level = OutsideLimitsMarker;
             if (step >= 32 && step < 160) {

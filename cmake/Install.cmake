@@ -12,13 +12,14 @@ endif()
 # tree, and so keeps its settings in the user's own directories.
 install(FILES packaging/spectrumscope.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES packaging/spectrumscope.svg DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
-# The README with what it shows and points to: the pictures, the user's manual and the documents of
-# the simulated radio and of SpanBar; the contributors' documents stay in the source tree. Both
+# The README with what it shows and points to: the pictures, the example report, the user's manual
+# and the documents of the simulated radio and of SpanBar; the contributors' documents stay in the
+# source tree. Both
 # packages carry them, so that the links of either lead somewhere.
 file(GLOB userManual CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/manual/*.md)
 function(install_user_documents docDir)
   install(FILES README.md DESTINATION ${docDir} ${ARGN})
-  install(FILES docs/screenshot.png docs/analyzer.png docs/web-view.png docs/radio-sim.md docs/spanbar.md
+  install(FILES docs/screenshot.png docs/analyzer.png docs/web-view.png docs/report-example.pdf docs/radio-sim.md docs/spanbar.md
           DESTINATION ${docDir}/docs ${ARGN})
   install(FILES ${userManual} DESTINATION ${docDir}/docs/manual ${ARGN})
 endfunction()

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(ReplyBufferFuzz ProfileFuzz RecordingReaderFuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(ReplyBufferFuzz ProfileFuzz RecordingReaderFuzz SidecarFuzz)
 
 build=build-clang
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -9,6 +9,10 @@ packages=(
   # The recorder's alarm events in the systemd journal (sd_journal_send).
   libsystemd-dev
   libgl-dev fonts-dejavu-core
+  # The checksum of a recording.
+  libssl-dev
+  # The report's test prints its HTML to PDF in a real browser and reads the PDF's text.
+  chromium poppler-utils
   # The live-scan benchmark shows the window on an X server of its own.
   xvfb
   dpkg-dev file desktop-file-utils

@@ -3,7 +3,8 @@
 #
 #   bash scripts/test.sh          the quick run before every commit: the format check, one plain
 #                                 build and every test but the soak (a short case of the crash-safety
-#                                 and write-failure tests stays in it)
+#                                 and write-failure tests stays in it; the browser tests skip where
+#                                 chromium is missing)
 #   bash scripts/test.sh --full   the whole gate that CI runs: the plain build, one with
 #                                 AddressSanitizer + UndefinedBehaviorSanitizer and one with clang 14,
 #                                 each with all its tests (the soak in the first two), the screenshot

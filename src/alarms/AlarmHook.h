@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alarms/AlarmEvent.h"
+#include "alarms/AlarmEventFields.h"
 #include "platform/ProgramTime.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "alarms/AlarmEvent.h"
 #include "alarms/LimitMask.h"
+#include "recordings/RecordingEvents.h"
 #include "recordings/ScanRecord.h"
 
 #include <array>

@@ -1,38 +1,32 @@
 #include "alarms/EventsReport.h"
 
 #include "platform/Formats.h"
+#include "recordings/SidecarFiles.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace {
-
-QByteArray textOf(const QJsonValue &value, const QRegularExpression &pattern)
-{
-    const QString text = value.toString();
-    return pattern.match(text).hasMatch() ? text.toUtf8() : QByteArray();
-}
 
 // Another kind's event: only texts that cannot be mistaken for anything else go into their own
 // columns; the rest of the object stays JSON, which a spreadsheet takes for text.
 QByteArray otherEventCsvRow(QJsonObject object)
 {
-    const QString kind = object.value(QLatin1String("kind")).toString();
-    static const QRegularExpression utcTime(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d+)?Z$"));
-    static const QRegularExpression offset(QStringLiteral("^[+-]\\d\\d:\\d\\d$"));
-    const QByteArray time = textOf(object.value(QLatin1String("time")), utcTime);
-    const QByteArray utcOffset = textOf(object.value(QLatin1String("utc_offset")), offset);
-    object.remove(QLatin1String("kind"));
-    if (!time.isEmpty())
+    const QString kind = object.take(QLatin1String("kind")).toString();
+    QByteArray time, utcOffset;
+    if (const auto utc = parseSidecarUtc(object.value(QLatin1String("time")).toString())) {
+        time = sidecarUtcText(*utc).toLatin1();
         object.remove(QLatin1String("time"));
-    if (!utcOffset.isEmpty())
+    }
+    if (const auto offset = parseUtcOffset(object.value(QLatin1String("utc_offset")).toString())) {
+        utcOffset = utcOffsetText(*offset).toLatin1();
         object.remove(QLatin1String("utc_offset"));
+    }
     const QByteArray details =
         object.isEmpty() ? QByteArray() : QJsonDocument(object).toJson(QJsonDocument::Compact);
-    return kind.toUtf8() + ',' + time + ',' + utcOffset + ",,,,,,,," + csvField(details) + "\r\n";
+    return kind.toUtf8() + ',' + time + ',' + utcOffset + ",,,,,,,," + csvField(spreadsheetText(details))
+           + "\r\n";
 }
 
 }  // namespace
@@ -41,7 +35,8 @@ QByteArray alarmEventCsvRow(const AlarmEvent &event)
 {
     QByteArray row = alarmKindName(event.kind) + ',';
     if (event.time)
-        row += utcTimeText(*event.time) + ',' + utcOffsetText(*event.time);
+        row += sidecarUtcText(*event.time).toLatin1() + ','
+               + utcOffsetText(event.time->offsetFromUtc()).toLatin1();
     else
         row += ',';
     row += ',' + Band::groupKey(event.group) + ',' + Band::stepMHzText(event.strongest.step) + ','
@@ -77,23 +72,19 @@ EventsFileResult copyEventsFile(const QString &eventsPath, QIODevice *device)
 {
     TextOutput output(device);
     output.append(EventsCsvHeader);
-    const EventsFileReading reading = readEventsFile(eventsPath, [&](const QJsonObject &object) {
-        QString problem;
-        if (const std::optional<AlarmEvent> event = alarmEventFromJson(object, &problem))
-            output.append(alarmEventCsvRow(*event));
-        else if (problem.isEmpty())
-            output.append(otherEventCsvRow(object));
-        return problem;
+    const EventsFileReading reading = readEventsFile(eventsPath, [&](const EventLine &line) {
+        const auto *alarm = line.event ? std::get_if<AlarmEvent>(&*line.event) : nullptr;
+        output.append(alarm ? alarmEventCsvRow(*alarm) : otherEventCsvRow(line.object));
     });
     EventsFileResult result;
-    result.warnings = reading.warnings;
-    if (reading.status == EventsFileReading::Status::Refused) {
-        result.error = reading.error;
-        return result;
-    }
-    if (reading.status == EventsFileReading::Status::Missing)
+    result.warnings = reading.warnings(eventsPath);
+    if (reading.file.kind == PlainFileStatus::Kind::Missing) {
         result.warnings << QStringLiteral("there is no events file %1 beside the recording")
                                .arg(QFileInfo(eventsPath).fileName());
+    } else if (!reading.file.readable()) {
+        result.error = QStringLiteral("%1: %2").arg(eventsPath, reading.file.text());
+        return result;
+    }
     result.read = true;
     result.written = output.flush();
     result.error = output.errorString();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "alarms/AlarmWatcher.h"
-#include "alarms/EventsFile.h"
+#include "recordings/EventsFile.h"
 #include "recordings/RecordingRun.h"
 #include "recordings/ReportText.h"
 
@@ -29,9 +29,9 @@ private:
     AlarmWatcher m_watcher;
 };
 
-// The events file of a recording as CSV. A missing file gives the header alone and a warning;
-// a line that is not a whole event is said and skipped; an events file that is a link or no
-// plain file, or cannot be read, is an error.
+// The events file of a recording as CSV, read by readEventsFile(). A missing file gives the
+// header alone and a warning; a damaged line is said and skipped; an events file that is a link
+// or no regular file, or cannot be read, is an error.
 struct EventsFileResult {
     bool read = false;     // false: see error
     bool written = false;  // false: see error

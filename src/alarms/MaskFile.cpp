@@ -1,16 +1,11 @@
 #include "alarms/MaskFile.h"
 
 #include "platform/Formats.h"
-#include "platform/SystemError.h"
+#include "recordings/PlainFile.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <map>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -215,38 +210,13 @@ MaskFileResult parseLimitMask(QByteArrayView contents, const QString &fileName)
 MaskFileResult readLimitMaskFile(const QString &path)
 {
     const auto failure = [&](const QString &what) { return MaskFileResult{std::nullopt, {path, 0, what}}; };
-    // Never waiting on a FIFO, never reading a device.
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0)
-        return failure(QStringLiteral("cannot be read: %1").arg(systemErrorText()));
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(descriptor);
-        return failure(QStringLiteral("is not a plain file"));
-    }
-    QByteArray contents;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const QString reason = systemErrorText();
-            ::close(descriptor);
-            return failure(QStringLiteral("cannot be read: %1").arg(reason));
-        }
-        if (got == 0)
-            break;
-        contents.append(buffer, got);
-        if (contents.size() > MaskFileLimit) {
-            ::close(descriptor);
-            return failure(
-                QStringLiteral("is larger than %1 kB, too large for a mask").arg(MaskFileLimit / 1024));
-        }
-    }
-    ::close(descriptor);
-    return parseLimitMask(contents, path);
+    const PlainFileContents file = readPlainFile(path, MaskFileLimit);
+    if (!file.status.readable())
+        return failure(file.status.text());
+    if (file.cut)
+        return failure(
+            QStringLiteral("is larger than %1 kB, too large for a mask").arg(MaskFileLimit / 1024));
+    return parseLimitMask(file.bytes, path);
 }
 
 QByteArray limitMaskText(const LimitMask &mask, const QStringList &comments)

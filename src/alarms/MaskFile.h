@@ -34,8 +34,9 @@ struct MaskFileResult {
 // of its range, K above M, and a file that watches nothing.
 MaskFileResult parseLimitMask(QByteArrayView contents, const QString &fileName);
 
-// The same of a file, which must be a plain file of at most MaskFileLimit bytes.
-constexpr qint64 MaskFileLimit = qint64(1024) * 1024;
+// The same of a file, opened as PlainFile opens it (a symbolic link is not followed), of at most
+// MaskFileLimit bytes.
+constexpr qint64 MaskFileLimit = qint64{1024} * 1024;
 MaskFileResult readLimitMaskFile(const QString &path);
 
 // The mask as parseLimitMask() reads it back equal: the rule, the points, the groups' levels,

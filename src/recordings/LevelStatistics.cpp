@@ -1,5 +1,20 @@
 #include "recordings/LevelStatistics.h"
 
+#include <algorithm>
+#include <cmath>
+
+int weakestMagnitudeAtOrAbove(double thresholdDbm)
+{
+    return int(std::clamp(std::floor(-thresholdDbm), 0.0, double(LevelHistogram::WeakestMagnitude)));
+}
+
+void LevelHistogram::merge(const LevelHistogram &other)
+{
+    for (size_t magnitude = 0; magnitude < m_counts.size(); ++magnitude)
+        m_counts[magnitude] += other.m_counts[magnitude];
+    m_samples += other.m_samples;
+}
+
 qint64 LevelHistogram::countAtOrStronger(int magnitude) const
 {
     qint64 total = 0;

@@ -26,6 +26,9 @@ public:
         }
     }
 
+    // Counts every sample of another histogram too, as a group's floor takes all its steps.
+    void merge(const LevelHistogram &other);
+
     // Takes back a level added before, so the histogram of a window of passes follows the window
     // as it slides.
     void remove(uint8_t magnitude)
@@ -53,6 +56,10 @@ private:
     std::array<qint64, WeakestMagnitude + 1> m_counts{};
     qint64 m_samples = 0;
 };
+
+// The magnitude of the weakest level at or above a threshold in dBm (-90 gives 90, -90.5 gives 90):
+// a level is at or above the threshold when its magnitude is at most this.
+int weakestMagnitudeAtOrAbove(double thresholdDbm);
 
 // What the statistics say of one step or one channel group, in dBm.
 struct LevelFigures {

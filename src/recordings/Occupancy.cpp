@@ -80,9 +80,7 @@ OccupancyReport OccupancyExport::report() const
 
 OccupancyFigures occupancyFigures(const LevelHistogram &histogram, double thresholdDbm)
 {
-    // A level at or above the threshold is a magnitude at or below its negation.
-    const int weakestAtOrAbove =
-        int(std::clamp(std::floor(-thresholdDbm), 0.0, double(LevelHistogram::WeakestMagnitude)));
+    const int weakestAtOrAbove = weakestMagnitudeAtOrAbove(thresholdDbm);
     const LevelFigures levels = levelFigures(histogram);
     OccupancyFigures result;
     result.passesMeasured = levels.samples;

@@ -40,13 +40,18 @@ QByteArray isoTime(const WallClock &clock)
     return text;
 }
 
+QByteArray spreadsheetText(QByteArrayView text)
+{
+    if (!text.isEmpty() && QByteArrayView("=+-@").contains(text.front()))
+        return '\'' + text.toByteArray();
+    return text.toByteArray();
+}
+
 QByteArray readablePassTime(QByteArrayView stored)
 {
     const QByteArrayView trimmed = stored.trimmed();
     QByteArray text;
-    text.reserve(trimmed.size() * 2 + 1);
-    if (!trimmed.isEmpty() && QByteArrayView("=+-@").contains(trimmed.front()))
-        text += '\'';
+    text.reserve(trimmed.size() * 2);
     for (const char c : trimmed) {
         const auto byte = uint8_t(c);
         if (byte < 0x20 || (byte >= 0x7f && byte < 0xa0))
@@ -58,7 +63,7 @@ QByteArray readablePassTime(QByteArrayView stored)
             text += char(0x80 | (byte & 0x3f));
         }
     }
-    return text;
+    return spreadsheetText(text);
 }
 
 QByteArray passTimeText(const ScanRecord &record, const std::optional<WallClock> &clock)

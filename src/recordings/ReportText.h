@@ -15,9 +15,12 @@ QByteArray isoWallClock(const WallClock &clock, char separator = 'T');
 QByteArray isoDate(const WallClock &clock);  // "YYYY-MM-DD"
 QByteArray isoTime(const WallClock &clock);  // "HH:MM:SS"
 
+// Text that a spreadsheet would take for a formula (a leading =, +, - or @) behind an
+// apostrophe, so that it shows as text; other text as it is.
+QByteArray spreadsheetText(QByteArrayView text);
+
 // A stored pass time that is no date, fit for a terminal or a spreadsheet: trimmed, Latin-1
-// as UTF-8, control characters as '?', and a leading character that a spreadsheet would take
-// for a formula behind an apostrophe.
+// as UTF-8, control characters as '?', and guarded as spreadsheetText() guards it.
 QByteArray readablePassTime(QByteArrayView stored);
 
 // The time of a pass as the reports print it: its ISO wall clock when it is a date, otherwise

@@ -1,6 +1,9 @@
 #include "alarms/AlarmWatcher.h"
 #include "alarms/MaskFile.h"
+#include "recordings/EventLineAppender.h"
+#include "recordings/EventsFile.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
@@ -181,6 +184,36 @@ private slots:
                 QCOMPARE(event.time, std::nullopt);
                 QCOMPARE(event.durationSeconds, std::nullopt);
             }
+        }
+    }
+
+    void theEventsFileKeepsEveryFieldOfWhatTheWatcherSaid()
+    {
+        AlarmWatcher watcher(maskOf("905.0 -95\n915.0 -85.5\n"));
+        const QDateTime start(QDate(2024, 3, 31), QTime(1, 59, 40), QTimeZone("Europe/Berlin"));
+        const QStringList passes{"910.0=-70", "910.4=-60", "", "", "Hi2=none 905.0=-40",
+                                 "905.0=-41", "",          "", ""};
+        std::vector<AlarmEvent> said;
+        for (qsizetype pass = 0; pass < passes.size(); ++pass) {
+            const std::optional<QDateTime> time =
+                pass < 5 ? std::optional(start.addSecs(10 * pass)) : std::nullopt;
+            const auto decided = watcher.addPass(passOf(passes[pass]), pass + 1, time);
+            said.insert(said.end(), decided.begin(), decided.end());
+        }
+        QCOMPARE(said.size(), size_t(4));
+
+        QTemporaryDir directory;
+        const QString path = directory.filePath(QStringLiteral("survey.events.jsonl"));
+        EventLineAppender appender(path);
+        for (const AlarmEvent &event : said)
+            QVERIFY(appender.append(alarmEventLine(event)).written);
+        const EventsReading read = readRecordingEvents(path);
+        QCOMPARE(read.problems(path), QStringList());
+        QCOMPARE(read.alarms, said);
+        for (size_t i = 0; i < said.size(); ++i) {
+            QCOMPARE(read.alarms[i].time.has_value(), said[i].time.has_value());
+            if (said[i].time)
+                QCOMPARE(read.alarms[i].time->offsetFromUtc(), said[i].time->offsetFromUtc());
         }
     }
 };

@@ -44,27 +44,6 @@ private slots:
         ::tzset();
     }
 
-    void eventsFilesLieBesideTheirRecordings_data()
-    {
-        QTest::addColumn<QString>("recording");
-        QTest::addColumn<QString>("events");
-        QTest::newRow("saved") << "/data/2024-05-01_12-00-00_-10dB.dat"
-                               << "/data/2024-05-01_12-00-00_-10dB.events.jsonl";
-        QTest::newRow("working file") << "Data/lastScan.dat"
-                                      << "Data/lastScan.events.jsonl";
-        QTest::newRow("the suffix in capitals") << "SCAN.DAT"
-                                                << "SCAN.events.jsonl";
-        QTest::newRow("no suffix") << "copy"
-                                   << "copy.events.jsonl";
-    }
-
-    void eventsFilesLieBesideTheirRecordings()
-    {
-        QFETCH(QString, recording);
-        QFETCH(QString, events);
-        QCOMPARE(eventsFilePath(recording), events);
-    }
-
     void alarmEventsOfARecordingWorkedOutAfterwards()
     {
         QBuffer recordingBytes;
@@ -88,31 +67,34 @@ private slots:
         QTemporaryDir directory;
         const QString path = directory.filePath(QStringLiteral("scan.events.jsonl"));
         QVERIFY(writeFile(
-            path,
-            "{\"kind\":\"alarm-begin\",\"time\":\"2024-05-01T10:00:05Z\",\"utc_offset\":\"+02:00\","
-            "\"group\":\"Grp3\",\"mhz\":910.0,\"dbm\":-70,\"mask_dbm\":-90,\"first_pass\":12,"
-            "\"last_pass\":13}\n"
-            "{\"kind\":\"outage\",\"time\":\"2024-05-01T10:01:00Z\",\"cause\":\"CLOSED\"}\n"
-            "\n"
-            "{\"kind\":\"note\",\"time\":\"=cmd|' /C calc'!A0\",\"text\":\"a, \\\"quoted\\\"\\nnote\"}\n"
-            "{\"kind\":\"alarm-end\",\"group\":\"Grp3\",\"dbm\":-70}\n"
-            "{\"kind\":\"=HYPERLINK(\\\"x\\\")\"}\n"
-            "{\"kind\":\"alarm-end\",\"ti\n"
-            "[1, 2]\n"
-            "{\"kind\":\"alarm-end\",\"group\":\"Grp3\",\"mhz\":910.0,\"dbm\":-70,\"mask_dbm\":-90,"
-            "\"first_pass\":12,\"last_pass\":30,\"duration_s\":90}"));
+            path, "{\"kind\":\"alarm-begin\",\"time\":\"2024-05-01T10:00:05Z\",\"utc_offset\":\"+02:00\","
+                  "\"group\":\"Grp3\",\"mhz\":910.0,\"dbm\":-70,\"mask_dbm\":-90,\"first_pass\":12,"
+                  "\"last_pass\":13}\n"
+                  "{\"kind\":\"outage\",\"time\":\"2024-05-01T10:01:00Z\",\"cause\":\"closed\"}\n"
+                  "\n"
+                  "{\"kind\":\"note\",\"time\":\"2024-05-01T10:02:00Z\",\"id\":\"n1\",\"pass\":14,"
+                  "\"text\":\"=cmd|' /C calc'!A0, \\\"quoted\\\"\\nnote\"}\n"
+                  "{\"kind\":\"alarm-end\",\"group\":\"Grp3\",\"dbm\":-70}\n"
+                  "{\"kind\":\"=HYPERLINK(\\\"x\\\")\"}\n"
+                  "{\"kind\":\"alarm-end\",\"ti\n"
+                  "[1, 2]\n"
+                  "{\"kind\":\"antenna-turned\",\"time\":\"2024-05-01T10:03:00Z\",\"degrees\":240}\n"
+                  "{\"kind\":\"alarm-end\",\"group\":\"Grp3\",\"mhz\":910.0,\"dbm\":-70,\"mask_dbm\":-90,"
+                  "\"first_pass\":12,\"last_pass\":30,\"duration_s\":90}"));
         QBuffer csv;
         QVERIFY(csv.open(QIODevice::WriteOnly));
         const EventsFileResult result = copyEventsFile(path, &csv);
         QVERIFY(result.read);
         QVERIFY(result.written);
+        // Text from the file stays inside its JSON, quoted as one cell that begins with a brace,
+        // never as a formula.
         QCOMPARE(csv.data(),
                  QByteArray(EventsCsvHeader)
                      + "alarm-begin,2024-05-01T10:00:05Z,+02:00,Grp3,910.0,-70,-90,12,13,,\r\n"
-                       "outage,2024-05-01T10:01:00Z,,,,,,,,,\"{\"\"cause\"\":\"\"CLOSED\"\"}\"\r\n"
-                       "note,,,,,,,,,,\"{\"\"text\"\":\"\"a, "
-                       "\\\"\"quoted\\\"\"\\nnote\"\",\"\"time\"\":\"\"=cmd|' /C "
-                       "calc'!A0\"\"}\"\r\n"
+                       "outage,2024-05-01T10:01:00Z,,,,,,,,,\"{\"\"cause\"\":\"\"closed\"\"}\"\r\n"
+                       "note,2024-05-01T10:02:00Z,,,,,,,,,\"{\"\"id\"\":\"\"n1\"\",\"\"pass\"\":14,"
+                       "\"\"text\"\":\"\"=cmd|' /C calc'!A0, \\\"\"quoted\\\"\"\\nnote\"\"}\"\r\n"
+                       "antenna-turned,2024-05-01T10:03:00Z,,,,,,,,,\"{\"\"degrees\"\":240}\"\r\n"
                        "alarm-end,,,Grp3,910.0,-70,-90,12,30,90,\r\n");
         QCOMPARE(result.warnings,
                  (QStringList{"scan.events.jsonl:5: alarm-end without a sound \"mhz\", skipped",
@@ -126,11 +108,11 @@ private slots:
         QTemporaryDir directory;
         const QString path = directory.filePath(QStringLiteral("scan.events.jsonl"));
         QVERIFY(writeFile(path, "{\"kind\":\"note\",\"text\":\"" + QByteArray(200'000, 'x')
-                                    + "\"}\n{\"kind\":\"note\"}\n"));
+                                    + "\"}\n{\"kind\":\"antenna-turned\"}\n"));
         QBuffer csv;
         QVERIFY(csv.open(QIODevice::WriteOnly));
         const EventsFileResult result = copyEventsFile(path, &csv);
-        QCOMPARE(csv.data(), QByteArray(EventsCsvHeader) + "note,,,,,,,,,,\r\n");
+        QCOMPARE(csv.data(), QByteArray(EventsCsvHeader) + "antenna-turned,,,,,,,,,,\r\n");
         QCOMPARE(result.warnings, QStringList{"scan.events.jsonl:1: a line longer than 64 kB, skipped"});
     }
 
@@ -151,13 +133,13 @@ private slots:
         QVERIFY(QFile::link(directory.filePath(QStringLiteral("elsewhere")), link));
         const EventsFileResult linked = copyEventsFile(link, &csv);
         QVERIFY(!linked.read);
-        QCOMPARE(linked.error, link + QStringLiteral(": is a symbolic link, so it is not read"));
+        QCOMPARE(linked.error, link + QStringLiteral(": is a symbolic link (not followed)"));
 
         const QString folder = directory.filePath(QStringLiteral("folder.events.jsonl"));
         QVERIFY(QDir().mkdir(folder));
         const EventsFileResult notAFile = copyEventsFile(folder, &csv);
         QVERIFY(!notAFile.read);
-        QCOMPARE(notAFile.error, folder + QStringLiteral(": is not a plain file"));
+        QCOMPARE(notAFile.error, folder + QStringLiteral(": is not a regular file"));
     }
 };
 

@@ -268,13 +268,16 @@ private slots:
                  bad + QStringLiteral(":2: the frequency 999 MHz lies outside the band, 895.8 to 934.0 MHz"));
 
         const QString missing = directory.filePath(QStringLiteral("missing.mask"));
-        QCOMPARE(readLimitMaskFile(missing).error.text(),
-                 missing + QStringLiteral(": cannot be read: No such file or directory"));
+        QCOMPARE(readLimitMaskFile(missing).error.text(), missing + QStringLiteral(": is missing"));
         QCOMPARE(readLimitMaskFile(directory.path()).error.text(),
-                 directory.path() + QStringLiteral(": is not a plain file"));
+                 directory.path() + QStringLiteral(": is not a regular file"));
+        const QString link = directory.filePath(QStringLiteral("link.mask"));
+        QVERIFY(QFile::link(good, link));
+        QCOMPARE(readLimitMaskFile(link).error.text(),
+                 link + QStringLiteral(": is a symbolic link (not followed)"));
         const QString fifo = directory.filePath(QStringLiteral("fifo"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        QCOMPARE(readLimitMaskFile(fifo).error.text(), fifo + QStringLiteral(": is not a plain file"));
+        QCOMPARE(readLimitMaskFile(fifo).error.text(), fifo + QStringLiteral(": is not a regular file"));
 
         const QString huge = directory.filePath(QStringLiteral("huge.mask"));
         QFile hugeFile(huge);

@@ -34,6 +34,7 @@ set(expected
   share/doc/spectrumscope/docs/screenshot.png
   share/doc/spectrumscope/docs/analyzer.png
   share/doc/spectrumscope/docs/web-view.png
+  share/doc/spectrumscope/docs/report-example.pdf
   share/doc/spectrumscope/docs/radio-sim.md
   share/doc/spectrumscope/docs/spanbar.md
   share/doc/spectrumscope/docs/manual/README.md)

@@ -4,7 +4,9 @@
 #include "ReportOptions.h"
 #include "alarms/EventsReport.h"
 #include "alarms/MaskFile.h"
+#include "recordings/RecordingMeta.h"
 #include "recordings/ReportText.h"
+#include "recordings/SidecarFiles.h"
 
 #include <QDir>
 #include <QImage>
@@ -254,6 +256,11 @@ private slots:
         QTest::newRow("occupancy") << QStringList{"occupancy", "x.dat", "--threshold", "-85.5", "--csv"}
                                    << int(C::Occupancy) << "x.dat"
                                    << "";
+        QTest::newRow("html") << QStringList{"html", "x.dat", "-o", "r.html", "--above-floor", "10"}
+                              << int(C::Html) << "x.dat"
+                              << "r.html";
+        QTest::newRow("verify") << QStringList{"verify", "x.dat"} << int(C::Verify) << "x.dat"
+                                << "";
     }
 
     void parsesArguments()
@@ -286,6 +293,12 @@ private slots:
         QCOMPARE(occupancy.options->thresholdDbm, -85.5);
         QVERIFY(occupancy.options->occupancyCsv);
         QCOMPARE(parseReportArguments({"occupancy", "x.dat"}).options->thresholdDbm, -90.0);
+
+        const auto html = parseReportArguments({"html", "x.dat", "--above-floor=12.5"});
+        QVERIFY(html.options);
+        QCOMPARE(html.options->aboveFloorDb, 12.5);
+        QCOMPARE(parseReportArguments({"html", "x.dat", "--threshold", "-95"}).options->thresholdDbm, -95.0);
+        QCOMPARE(parseReportArguments({"html", "x.dat"}).options->aboveFloorDb, std::nullopt);
     }
 
     void parsesTheOptionsOfPeaksAndPower()
@@ -348,6 +361,15 @@ private slots:
         QTest::newRow("threshold above 0 dBm")
             << QStringList{"occupancy", "x.dat", "--threshold", "10"} << "no level";
         QTest::newRow("empty file name") << QStringList{"csv", ""} << "FILE is empty";
+        QTest::newRow("two thresholds")
+            << QStringList{"html", "x.dat", "--threshold", "-90", "--above-floor", "10"}
+            << "exclude each other";
+        QTest::newRow("margin below the floor")
+            << QStringList{"html", "x.dat", "--above-floor", "-3"} << "no margin from 0 to 100 dB";
+        QTest::newRow("floor for occupancy")
+            << QStringList{"occupancy", "x.dat", "--above-floor", "10"} << "not for occupancy";
+        QTest::newRow("output of verify")
+            << QStringList{"verify", "x.dat", "-o", "v.txt"} << "not for verify";
         QTest::newRow("pass 0") << QStringList{"peaks", "x.dat", "--pass", "0"} << "no pass number";
         QTest::newRow("pass not a number")
             << QStringList{"power", "x.dat", "--group", "Grp1", "--pass", "last"} << "no pass number";
@@ -506,6 +528,7 @@ private slots:
             << QStringList{"occupancy"} << QByteArray("Occupancy from the last levels of 30 passes");
         QTest::newRow("occupancy csv")
             << QStringList{"occupancy", "--csv", "--threshold", "-85"} << QByteArray("kind,channel,");
+        QTest::newRow("html") << QStringList{"html"} << QByteArray("<!DOCTYPE html>");
         QTest::newRow("peaks") << QStringList{"peaks", "--trace", "peak"}
                                << QByteArray("mhz,dbm,group,time\r\n");
         QTest::newRow("power") << QStringList{"power", "--group", "Grp1"} << QByteArray("channel,low_mhz,");
@@ -525,8 +548,37 @@ private slots:
         const Run toFile = report(arguments + QStringList{path("scan.dat"), "-o", file});
         QCOMPARE(toFile.exitCode, 0);
         QVERIFY(toFile.out.isEmpty());
-        QCOMPARE(readFile(file), toStandardOutput.out);
+        // The HTML says when it was made: the two runs may differ there alone.
+        const auto withoutFooter = [](const QByteArray &text) { return text.left(text.indexOf("<footer>")); };
+        QCOMPARE(withoutFooter(readFile(file)), withoutFooter(toStandardOutput.out));
         QCOMPARE(filesIn(outputs.path()), QStringList{"out.txt"});
+    }
+
+    void verifySaysWhetherTheRecordingIsAsSaved()
+    {
+        QTemporaryDir place;
+        const QString recording = place.filePath(QStringLiteral("saved.dat"));
+        QByteArray bytes = readFile(path("scan.dat"));
+        QVERIFY(writeFile(recording, bytes));
+        const Run noAccount = report({"verify", recording});
+        QCOMPARE(noAccount.exitCode, 2);
+        QVERIFY2(noAccount.out.contains("saved.meta.json is missing"), noAccount.out.constData());
+
+        RecordingMetaWriter writer(sidecarPaths(recording).meta, {});
+        QCOMPARE(writer.complete(recording), QString());
+        const Run asSaved = report({"verify", recording});
+        QCOMPARE(asSaved.exitCode, 0);
+        QVERIFY(asSaved.out.startsWith("saved.dat is as it was saved"));
+
+        bytes[1000] = char(bytes[1000] ^ 0x20);
+        QVERIFY(writeFile(recording, bytes));
+        const Run changed = report({"verify", recording});
+        QCOMPARE(changed.exitCode, 1);
+        QVERIFY(changed.out.startsWith("saved.dat differs from the recording that was saved"));
+
+        const Run missing = report({"verify", place.filePath(QStringLiteral("none.dat"))});
+        QCOMPARE(missing.exitCode, 2);
+        QVERIFY(missing.err.contains("none.dat: no such file"));
     }
 
     void measuresAPass_data()

@@ -1,6 +1,6 @@
 #include "server/SurveyHistory.h"
-#include "alarms/AlarmEvent.h"
 #include "recordings/Occupancy.h"
+#include "recordings/RecordingEvents.h"
 #include "server/MetricsText.h"
 #include "server/SurveyDocuments.h"
 
@@ -167,13 +167,13 @@ private slots:
         event.firstPass = 7;
         event.lastPass = 8;
         event.time = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
-        history.addEvent(QJsonDocument::fromJson(alarmEventJson(event)).object());
+        history.addEvent(QJsonDocument::fromJson(alarmEventLine(event)).object());
         QVERIFY(history.alarms()[4].active);
         QVERIFY(metricsText(history).contains(
             "spectrumscope_alarm_active{device=\"/dev/ttyUSB0\",group=\"Grp3\"} 1\n"));
         event.kind = AlarmEvent::Kind::End;
         event.durationSeconds = 60;
-        history.addEvent(QJsonDocument::fromJson(alarmEventJson(event)).object());
+        history.addEvent(QJsonDocument::fromJson(alarmEventLine(event)).object());
         QVERIFY(!history.alarms()[4].active);
         QVERIFY(metricsText(history).contains(
             "spectrumscope_alarms_total{device=\"/dev/ttyUSB0\",group=\"Grp3\"} 1\n"));

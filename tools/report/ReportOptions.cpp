@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr double MaxAboveFloorDb = 100;
+
 ParsedArguments badArguments(const QString &error)
 {
     return {std::nullopt, error};
@@ -18,22 +20,24 @@ constexpr int MaskMarginLimitDb = 100;
 struct KnownOption {
     const char *name;
     bool takesValue;
-    QList<ReportOptions::Command> commands;  // empty: every command
+    QList<ReportOptions::Command> commands;
 };
 
 const QList<KnownOption> &knownOptions()
 {
     using C = ReportOptions::Command;
     static const QList<KnownOption> options = {
-        {"--output", true, {}},
+        {"--output",
+         true,
+         {C::Csv, C::RtlPower, C::Waterfall, C::Occupancy, C::Html, C::Peaks, C::Power, C::Events, C::Mask}},
         {"--from", true, {C::Waterfall, C::Power}},
         {"--to", true, {C::Waterfall, C::Power}},
         {"--level", true, {C::Waterfall}},
-        {"--threshold", true, {C::Occupancy}},
+        {"--threshold", true, {C::Occupancy, C::Html}},
         {"--csv", false, {C::Occupancy}},
         {"--pass", true, {C::Peaks, C::Power}},
         {"--trace", true, {C::Peaks, C::Power}},
-        {"--above-floor", true, {C::Peaks}},
+        {"--above-floor", true, {C::Peaks, C::Html}},
         {"--prominence", true, {C::Peaks}},
         {"--group", true, {C::Power}},
         {"--mask", true, {C::Events}},
@@ -109,6 +113,8 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
                                                           {QStringLiteral("occupancy"), C::Occupancy},
                                                           {QStringLiteral("peaks"), C::Peaks},
                                                           {QStringLiteral("power"), C::Power},
+                                                          {QStringLiteral("html"), C::Html},
+                                                          {QStringLiteral("verify"), C::Verify},
                                                           {QStringLiteral("events"), C::Events},
                                                           {QStringLiteral("mask"), C::Mask}};
     const auto found = std::find_if(commands.begin(), commands.end(),
@@ -119,6 +125,7 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
 
     QStringList positional;
     bool optionsEnded = false;
+    bool thresholdGiven = false;
     std::optional<double> fromMHz, toMHz;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         QString argument = arguments[i];
@@ -147,7 +154,7 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
                          [&](const KnownOption &o) { return argument == QLatin1String(o.name); });
         if (known == knownOptions().end())
             return badArguments(QStringLiteral("unknown option \"%1\"").arg(argument));
-        if (!known->commands.isEmpty() && !known->commands.contains(options.command))
+        if (!known->commands.contains(options.command))
             return badArguments(QStringLiteral("option %1 is not for %2").arg(argument, command));
         QString value;
         if (known->takesValue) {
@@ -194,6 +201,15 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
                 return badArguments(
                     QStringLiteral("--threshold \"%1\" is no level from -200 to 0 dBm").arg(value));
             options.thresholdDbm = dbm;
+            thresholdGiven = true;
+        } else if (argument == QLatin1String("--above-floor") && options.command == C::Html) {
+            bool ok = false;
+            const double db = value.toDouble(&ok);
+            if (!ok || !std::isfinite(db) || db < 0 || db > MaxAboveFloorDb)
+                return badArguments(QStringLiteral("--above-floor \"%1\" is no margin from 0 to %2 dB")
+                                        .arg(value)
+                                        .arg(MaxAboveFloorDb));
+            options.aboveFloorDb = db;
         } else if (argument == QLatin1String("--csv")) {
             options.occupancyCsv = true;
         } else if (argument == QLatin1String("--pass")) {
@@ -264,6 +280,8 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
         return badArguments(QStringLiteral("the recording FILE is empty"));
     if (options.command == C::Waterfall && options.output.isEmpty())
         return badArguments(QStringLiteral("waterfall needs -o OUT.png"));
+    if (thresholdGiven && options.aboveFloorDb)
+        return badArguments(QStringLiteral("--threshold and --above-floor exclude each other"));
     if (options.from && options.to && *options.to < *options.from)
         return badArguments(QStringLiteral("--to lies before --from"));
     if (options.command == C::Power) {
@@ -318,6 +336,14 @@ QString reportUsage()
         "                             reading in the radio's receive bandwidth: the sum\n"
         "                             compares channels and passes, it is no calibrated\n"
         "                             channel power\n"
+        "  html FILE [-o OUT.html] [--threshold DBM | --above-floor DB]\n"
+        "                             the evidence report: one self-contained HTML document\n"
+        "                             (site, times, waterfall, occupancy per group, carriers,\n"
+        "                             outages, alarms, notes, recommendation, checksum), to\n"
+        "                             read in a browser or print; a step is busy at or above\n"
+        "                             DBM (default -90), or its group's floor plus DB\n"
+        "  verify FILE                whether the recording is as it was saved: its SHA-256\n"
+        "                             against the one in FILE's NAME.meta.json\n"
         "  events FILE [-o OUT]       the events kept beside the recording (FILE's\n"
         "                             NAME.events.jsonl) as CSV: alarms, and other kinds\n"
         "  events FILE --mask MASK [--mask-k N] [--mask-m N] [--mask-c N] [--mask-h DB]\n"
@@ -340,7 +366,9 @@ QString reportUsage()
         "  -h, --help         this text\n"
         "\n"
         "Exit codes: 0 done (warnings on standard error), 1 input missing, unreadable or\n"
-        "not a regular file, 2 bad arguments or a bad mask, 3 output not written.\n");
+        "not a regular file, 2 bad arguments or a bad mask, 3 output not written. verify:\n"
+        "0 as saved, 1 differs, 2 nothing to compare with (no account, no checksum in it,\n"
+        "no file).\n");
 }
 
 QString progressBarText(qint64 done, qint64 total, int width)

@@ -17,13 +17,26 @@
 
 // What the command line of spectrumscope-report asks for.
 struct ReportOptions {
-    enum class Command { Help, Csv, RtlPower, Waterfall, Occupancy, Peaks, Power, Events, Mask };
+    enum class Command {
+        Help,
+        Csv,
+        RtlPower,
+        Waterfall,
+        Occupancy,
+        Peaks,
+        Power,
+        Html,
+        Verify,
+        Events,
+        Mask
+    };
     Command command = Command::Help;
     QString input;
     QString output;                       // empty: standard output
     LevelField level = LevelField::Last;  // the waterfall's --level, the --trace of peaks and power
     std::optional<WallClock> from, to;
     double thresholdDbm = DefaultOccupancyThresholdDbm;
+    std::optional<double> aboveFloorDb;  // html: busy from the group's floor plus this
     bool occupancyCsv = false;
     // peaks and power: the pass measured, the last one when none is given.
     std::optional<qint64> pass;
@@ -47,6 +60,12 @@ struct ParsedArguments {
 
 namespace ReportExit {
 constexpr int Done = 0, InputFailed = 1, BadArguments = 2, OutputFailed = 3;
+}
+
+// verify says with its exit code whether the recording is as it was saved; bad arguments are
+// nothing to compare either.
+namespace VerifyExit {
+constexpr int AsSaved = 0, Differs = 1, NothingToCompare = 2;
 }
 
 // The arguments after the program's name.

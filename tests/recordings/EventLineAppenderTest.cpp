@@ -1,4 +1,4 @@
-#include "alarms/EventLineAppender.h"
+#include "recordings/EventLineAppender.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
-// Appends lines to an events file beside a recording: each line whole in one write and synced
-// before append() returns, so a crash or a power cut keeps every event that was said. A line
-// that cannot be written whole is taken back, so the file never holds half a line of ours,
-// and a line that someone else left unfinished is ended first. The file is never written
-// through a symbolic link.
+// Appends lines to an events file beside a recording, whatever their kind (alarmEventLine(),
+// outageEventLine(), noteEventLine()): each line whole in one write and synced before append()
+// returns, so a crash or a power cut keeps every event that was said. A line that cannot be
+// written whole is taken back, so the file never holds half a line of ours, and a line that
+// someone else left unfinished is ended first. The file is never written through a symbolic
+// link, and a FIFO at its name is refused rather than waited on.
 class EventLineAppender {
 public:
     explicit EventLineAppender(QString path) : m_path(std::move(path)) {}
