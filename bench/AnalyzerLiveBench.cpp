@@ -14,7 +14,6 @@
 #include "analyzer/AnalyzerSource.h"
 #include "analyzer/AnalyzerWindow.h"
 #include "app/MainWindow.h"
-#include "scans/ScanController.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -229,7 +228,7 @@ bool measure(MeteredApplication &application, const Pace &pace, QSize size)
     const double meterCost = meterCostSeconds();
 
     qint64 readings = 0;
-    QObject::connect(&window.scans(), &ScanController::readingTaken, &window, [&readings] { ++readings; });
+    QObject::connect(&window.engine(), &ScanEngine::readingTaken, &window, [&readings] { ++readings; });
     const auto totals = [&] {
         const double handlers = readingMeter.seconds(meterCost) + passMeter.seconds(meterCost);
         return Totals{readings, processCpuSeconds(),
@@ -243,43 +242,46 @@ bool measure(MeteredApplication &application, const Pace &pace, QSize size)
     QElapsedTimer clock;
     int passesInStretch = 0;
     bool failed = false;
-    QObject::connect(&window.scans(), &ScanController::passCompleted, &window, [&](int32_t pass) {
-        if (pass < WarmUpPasses)
-            return;
-        if (pass == WarmUpPasses) {
-            passesInStretch = -SettlePasses;
-            return;
-        }
-        if (++passesInStretch == 0) {
-            atStart = totals();
-            clock.start();
-            return;
-        }
-        if (passesInStretch < pace.passesPerStretch)
-            return;
-        const Totals now = totals();
-        current.readings = now.readings - atStart.readings;
-        current.processSeconds = now.processSeconds - atStart.processSeconds;
-        current.analyzerSeconds = now.analyzerSeconds - atStart.analyzerSeconds;
-        current.frames = now.frames - atStart.frames;
-        current.seconds = double(clock.elapsed()) / 1000;
-        stretches.push_back(current);
-        if (stretches.size() == 2 * Pairs) {
-            QCoreApplication::exit(0);
-            return;
-        }
-        // Closed and open take turns; the window is opened from the menu as the user opens it.
-        current = Stretch{!current.open};
-        if (current.open) {
-            const bool first = !window.analyzer();
-            window.form().analyzerAction->trigger();
-            if (first)
-                meterHandlers();
-        } else {
-            window.analyzer()->close();
-        }
-        passesInStretch = -SettlePasses;
-    });
+    QObject::connect(&window.engine(), &ScanEngine::passCompleted, &window,
+                     [&](const CompletedPass &completed) {
+                         const int32_t pass = completed.number;
+                         if (pass < WarmUpPasses)
+                             return;
+                         if (pass == WarmUpPasses) {
+                             passesInStretch = -SettlePasses;
+                             return;
+                         }
+                         if (++passesInStretch == 0) {
+                             atStart = totals();
+                             clock.start();
+                             return;
+                         }
+                         if (passesInStretch < pace.passesPerStretch)
+                             return;
+                         const Totals now = totals();
+                         current.readings = now.readings - atStart.readings;
+                         current.processSeconds = now.processSeconds - atStart.processSeconds;
+                         current.analyzerSeconds = now.analyzerSeconds - atStart.analyzerSeconds;
+                         current.frames = now.frames - atStart.frames;
+                         current.seconds = double(clock.elapsed()) / 1000;
+                         stretches.push_back(current);
+                         if (stretches.size() == 2 * Pairs) {
+                             QCoreApplication::exit(0);
+                             return;
+                         }
+                         // Closed and open take turns; the window is opened from the menu as the user opens
+                         // it.
+                         current = Stretch{!current.open};
+                         if (current.open) {
+                             const bool first = !window.analyzer();
+                             window.form().analyzerAction->trigger();
+                             if (first)
+                                 meterHandlers();
+                         } else {
+                             window.analyzer()->close();
+                         }
+                         passesInStretch = -SettlePasses;
+                     });
     QTimer watch;
     const QDeadlineTimer deadline(LoginTimeoutMs + 4 * Pairs * pace.passesPerStretch * 2000);
     QObject::connect(&watch, &QTimer::timeout, &window, [&] {

@@ -10,11 +10,9 @@
 //   link-timing-bench [samples]     (3 of each wait by default; about two minutes)
 #include "RadioSimLaunch.h"
 #include "engine/ScanEngine.h"
+#include "model/LinkWaits.h"
 #include "model/Options.h"
 #include "platform/ProgramTime.h"
-#include "radio/RadioConnection.h"
-#include "radio/ReadingCycle.h"
-#include "scans/ScanController.h"
 #include "settings/Profile.h"
 
 #include <QCoreApplication>
@@ -29,6 +27,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -59,7 +58,7 @@ struct Rig {
         options.setRunForever(true);
         engine = std::make_unique<ScanEngine>(profile, options, dir.filePath(QStringLiteral("Data")), time,
                                               [this](int) { return device; });
-        engine->link().setComPortNumber(1);
+        engine->choosePort(1);
         clock.start();
     }
     ~Rig()
@@ -114,9 +113,9 @@ bool replyJustInTime()
     Rig rig({QStringLiteral("--reading-latency"), QString::number(HeldShortMs)});
     int taken = 0;
     bool missed = false;
-    QObject::connect(&rig.engine->readingCycle(), &ReadingCycle::readingArrived, [&] { ++taken; });
-    QObject::connect(&rig.engine->readingCycle(), &ReadingCycle::replyMissing, [&] { missed = true; });
-    rig.engine->connection().startConnection();
+    QObject::connect(rig.engine.get(), &ScanEngine::readingTaken, [&] { ++taken; });
+    QObject::connect(rig.engine.get(), &ScanEngine::linkLost, [&] { missed = true; });
+    rig.engine->start();
     runUntil([&] { return missed || taken >= RepliesInTime; }, CycleTimeoutMs);
     const bool kept = !missed && taken >= RepliesInTime && rig.engine->scan().active();
     std::printf("%-58s %d of %d taken, %s (target: all taken, the scan running)\n",
@@ -130,42 +129,42 @@ bool replyJustInTime()
 bool replyTooLate(int samples)
 {
     Rig rig({QStringLiteral("--reading-latency"), QString::number(HeldLongMs)});
-    Wait firstAttempt{"connection watchdog, to the first attempt", RadioConnection::WatchdogMs, {}};
-    Wait watchdog{"  reply watchdog", ReadingCycle::ReplyTimeoutMs, {}};
-    Wait endWait{"  then the end of the scan", ScanController::EndWaitMs, {}};
-    Wait reconnect{"  then the next connection", ScanController::ReconnectWaitMs, {}};
+    Wait firstAttempt{"connection watchdog, to the first attempt", LinkWaits::ConnectionWatchdogMs, {}};
+    Wait watchdog{"  reply watchdog", LinkWaits::ReplyTimeoutMs, {}};
+    Wait endWait{"  then the end of the scan", LinkWaits::ScanEndMs, {}};
+    Wait reconnect{"  then the next connection", LinkWaits::ReconnectMs, {}};
     double armed = 0;
     double requested = 0;
     double missing = 0;
     double ended = 0;
     bool firstAttemptSeen = false;
-    ReadingCycle &cycle = rig.engine->readingCycle();
-    ScanController &scans = rig.engine->scans();
-    QObject::connect(&rig.engine->connection(), &RadioConnection::attemptStarted, [&] {
+    const ScanEngine *engine = rig.engine.get();
+    // Every attempt but the first is the connection that follows a scan.
+    QObject::connect(engine, &ScanEngine::attemptStarted, [&] {
         if (!std::exchange(firstAttemptSeen, true))
             firstAttempt.samples.push_back(rig.nowMs() - armed);
+        else
+            reconnect.samples.push_back(rig.nowMs() - ended);
     });
     int lateTaken = 0;
     // A request goes out as a scan starts and right after each reply taken.
-    QObject::connect(&cycle, &ReadingCycle::firstRequest, [&] { requested = rig.nowMs(); });
-    QObject::connect(&cycle, &ReadingCycle::replyHandled, [&] {
+    QObject::connect(engine, &ScanEngine::firstRequest, [&] { requested = rig.nowMs(); });
+    QObject::connect(engine, &ScanEngine::replyHandled, [&] {
         ++lateTaken;
         requested = rig.nowMs();
     });
-    QObject::connect(&cycle, &ReadingCycle::replyMissing, [&] {
+    QObject::connect(engine, &ScanEngine::linkLost, [&] {
         missing = rig.nowMs();
         watchdog.samples.push_back(missing - requested);
     });
-    QObject::connect(&scans, &ScanController::scanEnded, [&] {
+    QObject::connect(engine, &ScanEngine::scanEnded, [&] {
         ended = rig.nowMs();
         endWait.samples.push_back(ended - missing);
     });
-    QObject::connect(&scans, &ScanController::reconnectRequested,
-                     [&] { reconnect.samples.push_back(rig.nowMs() - ended); });
     armed = rig.nowMs();
-    rig.engine->connection().armWatchdog();
+    rig.engine->armConnectionWatchdog();
     runUntil([&] { return int(reconnect.samples.size()) >= samples; },
-             RadioConnection::WatchdogMs + samples * CycleTimeoutMs);
+             LinkWaits::ConnectionWatchdogMs + samples * CycleTimeoutMs);
     bool inTime = report(firstAttempt);
     std::printf("%-58s %d taken (target: none, each scan ended)\n", "reply held 2050 ms after its request",
                 lateTaken);
@@ -179,14 +178,17 @@ bool replyTooLate(int samples)
 bool afterClosed(int samples)
 {
     Rig rig({QStringLiteral("--closed-every"), QStringLiteral("2")});
-    Wait closed{
-        "CLOSED, to the next connection", ScanController::EndWaitMs + ScanController::ReconnectWaitMs, {}};
-    double closedAt = 0;
-    QObject::connect(&rig.engine->readingCycle(), &ReadingCycle::radioClosed,
-                     [&] { closedAt = rig.nowMs(); });
-    QObject::connect(&rig.engine->scans(), &ScanController::reconnectRequested,
-                     [&] { closed.samples.push_back(rig.nowMs() - closedAt); });
-    rig.engine->connection().startConnection();
+    Wait closed{"CLOSED, to the next connection", LinkWaits::ScanEndMs + LinkWaits::ReconnectMs, {}};
+    std::optional<double> closedAt;
+    QObject::connect(rig.engine.get(), &ScanEngine::linkLost, [&](LinkLoss cause) {
+        if (cause == LinkLoss::Closed)
+            closedAt = rig.nowMs();
+    });
+    QObject::connect(rig.engine.get(), &ScanEngine::attemptStarted, [&] {
+        if (closedAt)
+            closed.samples.push_back(rig.nowMs() - *std::exchange(closedAt, std::nullopt));
+    });
+    rig.engine->start();
     runUntil([&] { return int(closed.samples.size()) >= samples; }, samples * CycleTimeoutMs);
     return report(closed);
 }
@@ -195,15 +197,14 @@ bool afterClosed(int samples)
 bool retryAfterAFailedLogin()
 {
     Rig rig({QStringLiteral("--mute")});
-    Wait retry{"a login nobody answered, to the next attempt", RadioConnection::ForeverRetryMs, {}};
+    Wait retry{"a login nobody answered, to the next attempt", LinkWaits::ForeverRetryMs, {}};
     double failedAt = -1;
-    QObject::connect(&rig.engine->connection(), &RadioConnection::loginUnanswered,
-                     [&] { failedAt = rig.nowMs(); });
-    QObject::connect(&rig.engine->connection(), &RadioConnection::attemptStarted, [&] {
+    QObject::connect(rig.engine.get(), &ScanEngine::loginUnanswered, [&] { failedAt = rig.nowMs(); });
+    QObject::connect(rig.engine.get(), &ScanEngine::attemptStarted, [&] {
         if (failedAt >= 0)
             retry.samples.push_back(rig.nowMs() - std::exchange(failedAt, -1));
     });
-    rig.engine->connection().startConnection();
+    rig.engine->start();
     runUntil([&] { return !retry.samples.empty(); }, CycleTimeoutMs);
     return report(retry);
 }

@@ -13,7 +13,17 @@ minimum_passes=130
 source scripts/demo-radio.sh
 work=$(mktemp -d)
 pids=()
+browser_process=
 finish() {
+  # The browser first: at the end of its input the script closes chromium and returns only once
+  # every process of it has ended, so nothing writes below $work any more when it is removed.
+  if [ -n "$browser_process" ]; then
+    if [ -n "${browser[1]:-}" ]; then
+      input=${browser[1]}
+      exec {input}>&-
+    fi
+    wait "$browser_process" 2>/dev/null || true
+  fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -37,8 +47,10 @@ if [ -z "$url" ]; then
   exit 1
 fi
 
-coproc browser { python3 scripts/headless-browser.py --url "$url" --work "$work/browser" --size 1000x1400; }
-pids+=("$browser_PID")
+# exec: the coprocess is the script itself, not a shell around it that a signal would end alone.
+coproc browser { exec python3 scripts/headless-browser.py --url "$url" --work "$work/browser" --size 1000x1400; }
+# shellcheck disable=SC2154 # coproc sets browser_PID
+browser_process=$browser_PID
 # Not in a subshell, which would not have the browser's pipes: the answer is left in $answer.
 ask() {
   echo "$1" >&"${browser[1]}"

@@ -1,6 +1,7 @@
 #include "analyzer/AnalyzerSettings.h"
 
 #include "analyzer/TraceModes.h"
+#include "settings/Profile.h"
 
 #include <cmath>
 
@@ -178,4 +179,15 @@ ProfileValues analyzerProfileValues(const AnalyzerSettings &settings)
     values.append({QStringLiteral("ChangeThreshold"), number(settings.changeThresholdDb)});
     values.append({QStringLiteral("Tab"), number(settings.tab)});
     return values;
+}
+
+AnalyzerSettings loadAnalyzerSettings(const Profile &profile)
+{
+    return readAnalyzerSettings(
+        [&profile](const QString &key) { return profile.readProfileValue(AnalyzerSection, key); });
+}
+
+void storeAnalyzerSettings(const Profile &profile, const AnalyzerSettings &settings)
+{
+    profile.writeProfileValues(AnalyzerSection, analyzerProfileValues(settings));
 }

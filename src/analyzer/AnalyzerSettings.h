@@ -61,3 +61,8 @@ ProfileValues analyzerProfileValues(const AnalyzerSettings &settings);
 // A whole number in minimum-maximum, or nullopt: no sign but a leading minus, no spaces inside,
 // no decimal point.
 std::optional<int> wholeNumber(const QString &text, int minimum, int maximum);
+
+class Profile;
+// The analyzer's own section of the profile, read whole and written whole.
+AnalyzerSettings loadAnalyzerSettings(const Profile &profile);
+void storeAnalyzerSettings(const Profile &profile, const AnalyzerSettings &settings);

@@ -141,7 +141,6 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     });
     connect(&m_referenceLoader, &ReferenceLoader::loaded, this, &AnalyzerWindow::onReferenceLoaded);
     connect(&m_follower, &RecordingFollower::analysisChanged, this, &AnalyzerWindow::onAnalysisChanged);
-    connect(&m_follower, &RecordingFollower::progressChanged, this, &AnalyzerWindow::refreshStatus);
 
     connectSource();
     applyDisplay();

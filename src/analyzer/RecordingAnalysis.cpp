@@ -1,7 +1,5 @@
 #include "analyzer/RecordingAnalysis.h"
 
-#include <QThread>
-
 namespace {
 
 // More new passes than this are read on the thread, as a whole recording is.
@@ -40,14 +38,9 @@ RecordingLoad loadRecordingAnalysis(const QString &path, const RunControl &contr
 
 RecordingFollower::RecordingFollower(QObject *parent) : QObject(parent) {}
 
-RecordingFollower::~RecordingFollower()
-{
-    stopLoad();
-}
-
 void RecordingFollower::open(const QString &path)
 {
-    stopLoad();
+    m_load.stop();
     m_path = path;
     m_analysis.reset();
     m_reader.close();
@@ -58,50 +51,17 @@ void RecordingFollower::open(const QString &path)
     emit analysisChanged();
 }
 
-void RecordingFollower::stopLoad()
-{
-    ++m_generation;
-    m_catchUpPending = false;
-    if (!m_thread)
-        return;
-    m_cancel.store(true);
-    m_thread->wait();
-    m_thread.reset();
-}
-
 void RecordingFollower::startLoad()
 {
-    stopLoad();
-    m_cancel.store(false);
-    const quint64 generation = m_generation;
-    const QString path = m_path;
-    m_thread.reset(QThread::create([this, path, generation] {
-        qint64 lastPermille = -1;
-        RunControl control;
-        control.cancel = &m_cancel;
-        control.progress = [this, &lastPermille](qint64 done, qint64 total) {
-            const qint64 permille = total > 0 ? done * 1000 / total : 1000;
-            if (permille == lastPermille)
-                return;
-            lastPermille = permille;
-            QMetaObject::invokeMethod(
-                this, [this, done, total] { emit progressChanged(done, total); }, Qt::QueuedConnection);
-        };
-        const RecordingLoad load = loadRecordingAnalysis(path, control);
-        QMetaObject::invokeMethod(
-            this, [this, load, generation] { onLoaded(load, generation); }, Qt::QueuedConnection);
-    }));
-    m_thread->start();
+    m_load.start<RecordingLoad>(
+        [path = m_path](const BackgroundJob::Run &run) {
+            return loadRecordingAnalysis(path, RunControl{{}, run.cancel});
+        },
+        [this](const RecordingLoad &load) { onLoaded(load); });
 }
 
-void RecordingFollower::onLoaded(const RecordingLoad &load, quint64 generation)
+void RecordingFollower::onLoaded(const RecordingLoad &load)
 {
-    if (generation != m_generation)
-        return;
-    m_thread->wait();
-    m_thread.reset();
-    if (load.run.status == RunResult::Status::Cancelled)
-        return;
     m_error = load.error;
     m_warnings = load.run.warnings;
     if (m_error.isEmpty()) {
@@ -110,16 +70,14 @@ void RecordingFollower::onLoaded(const RecordingLoad &load, quint64 generation)
             m_error = m_reader.errorString();
     }
     emit analysisChanged();
-    m_catchUpPending = false;
     catchUp();
 }
 
 void RecordingFollower::catchUp()
 {
-    if (m_thread) {
-        m_catchUpPending = true;
+    // A read under way catches up itself once it is done.
+    if (m_load.isRunning())
         return;
-    }
     if (!m_analysis || !m_reader.isOpen())
         return;
     const qint64 have = m_analysis->passes(), now = m_reader.recordCount();

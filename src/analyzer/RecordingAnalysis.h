@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/MinHold.h"
+#include "platform/BackgroundJob.h"
 #include "recordings/Occupancy.h"
 #include "recordings/RecordingReader.h"
 #include "recordings/RecordingRun.h"
@@ -10,10 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <memory>
-
-class QThread;
 
 // What the analyzer keeps of a recording's passes, in memory that does not grow with its
 // length: the waterfall rows (merged as the report tool merges them), the occupancy tallies
@@ -56,8 +54,6 @@ class RecordingFollower : public QObject {
 
 public:
     explicit RecordingFollower(QObject *parent = nullptr);
-    // Cancels a running read and waits for its thread.
-    ~RecordingFollower() override;
 
     // Starts reading the recording; an empty path lets go of the current one.
     void open(const QString &path);
@@ -65,7 +61,7 @@ public:
     void catchUp();
 
     const QString &path() const { return m_path; }
-    bool isLoading() const { return m_thread != nullptr; }
+    bool isLoading() const { return m_load.isRunning(); }
     const RecordingAnalysis *analysis() const { return m_analysis.get(); }
     // The same, for holding on to while the follower may replace it.
     std::shared_ptr<const RecordingAnalysis> sharedAnalysis() const { return m_analysis; }
@@ -76,22 +72,18 @@ public:
     const QString &error() const { return m_error; }
 
 signals:
-    void progressChanged(qint64 done, qint64 total);
     // The analysis was replaced or gained passes.
     void analysisChanged();
 
 private:
     void startLoad();
-    void stopLoad();
-    void onLoaded(const RecordingLoad &load, quint64 generation);
+    void onLoaded(const RecordingLoad &load);
 
     QString m_path;
     std::shared_ptr<RecordingAnalysis> m_analysis;
     RecordingReader m_reader;
     QStringList m_warnings;
     QString m_error;
-    std::unique_ptr<QThread> m_thread;
-    std::atomic<bool> m_cancel{false};
-    quint64 m_generation = 0;
-    bool m_catchUpPending = false;
+    // The whole recording read; stopped whenever another takes its place.
+    BackgroundJob m_load;
 };

@@ -3,8 +3,6 @@
 #include "recordings/LevelStatistics.h"
 #include "recordings/RecordingReader.h"
 
-#include <QThread>
-
 ReferenceLoad loadReference(const QString &path, const RunControl &control)
 {
     ReferenceLoad load;
@@ -37,40 +35,11 @@ ReferenceLoad loadReference(const QString &path, const RunControl &control)
 
 ReferenceLoader::ReferenceLoader(QObject *parent) : QObject(parent) {}
 
-ReferenceLoader::~ReferenceLoader()
-{
-    stop();
-}
-
-void ReferenceLoader::stop()
-{
-    ++m_generation;
-    if (!m_thread)
-        return;
-    m_cancel.store(true);
-    m_thread->wait();
-    m_thread.reset();
-}
-
 void ReferenceLoader::load(const QString &path)
 {
-    stop();
-    m_cancel.store(false);
-    const quint64 generation = m_generation;
-    m_thread.reset(QThread::create([this, path, generation] {
-        RunControl control;
-        control.cancel = &m_cancel;
-        const ReferenceLoad load = loadReference(path, control);
-        QMetaObject::invokeMethod(
-            this,
-            [this, load, generation] {
-                if (generation != m_generation)
-                    return;
-                m_thread->wait();
-                m_thread.reset();
-                emit loaded(load);
-            },
-            Qt::QueuedConnection);
-    }));
-    m_thread->start();
+    m_job.start<ReferenceLoad>(
+        [path](const BackgroundJob::Run &run) {
+            return loadReference(path, RunControl{{}, run.cancel});
+        },
+        [this](const ReferenceLoad &load) { emit loaded(load); });
 }

@@ -1,17 +1,14 @@
 #pragma once
 
 #include "analyzer/Traces.h"
+#include "platform/BackgroundJob.h"
 #include "recordings/RecordingRun.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
-#include <memory>
 #include <optional>
-
-class QThread;
 
 // A saved recording to compare with, as its level statistics give it: per step the 90th
 // percentile of its passes' last levels (the reference trace) and their maximum. The records'
@@ -43,18 +40,13 @@ class ReferenceLoader : public QObject {
 
 public:
     explicit ReferenceLoader(QObject *parent = nullptr);
-    ~ReferenceLoader() override;
 
     void load(const QString &path);
-    bool isLoading() const { return m_thread != nullptr; }
+    bool isLoading() const { return m_job.isRunning(); }
 
 signals:
     void loaded(const ReferenceLoad &load);
 
 private:
-    void stop();
-
-    std::unique_ptr<QThread> m_thread;
-    std::atomic<bool> m_cancel{false};
-    quint64 m_generation = 0;
+    BackgroundJob m_job;
 };

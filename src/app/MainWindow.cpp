@@ -18,17 +18,12 @@
 #include "platform/MessageService.h"
 #include "radio/ConnectionView.h"
 #include "radio/DiagnosticTerminal.h"
-#include "radio/LoginCheck.h"
 #include "radio/PortSelection.h"
-#include "radio/RadioConnection.h"
-#include "radio/ReadingCycle.h"
-#include "radio/SerialComm.h"
+#include "radio/RadioTransport.h"
 #include "radio/SerialDevices.h"
 #include "scans/Playback.h"
 #include "scans/RecordingExporter.h"
-#include "scans/RecordingGrowth.h"
 #include "scans/ReplayBar.h"
-#include "scans/ScanController.h"
 #include "scans/ScanControls.h"
 #include "settings/ColorScheme.h"
 #include "settings/NamedSettings.h"
@@ -68,18 +63,16 @@ MainWindow::MainWindow(const AppEnvironment &environment)
     : m_environment(environment),
       m_dataDirectory(environment.dataDir.value_or(QDir(environment.installDir).filePath(DataDirectoryName))),
       m_twips(m_environment.twips), m_messages(environment.messages), m_time(environment.timeScale),
-      m_engine(new ScanEngine(
-          m_profile, m_options, m_dataDirectory, m_time,
-          [this](int port) { return serialDevicePath(m_profile, port); }, this)),
-      m_form(this, m_twips)
+      m_engine(makeEngine()), m_form(this, m_twips)
 {
     setObjectName(QStringLiteral("frmRevoRe"));
     if (!m_messages) {
         m_ownMessages = std::make_unique<DialogMessageService>();
         m_messages = m_ownMessages.get();
     }
-    createSubsystems();
-    connectSubsystems();
+    createViews();
+    connectEngine();
+    connectViews();
 }
 
 MainWindow::~MainWindow()
@@ -88,104 +81,159 @@ MainWindow::~MainWindow()
         unload();
 }
 
-void MainWindow::createSubsystems()
+ScanEngine *MainWindow::makeEngine()
+{
+    if (m_environment.radioLine)
+        return new ScanEngine(m_profile, m_options, m_dataDirectory, m_time, m_environment.radioLine(), this);
+    return new ScanEngine(
+        m_profile, m_options, m_dataDirectory, m_time,
+        [this](int port) { return serialDevicePath(m_profile, port); }, this);
+}
+
+void MainWindow::createViews()
 {
     const MainForm &f = m_form;
-    m_comm = &m_engine->transport();
+    ScanEngine &engine = *m_engine;
+    const ScanRecording &recording = engine.recording();
 
-    m_settings = new SettingsCatalogue(m_profile, m_options, m_link, this);
+    m_settings = new SettingsCatalogue(m_profile, m_options, engine.link(), this);
     m_namedSettings = new NamedSettings(
         m_profile, *m_settings, *m_messages, m_twips, this,
         [this] { return m_settings->currentValues(m_settings->storedAutoSave()); }, this);
-    m_ports = new PortSelection(*m_comm, m_profile, m_link, m_scan, m_options, f.ports, this);
-    m_connection = &m_engine->connection();
+    m_ports = new PortSelection(engine, m_profile, engine.link(), engine.scan(), m_options, f.ports, this);
     m_connectionView =
-        new ConnectionView(*m_connection, *m_ports, *m_messages, this, f.connectionButtons, this);
-    m_terminal = new DiagnosticTerminal(*m_comm, f.terminal, this);
-    m_readingCycle = &m_engine->readingCycle();
-    m_replayBar = new ReplayBar(f.replayBar, m_scan, this);
-    m_scans = &m_engine->scans();
-    m_scanControls = new ScanControls(*m_scans, m_scan, m_link, m_options, m_captions, m_recording,
+        new ConnectionView(*m_ports, *m_messages, this, f.connectionButtons, engine.startAllowed(), this);
+    m_terminal = new DiagnosticTerminal(engine, f.terminal, this);
+    m_replayBar = new ReplayBar(f.replayBar, engine.scan(), this);
+    m_scanControls = new ScanControls(engine.scan(), engine.link(), m_options, engine.captions(), recording,
                                       *m_settings, m_twips, m_time, *m_messages, this, f.scanButtons, this);
-    m_renderer = new SpectrumRenderer(m_twips, m_options, m_scan, m_readings, m_plotGeometry, m_plotColors,
-                                      *f.plot, this);
-    m_playback = new Playback(m_recording, *m_replayBar, m_scan, m_options, m_readings, m_plotGeometry,
-                              m_captions, f.goToEndButton, this);
-    m_recordingGrowth = new RecordingGrowth(m_recording, m_time, this);
+    m_renderer = new SpectrumRenderer(m_twips, m_options, engine.scan(), engine.readings(), m_plotGeometry,
+                                      m_plotColors, *f.plot, this);
+    m_playback = new Playback(recording, *m_replayBar, engine.scan(), m_options, engine.readings(),
+                              m_plotGeometry, engine.captions(), f.goToEndButton, this);
 
     m_levelScale = new LevelScale(m_twips, m_options, m_plotGeometry, *f.plot, this, this);
-    m_statusStrip = new StatusStrip(m_twips, f.plot, m_captions, f.statusStrip, this);
-    m_bannerView = new StatusBannerView(m_banner, f.bannerBox, f.plot, m_time, this);
-    m_frequencyAxis =
-        new FrequencyAxis(m_twips, m_options, m_plotGeometry, m_readings, *f.plot, f.groupBoxes, this, this);
+    m_statusStrip = new StatusStrip(m_twips, f.plot, engine.captions(), f.statusStrip, this);
+    m_bannerView = new StatusBannerView(engine.banner(), f.bannerBox, f.plot, m_time, this);
+    m_frequencyAxis = new FrequencyAxis(m_twips, m_options, m_plotGeometry, engine.readings(), *f.plot,
+                                        f.groupBoxes, this, this);
     m_readout = new ChannelReadout(m_twips, f.readout, this);
     m_legend = new Legend(m_options, f.legend, this);
     m_colorScheme = new ColorScheme(m_profile, m_twips, m_options, m_plotColors, this);
     m_analyzerSource =
-        new ModelAnalyzerSource(m_options, m_readings, *m_playback, m_recording, m_plotColors, this);
+        new ModelAnalyzerSource(m_options, engine.readings(), *m_playback, recording, m_plotColors, this);
 
-    m_exporter = new RecordingExporter(m_banner, *m_messages, this, this);
+    m_exporter = new RecordingExporter(*m_messages, this, this);
     m_binder = new OptionsBinder(
-        f, m_options, *m_settings, m_scan, m_link, [this] { return m_comm->portOpen(); },
-        [this] { return m_exporter->running(); }, m_recording.hasDataDirectory(), m_readings, this);
+        f, m_options, *m_settings, engine.scan(), engine.link(),
+        [this] { return m_engine->portState().open; }, [this] { return m_exporter->running(); },
+        recording.hasDataDirectory(), engine.readings(), this);
 }
 
-// Every event that crosses from one subsystem to another is connected here,
-// so data flows one way: radio, then scans, then display.
-void MainWindow::connectSubsystems()
+// What the user does becomes the engine's commands; what the engine says
+// goes to the views that show it.
+void MainWindow::connectEngine()
+{
+    const MainForm &f = m_form;
+    ScanEngine *engine = m_engine;
+
+    connect(m_connectionView, &ConnectionView::startClicked, engine, &ScanEngine::start);
+    connect(m_connectionView, &ConnectionView::connectClicked, engine, &ScanEngine::armConnectionWatchdog);
+    connect(m_connectionView, &ConnectionView::retryAnswered, engine, &ScanEngine::answerRetryQuestion);
+    connect(engine, &ScanEngine::startAllowedChanged, m_connectionView,
+            &ConnectionView::onStartAllowedChanged);
+    connect(engine, &ScanEngine::portFailed, m_connectionView, &ConnectionView::onPortFailed);
+    connect(engine, &ScanEngine::passwordRefused, m_connectionView, &ConnectionView::onPasswordRefused);
+    connect(engine, &ScanEngine::retryQuestionAsked, m_connectionView, &ConnectionView::onRetryQuestionAsked);
+    connect(engine, &ScanEngine::returnedToIdle, m_connectionView, &ConnectionView::onReturnedToIdle);
+    connect(engine, &ScanEngine::attemptStarted, m_scanControls, &ScanControls::onConnectionStarted);
+    connect(engine, &ScanEngine::attemptStarted, m_terminal, &DiagnosticTerminal::enableSetup);
+    connect(engine, &ScanEngine::loginProbeAwaitingAnswer, m_terminal, &DiagnosticTerminal::showConnecting);
+    connect(engine, &ScanEngine::loginProbeUnanswered, m_terminal, &DiagnosticTerminal::appendDots);
+    connect(engine, &ScanEngine::settingsSaveDue, m_settings, &SettingsCatalogue::saveDefaultSettings);
+    // The window has no words of its own for it; the count's tooltip says it too.
+    connect(engine, &ScanEngine::firstReadingUnanswered, this, [](const QString &text, bool newOutage) {
+        if (newOutage)
+            std::fprintf(stderr, "spectrumscope: %s\n", qPrintable(text));
+    });
+
+    connect(m_scanControls, &ScanControls::scanRequested, engine, &ScanEngine::scanOnOpenLink);
+    connect(m_scanControls, &ScanControls::stopRequested, engine, &ScanEngine::stopAfterPass);
+    connect(m_scanControls, &ScanControls::pauseRequested, engine, &ScanEngine::setPaused);
+    connect(m_scanControls, &ScanControls::connectionAllowed, engine, &ScanEngine::exitMode);
+    connect(m_scanControls, &ScanControls::saveChosen, engine, &ScanEngine::saveScanAs);
+    connect(m_scanControls, &ScanControls::saveDeclined, engine, &ScanEngine::declineSave);
+    connect(m_scanControls, &ScanControls::restoreChosen, engine, &ScanEngine::openSavedRecording);
+    connect(m_scanControls, &ScanControls::decisionPendingChanged, engine, &ScanEngine::setDecisionPending);
+    connect(engine, &ScanEngine::scanStarted, m_scanControls, &ScanControls::onScanStarted);
+    connect(engine, &ScanEngine::scanEnded, m_scanControls, &ScanControls::onScanEnded);
+    connect(engine, &ScanEngine::saveOffered, m_scanControls, &ScanControls::offerScanSave);
+    connect(engine, &ScanEngine::fileProblem, m_scanControls, &ScanControls::reportFileProblem);
+    connect(engine, &ScanEngine::nothingMeasurable, m_scanControls, &ScanControls::reportNothingMeasurable);
+    connect(f.resetPeaksButton, &QPushButton::clicked, engine, &ScanEngine::resetPeaks);
+    connect(f.resetAveragesButton, &QPushButton::clicked, engine, &ScanEngine::resetAverages);
+
+    // The plot shows what the engine kept.
+    connect(engine, &ScanEngine::firstRequest, f.plot, &PlotCanvas::keepAsBackground);
+    connect(engine, &ScanEngine::replyHandled, m_renderer, &SpectrumRenderer::drawPendingColumn);
+    connect(engine, &ScanEngine::readingTaken, m_renderer, &SpectrumRenderer::liveReadingTaken);
+    connect(engine, &ScanEngine::stepNotMeasured, m_renderer, [this](int step, uint8_t, bool insideLimits) {
+        m_renderer->plotSkippedStep(step, insideLimits);
+    });
+    connect(engine, &ScanEngine::scanStarted, m_renderer, &SpectrumRenderer::clearDisplay);
+
+    // Looking back at a pass of the open recording.
+    connect(engine, &ScanEngine::scanStarted, m_playback, &Playback::onScanStarted);
+    connect(engine, &ScanEngine::scanEnded, m_playback, &Playback::leaveReplay);
+    connect(engine, &ScanEngine::passCompleted, m_playback,
+            [this](const CompletedPass &pass) { m_playback->onPassCompleted(pass.number, pass.records); });
+    connect(engine, &ScanEngine::recordingOpened, m_playback,
+            [this] { m_playback->showOpenedRecording(false); });
+    connect(engine, &ScanEngine::recordingSaved, m_playback,
+            [this] { m_playback->showOpenedRecording(true); });
+    connect(engine, &ScanEngine::recordingGrew, m_playback, &Playback::onRecordingGrew);
+    connect(m_exporter, &RecordingExporter::noticeShown, engine, &ScanEngine::showNotice);
+    connect(m_exporter, &RecordingExporter::noticeUpdated, engine, &ScanEngine::updateNotice);
+    connect(m_exporter, &RecordingExporter::noticeHidden, engine, &ScanEngine::hideNotice);
+    connect(f.exportRecordingAction, &QAction::triggered, m_exporter,
+            [this] { m_exporter->exportRecording(m_engine->recording().openPath(), m_dataDirectory); });
+
+    // After "Yes", the window closes once the scan has ended and the link is idle.
+    connect(engine, &ScanEngine::scanStateChanged, this, &MainWindow::closeOnceQuiet);
+    connect(engine, &ScanEngine::linkStateChanged, this, &MainWindow::closeOnceQuiet);
+    connectAnalyzerSource();
+}
+
+// The analyzer is a second view of the same readings, the same recording and the same pass on
+// show; a pass it asks for is shown in both windows, as the replay bar shows it.
+void MainWindow::connectAnalyzerSource()
+{
+    ModelAnalyzerSource *analyzer = m_analyzerSource;
+    ScanEngine *engine = m_engine;
+    connect(engine, &ScanEngine::scanStarted, analyzer, &ModelAnalyzerSource::onScanStarted);
+    connect(engine, &ScanEngine::readingTaken, analyzer, &ModelAnalyzerSource::onStepTaken);
+    connect(engine, &ScanEngine::stepNotMeasured, analyzer, &ModelAnalyzerSource::onStepTaken);
+    connect(engine, &ScanEngine::passCompleted, analyzer,
+            [analyzer](const CompletedPass &pass) { analyzer->onPassCompleted(pass.number); });
+    connect(engine, &ScanEngine::recordingOpened, analyzer, &ModelAnalyzerSource::onRecordingChanged);
+    connect(engine, &ScanEngine::recordingSaved, analyzer, &ModelAnalyzerSource::onRecordingChanged);
+    connect(m_playback, &Playback::shownPassChanged, analyzer, &ModelAnalyzerSource::onShownPassChanged);
+    connect(m_colorScheme, &ColorScheme::colorsApplied, analyzer, &ModelAnalyzerSource::onDisplayChanged);
+    for (auto change : {&Options::upperLevelLimitChanged, &Options::lowerLevelLimitChanged,
+                        &Options::lowerFrequencyChoiceChanged, &Options::upperFrequencyChoiceChanged})
+        connect(&m_options, change, analyzer, &ModelAnalyzerSource::onDisplayChanged);
+    for (auto change : {&Options::groupSelectedChanged, &Options::lowBandSelectedChanged})
+        connect(&m_options, change, analyzer, &ModelAnalyzerSource::onDisplayChanged);
+}
+
+// The window's own views and menus among themselves.
+void MainWindow::connectViews()
 {
     const MainForm &f = m_form;
 
-    connect(m_connection, &RadioConnection::attemptStarted, m_scanControls,
-            &ScanControls::onConnectionStarted);
-    connect(m_connection, &RadioConnection::attemptStarted, m_terminal, &DiagnosticTerminal::enableSetup);
-    connect(m_connection, &RadioConnection::probeAwaitingAnswer, m_terminal,
-            &DiagnosticTerminal::showConnecting);
-    connect(m_connection, &RadioConnection::probeUnanswered, m_terminal, &DiagnosticTerminal::appendDots);
-    connect(m_connection, &RadioConnection::loggedIn, m_settings, &SettingsCatalogue::saveDefaultSettings);
     connect(f.settingsMenu, &QMenu::aboutToShow, m_ports, &PortSelection::onSettingsMenuAboutToShow);
-
-    // The engine connects its own parts; the plot shows what it kept.
-    connect(m_readingCycle, &ReadingCycle::firstRequest, f.plot, &PlotCanvas::keepAsBackground);
-    connect(m_readingCycle, &ReadingCycle::replyHandled, m_renderer, &SpectrumRenderer::drawPendingColumn);
-    // No Part of the window has words for it; the count's tooltip says it too.
-    connect(&m_engine->loginCheck(), &LoginCheck::firstReadingUnanswered, this, [](bool newOutage) {
-        if (newOutage)
-            std::fprintf(stderr, "spectrumscope: %s\n", qPrintable(LoginCheck::FirstReadingUnanswered));
-    });
-
-    connect(m_scans, &ScanController::readingTaken, m_renderer, &SpectrumRenderer::liveReadingTaken);
-    connect(m_scans, &ScanController::stepNotMeasured, m_renderer, &SpectrumRenderer::plotSkippedStep);
-    connect(m_scans, &ScanController::scanStarted, m_renderer, &SpectrumRenderer::clearDisplay);
     connect(m_scanControls, &ScanControls::attenuationReminder, f.attenuationText, &QWidget::setEnabled);
-    connect(m_scanControls, &ScanControls::connectionAllowed, m_connection, &RadioConnection::allowStart);
-    // "Scan" goes on on the open link, the radio still in its setup mode.
-    connect(m_scanControls, &ScanControls::scanRequested, this, [this] {
-        if (m_connection->resumeOnOpenLink())
-            m_scans->startScan();
-    });
-
-    // Looking back at a pass of the open recording.
-    connect(m_scans, &ScanController::scanStarted, m_playback, &Playback::onScanStarted);
-    connect(m_scans, &ScanController::scanEnded, m_playback, &Playback::leaveReplay);
-    connect(m_scans, &ScanController::passCompleted, m_playback, &Playback::onPassCompleted);
-    connect(m_playback, &Playback::recordedAttenuationShown, m_binder,
-            &OptionsBinder::showRecordedAttenuation);
-    connect(m_scans, &ScanController::recordingOpened, m_playback,
-            [this] { m_playback->showOpenedRecording(false); });
-    // A survey another program records here grows on the replay bar.
-    connect(m_scans, &ScanController::recordingOpened, m_recordingGrowth,
-            &RecordingGrowth::onRecordingOpened);
-    connect(m_recordingGrowth, &RecordingGrowth::grew, m_playback, &Playback::onRecordingGrew);
-    connect(m_recordingGrowth, &RecordingGrowth::renamed, this, [this](const QString &name) {
-        m_banner.setText(name);
-        m_banner.show();
-    });
     connect(f.openSavedScanAction, &QAction::triggered, m_scanControls, &ScanControls::openSavedScan);
-    connect(f.exportRecordingAction, &QAction::triggered, m_exporter,
-            [this] { m_exporter->exportRecording(m_recording.openPath(), m_dataDirectory); });
-    connect(m_scans, &ScanController::recordingSaved, m_playback,
-            [this] { m_playback->showOpenedRecording(true); });
     connect(m_playback, &Playback::plotCleared, m_renderer, &SpectrumRenderer::clearDisplay);
     connect(m_playback, &Playback::replayedStep, m_renderer, &SpectrumRenderer::plotRecordedStep);
     connect(m_playback, &Playback::axisRebuildRequested, m_frequencyAxis, &FrequencyAxis::buildChannelGroups);
@@ -214,7 +262,8 @@ void MainWindow::connectSubsystems()
     m_readout->setSource(
         {&m_plotGeometry,
          [this] {
-             return ReadoutGate{m_scan.active(), m_scan.passCount(), m_recording.recordCount()};
+             const ScanStatus &scan = m_engine->scan();
+             return ReadoutGate{scan.active(), scan.passCount(), m_engine->recording().recordCount()};
          },
          [this](int step) { return m_playback->shownEntry(step); }});
     connect(f.plot, &PlotCanvas::mouseMoved, m_readout, &ChannelReadout::onPlotMouseMoved);
@@ -222,32 +271,12 @@ void MainWindow::connectSubsystems()
     connect(m_readout, &ChannelReadout::displayMenuRequested, f.displayMenu,
             [this](QPoint global) { m_form.displayMenu->popup(global); });
 
-    // The analyzer is a second view of the same readings, the same recording and the same pass on
-    // show; a pass it asks for is shown in both windows, as the replay bar shows it.
-    ModelAnalyzerSource *analyzer = m_analyzerSource;
-    connect(m_scans, &ScanController::scanStarted, analyzer, &ModelAnalyzerSource::onScanStarted);
-    connect(m_scans, &ScanController::readingTaken, analyzer, &ModelAnalyzerSource::onStepTaken);
-    connect(m_scans, &ScanController::stepNotMeasured, analyzer, &ModelAnalyzerSource::onStepTaken);
-    connect(m_scans, &ScanController::passCompleted, analyzer, &ModelAnalyzerSource::onPassCompleted);
-    connect(m_scans, &ScanController::recordingOpened, analyzer, &ModelAnalyzerSource::onRecordingChanged);
-    connect(m_scans, &ScanController::recordingSaved, analyzer, &ModelAnalyzerSource::onRecordingChanged);
-    connect(m_playback, &Playback::shownPassChanged, analyzer, &ModelAnalyzerSource::onShownPassChanged);
-    connect(m_colorScheme, &ColorScheme::colorsApplied, analyzer, &ModelAnalyzerSource::onDisplayChanged);
-    for (auto change : {&Options::upperLevelLimitChanged, &Options::lowerLevelLimitChanged,
-                        &Options::lowerFrequencyChoiceChanged, &Options::upperFrequencyChoiceChanged})
-        connect(&m_options, change, analyzer, &ModelAnalyzerSource::onDisplayChanged);
-    for (auto change : {&Options::groupSelectedChanged, &Options::lowBandSelectedChanged})
-        connect(&m_options, change, analyzer, &ModelAnalyzerSource::onDisplayChanged);
     connect(f.analyzerAction, &QAction::triggered, this, &MainWindow::showAnalyzer);
-
     connect(f.saveSettingsAction, &QAction::triggered, m_namedSettings, &NamedSettings::showSaveDialog);
     connect(f.restoreSettingsAction, &QAction::triggered, m_namedSettings, &NamedSettings::showRestoreDialog);
     connect(f.aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
     connect(f.exitButton, &QPushButton::clicked, this, &MainWindow::requestQuit);
     connect(f.quitAction, &QAction::triggered, this, &MainWindow::requestQuit);
-    // After "Yes", the window closes once the scan has ended and the link is idle.
-    connect(&m_scan, &ScanStatus::activeChanged, this, &MainWindow::closeOnceQuiet);
-    connect(&m_link, &LinkStatus::stateChanged, this, &MainWindow::closeOnceQuiet);
 }
 
 void MainWindow::load()
@@ -285,14 +314,14 @@ void MainWindow::load()
     m_colorScheme->applyDisplayColors();
     // Passes a quit or a crash left in the working file are listed among
     // the saved recordings from now on, not only after the next scan.
-    m_recording.keepLeftoverAtStartUp();
+    m_engine->keepLeftoverAtStartUp();
 
     m_scanControls->startClock();
     if (m_options.runForever())
-        m_connection->armWatchdog();
+        m_engine->armConnectionWatchdog();
 
     // Open at the last shutdown: it opens with the main window.
-    const AnalyzerSettings stored = storedAnalyzerSettings();
+    const AnalyzerSettings stored = loadAnalyzerSettings(m_profile);
     if (stored.open) {
         makeAnalyzer(stored);
         m_analyzerOpensWithWindow = !isVisible();
@@ -311,16 +340,10 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::showAnalyzer()
 {
     if (!m_analyzer)
-        makeAnalyzer(storedAnalyzerSettings());
+        makeAnalyzer(loadAnalyzerSettings(m_profile));
     m_analyzer->show();
     m_analyzer->raise();
     m_analyzer->activateWindow();
-}
-
-AnalyzerSettings MainWindow::storedAnalyzerSettings() const
-{
-    return readAnalyzerSettings(
-        [this](const QString &key) { return m_profile.readProfileValue(AnalyzerSection, key); });
 }
 
 // Connected here rather than with the rest, as it is made only once it is asked for.
@@ -343,7 +366,7 @@ void MainWindow::storeAnalyzerSettings(bool open)
         return;
     AnalyzerSettings settings = m_analyzer->settings();
     settings.open = open;
-    m_profile.writeProfileValues(AnalyzerSection, analyzerProfileValues(settings));
+    ::storeAnalyzerSettings(m_profile, settings);
 }
 
 void MainWindow::ensureDataDirectory()
@@ -356,7 +379,7 @@ void MainWindow::ensureDataDirectory()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_scan.active() || !m_link.isIdle()) {
+    if (m_engine->scan().active() || !m_engine->link().isIdle()) {
         event->ignore();
         return;
     }
@@ -371,7 +394,10 @@ void MainWindow::unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    m_connection->shutdown();
+    // Nothing of the link or the scans goes on while the window shuts down:
+    // no attempt and no request, the recording closed with every completed
+    // pass on disk, the port closed.
+    m_engine->shutdown();
 
     // Only a window that holds the stored settings may store its own: one
     // shut down before it applied them would overwrite them with defaults.
@@ -389,9 +415,6 @@ void MainWindow::unload()
         delete m_aboutBox;
     }
     m_scanControls->shutdown();
-    // Every timer stops, so nothing reopens the port once it is closed below;
-    // the recording closes with every completed pass on disk.
-    m_engine->shutdown();
 }
 
 void MainWindow::terminate()
@@ -418,7 +441,7 @@ void MainWindow::showAbout()
 
 void MainWindow::requestQuit()
 {
-    if (!m_scan.active()) {
+    if (!m_engine->scan().active()) {
         close();
         return;
     }
@@ -441,13 +464,12 @@ void MainWindow::onQuitAnswered(bool quit)
     m_quitConfirmed = quit;
     if (!quit)
         return;
-    if (m_scan.active())
-        m_scans->stopAfterPass();
+    m_engine->stopAfterPass();
     closeOnceQuiet();
 }
 
 void MainWindow::closeOnceQuiet()
 {
-    if (m_quitConfirmed && !m_unloaded && !m_scan.active() && m_link.isIdle())
+    if (m_quitConfirmed && !m_unloaded && !m_engine->scan().active() && m_engine->link().isIdle())
         close();
 }

@@ -1,23 +1,18 @@
 #pragma once
 
 #include "MainForm.h"
-#include "StorageLocation.h"
 #include "engine/ScanEngine.h"
-#include "model/LinkStatus.h"
 #include "model/Options.h"
-#include "model/PassAccumulator.h"
 #include "model/PlotColors.h"
 #include "model/PlotGeometry.h"
-#include "model/ScanStatus.h"
-#include "model/StatusBanner.h"
-#include "model/StatusCaptions.h"
 #include "platform/ProgramTime.h"
 #include "platform/Twips.h"
-#include "scans/ScanRecording.h"
 #include "settings/Profile.h"
+#include "settings/StorageLocation.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,7 +24,6 @@ class ConnectionView;
 class DiagnosticTerminal;
 class FrequencyAxis;
 class Legend;
-class RecordingGrowth;
 class LevelScale;
 class MessageService;
 class ModelAnalyzerSource;
@@ -37,15 +31,11 @@ class NamedSettings;
 class OptionsBinder;
 class Playback;
 class PortSelection;
-class QTimer;
 class QuitDialog;
-class RadioConnection;
-class ReadingCycle;
+class RadioTransport;
 class RecordingExporter;
 class ReplayBar;
 class ScanControls;
-class ScanController;
-class SerialComm;
 class SettingsCatalogue;
 class SplashScreen;
 class SpectrumRenderer;
@@ -54,7 +44,8 @@ class StatusStrip;
 
 // Where and how the window runs: its install directory, where the profile
 // and the data directory are kept, the screen's twips per pixel, the scale
-// of every wait and timer, and the service that shows message boxes.
+// of every wait and timer, the service that shows message boxes, and the
+// line to the radio.
 struct AppEnvironment {
     QString installDir;
     // Unset: beside the program in installDir. Empty: nowhere, settings are
@@ -64,10 +55,14 @@ struct AppEnvironment {
     TwipsLayout twips;
     double timeScale = 1.0;
     MessageService *messages = nullptr;
+    // Unset: the serial port the profile's port number names.
+    std::function<std::unique_ptr<RadioTransport>()> radioLine;
 };
 
-// The main window, which is the whole application: it holds the shared
-// state, creates the subsystems and connects them in one place, and runs
+// The main window, a front end of the scan engine: it turns the user's
+// clicks into the engine's commands and shows what the engine reports in
+// the plot, the status strip, the banner, its boxes and questions. It owns
+// the views, the dialogs and the playback of the open recording, and runs
 // start-up and shutdown.
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -93,21 +88,17 @@ public:
     ProgramTime &time() { return m_time; }
     MainForm &form() { return m_form; }
     Options &options() { return m_options; }
-    LinkStatus &linkStatus() { return m_link; }
-    ScanStatus &scanStatus() { return m_scan; }
-    const SpectrumStore &spectrum() const { return m_readings.store(); }
-    PassAccumulator &readings() { return m_readings; }
-    const StatusCaptions &captions() const { return m_captions; }
+    ScanEngine &engine() { return *m_engine; }
+    LinkStatus &linkStatus() { return m_engine->link(); }
+    ScanStatus &scanStatus() { return m_engine->scan(); }
+    const SpectrumStore &spectrum() const { return m_engine->readings().store(); }
+    PassAccumulator &readings() { return m_engine->readings(); }
+    const StatusCaptions &captions() const { return m_engine->captions(); }
+    const ScanRecording &recording() const { return m_engine->recording(); }
     QString dataDirectory() const { return m_dataDirectory; }
     const PlotGeometry &plotGeometry() const { return m_plotGeometry; }
     const PlotColors &plotColors() const { return m_plotColors; }
-    SerialComm &comm() { return *m_comm; }
-    RadioConnection &connection() { return *m_connection; }
-    ReadingCycle &readingCycle() { return *m_readingCycle; }
     Playback &playback() { return *m_playback; }
-    ScanController &scans() { return *m_scans; }
-    ScanControls &scanControls() { return *m_scanControls; }
-    const ScanRecording &recording() const { return m_recording; }
     bool quitConfirmed() const { return m_quitConfirmed; }
     LevelScale &levelScale() { return *m_levelScale; }
 
@@ -126,12 +117,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void createSubsystems();
-    void connectSubsystems();
+    ScanEngine *makeEngine();
+    void createViews();
+    void connectEngine();
+    void connectViews();
+    void connectAnalyzerSource();
     void ensureDataDirectory();
     void onQuitAnswered(bool quit);
     void closeOnceQuiet();
-    AnalyzerSettings storedAnalyzerSettings() const;
     void makeAnalyzer(const AnalyzerSettings &settings);
     void storeAnalyzerSettings(bool open);
 
@@ -145,12 +138,6 @@ private:
     Options m_options;
     // A child of the window, so the window finds its timers and its port.
     ScanEngine *m_engine;
-    LinkStatus &m_link = m_engine->link();
-    ScanStatus &m_scan = m_engine->scan();
-    StatusBanner &m_banner = m_engine->banner();
-    StatusCaptions &m_captions = m_engine->captions();
-    PassAccumulator &m_readings = m_engine->readings();
-    ScanRecording &m_recording = m_engine->recording();
     PlotGeometry m_plotGeometry;
     PlotColors m_plotColors;
     MainForm m_form;
@@ -159,21 +146,16 @@ private:
     std::unique_ptr<QuitDialog> m_quitDialog;
     QPointer<SplashScreen> m_aboutBox;
 
-    SerialComm *m_comm = nullptr;
     SettingsCatalogue *m_settings = nullptr;
     NamedSettings *m_namedSettings = nullptr;
     OptionsBinder *m_binder = nullptr;
     PortSelection *m_ports = nullptr;
-    RadioConnection *m_connection = nullptr;
     ConnectionView *m_connectionView = nullptr;
-    ReadingCycle *m_readingCycle = nullptr;
     DiagnosticTerminal *m_terminal = nullptr;
     ReplayBar *m_replayBar = nullptr;
-    ScanController *m_scans = nullptr;
     ScanControls *m_scanControls = nullptr;
     SpectrumRenderer *m_renderer = nullptr;
     Playback *m_playback = nullptr;
-    RecordingGrowth *m_recordingGrowth = nullptr;
     RecordingExporter *m_exporter = nullptr;
     LevelScale *m_levelScale = nullptr;
     StatusStrip *m_statusStrip = nullptr;

@@ -54,7 +54,7 @@ void bindText(QLineEdit *box, QWidget *focusTarget, Options &options, Changed ch
 OptionsBinder::OptionsBinder(const MainForm &form, Options &options, SettingsCatalogue &settings,
                              const ScanStatus &scan, const LinkStatus &link, std::function<bool()> portIsOpen,
                              std::function<bool()> exportRunning, bool hasDataDirectory,
-                             PassAccumulator &readings, QObject *parent)
+                             const PassAccumulator &readings, QObject *parent)
     : QObject(parent), m_form(form), m_options(options), m_settings(settings), m_scan(scan), m_link(link),
       m_portIsOpen(std::move(portIsOpen)), m_exportRunning(std::move(exportRunning)),
       m_hasDataDirectory(hasDataDirectory)
@@ -161,22 +161,15 @@ void OptionsBinder::bindMenus()
 
 // A reset asked for shows in its button until the pass's end carries it
 // out; a trace switched off has no reset to ask for.
-void OptionsBinder::bindResets(PassAccumulator &readings)
+void OptionsBinder::bindResets(const PassAccumulator &readings)
 {
     const MainForm &f = m_form;
-    connect(f.resetPeaksButton, &QPushButton::clicked, &readings, &PassAccumulator::requestPeakReset);
-    connect(f.resetAveragesButton, &QPushButton::clicked, &readings, &PassAccumulator::requestAverageReset);
     connect(&readings, &PassAccumulator::peakResetPendingChanged, f.resetPeaksButton,
             [&f](bool pending) { f.resetPeaksButton->setEnabled(!pending); });
     connect(&readings, &PassAccumulator::averageResetPendingChanged, f.resetAveragesButton,
             [&f](bool pending) { f.resetAveragesButton->setEnabled(!pending); });
     connect(&m_options, &Options::showPeaksChanged, f.resetPeaksButton, &QWidget::setEnabled);
     connect(&m_options, &Options::showAveragesChanged, f.resetAveragesButton, &QWidget::setEnabled);
-}
-
-void OptionsBinder::showRecordedAttenuation(int db)
-{
-    m_form.attenuationSpin->setValue(db);
 }
 
 void OptionsBinder::onDisplayMenuAboutToShow()

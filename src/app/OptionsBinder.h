@@ -20,18 +20,15 @@ public:
     // Without a data directory no recording is opened or exported.
     OptionsBinder(const MainForm &form, Options &options, SettingsCatalogue &settings, const ScanStatus &scan,
                   const LinkStatus &link, std::function<bool()> portIsOpen,
-                  std::function<bool()> exportRunning, bool hasDataDirectory, PassAccumulator &readings,
+                  std::function<bool()> exportRunning, bool hasDataDirectory, const PassAccumulator &readings,
                   QObject *parent = nullptr);
-
-    // A replayed pass sets the attenuation spinner, which the option follows.
-    void showRecordedAttenuation(int db);
 
 private:
     void bindLevels();
     void bindFrequencies();
     void bindSwitches();
     void bindMenus();
-    void bindResets(PassAccumulator &readings);
+    void bindResets(const PassAccumulator &readings);
     void onDisplayMenuAboutToShow();
 
     const MainForm &m_form;

@@ -1,9 +1,9 @@
 #include "MainWindow.h"
 #include "Manifest.h"
 #include "SplashScreen.h"
-#include "StorageLocation.h"
 #include "platform/MessageService.h"
 #include "platform/TerminationSignals.h"
+#include "settings/StorageLocation.h"
 
 #include <QApplication>
 #include <csignal>

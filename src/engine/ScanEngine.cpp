@@ -1,62 +1,380 @@
 #include "ScanEngine.h"
 
+#include "BannerComposer.h"
+#include "model/Options.h"
 #include "radio/LoginCheck.h"
+#include "radio/PortProbe.h"
 #include "radio/RadioConnection.h"
 #include "radio/ReadingCycle.h"
 #include "radio/SerialComm.h"
+#include "scans/RecordingGrowth.h"
 #include "scans/ScanController.h"
 
-ScanEngine::ScanEngine(const Profile &profile, const Options &options, const QString &dataDirectory,
+#include <QDir>
+#include <QTimer>
+
+ScanEngine::ScanEngine(const Profile &profile, Options &options, const QString &dataDirectory,
                        ProgramTime &time, DeviceLookup devices, QObject *parent)
-    : QObject(parent), m_recording(dataDirectory), m_transport(new SerialComm(std::move(devices), this)),
-      m_connection(new RadioConnection(*m_transport, profile, m_link, options, m_banner, time, this)),
-      m_readingCycle(new ReadingCycle(*m_transport, m_link, options, time, this)),
+    : ScanEngine(profile, options, dataDirectory, time, std::make_unique<SerialComm>(std::move(devices)),
+                 parent)
+{}
+
+ScanEngine::ScanEngine(const Profile &profile, Options &options, const QString &dataDirectory,
+                       ProgramTime &time, std::unique_ptr<RadioTransport> transport, QObject *parent)
+    : QObject(parent), m_options(options), m_recording(dataDirectory), m_transport(transport.release()),
+      m_connection(new RadioConnection(*m_transport, profile, m_link, options, time, this)),
+      m_readingCycle(new ReadingCycle(*m_transport, options, time, this)),
       m_loginCheck(new LoginCheck(m_captions, this)),
-      m_scans(new ScanController(m_scan, options, m_banner, m_captions, m_readings, m_recording, time, this))
+      m_scans(new ScanController(m_scan, options, m_captions, m_readings, m_recording, time, this)),
+      m_recordingGrowth(new RecordingGrowth(m_recording, time, this)),
+      m_bannerComposer(new BannerComposer(m_banner, *m_connection, *m_scans, this))
 {
+    m_transport->setParent(this);
     m_transport->setObjectName(QStringLiteral("msComm"));
+    connect(m_transport, &RadioTransport::dataReceived, this, &ScanEngine::routeIncomingBytes);
+    connectLink();
+    connectScans();
+}
+
+ScanEngine::~ScanEngine() = default;
+
+void ScanEngine::connectLink()
+{
     RadioConnection *connection = m_connection;
     ReadingCycle *cycle = m_readingCycle;
+    connect(&m_link, &LinkStatus::stateChanged, this, &ScanEngine::linkStateChanged);
+    connect(&m_link, &LinkStatus::setupModeOpenChanged, this, &ScanEngine::setupModeOpenChanged);
+    connect(connection, &RadioConnection::startAllowedChanged, this, &ScanEngine::startAllowedChanged);
+    connect(connection, &RadioConnection::attemptStarted, m_scans, &ScanController::onConnectionStarted);
+    connect(connection, &RadioConnection::attemptStarted, this, &ScanEngine::attemptStarted);
+    connect(connection, &RadioConnection::probeAwaitingAnswer, this, &ScanEngine::loginProbeAwaitingAnswer);
+    connect(connection, &RadioConnection::probeUnanswered, this, &ScanEngine::loginProbeUnanswered);
+    connect(connection, &RadioConnection::loggedIn, this, &ScanEngine::onLoggedIn);
+    connect(connection, &RadioConnection::loginUnanswered, this, &ScanEngine::loginUnanswered);
+    connect(connection, &RadioConnection::waitingToRetry, this, &ScanEngine::waitingToRetry);
+    connect(connection, &RadioConnection::retryQuestionAsked, this, &ScanEngine::retryQuestionAsked);
+    connect(connection, &RadioConnection::retryQuestionAnswered, this, &ScanEngine::retryQuestionAnswered);
+    connect(connection, &RadioConnection::returnedToIdle, this, &ScanEngine::returnedToIdle);
+    connect(connection, &RadioConnection::portFailed, this, &ScanEngine::portFailed);
+    connect(connection, &RadioConnection::passwordRefused, this, &ScanEngine::passwordRefused);
+    connect(connection, &RadioConnection::linkLost, this, &ScanEngine::onDeviceLostUnderScan);
+
+    connect(cycle, &ReadingCycle::replyMissing, this, &ScanEngine::onReplyMissing);
+    connect(cycle, &ReadingCycle::radioClosed, this, &ScanEngine::onRadioClosed);
+    connect(cycle, &ReadingCycle::closedWhileIdle, connection, &RadioConnection::onRadioClosed);
+    // A reply while the link runs: the watchdog may rest, and the radio
+    // took the password.
+    connect(cycle, &ReadingCycle::linkAnswered, connection, &RadioConnection::stopWatchdog);
+    connect(cycle, &ReadingCycle::linkAnswered, m_loginCheck, &LoginCheck::onLinkAnswered);
+    connect(cycle, &ReadingCycle::firstRequest, m_loginCheck, &LoginCheck::onFirstRequest);
+    connect(cycle, &ReadingCycle::replyHandled, m_loginCheck, &LoginCheck::onReplyHandled);
+    connect(m_loginCheck, &LoginCheck::firstReadingUnanswered, this, [this](bool newOutage) {
+        emit firstReadingUnanswered(LoginCheck::FirstReadingUnanswered, newOutage);
+    });
+}
+
+void ScanEngine::connectScans()
+{
+    ReadingCycle *cycle = m_readingCycle;
     ScanController *scans = m_scans;
-
-    connect(connection, &RadioConnection::attemptStarted, scans, &ScanController::onConnectionStarted);
-    connect(connection, &RadioConnection::loggedIn, scans, &ScanController::startScan);
-    connect(connection, &RadioConnection::linkLost, scans, &ScanController::onLinkLost);
-
     // The reading cycle's steps go to the scans, which keep them.
     connect(cycle, &ReadingCycle::readingArrived, scans, &ScanController::onReadingArrived);
     connect(cycle, &ReadingCycle::readingUnusable, scans, &ScanController::onReadingUnusable);
     connect(cycle, &ReadingCycle::stepSkipped, scans, &ScanController::onStepSkipped);
     connect(cycle, &ReadingCycle::passWrapped, scans, &ScanController::completePass);
-    connect(cycle, &ReadingCycle::replyMissing, scans, &ScanController::onReplyMissing);
-    connect(cycle, &ReadingCycle::radioClosed, scans, &ScanController::onRadioClosed);
     connect(cycle, &ReadingCycle::nothingMeasurable, scans, &ScanController::onNothingMeasurable);
-    connect(cycle, &ReadingCycle::linkAnswered, connection, &RadioConnection::stopWatchdog);
-
-    // What follows a login tells whether the radio took the password.
-    LoginCheck *loginCheck = m_loginCheck;
-    connect(connection, &RadioConnection::loggedIn, loginCheck, &LoginCheck::onLoggedIn);
-    connect(cycle, &ReadingCycle::firstRequest, loginCheck, &LoginCheck::onFirstRequest);
-    connect(cycle, &ReadingCycle::linkAnswered, loginCheck, &LoginCheck::onLinkAnswered);
-    connect(cycle, &ReadingCycle::replyHandled, loginCheck, &LoginCheck::onReplyHandled);
-    connect(cycle, &ReadingCycle::replyMissing, loginCheck, &LoginCheck::onReplyMissing);
+    connect(cycle, &ReadingCycle::firstRequest, this, &ScanEngine::firstRequest);
+    connect(cycle, &ReadingCycle::replyHandled, this, &ScanEngine::replyHandled);
 
     connect(scans, &ScanController::cycleStartRequested, cycle, &ReadingCycle::start);
     connect(scans, &ScanController::cycleStopRequested, cycle, &ReadingCycle::stop);
-    connect(scans, &ScanController::linkReleased, connection, &RadioConnection::releaseLink);
-    connect(scans, &ScanController::connectionAllowed, connection, &RadioConnection::allowStart);
-    connect(scans, &ScanController::reconnectRequested, connection, &RadioConnection::startConnection);
-    connect(scans, &ScanController::connectionHeld, connection, &RadioConnection::setHeld);
+    connect(scans, &ScanController::linkReleased, m_connection, &RadioConnection::releaseLink);
+    connect(scans, &ScanController::connectionAllowed, m_connection, &RadioConnection::allowStart);
+    connect(scans, &ScanController::reconnectRequested, m_connection, &RadioConnection::startConnection);
+    connect(scans, &ScanController::connectionHeld, m_connection, &RadioConnection::setHeld);
+    connect(scans, &ScanController::connectionHeld, this, &ScanEngine::decisionPendingChanged);
+
+    connect(&m_scan, &ScanStatus::stateChanged, this, &ScanEngine::scanStateChanged);
+    connect(scans, &ScanController::scanStarted, this, &ScanEngine::onScanStarted);
+    connect(scans, &ScanController::readingTaken, this, &ScanEngine::readingTaken);
+    connect(scans, &ScanController::stepNotMeasured, this, &ScanEngine::stepNotMeasured);
+    connect(scans, &ScanController::passCompleted, this, &ScanEngine::passCompleted);
+    connect(scans, &ScanController::scanEnded, this, &ScanEngine::onScanEnded);
+    connect(scans, &ScanController::nothingMeasurable, this, &ScanEngine::nothingMeasurable);
+    connect(scans, &ScanController::saveOffered, this, &ScanEngine::saveOffered);
+    connect(scans, &ScanController::recordingSaved, this,
+            [this](const QString &path) { emit recordingSaved(path, m_recording.recordCount()); });
+    connect(scans, &ScanController::recordingOpened, this, &ScanEngine::recordingOpened);
+    connect(scans, &ScanController::leftoverKept, this, &ScanEngine::leftoverKept);
+    connect(scans, &ScanController::workingFileDiscarded, this, &ScanEngine::workingFileDiscarded);
+    connect(scans, &ScanController::fileProblem, this, &ScanEngine::fileProblem);
+
+    // A survey another program records here grows on the replay bar.
+    connect(scans, &ScanController::recordingOpened, m_recordingGrowth, &RecordingGrowth::onRecordingOpened);
+    connect(m_recordingGrowth, &RecordingGrowth::grew, this, &ScanEngine::recordingGrew);
+    connect(m_recordingGrowth, &RecordingGrowth::renamed, this, [this](const QString &name) {
+        m_bannerComposer->showNotice(name);
+        emit recordingRenamed(QDir(m_recording.dataDirectory()).filePath(name));
+    });
 }
 
-ScanEngine::~ScanEngine() = default;
+void ScanEngine::routeIncomingBytes(const QByteArray &bytes)
+{
+    if (m_link.state() == LinkState::Connecting)
+        m_connection->receive(bytes);
+    else
+        m_readingCycle->receive(bytes);
+}
+
+// The scan starts first, then the settings are stored, as the login has it.
+void ScanEngine::onLoggedIn()
+{
+    m_loginCheck->onLoggedIn();
+    if (const std::optional<LinkLoss> lost = std::exchange(m_linkLoss, std::nullopt))
+        emit linkRestored(*lost);
+    emit loggedIn();
+    m_scans->startScan();
+    emit settingsSaveDue();
+}
+
+void ScanEngine::noteLinkLost(LinkLoss cause)
+{
+    m_linkLoss = cause;
+    emit linkLost(cause);
+}
+
+void ScanEngine::onReplyMissing()
+{
+    m_connection->onReplyMissing();
+    noteLinkLost(m_loginCheck->onReplyMissing() ? LinkLoss::LoginRefused : LinkLoss::NoReply);
+    m_scans->onReplyMissing();
+}
+
+void ScanEngine::onRadioClosed()
+{
+    m_connection->onRadioClosed();
+    noteLinkLost(LinkLoss::Closed);
+    m_scans->onRadioClosed();
+}
+
+// The scan ends before anything else hears of it.
+void ScanEngine::onDeviceLostUnderScan()
+{
+    if (m_scan.active())
+        noteLinkLost(LinkLoss::DeviceGone);
+    m_scans->onLinkLost();
+}
+
+void ScanEngine::onScanStarted()
+{
+    ScanStart start;
+    start.startedAt = m_scan.startedAt();
+    start.workingPath = m_recording.isWorking() ? m_recording.workingPath() : QString();
+    start.device = m_transport->devicePath();
+    start.lineSpeed = lineSpeedForSpeed(m_options.speedChoice());
+    start.lowTenths = m_options.freqLowTenths();
+    start.highTenths = m_options.freqHighTenths();
+    for (size_t group = 0; group < Band::ChannelGroups.size(); ++group)
+        start.groupsMeasured[group] = m_options.measures(Band::ChannelGroups[group]);
+    start.attenuationDb = m_options.attenuation();
+    emit scanStarted(start);
+}
+
+// A new recording asked for starts once every front end has heard of the
+// end of the last one, and saved it.
+void ScanEngine::onScanEnded(ScanEnding how)
+{
+    emit scanEnded(how);
+    if (!std::exchange(m_newRecordingPending, false) || how != ScanEnding::Stopped)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_shutDown && !m_scan.active())
+            scanOnOpenLink();
+    });
+}
+
+void ScanEngine::start()
+{
+    m_connection->startConnectionByUser();
+}
+
+void ScanEngine::armConnectionWatchdog()
+{
+    m_connection->armWatchdog();
+}
+
+void ScanEngine::answerRetryQuestion(bool tryAgain)
+{
+    m_connection->answerRetryQuestion(tryAgain);
+}
+
+void ScanEngine::exitMode()
+{
+    m_connection->allowStart();
+}
+
+void ScanEngine::setRadioPassword(const QByteArray &password)
+{
+    m_connection->setRadioPassword(password);
+}
+
+void ScanEngine::setDeviceNamedIn(DeviceNamedIn namedIn)
+{
+    m_transport->setDeviceNamedIn(namedIn);
+}
+
+bool ScanEngine::scanOnOpenLink()
+{
+    if (m_shutDown || m_scan.active() || m_scans->decisionPending())
+        return false;
+    if (!m_connection->resumeOnOpenLink()) {
+        m_connection->startConnection();
+        return true;
+    }
+    m_scans->startScan();
+    return m_scan.active();
+}
+
+void ScanEngine::stopAfterPass()
+{
+    if (m_scan.active())
+        m_scans->stopAfterPass();
+}
+
+void ScanEngine::setPaused(bool paused)
+{
+    m_options.setPaused(paused);
+}
+
+bool ScanEngine::newRecording()
+{
+    if (!m_scan.active())
+        return false;
+    m_newRecordingPending = true;
+    if (!m_scan.stopRequested())
+        m_scans->stopAfterPass();
+    return true;
+}
+
+void ScanEngine::endScanNow()
+{
+    m_newRecordingPending = false;
+    m_scans->endAtOnce();
+}
+
+void ScanEngine::resetPeaks()
+{
+    m_readings.requestPeakReset();
+}
+
+void ScanEngine::resetAverages()
+{
+    m_readings.requestAverageReset();
+}
+
+void ScanEngine::saveScanAs(const QString &name, bool replaceExisting)
+{
+    m_scans->saveScanAs(name, replaceExisting);
+}
+
+void ScanEngine::declineSave()
+{
+    m_scans->declineSave();
+}
+
+bool ScanEngine::openSavedRecording(const QString &name)
+{
+    return m_scans->openSavedRecording(name);
+}
+
+void ScanEngine::setDecisionPending(bool pending)
+{
+    m_scans->setDecisionPending(pending);
+}
+
+bool ScanEngine::decisionPending() const
+{
+    return m_scans->decisionPending();
+}
+
+DataDirectoryLock::Status ScanEngine::holdDataDirectory(QString *reason)
+{
+    return m_recording.holdDataDirectory(reason);
+}
+
+DataDirectoryLock::LockFile ScanEngine::keepDataDirectoryLockFile(QString *reason)
+{
+    return m_recording.keepDataDirectoryLockFile(reason);
+}
+
+QString ScanEngine::keepLeftoverAtStartUp()
+{
+    QString kept = m_recording.keepLeftoverAtStartUp();
+    if (!kept.isEmpty())
+        emit leftoverKept(QDir(m_recording.dataDirectory()).filePath(kept));
+    return kept;
+}
+
+bool ScanEngine::probePort(int port, QString *reason)
+{
+    return probeSerialPort(*m_transport, port, reason);
+}
+
+QString ScanEngine::devicePathOf(int port) const
+{
+    return m_transport->devicePathOf(port);
+}
+
+void ScanEngine::choosePort(int port)
+{
+    m_connection->choosePort(port);
+}
+
+void ScanEngine::sendByHand(const QByteArray &bytes)
+{
+    if (m_transport->portOpen())
+        m_transport->output(bytes);
+}
+
+void ScanEngine::showNotice(const QString &text)
+{
+    m_bannerComposer->showNotice(text);
+}
+
+void ScanEngine::updateNotice(const QString &text)
+{
+    m_bannerComposer->updateNotice(text);
+}
+
+void ScanEngine::hideNotice()
+{
+    m_bannerComposer->hideNotice();
+}
+
+PortState ScanEngine::portState() const
+{
+    return {m_transport->portOpen(), m_transport->devicePath(), m_transport->settings(),
+            m_transport->rThreshold()};
+}
+
+bool ScanEngine::startAllowed() const
+{
+    return m_connection->startAllowed();
+}
+
+QString ScanEngine::passwordProblem() const
+{
+    return m_connection->passwordProblem();
+}
 
 void ScanEngine::shutdown()
 {
+    m_shutDown = true;
+    m_newRecordingPending = false;
     m_connection->shutdown();
     m_scans->shutdown();
     m_readingCycle->stop();
-    m_banner.setFlashing(false);
+    m_bannerComposer->stopFlashing();
     if (m_transport->portOpen())
         m_transport->close();
 }

@@ -6,8 +6,9 @@
 // How far the radio link has come.
 enum class LinkState : int32_t { Idle = 0, Connecting = 1, Running = 4 };
 
-// The radio link as the rest of the program sees it. Only the radio link
-// writes it; the close guard, the scans and the menus read it.
+// The radio link as the rest of the program sees it. Only the connection
+// writes it, also with what the reading cycle learns of the radio; the close
+// guard, the scans and the menus read it.
 class LinkStatus : public QObject {
     Q_OBJECT
 public:

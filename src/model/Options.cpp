@@ -142,3 +142,11 @@ void Options::setAutoSaveScans(bool on)
 {
     assign(m_autoSaveScans, on, [this](bool v) { emit autoSaveScansChanged(v); });
 }
+
+bool Options::measures(const Band::ChannelGroup &group) const
+{
+    const StepBand band = bandOfStep(tenthsOf(group.firstStep));
+    const bool selected =
+        band.kind == StepBand::LowBand ? lowBandSelected(band.index) : groupSelected(band.index);
+    return selected && bandReachable(band, freqLowTenths(), freqHighTenths());
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Bands.h"
+
 #include <QObject>
 #include <array>
 #include <cstdint>
@@ -74,6 +76,8 @@ public:
     void setGroupSelected(int group, bool selected);
     bool lowBandSelected(int band) const;
     void setLowBandSelected(int band, bool selected);
+    // Switched on and between the limits: its steps are measured.
+    bool measures(const Band::ChannelGroup &group) const;
 
     // Drawing stops while paused; the readings go on.
     bool paused() const { return m_paused; }

@@ -4,6 +4,9 @@
 #include <QObject>
 #include <cstdint>
 
+// Where a scan is: none runs, one runs, or one ends at the end of its pass.
+enum class ScanState { Idle, Scanning, Stopping };
+
 // The scan and the recording as the rest of the program sees them. The scan
 // controller writes the scan's part; the replay bar writes where it stands.
 class ScanStatus : public QObject {
@@ -17,8 +20,10 @@ public:
     {
         if (on == m_active)
             return;
+        const ScanState before = state();
         m_active = on;
         emit activeChanged(on);
+        announceState(before);
     }
 
     // "Stop" was pressed: the scan ends when the running pass is complete.
@@ -27,8 +32,15 @@ public:
     {
         if (on == m_stopRequested)
             return;
+        const ScanState before = state();
         m_stopRequested = on;
         emit stopRequestedChanged(on);
+        announceState(before);
+    }
+
+    ScanState state() const
+    {
+        return !m_active ? ScanState::Idle : m_stopRequested ? ScanState::Stopping : ScanState::Scanning;
     }
 
     // The pass being collected: 1 during the first pass of a scan.
@@ -58,8 +70,15 @@ public:
 signals:
     void activeChanged(bool on);
     void stopRequestedChanged(bool on);
+    void stateChanged(ScanState state);
 
 private:
+    void announceState(ScanState before)
+    {
+        if (state() != before)
+            emit stateChanged(state());
+    }
+
     bool m_active = false;
     bool m_stopRequested = false;
     int32_t m_passCount = 0;

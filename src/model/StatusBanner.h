@@ -5,8 +5,8 @@
 
 // The banner over the plot that tells what the link and the scan are doing
 // ("Connecting - Step 1.....", "Active Scan", "Quitting After Loop"). The
-// link and the scans write it; the display shows it and makes it blink
-// while it flashes.
+// engine's banner composer alone writes it, from what the link and the
+// scans say; the display shows it and makes it blink while it flashes.
 class StatusBanner : public QObject {
     Q_OBJECT
 public:

@@ -1,9 +1,10 @@
 #include "FirstLine.h"
 
+#include "SystemError.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +14,7 @@ std::optional<QByteArray> readFirstLine(const QString &path, qint64 limit, const
 {
     const QString shown = QDir::toNativeSeparators(path);
     const auto cannotRead = [&](int failure) {
-        *error = QStringLiteral("the %1 %2 cannot be read: %3")
-                     .arg(what, shown, QString::fromLocal8Bit(std::strerror(failure)));
+        *error = QStringLiteral("the %1 %2 cannot be read: %3").arg(what, shown, systemErrorText(failure));
         return std::nullopt;
     };
     const int descriptor =

@@ -1,7 +1,6 @@
 #include "ConnectionView.h"
 
 #include "PortSelection.h"
-#include "RadioConnection.h"
 #include "platform/MessageService.h"
 
 #include <QPushButton>
@@ -30,23 +29,19 @@ QString failedToConnectText(int port)
 
 }  // namespace
 
-ConnectionView::ConnectionView(RadioConnection &connection, PortSelection &ports, MessageService &messages,
-                               QWidget *messageParent, const ConnectionButtons &buttons, QObject *parent)
-    : QObject(parent), m_connection(connection), m_ports(ports), m_messages(messages),
-      m_messageParent(messageParent), m_buttons(buttons)
+ConnectionView::ConnectionView(PortSelection &ports, MessageService &messages, QWidget *messageParent,
+                               const ConnectionButtons &buttons, bool startAllowed, QObject *parent)
+    : QObject(parent), m_ports(ports), m_messages(messages), m_messageParent(messageParent),
+      m_buttons(buttons)
 {
-    connect(m_buttons.start, &QPushButton::clicked, &m_connection, &RadioConnection::startConnectionByUser);
-    connect(m_buttons.connect, &QPushButton::clicked, &m_connection, &RadioConnection::armWatchdog);
-    m_buttons.start->setEnabled(m_connection.startAllowed());
-    connect(&m_connection, &RadioConnection::startAllowedChanged, m_buttons.start, &QWidget::setEnabled);
-    connect(&m_connection, &RadioConnection::portFailed, this, &ConnectionView::onPortFailed);
-    connect(&m_connection, &RadioConnection::passwordRefused, this,
-            [this](const QString &reason, bool reported) {
-                if (reported)
-                    m_messages.show(m_messageParent, {applicationTitle(), PasswordRefusedText, reason});
-            });
-    connect(&m_connection, &RadioConnection::retryQuestionAsked, this, &ConnectionView::onRetryQuestionAsked);
-    connect(&m_connection, &RadioConnection::returnedToIdle, this, [this] { m_ports.setMenuEnabled(true); });
+    connect(m_buttons.start, &QPushButton::clicked, this, &ConnectionView::startClicked);
+    connect(m_buttons.connect, &QPushButton::clicked, this, &ConnectionView::connectClicked);
+    m_buttons.start->setEnabled(startAllowed);
+}
+
+void ConnectionView::onStartAllowedChanged(bool allowed)
+{
+    m_buttons.start->setEnabled(allowed);
 }
 
 void ConnectionView::onPortFailed(const QString &reason, bool reported)
@@ -56,10 +51,21 @@ void ConnectionView::onPortFailed(const QString &reason, bool reported)
     m_ports.clearPortChecks();
 }
 
+void ConnectionView::onPasswordRefused(const QString &reason, bool reported)
+{
+    if (reported)
+        m_messages.show(m_messageParent, {applicationTitle(), PasswordRefusedText, reason});
+}
+
 void ConnectionView::onRetryQuestionAsked(int port)
 {
     const Message question{
         QStringLiteral("Failed to connect"), failedToConnectText(port), {}, MessageButtons::YesNo};
     connect(m_messages.show(m_messageParent, question), &PendingAnswer::answered, this,
-            [this](MessageAnswer answer) { m_connection.answerRetryQuestion(answer == MessageAnswer::Yes); });
+            [this](MessageAnswer answer) { emit retryAnswered(answer == MessageAnswer::Yes); });
+}
+
+void ConnectionView::onReturnedToIdle()
+{
+    m_ports.setMenuEnabled(true);
 }

@@ -1,15 +1,14 @@
 #include "DiagnosticTerminal.h"
 
-#include "RadioTransport.h"
+#include "PortAccess.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
-DiagnosticTerminal::DiagnosticTerminal(RadioTransport &transport, const TerminalControls &controls,
-                                       QObject *parent)
-    : QObject(parent), m_transport(transport), m_controls(controls)
+DiagnosticTerminal::DiagnosticTerminal(PortAccess &port, const TerminalControls &controls, QObject *parent)
+    : QObject(parent), m_port(port), m_controls(controls)
 {
     connect(m_controls.setupButton, &QPushButton::clicked, this, &DiagnosticTerminal::sendSetup);
     connect(m_controls.clearButton, &QPushButton::clicked, this, &DiagnosticTerminal::clearProgress);
@@ -18,8 +17,7 @@ DiagnosticTerminal::DiagnosticTerminal(RadioTransport &transport, const Terminal
 
 void DiagnosticTerminal::sendSetup()
 {
-    if (m_transport.portOpen())
-        m_transport.output("SETUP\r\n");
+    m_port.sendByHand("SETUP\r\n");
 }
 
 void DiagnosticTerminal::clearProgress()
@@ -44,10 +42,10 @@ void DiagnosticTerminal::enableSetup()
 
 bool DiagnosticTerminal::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_controls.keyboardBox && event->type() == QEvent::KeyPress && m_transport.portOpen()) {
+    if (watched == m_controls.keyboardBox && event->type() == QEvent::KeyPress) {
         const QString typed = static_cast<QKeyEvent *>(event)->text();
         if (!typed.isEmpty())
-            m_transport.output(typed.toLatin1());
+            m_port.sendByHand(typed.toLatin1());
     }
     return QObject::eventFilter(watched, event);
 }

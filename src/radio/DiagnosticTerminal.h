@@ -2,9 +2,9 @@
 
 #include <QObject>
 
+class PortAccess;
 class QLineEdit;
 class QPushButton;
-class RadioTransport;
 
 // The terminal's own controls: the login's progress box, the keyboard box,
 // "Setup" and "cls".
@@ -21,8 +21,7 @@ struct TerminalControls {
 class DiagnosticTerminal : public QObject {
     Q_OBJECT
 public:
-    DiagnosticTerminal(RadioTransport &transport, const TerminalControls &controls,
-                       QObject *parent = nullptr);
+    DiagnosticTerminal(PortAccess &port, const TerminalControls &controls, QObject *parent = nullptr);
 
     void sendSetup();
     void clearProgress();
@@ -35,6 +34,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    RadioTransport &m_transport;
+    PortAccess &m_port;
     TerminalControls m_controls;
 };

@@ -28,10 +28,11 @@ void LoginCheck::onReplyHandled()
         m_captions.setNote(StatusCaptions::PassCount, {});
 }
 
-void LoginCheck::onReplyMissing()
+bool LoginCheck::onReplyMissing()
 {
     if (!std::exchange(m_awaitingFirstReply, false) || m_heardSinceRequest)
-        return;
+        return false;
     m_captions.setNote(StatusCaptions::PassCount, FirstReadingUnanswered);
     emit firstReadingUnanswered(!std::exchange(m_inOutage, true));
+    return true;
 }

@@ -25,7 +25,8 @@ public:
     void onLinkAnswered();
     // A reply was taken, usable or not: the radio took the password.
     void onReplyHandled();
-    void onReplyMissing();
+    // True when it was the first request after a login that met silence.
+    bool onReplyMissing();
 
 signals:
     // The first request after a login went unanswered; newOutage the first

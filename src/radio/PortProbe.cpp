@@ -18,13 +18,19 @@ bool probeSerialPort(RadioTransport &transport, int port, QString *reason)
     return ok;
 }
 
-QString lineFormatForSpeed(int speed)
+int lineSpeedForSpeed(int speed)
 {
     switch (speed) {
-    case 1: return QStringLiteral("19200,n,8,1");
-    case 2: return QStringLiteral("38400,n,8,1");
-    case 3: return QStringLiteral("57600,n,8,1");
-    case 4: return QStringLiteral("115200,n,8,1");
-    default: return {};
+    case 1: return 19200;
+    case 2: return 38400;
+    case 3: return 57600;
+    case 4: return 115200;
+    default: return 0;
     }
+}
+
+QString lineFormatForSpeed(int speed)
+{
+    const int bitsPerSecond = lineSpeedForSpeed(speed);
+    return bitsPerSecond > 0 ? QStringLiteral("%1,n,8,1").arg(bitsPerSecond) : QString();
 }

@@ -11,3 +11,5 @@ bool probeSerialPort(RadioTransport &transport, int port, QString *reason = null
 
 // The line format of a speed choice 1-4, or an empty text for any other.
 QString lineFormatForSpeed(int speed);
+// Its bit/s; 0 for a choice that is none.
+int lineSpeedForSpeed(int speed);

@@ -1,10 +1,10 @@
 #include "PortProblem.h"
 
 #include "PortHolder.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -15,11 +15,6 @@ namespace {
 
 // The group serial adapters belong to on Debian.
 const QString SerialGroup = QStringLiteral("dialout");
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QString groupName(gid_t gid)
 {
@@ -38,7 +33,7 @@ QString missing(const QString &device, int error, DeviceNamedIn namedIn)
             ? QStringLiteral("--device names another device")
             : QStringLiteral("the profile names another device (section SerialDevices)");
     return QStringLiteral("%1: %2. The USB serial adapter is not plugged in, or %3.")
-        .arg(device, systemText(error), namedElsewhere);
+        .arg(device, systemErrorText(error), namedElsewhere);
 }
 
 QString noAccess(const QString &device, const struct stat &info)
@@ -50,12 +45,12 @@ QString noAccess(const QString &device, const struct stat &info)
         return QStringLiteral("%1: %2. The device belongs to the group \"%3\", which your user is not in: "
                               "run \"%4\", then log out and in again (the new group counts from the next "
                               "login).")
-            .arg(device, systemText(EACCES), group, join.arg(group));
+            .arg(device, systemErrorText(EACCES), group, join.arg(group));
     return QStringLiteral(
                "%1: %2. Only its owner may use the device (group \"%3\", mode %4). Serial adapters "
                "belong to the group \"%5\": once the device is in it, run \"%6\", then log out and "
                "in again (the new group counts from the next login).")
-        .arg(device, systemText(EACCES), group, QString::number(info.st_mode & 07777, 8), SerialGroup,
+        .arg(device, systemErrorText(EACCES), group, QString::number(info.st_mode & 07777, 8), SerialGroup,
              join.arg(SerialGroup));
 }
 
@@ -63,10 +58,10 @@ QString busy(const QString &device, const std::optional<PortHolder> &holder)
 {
     if (holder)
         return QStringLiteral("%1: %2. Another program holds the device: %3; close it and try again.")
-            .arg(device, systemText(EBUSY), holder->text());
+            .arg(device, systemErrorText(EBUSY), holder->text());
     return QStringLiteral("%1: %2. Another program holds the device (ModemManager is a common one); close "
                           "it, or tell it to leave the device alone, and try again.")
-        .arg(device, systemText(EBUSY));
+        .arg(device, systemErrorText(EBUSY));
 }
 
 }  // namespace
@@ -79,8 +74,9 @@ QString portOpenProblem(const QString &device, DeviceNamedIn namedIn)
     const QByteArray path = QFile::encodeName(device);
     struct stat info {};
     if (::stat(path.constData(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? missing(device, errno, namedIn)
-                                                   : QStringLiteral("%1: %2.").arg(device, systemText(errno));
+        return errno == ENOENT || errno == ENOTDIR
+                   ? missing(device, errno, namedIn)
+                   : QStringLiteral("%1: %2.").arg(device, systemErrorText(errno));
     if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES)
         return noAccess(device, info);
     if (!S_ISCHR(info.st_mode))
@@ -103,7 +99,7 @@ QString portOpenProblem(const QString &device, DeviceNamedIn namedIn)
     case ENOENT:
     case ENXIO:
     case ENODEV: return missing(device, openError, namedIn);
-    default: return QStringLiteral("%1: %2.").arg(device, systemText(openError));
+    default: return QStringLiteral("%1: %2.").arg(device, systemErrorText(openError));
     }
 }
 
@@ -113,7 +109,7 @@ QString portLostProblem(const QString &device)
     struct stat info {};
     if (!device.isEmpty() && ::stat(path.constData(), &info) != 0)
         return QStringLiteral("%1: %2. The USB serial adapter was unplugged or gave out; plug it in again.")
-            .arg(device, systemText(errno));
+            .arg(device, systemErrorText(errno));
     return QStringLiteral(
                "%1 stopped answering: the USB serial adapter gave out or was unplugged and plugged "
                "in again.")

@@ -1,27 +1,23 @@
 #include "PortSelection.h"
 
-#include "PortProbe.h"
-#include "RadioTransport.h"
+#include "PortAccess.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"
 #include "model/ScanStatus.h"
 #include "platform/MessageService.h"
 #include "settings/Profile.h"
+#include "settings/SettingsCatalogue.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 
-namespace {
-constexpr int HighestStoredPort = 14;
-}
-
-PortSelection::PortSelection(RadioTransport &transport, const Profile &profile, LinkStatus &link,
+PortSelection::PortSelection(PortAccess &port, const Profile &profile, const LinkStatus &link,
                              const ScanStatus &scan, Options &options, const PortControls &controls,
                              QObject *parent)
-    : QObject(parent), m_transport(transport), m_profile(profile), m_link(link), m_scan(scan),
-      m_options(options), m_controls(controls)
+    : QObject(parent), m_port(port), m_profile(profile), m_link(link), m_scan(scan), m_options(options),
+      m_controls(controls)
 {
     for (int n = 1; n <= PortCount; ++n) {
         QAction *entry = m_controls.portEntries[static_cast<size_t>(n - 1)];
@@ -35,21 +31,18 @@ PortSelection::PortSelection(RadioTransport &transport, const Profile &profile, 
 
 QStringList PortSelection::detectSerialPorts()
 {
-    const int storedPort =
-        numericInt(m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Port")));
+    const std::optional<int> stored = storedPort(m_profile);
     QStringList notOffered;
     for (int n = 1; n <= PortCount; ++n) {
         QString reason;
-        if (probeSerialPort(m_transport, n, &reason)) {
+        if (m_port.probePort(n, &reason)) {
             m_portFound[static_cast<size_t>(n - 1)] = true;
             m_controls.portEntries[static_cast<size_t>(n - 1)]->setEnabled(true);
             continue;
         }
         // Ports nobody named and no device stands behind are no news.
-        const bool named =
-            m_profile.readWholeProfileValue(QStringLiteral("SerialDevices"), QStringLiteral("Com%1").arg(n))
-            != Profile::NotSet;
-        if (named || n == storedPort || QFileInfo::exists(m_transport.devicePath()))
+        const bool named = storedSerialDevice(m_profile, n) != Profile::NotSet;
+        if (named || n == stored || QFileInfo::exists(m_port.devicePathOf(n)))
             notOffered.append(QStringLiteral("port %1 is not offered: %2").arg(n).arg(reason));
     }
     return notOffered;
@@ -57,15 +50,7 @@ QStringList PortSelection::detectSerialPorts()
 
 bool PortSelection::selectSavedPort(int port)
 {
-    int p = 0;
-    if (port > 0) {
-        p = port;
-    } else {
-        const QString stored = m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Port"));
-        const double number = numericValue(stored);
-        if (stored != Profile::NotSet && number > 0 && number < HighestStoredPort + 1)
-            p = numericInt(stored);
-    }
+    const int p = port > 0 ? port : storedPort(m_profile).value_or(0);
 
     if (p < 1) {
         m_controls.portLabel->setText(QStringLiteral("Com ?"));
@@ -73,15 +58,12 @@ bool PortSelection::selectSavedPort(int port)
         clearPortChecks();
         if (p <= SelectablePorts && m_portFound[static_cast<size_t>(p - 1)]) {
             m_controls.portEntries[static_cast<size_t>(p - 1)]->setChecked(true);
-            m_transport.setCommPort(p);
-            m_link.setComPortNumber(static_cast<int16_t>(p));
+            m_port.choosePort(p);
         }
         m_controls.portLabel->setText(QStringLiteral("Current Port: COM %1").arg(m_link.comPortNumber()));
     }
 
-    const int speed =
-        numericInt(m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Speed")));
-    m_options.setSpeedChoice(speed > 0 && speed < 5 ? speed : Options::SpeedRange.initial);
+    m_options.setSpeedChoice(storedSpeedChoice(m_profile));
     return p >= 1;
 }
 
@@ -111,9 +93,9 @@ bool PortSelection::portMayChange() const
 
 void PortSelection::onPortChosen(int port)
 {
-    if (!portMayChange() || port < 1 || port > SelectablePorts || !probeSerialPort(m_transport, port))
+    if (!portMayChange() || port < 1 || port > SelectablePorts || !m_port.probePort(port, nullptr))
         return;
-    m_link.setComPortNumber(static_cast<int16_t>(port));
+    m_port.choosePort(port);
     selectSavedPort(port);
     clearPortChecks();
     m_controls.portEntries[static_cast<size_t>(port - 1)]->setChecked(true);

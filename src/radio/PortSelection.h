@@ -1,16 +1,18 @@
 #pragma once
 
+#include "SerialDevices.h"
+
 #include <QObject>
 #include <QStringList>
 #include <array>
 
 class LinkStatus;
 class Options;
+class PortAccess;
 class Profile;
 class QAction;
 class QLabel;
 class QMenu;
-class RadioTransport;
 class ScanStatus;
 
 // The port selection's own controls: the "Serial Port" menu with its ten
@@ -26,10 +28,10 @@ struct PortControls {
 class PortSelection : public QObject {
     Q_OBJECT
 public:
-    static constexpr int PortCount = 10;
+    static constexpr int PortCount = SerialPortCount;
     static constexpr int SelectablePorts = 4;
 
-    PortSelection(RadioTransport &transport, const Profile &profile, LinkStatus &link, const ScanStatus &scan,
+    PortSelection(PortAccess &port, const Profile &profile, const LinkStatus &link, const ScanStatus &scan,
                   Options &options, const PortControls &controls, QObject *parent = nullptr);
 
     // Offers the ports that open. Says why of each port that is not offered
@@ -49,9 +51,9 @@ private:
     bool portMayChange() const;
     void onPortChosen(int port);
 
-    RadioTransport &m_transport;
+    PortAccess &m_port;
     const Profile &m_profile;
-    LinkStatus &m_link;
+    const LinkStatus &m_link;
     const ScanStatus &m_scan;
     Options &m_options;
     PortControls m_controls;

@@ -6,9 +6,9 @@
 #include "RadioTransport.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"
-#include "model/StatusBanner.h"
 #include "platform/ProgramTime.h"
 #include "settings/Profile.h"
+#include "settings/SettingsCatalogue.h"
 
 #include <QRandomGenerator>
 #include <QTimer>
@@ -32,11 +32,9 @@ int wakeUpPauseMs()
 }  // namespace
 
 RadioConnection::RadioConnection(RadioTransport &transport, const Profile &profile, LinkStatus &link,
-                                 const Options &options, StatusBanner &banner, ProgramTime &time,
-                                 QObject *parent)
+                                 const Options &options, ProgramTime &time, QObject *parent)
     : QObject(parent), m_transport(transport), m_profile(profile), m_link(link), m_options(options),
-      m_banner(banner), m_time(time),
-      m_connectionWatchdog(time.createTimer(this, QStringLiteral("tmrConnect"), WatchdogMs)),
+      m_time(time), m_connectionWatchdog(time.createTimer(this, QStringLiteral("tmrConnect"), WatchdogMs)),
       m_retryTimer(time.createTimer(this, QStringLiteral("connectRetry"), ForeverRetryMs)),
       m_stepTimer(time.createTimer(this, QStringLiteral("loginStep"), 0))
 {
@@ -49,22 +47,19 @@ RadioConnection::RadioConnection(RadioTransport &transport, const Profile &profi
     connect(m_stepTimer, &QTimer::timeout, this, &RadioConnection::onStepTimeout);
     connect(m_connectionWatchdog, &QTimer::timeout, this, &RadioConnection::onConnectionWatchdogTimeout);
     connect(&m_transport, &RadioTransport::deviceLost, this, &RadioConnection::onDeviceLost);
-    connect(&m_transport, &RadioTransport::dataReceived, this, &RadioConnection::onDataReceived);
 }
 
 std::optional<QByteArray> RadioConnection::radioPassword(QString *problem) const
 {
     if (m_passwordGiven)
         return *m_passwordGiven;
-    const QString stored =
-        m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("RadioPassword"));
+    const QString stored = storedRadioPassword(m_profile);
     const QByteArray password = (stored == Profile::NotSet ? DefaultPassword : stored).toLatin1();
     if (!holdsControlCharacter(password))
         return password;
-    *problem = QStringLiteral("RadioPassword in section Program of the profile %1 holds a control character, "
-                              "which the radio would take as a command of its own: no login is sent until "
-                              "the key is mended.")
-                   .arg(m_profile.path());
+    *problem = QStringLiteral("%1 in section %2 of the profile %3 holds a control character, which the radio "
+                              "would take as a command of its own: no login is sent until the key is mended.")
+                   .arg(ProfileKeys::RadioPassword, ProfileKeys::ProgramSection, m_profile.path());
     return std::nullopt;
 }
 
@@ -148,7 +143,6 @@ void RadioConnection::finishPortCheck(bool portReady, const QString &reason)
     }
     m_portFailureReported = false;
     m_transport.setRThreshold(1);
-    m_banner.hide();
     setStartAllowed(false);
     emit attemptStarted();
     connectRadio();
@@ -157,8 +151,6 @@ void RadioConnection::finishPortCheck(bool portReady, const QString &reason)
 void RadioConnection::connectRadio()
 {
     m_link.setState(LinkState::Connecting);
-    m_banner.setText(QStringLiteral("Connecting - Step 1....."));
-    m_banner.setFlashing(true);
     setStartAllowed(false);
 
     QString reason;
@@ -208,7 +200,6 @@ void RadioConnection::sendProbe()
 void RadioConnection::checkProbe()
 {
     emit probeAwaitingAnswer();
-    m_loginBytes += m_transport.input();
     if (!m_loginBytes.isEmpty()) {
         after(StepWaitMs, &RadioConnection::readAnswer);
         return;
@@ -251,7 +242,6 @@ void RadioConnection::finishLogin()
     setPhase(Phase::Idle);
     m_link.setSetupModeOpen(true);
     m_link.setState(LinkState::Running);
-    m_banner.setText(QStringLiteral("Test Running....."));
     emit loggedIn();
 }
 
@@ -259,8 +249,8 @@ void RadioConnection::loginFailed()
 {
     emit loginUnanswered();
     if (m_options.runForever()) {
-        m_banner.setText(QStringLiteral("Connect Failed - Waiting....."));
         scheduleRetry(ForeverRetryMs);
+        emit waitingToRetry();
         return;
     }
     // No attempt starts, not even the watchdog's, while the question waits.
@@ -272,6 +262,7 @@ void RadioConnection::answerRetryQuestion(bool tryAgain)
 {
     if (m_shutDown || m_phase != Phase::AskingToRetry)
         return;
+    emit retryQuestionAnswered(tryAgain);
     if (tryAgain) {
         scheduleRetry(0);
         return;
@@ -282,22 +273,35 @@ void RadioConnection::answerRetryQuestion(bool tryAgain)
     emit returnedToIdle();
 }
 
-// While the link connects, what arrives is the login's: it is read at once,
-// so the port's buffer never grows, and only the newest bytes are kept.
-void RadioConnection::onDataReceived()
+// What arrives while the link connects is the login's: only the newest
+// bytes are kept, so a radio that floods the line cannot flood the memory.
+void RadioConnection::receive(const QByteArray &bytes)
 {
-    if (m_link.state() != LinkState::Connecting)
-        return;
-    m_loginBytes += m_transport.input();
+    m_loginBytes += bytes;
     if (m_loginBytes.size() > LoginKeepsBytes)
         m_loginBytes.remove(0, m_loginBytes.size() - LoginKeepsBytes);
 }
 
 QByteArray RadioConnection::takeLoginBytes()
 {
-    QByteArray bytes = std::exchange(m_loginBytes, {});
-    bytes += m_transport.input();
-    return bytes;
+    return std::exchange(m_loginBytes, {});
+}
+
+void RadioConnection::onRadioClosed()
+{
+    m_link.setSetupModeOpen(false);
+    m_link.setState(LinkState::Idle);
+}
+
+void RadioConnection::onReplyMissing()
+{
+    m_link.setSetupModeOpen(false);
+}
+
+void RadioConnection::choosePort(int port)
+{
+    m_transport.setCommPort(port);
+    m_link.setComPortNumber(static_cast<int16_t>(port));
 }
 
 void RadioConnection::scheduleRetry(int delayMs)
@@ -353,8 +357,6 @@ void RadioConnection::onDeviceLost(const QString &reason)
 
 void RadioConnection::abandonAttempt()
 {
-    m_banner.setFlashing(false);
-    m_banner.hide();
     m_transport.close();
     m_loginBytes.clear();
     setStartAllowed(true);

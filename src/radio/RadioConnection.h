@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LinkWaits.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <optional>
@@ -10,7 +12,6 @@ class ProgramTime;
 class Profile;
 class QTimer;
 class RadioTransport;
-class StatusBanner;
 
 // Opens the port, wakes the radio and logs into its setup mode, and retries
 // as the user or "Run Forever" wants. Every wait of the login is a step of
@@ -18,19 +19,19 @@ class StatusBanner;
 // inside a handler, so a program that retries for days never nests deeper
 // than its event loop. Whoever shows the user what happened (or nobody, in
 // a program without a screen) listens to the signals and answers the retry
-// question.
+// question. It alone writes the link's state: what the reading cycle learns
+// of the radio reaches the link through it.
 class RadioConnection : public QObject {
     Q_OBJECT
 public:
-    static constexpr int WatchdogMs = 10000;
-    static constexpr int ForeverRetryMs = 5000;
+    static constexpr int WatchdogMs = LinkWaits::ConnectionWatchdogMs;
+    static constexpr int ForeverRetryMs = LinkWaits::ForeverRetryMs;
     // While the login ignores what arrives, only this much of the newest
     // is kept: a radio that floods the line must not flood the memory.
     static constexpr int LoginKeepsBytes = 4096;
 
     RadioConnection(RadioTransport &transport, const Profile &profile, LinkStatus &link,
-                    const Options &options, StatusBanner &banner, ProgramTime &time,
-                    QObject *parent = nullptr);
+                    const Options &options, ProgramTime &time, QObject *parent = nullptr);
 
     // "Start": one connection attempt now.
     void startConnection();
@@ -57,6 +58,17 @@ public:
     QString passwordProblem() const;
     // The answer to retryQuestionAsked.
     void answerRetryQuestion(bool tryAgain);
+    // The serial port chosen from now on, 1-4.
+    void choosePort(int port);
+
+    // Bytes from the radio while the link connects: the login's to read.
+    void receive(const QByteArray &bytes);
+    // The radio said "CLOSED": it has left its setup mode, and the link is
+    // idle with its port open.
+    void onRadioClosed();
+    // A reply stayed away: whatever the radio does now, it is not answering
+    // in its setup mode.
+    void onReplyMissing();
 
     bool startAllowed() const { return m_startAllowed; }
 
@@ -74,6 +86,8 @@ signals:
     // No radio answered the wake-up probes of a whole login; with "Run
     // Forever" another attempt follows, else the retry question.
     void loginUnanswered();
+    // "Run Forever": the next attempt follows in 5 s.
+    void waitingToRetry();
     // The device went away while linked; the link is idle again.
     void linkLost();
     // The port could not be opened or gave out. The attempt is abandoned
@@ -86,6 +100,7 @@ signals:
     // No radio answered and "Run Forever" is off: try again? Nothing starts
     // until answerRetryQuestion.
     void retryQuestionAsked(int port);
+    void retryQuestionAnswered(bool tryAgain);
     // The user gave up trying: the port menu may be used again.
     void returnedToIdle();
     void startAllowedChanged(bool allowed);
@@ -109,7 +124,6 @@ private:
     void finishLogin();
     void loginFailed();
     bool send(const QByteArray &bytes);
-    void onDataReceived();
     QByteArray takeLoginBytes();
     void onConnectionWatchdogTimeout();
     void onDeviceLost(const QString &reason);
@@ -126,7 +140,6 @@ private:
     const Profile &m_profile;
     LinkStatus &m_link;
     const Options &m_options;
-    StatusBanner &m_banner;
     ProgramTime &m_time;
     QTimer *m_connectionWatchdog;
     QTimer *m_retryTimer;

@@ -3,21 +3,19 @@
 #include "RadioTransport.h"
 #include "WireFormat.h"
 #include "model/Bands.h"
-#include "model/LinkStatus.h"
 #include "model/Options.h"
 #include "model/PassLevels.h"
 #include "platform/ProgramTime.h"
 
 #include <QTimer>
 
-ReadingCycle::ReadingCycle(RadioTransport &transport, LinkStatus &link, const Options &options,
-                           const ProgramTime &time, QObject *parent)
-    : QObject(parent), m_transport(transport), m_link(link), m_options(options),
+ReadingCycle::ReadingCycle(RadioTransport &transport, const Options &options, const ProgramTime &time,
+                           QObject *parent)
+    : QObject(parent), m_transport(transport), m_options(options),
       m_replyWatchdog(time.createTimer(this, QStringLiteral("tmrRSSI"), ReplyTimeoutMs))
 {
     m_replyWatchdog->setSingleShot(true);
     connect(m_replyWatchdog, &QTimer::timeout, this, &ReadingCycle::onReplyWatchdogTimeout);
-    connect(&m_transport, &RadioTransport::dataReceived, this, &ReadingCycle::onDataReceived);
 }
 
 void ReadingCycle::start()
@@ -25,7 +23,6 @@ void ReadingCycle::start()
     // A reply left from before the scan (as after every Stop and Start)
     // would otherwise land in the first pass.
     m_buffer.clear();
-    m_transport.input();
     m_scanFreqTenths = 0;
     m_outstandingStep.reset();
     m_unmeasuredSteps = 0;
@@ -87,18 +84,13 @@ void ReadingCycle::requestNextReading()
     }
 }
 
-void ReadingCycle::onDataReceived()
+void ReadingCycle::receive(const QByteArray &bytes)
 {
-    // While the link connects, what arrives belongs to the login.
-    if (m_link.state() == LinkState::Connecting)
-        return;
-    m_buffer.append(m_transport.input());
-
-    if (m_link.state() != LinkState::Running) {
+    m_buffer.append(bytes);
+    if (!m_running) {
         if (m_buffer.containsClosed()) {
-            m_link.setSetupModeOpen(false);
-            m_link.setState(LinkState::Idle);
             m_buffer.clear();
+            emit closedWhileIdle();
         }
         return;
     }
@@ -106,20 +98,16 @@ void ReadingCycle::onDataReceived()
     emit linkAnswered();
     // One receive event may bring several replies; each is taken now, for
     // no further event may come for the ones left behind.
-    while (m_link.state() == LinkState::Running) {
+    while (m_running) {
         const std::optional<QByteArray> reply = m_buffer.takeReply();
         if (!reply)
             break;
         handleReply(*reply);
     }
-    if (m_link.state() == LinkState::Running && m_buffer.containsClosed()) {
-        m_link.setSetupModeOpen(false);
-        m_link.setState(LinkState::Idle);
+    if (m_running && m_buffer.containsClosed()) {
         m_buffer.clear();
-        const bool wasRunning = m_running;
         stop();
-        if (wasRunning)
-            emit radioClosed();
+        emit radioClosed();
     }
 }
 
@@ -149,8 +137,6 @@ void ReadingCycle::onReplyWatchdogTimeout()
 {
     if (!m_running)
         return;
-    // Whatever the radio is doing now, it is not answering in setup mode.
-    m_link.setSetupModeOpen(false);
     stop();
     emit replyMissing();
 }

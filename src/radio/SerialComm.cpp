@@ -76,9 +76,9 @@ SerialComm::SerialComm(DeviceLookup lookup, QObject *parent)
     connect(&m_port, &QSerialPort::bytesWritten, this, &SerialComm::onBytesWritten);
 }
 
-QString SerialComm::devicePath() const
+QString SerialComm::devicePathOf(int port) const
 {
-    return m_lookup ? m_lookup(commPort()) : QString();
+    return m_lookup ? m_lookup(port) : QString();
 }
 
 void SerialComm::close()
@@ -107,7 +107,7 @@ bool SerialComm::open(QString *reason)
     m_port.close();
     m_port.clearError();
     if (reason)
-        *reason = portOpenProblem(device, m_deviceNamedIn);
+        *reason = portOpenProblem(device, deviceNamedIn());
     return false;
 }
 
@@ -176,29 +176,19 @@ void SerialComm::onBytesWritten()
         m_writeTimeout->stop();
 }
 
-QByteArray SerialComm::input()
+void SerialComm::onReadyRead()
 {
-    if (!m_port.isOpen())
-        return {};
+    const qint64 waiting = m_port.bytesAvailable();
+    if (rThreshold() <= 0 || waiting < rThreshold())
+        return;
     // Copied out of the port's buffer, which keeps its block of 32 kB. Taken
     // whole, by readAll() or a read of all there is, the block goes with the
     // few bytes of a reply and a new one is made for the next: dozens of
     // blocks a second, which in the long run scatter the heap.
-    QByteArray bytes(m_port.bytesAvailable(), Qt::Uninitialized);
+    QByteArray bytes(waiting, Qt::Uninitialized);
     bytes.truncate(std::max<qint64>(m_port.read(bytes.data(), bytes.size()), 0));
-    return bytes;
-}
-
-int SerialComm::inBufferCount() const
-{
-    return m_port.isOpen() ? static_cast<int>(m_port.bytesAvailable()) : 0;
-}
-
-void SerialComm::onReadyRead()
-{
-    if (rThreshold() <= 0 || m_port.bytesAvailable() < rThreshold())
-        return;
-    emit dataReceived();
+    if (!bytes.isEmpty())
+        emit dataReceived(bytes);
 }
 
 void SerialComm::onError(QSerialPort::SerialPortError error)

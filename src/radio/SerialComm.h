@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PortProblem.h"
 #include "RadioTransport.h"
 
 #include <QSerialPort>
@@ -21,17 +20,13 @@ public:
     using DeviceLookup = std::function<QString(int port)>;
 
     explicit SerialComm(DeviceLookup lookup, QObject *parent = nullptr);
-    // Where the device was named, for what is said when it is not there.
-    void setDeviceNamedIn(DeviceNamedIn namedIn) { m_deviceNamedIn = namedIn; }
 
-    QString devicePath() const override;
+    QString devicePathOf(int port) const override;
     bool portOpen() const override { return m_port.isOpen(); }
     bool open(QString *reason = nullptr) override;
     void close() override;
     bool setSettings(const QString &settings) override;
     bool output(const QByteArray &bytes) override;
-    QByteArray input() override;
-    int inBufferCount() const override;
 
 private:
     void onReadyRead();
@@ -41,7 +36,6 @@ private:
     bool applySettings();
 
     DeviceLookup m_lookup;
-    DeviceNamedIn m_deviceNamedIn = DeviceNamedIn::Profile;
     QSerialPort m_port;
     QTimer *m_writeTimeout;
 };

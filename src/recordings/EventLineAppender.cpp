@@ -1,4 +1,5 @@
 #include "recordings/EventLineAppender.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 
@@ -15,7 +16,7 @@ constexpr mode_t NewFileMode = 0666;  // less the umask, as the recordings thems
 QString appendLine(const QString &path, QByteArray line)
 {
     const auto failure = [&](const char *what) {
-        return QStringLiteral("%1: %2: %3").arg(path, QLatin1String(what), qt_error_string(errno));
+        return QStringLiteral("%1: %2: %3").arg(path, QLatin1String(what), systemErrorText());
     };
     // Never waiting on a FIFO nobody reads, never writing through a symbolic link.
     const int descriptor =

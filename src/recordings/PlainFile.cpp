@@ -1,5 +1,7 @@
 #include "recordings/PlainFile.h"
 
+#include "platform/SystemError.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,7 +39,7 @@ OpenedPlainFile openPlainFile(const QString &path)
         else if (errno == ELOOP)
             opened.status.kind = PlainFileStatus::Kind::SymbolicLink;
         else
-            opened.status = unreadable(qt_error_string(errno));
+            opened.status = unreadable(systemErrorText());
         return opened;
     }
     struct stat info {};

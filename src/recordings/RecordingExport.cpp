@@ -1,5 +1,6 @@
 #include "recordings/RecordingExport.h"
 
+#include "platform/SystemError.h"
 #include "recordings/Occupancy.h"
 #include "recordings/TextExports.h"
 #include "recordings/Waterfall.h"
@@ -7,12 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QThread>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,11 +57,6 @@ QString nameTooLong(const QString &target)
         .arg(most);
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 // One of the three files, written to a new temporary file beside its name,
 // which takes the name only once all three are complete. A rename replaces
 // the entry at the name itself, never what a link there leads to. The
@@ -81,14 +75,15 @@ public:
     bool commit(QString *error)
     {
         if (!m_temporary.flush() || ::fsync(m_temporary.handle()) != 0) {
-            *error = m_temporary.error() != QFileDevice::NoError ? m_temporary.errorString() : systemError();
+            *error =
+                m_temporary.error() != QFileDevice::NoError ? m_temporary.errorString() : systemErrorText();
             return false;
         }
         const QString temporary = m_temporary.fileName();
         m_temporary.close();
         if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_target).constData())
             != 0) {
-            *error = systemError();
+            *error = systemErrorText();
             return false;
         }
         m_temporary.setAutoRemove(false);
@@ -189,49 +184,19 @@ RecordingExportResult exportRecording(const QString &recordingPath, const QStrin
     return result;
 }
 
-RecordingExportJob::RecordingExportJob(QObject *parent) : QObject(parent) {}
-
-RecordingExportJob::~RecordingExportJob()
-{
-    if (m_thread) {
-        m_cancel.store(true);
-        m_thread->wait();
-    }
-}
+RecordingExportJob::RecordingExportJob(QObject *parent, ProgressPace pace)
+    : QObject(parent), m_job(nullptr, pace)
+{}
 
 bool RecordingExportJob::start(const QString &recordingPath, const QString &outputDirectory)
 {
-    if (m_thread)
+    if (m_job.isRunning())
         return false;
-    m_cancel.store(false);
-    m_thread.reset(QThread::create([this, recordingPath, outputDirectory] {
-        qint64 lastPermille = -1;
-        RunControl control;
-        control.cancel = &m_cancel;
-        control.progress = [this, &lastPermille](qint64 done, qint64 total) {
-            const qint64 permille = total > 0 ? done * 1000 / total : 1000;
-            if (permille == lastPermille)
-                return;
-            lastPermille = permille;
-            QMetaObject::invokeMethod(
-                this, [this, done, total] { emit progressChanged(done, total); }, Qt::QueuedConnection);
-        };
-        const RecordingExportResult result = exportRecording(recordingPath, outputDirectory, control);
-        QMetaObject::invokeMethod(
-            this, [this, result] { onThreadDone(result); }, Qt::QueuedConnection);
-    }));
-    m_thread->start();
+    m_job.start<RecordingExportResult>(
+        [recordingPath, outputDirectory](const BackgroundJob::Run &run) {
+            return exportRecording(recordingPath, outputDirectory, RunControl{run.progress, run.cancel});
+        },
+        [this](const RecordingExportResult &result) { emit finished(result); },
+        [this](qint64 done, qint64 total) { emit progressChanged(done, total); });
     return true;
-}
-
-void RecordingExportJob::cancel()
-{
-    m_cancel.store(true);
-}
-
-void RecordingExportJob::onThreadDone(const RecordingExportResult &result)
-{
-    m_thread->wait();
-    m_thread.reset();
-    emit finished(result);
 }

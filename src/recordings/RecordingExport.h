@@ -1,16 +1,12 @@
 #pragma once
 
+#include "platform/BackgroundJob.h"
 #include "recordings/RecordingRun.h"
 
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-#include <atomic>
-#include <memory>
-
-class QThread;
 
 // The three files an export of a recording writes into a directory, named after the recording:
 // "NAME.csv", "NAME-waterfall.png", "NAME-occupancy.csv".
@@ -42,27 +38,23 @@ RecordingExportResult exportRecording(const QString &recordingPath, const QStrin
                                       const RunControl &control = {});
 
 // Runs exportRecording on a thread of its own, so the window stays responsive, and reports
-// progress and the result as signals on the thread that owns the job.
+// progress (of an export that takes a while, as the pace has it) and the result as signals on
+// the thread that owns the job. Destroyed while it runs, it cancels the export and waits.
 class RecordingExportJob : public QObject {
     Q_OBJECT
 
 public:
-    explicit RecordingExportJob(QObject *parent = nullptr);
-    // Cancels a running export and waits for its thread.
-    ~RecordingExportJob() override;
+    explicit RecordingExportJob(QObject *parent = nullptr, ProgressPace pace = {});
 
     // False when an export is already running.
     bool start(const QString &recordingPath, const QString &outputDirectory);
-    void cancel();
-    bool isRunning() const { return m_thread != nullptr; }
+    void cancel() { m_job.cancel(); }
+    bool isRunning() const { return m_job.isRunning(); }
 
 signals:
     void progressChanged(qint64 done, qint64 total);
     void finished(const RecordingExportResult &result);
 
 private:
-    void onThreadDone(const RecordingExportResult &result);
-
-    std::unique_ptr<QThread> m_thread;
-    std::atomic<bool> m_cancel{false};
+    BackgroundJob m_job;
 };

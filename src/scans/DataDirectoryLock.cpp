@@ -1,9 +1,9 @@
 #include "DataDirectoryLock.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -12,11 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // The process that holds a flock() on the file, as the system lists it.
 std::optional<qint64> lockHolder(const struct stat &lockFile)
@@ -116,7 +111,8 @@ int DataDirectoryLock::openLockFile()
         else if (error == EISDIR)
             m_reason = notPlain.arg(shown);
         else
-            m_reason = QStringLiteral("the lock file %1 cannot be opened: %2").arg(shown, systemError(error));
+            m_reason =
+                QStringLiteral("the lock file %1 cannot be opened: %2").arg(shown, systemErrorText(error));
         return -1;
     }
     struct stat info {};
@@ -146,7 +142,7 @@ DataDirectoryLock::Status DataDirectoryLock::lockOn(int descriptor)
     }
     m_reason = QStringLiteral("the file system of %1 cannot lock files (%2), so nothing keeps another "
                               "program from recording there at the same time")
-                   .arg(QDir::toNativeSeparators(m_directory), systemError(error));
+                   .arg(QDir::toNativeSeparators(m_directory), systemErrorText(error));
     return error == ENOLCK ? Status::Unsupported : Status::Unavailable;
 }
 

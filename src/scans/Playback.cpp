@@ -39,8 +39,8 @@ std::vector<int> replayedPositions(int lowBandSteps, int highTenths)
 
 }  // namespace
 
-Playback::Playback(ScanRecording &recording, ReplayBar &replayBar, const ScanStatus &scan,
-                   const Options &options, PassAccumulator &readings, const PlotGeometry &geometry,
+Playback::Playback(const ScanRecording &recording, ReplayBar &replayBar, const ScanStatus &scan,
+                   Options &options, PassAccumulator &readings, const PlotGeometry &geometry,
                    StatusCaptions &captions, QPushButton *goToEndButton, QObject *parent)
     : QObject(parent), m_recording(recording), m_replayBar(replayBar), m_scan(scan), m_options(options),
       m_readings(readings), m_geometry(geometry), m_captions(captions), m_goToEnd(goToEndButton)
@@ -67,7 +67,7 @@ void Playback::replayScanAt(int32_t number)
     // During a scan the attenuation is the live readings'; looking back
     // must not change it.
     if (!scanning)
-        emit recordedAttenuationShown(record.Attenuation);
+        m_options.setAttenuation(record.Attenuation);
     m_captions.setText(StatusCaptions::ShownPassTime, QString::fromLatin1(record.PassTime).trimmed());
     showElapsedUpTo(record);
 

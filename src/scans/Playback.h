@@ -18,11 +18,13 @@ struct SpectrumEntry;
 // Replays any pass of the open recording onto the plot. While a scan runs,
 // looking back only draws: the live store, its peaks and averages, and the
 // attenuation stay as they are, and what the pass shows is read from its
-// record. With no scan running the replayed pass is the store's content.
+// record. With no scan running the replayed pass is the store's content,
+// and its attenuation the option's, which the next scan uses: playback is
+// the attenuation's writer then.
 class Playback : public QObject {
     Q_OBJECT
 public:
-    Playback(ScanRecording &recording, ReplayBar &replayBar, const ScanStatus &scan, const Options &options,
+    Playback(const ScanRecording &recording, ReplayBar &replayBar, const ScanStatus &scan, Options &options,
              PassAccumulator &readings, const PlotGeometry &geometry, StatusCaptions &captions,
              QPushButton *goToEndButton, QObject *parent = nullptr);
 
@@ -69,9 +71,6 @@ signals:
     void replayedStep(int channelIndex, int level, int16_t peak, int32_t average);
     // Opening a recording at its first pass rebuilds the frequency axis.
     void axisRebuildRequested();
-    // A pass replayed with no scan running shows the attenuation it was
-    // recorded with.
-    void recordedAttenuationShown(int db);
     // A pass was replayed, also the one on show again; 0: the live readings
     // are on show now.
     void shownPassChanged(int32_t pass);
@@ -80,10 +79,10 @@ private:
     void showElapsedUpTo(const ScanRecord &record);
     void showLive();
 
-    ScanRecording &m_recording;
+    const ScanRecording &m_recording;
     ReplayBar &m_replayBar;
     const ScanStatus &m_scan;
-    const Options &m_options;
+    Options &m_options;
     PassAccumulator &m_readings;
     const PlotGeometry &m_geometry;
     StatusCaptions &m_captions;

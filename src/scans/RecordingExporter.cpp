@@ -1,14 +1,12 @@
 #include "RecordingExporter.h"
 
-#include "model/StatusBanner.h"
 #include "platform/MessageService.h"
 #include "recordings/RecordingExport.h"
 
 #include <QFileInfo>
 
-RecordingExporter::RecordingExporter(StatusBanner &banner, MessageService &messages, QWidget *messageParent,
-                                     QObject *parent)
-    : QObject(parent), m_banner(banner), m_messages(messages), m_messageParent(messageParent),
+RecordingExporter::RecordingExporter(MessageService &messages, QWidget *messageParent, QObject *parent)
+    : QObject(parent), m_messages(messages), m_messageParent(messageParent),
       m_job(new RecordingExportJob(this))
 {
     connect(m_job, &RecordingExportJob::progressChanged, this, &RecordingExporter::onProgress);
@@ -26,20 +24,19 @@ void RecordingExporter::exportRecording(const QString &recordingPath, const QStr
 {
     if (recordingPath.isEmpty() || !m_job->start(recordingPath, dataDirectory))
         return;
-    m_banner.setText(QStringLiteral("Exporting %1").arg(QFileInfo(recordingPath).fileName()));
-    m_banner.show();
+    emit noticeShown(QStringLiteral("Exporting %1").arg(QFileInfo(recordingPath).fileName()));
 }
 
 void RecordingExporter::onProgress(qint64 done, qint64 total)
 {
     if (total > 0)
-        m_banner.setText(QStringLiteral("Exporting ... %1 %").arg(done * 100 / total));
+        emit noticeUpdated(QStringLiteral("Exporting ... %1 %").arg(done * 100 / total));
 }
 
 void RecordingExporter::onFinished(const RecordingExportResult &result)
 {
     if (result.status != RecordingExportResult::Status::Done) {
-        m_banner.hide();
+        emit noticeHidden();
         if (result.status != RecordingExportResult::Status::Cancelled)
             m_messages.show(m_messageParent, {QStringLiteral("Filesystem Error"), result.error});
         return;
@@ -47,6 +44,5 @@ void RecordingExporter::onFinished(const RecordingExportResult &result)
     QStringList names;
     for (const QString &file : result.files)
         names << QFileInfo(file).fileName();
-    m_banner.setText(QStringLiteral("Exported: ") + names.join(QStringLiteral(", ")));
-    m_banner.show();
+    emit noticeShown(QStringLiteral("Exported: ") + names.join(QStringLiteral(", ")));
 }

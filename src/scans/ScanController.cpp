@@ -5,7 +5,6 @@
 #include "model/Options.h"
 #include "model/PassAccumulator.h"
 #include "model/ScanStatus.h"
-#include "model/StatusBanner.h"
 #include "model/StatusCaptions.h"
 #include "platform/Formats.h"
 #include "platform/ProgramTime.h"
@@ -22,12 +21,11 @@ constexpr int ElapsedEverySteps = 10;
 
 }  // namespace
 
-ScanController::ScanController(ScanStatus &scan, const Options &options, StatusBanner &banner,
-                               StatusCaptions &captions, PassAccumulator &readings, ScanRecording &recording,
-                               const ProgramTime &time, QObject *parent)
-    : QObject(parent), m_scan(scan), m_options(options), m_banner(banner), m_captions(captions),
-      m_readings(readings), m_recording(recording),
-      m_endTimer(time.createTimer(this, QStringLiteral("scanEndWait"), EndWaitMs)),
+ScanController::ScanController(ScanStatus &scan, const Options &options, StatusCaptions &captions,
+                               PassAccumulator &readings, ScanRecording &recording, const ProgramTime &time,
+                               QObject *parent)
+    : QObject(parent), m_scan(scan), m_options(options), m_captions(captions), m_readings(readings),
+      m_recording(recording), m_endTimer(time.createTimer(this, QStringLiteral("scanEndWait"), EndWaitMs)),
       m_reconnectTimer(time.createTimer(this, QStringLiteral("reconnectWait"), ReconnectWaitMs))
 {
     m_endTimer->setSingleShot(true);
@@ -46,8 +44,13 @@ void ScanController::startScan()
     const QDateTime startedAt = QDateTime::currentDateTime();
     m_scanSaveName = RecordingFiles::proposedSaveName(startedAt, m_options.attenuation());
     QString problem;
-    const ScanRecording::StartResult started = m_recording.startWorking(&problem);
+    ScanRecording::Leftover leftover;
+    const ScanRecording::StartResult started = m_recording.startWorking(&problem, &leftover);
     m_scan.setRecordingOpen(m_recording.isOpen());
+    if (!leftover.keptAs.isEmpty())
+        emit leftoverKept(leftover.keptAs);
+    if (leftover.deleted)
+        emit workingFileDiscarded(m_recording.workingPath());
     if (started != ScanRecording::StartResult::Recording)
         emit fileProblem(problem);
     if (started == ScanRecording::StartResult::Refused) {
@@ -73,8 +76,6 @@ void ScanController::startScan()
     m_captions.setTone(StatusCaptions::Elapsed, StatusCaptions::Tone::Live);
 
     m_scan.setStopRequested(false);
-    m_banner.setText(QStringLiteral("Active Scan"));
-    m_banner.setFlashing(false);
     m_scan.setActive(true);
     emit scanStarted();
     emit cycleStartRequested();
@@ -83,8 +84,7 @@ void ScanController::startScan()
 void ScanController::stopAfterPass()
 {
     m_scan.setStopRequested(true);
-    m_banner.setText(QStringLiteral("Quitting After Loop"));
-    m_banner.setFlashing(true);
+    emit stoppingAfterPass();
 }
 
 void ScanController::endAtOnce()
@@ -95,7 +95,7 @@ void ScanController::endAtOnce()
     if (!m_scan.active())
         return;
     m_scan.setActive(false);
-    endScan(false);
+    endScan(ScanEnding::EndedAtOnce);
 }
 
 void ScanController::onConnectionStarted()
@@ -123,7 +123,7 @@ void ScanController::onReadingUnusable(int step)
 void ScanController::onStepSkipped(int step, uint8_t code, bool insideLimits)
 {
     m_readings.markNotMeasured(step, code);
-    emit stepNotMeasured(step, insideLimits);
+    emit stepNotMeasured(step, code, insideLimits);
 }
 
 void ScanController::showElapsed()
@@ -136,23 +136,22 @@ void ScanController::showElapsed()
 void ScanController::completePass()
 {
     const PassLevels levels = m_readings.takePass();
-    PendingPass pending{m_scan.passCount(), std::nullopt};
-    if (m_recording.isWorking() && m_scan.passCount() >= 1) {
-        ScanRecord record;
-        record.Attenuation = m_options.attenuation();
-        record.PassTime = formatCaptionTime(m_scan.passStartedAt()).toLatin1();
-        record.LastLevels = levels.last;
-        record.AverageLevels = levels.average;
-        record.PeakLevels = levels.peak;
-        pending.record = record;
-    }
+    CompletedPass pass;
+    pass.number = m_scan.passCount();
+    pass.startedAt = m_scan.passStartedAt();
+    pass.record.PassNumber = pass.number;
+    pass.record.Attenuation = m_options.attenuation();
+    pass.record.PassTime = formatCaptionTime(pass.startedAt).toLatin1();
+    pass.record.LastLevels = levels.last;
+    pass.record.AverageLevels = levels.average;
+    pass.record.PeakLevels = levels.peak;
     writePendingPass();
-    m_pendingPass = pending;
+    m_pendingPass = pass;
     if (m_scan.stopRequested()) {
         writePendingPass();
         m_scan.setActive(false);
         emit cycleStopRequested();
-        endScan(false);
+        endScan(ScanEnding::Stopped);
         return;
     }
     // Written once the next request is out: the radio need not wait for
@@ -167,27 +166,28 @@ void ScanController::writePendingPass()
 {
     if (!m_pendingPass)
         return;
-    const PendingPass pending = *std::exchange(m_pendingPass, std::nullopt);
+    CompletedPass pass = *std::exchange(m_pendingPass, std::nullopt);
     QString problem;
-    // One report per scan is enough; a box still up from the last scan is
-    // not stacked again.
-    if (pending.record && !m_recording.append(*pending.record, &problem) && !m_writeFailureReported) {
-        m_writeFailureReported = true;
-        emit fileProblem(problem);
+    if (m_recording.isWorking() && pass.number >= 1) {
+        pass.recorded = m_recording.append(pass.record, &problem);
+        // One report per scan is enough; a box still up from the last scan
+        // is not stacked again.
+        if (!pass.recorded && !std::exchange(m_writeFailureReported, true))
+            emit fileProblem(problem);
     }
-    emit passCompleted(pending.number,
-                       static_cast<int32_t>(std::min<qint64>(m_recording.recordCount(), INT32_MAX)));
+    pass.records = static_cast<int32_t>(std::min<qint64>(m_recording.recordCount(), INT32_MAX));
+    if (pass.recorded)
+        pass.record.PassNumber = pass.records;
+    emit passCompleted(pass);
 }
 
-void ScanController::endScan(bool reconnecting, Saving saving)
+void ScanController::endScan(ScanEnding how, Saving saving)
 {
     writePendingPass();
     emit connectionAllowed();
     emit cycleStopRequested();
     m_scan.setStopRequested(false);
-    emit scanEnded(reconnecting);
-    m_banner.setFlashing(false);
-    m_banner.show();
+    emit scanEnded(how);
     m_captions.setText(StatusCaptions::PassCount, QStringLiteral("Count: %1").arg(m_scan.passCount()));
     emit linkReleased();
 
@@ -233,9 +233,7 @@ bool ScanController::openSavedRecording(const QString &name)
         return false;
     }
     m_scan.setRecordingOpen(true);
-    m_banner.setText(name);
-    m_banner.show();
-    emit recordingOpened();
+    emit recordingOpened(m_recording.openPath());
     return true;
 }
 
@@ -259,18 +257,15 @@ void ScanController::saveLastScanAs(bool replaceExisting)
         return;
     }
     m_scan.setRecordingOpen(m_recording.isOpen());
-    emit recordingSaved();
-    m_banner.setText(saved);
-    m_banner.show();
+    emit recordingSaved(m_recording.openPath());
 }
 
 // The link dropped the scan: it ends a second later as a stopped scan does,
 // and a new connection follows five seconds after that.
-void ScanController::endAfterLinkFault(bool reconnecting, bool reconnect)
+void ScanController::endAfterLinkFault(bool reconnect)
 {
     if (!m_scan.active())
         return;
-    m_endReconnecting = reconnecting;
     m_reconnectAfterEnd = reconnect;
     m_endTimer->start();
 }
@@ -279,19 +274,19 @@ void ScanController::finishLinkFaultEnd()
 {
     stopAfterPass();
     m_scan.setActive(false);
-    endScan(m_endReconnecting);
+    endScan(ScanEnding::LinkLost);
     if (m_reconnectAfterEnd)
         m_reconnectTimer->start();
 }
 
 void ScanController::onReplyMissing()
 {
-    endAfterLinkFault(false, m_options.runForever());
+    endAfterLinkFault(m_options.runForever());
 }
 
 void ScanController::onRadioClosed()
 {
-    endAfterLinkFault(true, true);
+    endAfterLinkFault(true);
 }
 
 void ScanController::onNothingMeasurable()
@@ -299,7 +294,7 @@ void ScanController::onNothingMeasurable()
     if (!m_scan.active())
         return;
     m_scan.setActive(false);
-    endScan(false, Saving::Never);
+    endScan(ScanEnding::NothingMeasurable, Saving::Never);
     emit nothingMeasurable();
 }
 
@@ -308,7 +303,7 @@ void ScanController::onLinkLost()
     if (!m_scan.active())
         return;
     m_scan.setActive(false);
-    endScan(false);
+    endScan(ScanEnding::LinkLost);
 }
 
 void ScanController::shutdown()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScanEvents.h"
+#include "model/LinkWaits.h"
 #include "recordings/ScanRecord.h"
 
 #include <QElapsedTimer>
@@ -14,7 +16,6 @@ class ProgramTime;
 class QTimer;
 class ScanRecording;
 class ScanStatus;
-class StatusBanner;
 class StatusCaptions;
 
 // Starts, stops and ends scans and records every pass as it completes. The
@@ -25,10 +26,10 @@ class StatusCaptions;
 class ScanController : public QObject {
     Q_OBJECT
 public:
-    static constexpr int EndWaitMs = 1000;
-    static constexpr int ReconnectWaitMs = 5000;
+    static constexpr int EndWaitMs = LinkWaits::ScanEndMs;
+    static constexpr int ReconnectWaitMs = LinkWaits::ReconnectMs;
 
-    ScanController(ScanStatus &scan, const Options &options, StatusBanner &banner, StatusCaptions &captions,
+    ScanController(ScanStatus &scan, const Options &options, StatusCaptions &captions,
                    PassAccumulator &readings, ScanRecording &recording, const ProgramTime &time,
                    QObject *parent = nullptr);
 
@@ -82,20 +83,26 @@ signals:
     // While a question about the recordings is open no connection may start.
     void connectionHeld(bool held);
     void scanStarted();
-    // Ended because the radio left its setup mode (reconnecting) or not.
-    void scanEnded(bool reconnecting);
+    // "Stop", or a fault that ends the scan as a stop does.
+    void stoppingAfterPass();
+    void scanEnded(ScanEnding how);
     // A live reading was kept (its magnitude), or a step passed over.
     void readingTaken(int step, int magnitude);
-    void stepNotMeasured(int step, bool insideLimits);
-    // The pass of that number is complete and written, as far as the disk
-    // took it; the recording holds records.
-    void passCompleted(int32_t pass, int32_t records);
+    void stepNotMeasured(int step, uint8_t marker, bool insideLimits);
+    // A pass is complete and written, as far as the disk took it.
+    void passCompleted(const CompletedPass &pass);
+    // Before a scan began its working file: the passes a working file held
+    // from before were kept under a dated name at the path, or a working
+    // file whose passes were declined was deleted.
+    void leftoverKept(const QString &path);
+    void workingFileDiscarded(const QString &path);
     // The scan ended with passes to keep and nobody said how: ask.
     void saveOffered(const QString &proposedName);
-    // The scan was saved; its recording is open, to be shown at its last pass.
-    void recordingSaved();
+    // The scan was saved at the path; its recording is open, to be shown at
+    // its last pass.
+    void recordingSaved(const QString &path);
     // A saved recording was opened from the list, to be shown at its first.
-    void recordingOpened();
+    void recordingOpened(const QString &path);
     // A recording could not be started, written, saved or opened: what
     // failed and why.
     void fileProblem(const QString &detail);
@@ -105,8 +112,8 @@ signals:
 private:
     enum class Saving { AsUsual, Never };
 
-    void endScan(bool reconnecting, Saving saving = Saving::AsUsual);
-    void endAfterLinkFault(bool reconnecting, bool reconnect);
+    void endScan(ScanEnding how, Saving saving = Saving::AsUsual);
+    void endAfterLinkFault(bool reconnect);
     void finishLinkFaultEnd();
     void saveLastScanAs(bool replaceExisting);
     void onReconnectDue();
@@ -115,23 +122,17 @@ private:
 
     ScanStatus &m_scan;
     const Options &m_options;
-    StatusBanner &m_banner;
     StatusCaptions &m_captions;
     PassAccumulator &m_readings;
     ScanRecording &m_recording;
     QTimer *m_endTimer;
     QTimer *m_reconnectTimer;
     // A completed pass waits here until the next request is out.
-    struct PendingPass {
-        int32_t number = 0;
-        std::optional<ScanRecord> record;
-    };
-    std::optional<PendingPass> m_pendingPass;
+    std::optional<CompletedPass> m_pendingPass;
     // The scan's own clock: the elapsed time needs no time of day.
     QElapsedTimer m_sinceStart;
     QString m_scanSaveName;
     bool m_writeFailureReported = false;
-    bool m_endReconnecting = false;
     bool m_reconnectAfterEnd = false;
     bool m_reconnectWaiting = false;
     bool m_decisionPending = false;

@@ -2,7 +2,6 @@
 
 #include "RestoreScanDialog.h"
 #include "SaveScanDialog.h"
-#include "ScanController.h"
 #include "ScanRecording.h"
 #include "model/LinkStatus.h"
 #include "model/Options.h"
@@ -30,44 +29,36 @@ constexpr int ReminderTicks = 10;
 
 }  // namespace
 
-ScanControls::ScanControls(ScanController &scans, const ScanStatus &scan, const LinkStatus &link,
-                           Options &options, StatusCaptions &captions, const ScanRecording &recording,
+ScanControls::ScanControls(const ScanStatus &scan, const LinkStatus &link, const Options &options,
+                           StatusCaptions &captions, const ScanRecording &recording,
                            SettingsCatalogue &settings, const TwipsLayout &twips, const ProgramTime &time,
                            MessageService &messages, QWidget *mainWindow, const ScanButtons &buttons,
                            QObject *parent)
-    : QObject(parent), m_scans(scans), m_scan(scan), m_link(link), m_options(options), m_captions(captions),
+    : QObject(parent), m_scan(scan), m_link(link), m_options(options), m_captions(captions),
       m_recording(recording), m_settings(settings), m_twips(twips), m_messages(messages),
       m_mainWindow(mainWindow), m_buttons(buttons),
       m_clockTimer(time.createTimer(this, QStringLiteral("timeTimer"), ClockMs))
 {
     connect(m_clockTimer, &QTimer::timeout, this, &ScanControls::onClockTick);
     connect(m_buttons.scan, &QPushButton::clicked, this, &ScanControls::scanRequested);
-    connect(m_buttons.stop, &QPushButton::clicked, &m_scans, &ScanController::stopAfterPass);
+    connect(m_buttons.stop, &QPushButton::clicked, this, &ScanControls::stopRequested);
     connect(m_buttons.pause, &QPushButton::clicked, this,
-            [this] { m_options.setPaused(!m_options.paused()); });
+            [this] { emit pauseRequested(!m_options.paused()); });
     connect(m_buttons.exitMode, &QPushButton::clicked, this, &ScanControls::onExitMode);
     connect(&m_options, &Options::pausedChanged, this,
             [this](bool paused) { m_buttons.pause->setText(paused ? ResumeCaption : PauseCaption); });
 
-    connect(&m_scans, &ScanController::scanStarted, this, &ScanControls::onScanStarted);
-    connect(&m_scans, &ScanController::scanEnded, this, &ScanControls::onScanEnded);
     connect(&m_scan, &ScanStatus::stopRequestedChanged, this, [this](bool stopping) {
         if (stopping) {
             m_buttons.stop->setEnabled(false);
             m_buttons.pause->setEnabled(false);
         }
     });
-    connect(&m_scans, &ScanController::connectionHeld, this, &ScanControls::updateScanButton);
     connect(&m_link, &LinkStatus::setupModeOpenChanged, this, &ScanControls::updateScanButton);
     connect(&m_link, &LinkStatus::stateChanged, this, [this](LinkState state) {
         if (state == LinkState::Running)
             m_modeExited = false;
         updateScanButton();
-    });
-    connect(&m_scans, &ScanController::saveOffered, this, &ScanControls::offerScanSave);
-    connect(&m_scans, &ScanController::fileProblem, this, &ScanControls::reportFileProblem);
-    connect(&m_scans, &ScanController::nothingMeasurable, this, [this] {
-        m_messages.show(m_mainWindow, {applicationTitle(), NothingMeasurableText});
     });
 }
 
@@ -78,7 +69,14 @@ ScanControls::~ScanControls() = default;
 void ScanControls::updateScanButton()
 {
     m_buttons.scan->setEnabled(!m_scan.active() && m_link.isIdle() && m_link.setupModeOpen() && !m_modeExited
-                               && !m_scans.decisionPending());
+                               && !decisionPending());
+}
+
+// The scans hear of it before the buttons show it.
+void ScanControls::setDecisionPending()
+{
+    emit decisionPendingChanged(decisionPending());
+    updateScanButton();
 }
 
 void ScanControls::onScanStarted()
@@ -112,6 +110,11 @@ void ScanControls::onExitMode()
     m_buttons.stop->setEnabled(false);
 }
 
+void ScanControls::reportNothingMeasurable()
+{
+    m_messages.show(m_mainWindow, {applicationTitle(), NothingMeasurableText});
+}
+
 void ScanControls::reportFileProblem(const QString &detail)
 {
     // The fixed text first; what failed and why below it, for whoever has
@@ -127,7 +130,7 @@ void ScanControls::offerScanSave(const QString &proposedName)
     // Acted on once the dialog's own handler is done.
     connect(m_saveDialog.get(), &SaveScanDialog::decided, this, &ScanControls::onSaveDecided,
             Qt::QueuedConnection);
-    m_scans.setDecisionPending(true);
+    setDecisionPending();
     m_saveDialog->showModeless();
 }
 
@@ -139,22 +142,22 @@ void ScanControls::onSaveDecided()
     const bool replace = m_saveDialog->replacesExisting();
     m_saveDialog.reset();
     if (name.isEmpty())
-        m_scans.declineSave();
+        emit saveDeclined();
     else
-        m_scans.saveScanAs(name, replace);
-    m_scans.setDecisionPending(m_restoreDialog != nullptr);
+        emit saveChosen(name, replace);
+    setDecisionPending();
 }
 
 void ScanControls::openSavedScan()
 {
-    if (m_scan.active() || m_scans.decisionPending() || !m_recording.hasDataDirectory())
+    if (m_scan.active() || decisionPending() || !m_recording.hasDataDirectory())
         return;
     m_restoreDialog = std::make_unique<RestoreScanDialog>(
         m_recording.dataDirectory(), m_messages, m_twips, m_mainWindow,
         [this] { return m_recording.openPath(); }, m_recording.workingFileHeldElsewhere());
     connect(m_restoreDialog.get(), &RestoreScanDialog::decided, this, &ScanControls::onRestoreDecided,
             Qt::QueuedConnection);
-    m_scans.setDecisionPending(true);
+    setDecisionPending();
     m_restoreDialog->showModeless();
 }
 
@@ -164,9 +167,9 @@ void ScanControls::onRestoreDecided()
         return;
     const QString name = m_restoreDialog->pendingRestoreName();
     m_restoreDialog.reset();
-    m_scans.setDecisionPending(m_saveDialog != nullptr);
+    setDecisionPending();
     if (!name.isEmpty())
-        m_scans.openSavedRecording(name);
+        emit restoreChosen(name);
 }
 
 void ScanControls::startClock()

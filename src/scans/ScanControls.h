@@ -13,7 +13,6 @@ class QWidget;
 class ProgramTime;
 class RestoreScanDialog;
 class SaveScanDialog;
-class ScanController;
 class ScanRecording;
 class ScanStatus;
 class StatusCaptions;
@@ -29,12 +28,12 @@ struct ScanButtons {
 
 // What the user sees of the scans: the scan buttons, the clock and the
 // attenuation reminder, the save question and the list of saved
-// recordings, and the boxes about recordings. It shows what the scan
-// controller and the link say and hands the user's answers back.
+// recordings, and the boxes about recordings. It shows what the scans and
+// the link say and hands the user's clicks and answers on.
 class ScanControls : public QObject {
     Q_OBJECT
 public:
-    ScanControls(ScanController &scans, const ScanStatus &scan, const LinkStatus &link, Options &options,
+    ScanControls(const ScanStatus &scan, const LinkStatus &link, const Options &options,
                  StatusCaptions &captions, const ScanRecording &recording, SettingsCatalogue &settings,
                  const TwipsLayout &twips, const ProgramTime &time, MessageService &messages,
                  QWidget *mainWindow, const ScanButtons &buttons, QObject *parent = nullptr);
@@ -44,6 +43,12 @@ public:
     void openSavedScan();
     // A connection attempt has begun: nothing of a scan may be stopped.
     void onConnectionStarted();
+    void onScanStarted();
+    void onScanEnded();
+    // The scan ended with passes to keep and nobody said how: the question.
+    void offerScanSave(const QString &proposedName);
+    void reportFileProblem(const QString &detail);
+    void reportNothingMeasurable();
     // The clock ticks from start-up on.
     void startClock();
     // The program is going away: no dialog left, no timer running.
@@ -52,27 +57,33 @@ public:
 signals:
     // "Scan": a scan on the link that is still open.
     void scanRequested();
+    // "Stop", and "Pause" or "Resume".
+    void stopRequested();
+    void pauseRequested(bool paused);
     // "Exit Mode": "Start" may be used again.
     void connectionAllowed();
+    // The answers of the save question and of the list of saved
+    // recordings; while either is open, the scans must wait.
+    void saveChosen(const QString &name, bool replaceExisting);
+    void saveDeclined();
+    void restoreChosen(const QString &name);
+    void decisionPendingChanged(bool pending);
     // After a scan run with an attenuator the attenuation box blinks for a
     // few seconds, so the user does not forget it.
     void attenuationReminder(bool boxEnabled);
 
 private:
+    bool decisionPending() const { return m_saveDialog || m_restoreDialog; }
+    void setDecisionPending();
     void updateScanButton();
-    void onScanStarted();
-    void onScanEnded();
     void onExitMode();
-    void offerScanSave(const QString &proposedName);
     void onSaveDecided();
     void onRestoreDecided();
-    void reportFileProblem(const QString &detail);
     void onClockTick();
 
-    ScanController &m_scans;
     const ScanStatus &m_scan;
     const LinkStatus &m_link;
-    Options &m_options;
+    const Options &m_options;
     StatusCaptions &m_captions;
     const ScanRecording &m_recording;
     SettingsCatalogue &m_settings;

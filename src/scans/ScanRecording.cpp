@@ -2,6 +2,7 @@
 
 #include "RecordingFiles.h"
 #include "platform/LoopLevelProbe.h"
+#include "platform/SystemError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,11 +25,6 @@ constexpr QIODevice::OpenMode WorkingFileMode = QIODevice::ReadWrite | QIODevice
 QString failure(const QString &what, const QString &path, const QString &reason)
 {
     return QStringLiteral("%1 %2 (%3).").arg(what, QDir::toNativeSeparators(path), reason);
-}
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // A rename that never replaces a file that is already there, not even one
@@ -123,7 +118,7 @@ qint64 ScanRecording::recordCount() const
     return m_file->isOpen() ? m_file->size() / ScanRecord::Size : 0;
 }
 
-std::optional<ScanRecord> ScanRecording::readRecord(qint64 number)
+std::optional<ScanRecord> ScanRecording::readRecord(qint64 number) const
 {
     return m_file->isOpen() ? readRecordAt(*m_file, number) : std::nullopt;
 }
@@ -171,7 +166,7 @@ void ScanRecording::declineWorking()
     ::close(descriptor);
 }
 
-bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, QString *keptName)
+bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Leftover *leftover)
 {
     const QString path = workingPath();
     const QByteArray name = QFile::encodeName(path);
@@ -179,7 +174,7 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Q
     if (::lstat(name.constData(), &entry) != 0) {
         if (errno == ENOENT)
             return true;
-        *problem = failure(QStringLiteral("Cannot open the last scan's recording"), path, systemError());
+        *problem = failure(QStringLiteral("Cannot open the last scan's recording"), path, systemErrorText());
         return false;
     }
     const QString notARecording =
@@ -194,7 +189,7 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Q
         *problem =
             errno == ELOOP || errno == EINVAL
                 ? notARecording
-                : failure(QStringLiteral("Cannot open the last scan's recording"), path, systemError());
+                : failure(QStringLiteral("Cannot open the last scan's recording"), path, systemErrorText());
         return false;
     }
     // The lock a scan holds on its working file: taken by another program,
@@ -208,32 +203,32 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Q
                    + QStringLiteral(" It is left as it is.");
         return false;
     }
-    QFile leftover;
-    leftover.open(descriptor, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
+    QFile file;
+    file.open(descriptor, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
     const qint64 whole = info.st_size / ScanRecord::Size;
     if (whole == 0 || isDeclined(identityOf(info))) {
-        leftover.close();
+        file.close();
         if (notKept == NotKept::Leave)
             return true;
         if (::unlink(name.constData()) != 0) {
             *problem =
-                failure(QStringLiteral("Cannot delete the last scan's recording"), path, systemError());
+                failure(QStringLiteral("Cannot delete the last scan's recording"), path, systemErrorText());
             return false;
         }
         forgetDeclined();
+        leftover->deleted = true;
         return true;
     }
     // A record cut short by a crash is no pass.
-    if (leftover.size() != whole * ScanRecord::Size && !leftover.resize(whole * ScanRecord::Size)) {
-        *problem =
-            failure(QStringLiteral("Cannot cut the broken last pass off"), path, leftover.errorString());
+    if (file.size() != whole * ScanRecord::Size && !file.resize(whole * ScanRecord::Size)) {
+        *problem = failure(QStringLiteral("Cannot cut the broken last pass off"), path, file.errorString());
         return false;
     }
     std::optional<ScanRecord> first;
-    if (leftover.seek(0))
-        first = decodeScanRecord(leftover.read(ScanRecord::Size));
-    syncToDisk(leftover);
-    leftover.close();
+    if (file.seek(0))
+        first = decodeScanRecord(file.read(ScanRecord::Size));
+    syncToDisk(file);
+    file.close();
 
     QString dated = first ? RecordingFiles::datedNameOf(*first) : QString();
     if (dated.isEmpty())
@@ -242,14 +237,13 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, Q
     const QString free = RecordingFiles::firstFreeName(data, dated);
     const QString target = data.filePath(free);
     if (!renameWithoutReplacing(path, target)) {
-        *problem =
-            failure(QStringLiteral("The passes of the last scan could not be kept as"), target, systemError())
-            + QStringLiteral(" The new scan does not start, so that none of them is lost.");
+        *problem = failure(QStringLiteral("The passes of the last scan could not be kept as"), target,
+                           systemErrorText())
+                   + QStringLiteral(" The new scan does not start, so that none of them is lost.");
         return false;
     }
     syncDirectory(m_dataDirectory);
-    if (keptName)
-        *keptName = free;
+    leftover->keptAs = target;
     return true;
 }
 
@@ -302,15 +296,18 @@ QString ScanRecording::keepLeftoverAtStartUp()
     if (holdDataDirectory(&problem) != DataDirectoryLock::Status::Held)
         return {};
     // What cannot be kept now is reported when a scan starts.
-    QString kept;
-    keepLeftoverWorkingFile(NotKept::Leave, &problem, &kept);
+    Leftover leftover;
+    keepLeftoverWorkingFile(NotKept::Leave, &problem, &leftover);
     if (!heldBefore)
         m_lock.release();
-    return kept;
+    return leftover.keptAs.isEmpty() ? QString() : QFileInfo(leftover.keptAs).fileName();
 }
 
-ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
+ScanRecording::StartResult ScanRecording::startWorking(QString *problem, Leftover *leftover)
 {
+    Leftover unused;
+    if (!leftover)
+        leftover = &unused;
     if (m_dataDirectory.isEmpty()) {
         close();
         *problem = QStringLiteral("Cannot create the recording: there is no data directory to keep it in.");
@@ -333,7 +330,7 @@ ScanRecording::StartResult ScanRecording::startWorking(QString *problem)
         return StartResult::NotRecording;
     }
     close();
-    if (!keepLeftoverWorkingFile(NotKept::Delete, problem, nullptr))
+    if (!keepLeftoverWorkingFile(NotKept::Delete, problem, leftover))
         return StartResult::Refused;
     m_file->setFileName(workingPath());
     if (!m_file->open(WorkingFileMode | QIODevice::NewOnly)) {
@@ -386,7 +383,7 @@ bool ScanRecording::append(ScanRecord record, QString *problem)
     const qint64 offset = whole * ScanRecord::Size;
     const bool written = m_file->seek(offset) && m_file->write(bytes) == bytes.size() && syncToDisk(*m_file);
     if (!written) {
-        *problem = failure(QStringLiteral("Cannot write a pass to"), m_file->fileName(), systemError());
+        *problem = failure(QStringLiteral("Cannot write a pass to"), m_file->fileName(), systemErrorText());
         // Only whole records stay, so the file still opens for replay.
         if (!m_file->resize(offset))
             *problem += QStringLiteral(" The pass cut short could not be taken off.");
@@ -434,7 +431,7 @@ bool ScanRecording::saveWorkingAs(const QString &name, bool replaceExisting, QSt
                              ? ::rename(source.constData(), QFile::encodeName(target).constData()) == 0
                              : renameWithoutReplacing(workingPath(), target);
     if (!renamed) {
-        *problem = failure(QStringLiteral("Cannot save the scan as"), target, systemError());
+        *problem = failure(QStringLiteral("Cannot save the scan as"), target, systemErrorText());
         return false;
     }
     m_file->close();

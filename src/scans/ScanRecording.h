@@ -34,7 +34,14 @@ public:
     // scan must not start. A new file that cannot be made lets the scan run
     // on unrecorded.
     enum class StartResult { Recording, NotRecording, Refused };
-    StartResult startWorking(QString *problem);
+    // What became of a working file from before: its passes kept under the
+    // dated name at keptAs, or the file deleted (its passes were declined,
+    // or it held none).
+    struct Leftover {
+        QString keptAs;
+        bool deleted = false;
+    };
+    StartResult startWorking(QString *problem, Leftover *leftover = nullptr);
     // The user declined to save the working file's passes. The decision is
     // noted beside that very file, so its passes are not kept under a dated
     // name later, also after a restart.
@@ -85,13 +92,13 @@ public:
 
     // Whole records on disk.
     qint64 recordCount() const;
-    std::optional<ScanRecord> readRecord(qint64 number);
+    std::optional<ScanRecord> readRecord(qint64 number) const;
 
 private:
     enum class NotKept { Delete, Leave };
     // The open file is the working file at its name, written by this program.
     bool writesWorkingFile() const;
-    bool keepLeftoverWorkingFile(NotKept notKept, QString *problem, QString *keptName);
+    bool keepLeftoverWorkingFile(NotKept notKept, QString *problem, Leftover *leftover);
     bool isDeclined(const QByteArray &identity) const;
     void forgetDeclined();
     QString declinedNotePath() const;

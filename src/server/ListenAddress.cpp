@@ -1,6 +1,7 @@
 #include "ListenAddress.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
 #include <netinet/in.h>
@@ -78,6 +79,42 @@ QString endpointText(const QString &numericAddress, quint16 port)
 {
     return isIpv6Address(numericAddress) ? QStringLiteral("[%1]:%2").arg(numericAddress).arg(port)
                                          : QStringLiteral("%1:%2").arg(numericAddress).arg(port);
+}
+
+bool hostNamesLoopbackServer(QByteArrayView host, const ListenAddress &listening)
+{
+    // A NUL would end the text inet_pton reads before the rest of the name.
+    if (host.contains('\0'))
+        return false;
+    // Latin-1 keeps every byte as one character, so anything else simply names no address.
+    const QString text = QString::fromLatin1(host.data(), host.size());
+    QString name = text;
+    bool bracketed = false;
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype end = text.indexOf(QLatin1Char(']'));
+        if (end < 0)
+            return false;
+        name = text.mid(1, end - 1);
+        const QString rest = text.mid(end + 1);
+        if (!rest.isEmpty() && (!rest.startsWith(QLatin1Char(':')) || !portOf(rest.mid(1))))
+            return false;
+        bracketed = true;
+    } else if (const qsizetype colon = text.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+        name = text.left(colon);
+        if (!portOf(text.mid(colon + 1)))
+            return false;
+    }
+    if (!bracketed && name.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    // An IPv6 address only in brackets, an IPv4 one only without.
+    if (bracketed ? !ipv6Of(name) : !ipv4Of(name))
+        return false;
+    const QString address = canonical(name);
+    if (address == Ipv4Loopback || address == Ipv6Loopback)
+        return true;
+    return isLoopbackAddress(address)
+           && std::any_of(listening.addresses.cbegin(), listening.addresses.cend(),
+                          [&](const QString &listened) { return canonical(listened) == address; });
 }
 
 std::optional<ListenAddress> parseListenAddress(const QString &text, QString *error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -23,6 +24,14 @@ std::optional<ListenAddress> parseListenAddress(const QString &text, QString *er
 
 bool isLoopbackAddress(const QString &numericAddress);
 bool isIpv6Address(const QString &numericAddress);
+
+// Whether a request's Host header ("localhost:8080", "[::1]") names the loopback server as a
+// browser on this machine writes its address: localhost (in any case), 127.0.0.1, [::1] or a
+// loopback address listened on, with any port or none, and nothing more (no trailing dot, no
+// other name). Without the token this is what keeps a page of another site whose name was
+// pointed at 127.0.0.1 ("DNS rebinding") from reading the survey through the browser: its
+// requests carry that site's name. An empty or missing header names nothing.
+bool hostNamesLoopbackServer(QByteArrayView host, const ListenAddress &listening);
 
 // "127.0.0.1:8080", "[::1]:8080": where a browser finds it.
 QString endpointText(const QString &numericAddress, quint16 port);

@@ -6,6 +6,7 @@
 #include "RequestRoutes.h"
 #include "SurveyDocuments.h"
 #include "SurveyHistory.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -153,7 +154,8 @@ struct WebServer::Serving {
     };
 
     explicit Serving(const Settings &settings)
-        : token(settings.token), requestTimeout(scaled(RequestTimeoutMs, settings.timeScale)),
+        : token(settings.token), listening(settings.address),
+          requestTimeout(scaled(RequestTimeoutMs, settings.timeScale)),
           keepAlive(scaled(KeepAliveMs, settings.timeScale)),
           idleTimeoutSeconds(unsigned(std::max(1, scaled(IdleTimeoutMs, settings.timeScale) / 1000))),
           page(resource(QStringLiteral(":/web/index.html"), "text/html; charset=utf-8")),
@@ -183,6 +185,7 @@ struct WebServer::Serving {
     template <typename Put> void handOver(Put put);
 
     const std::optional<QByteArray> token;
+    const ListenAddress listening;
     const std::chrono::milliseconds requestTimeout;
     const std::chrono::milliseconds keepAlive;
     const unsigned idleTimeoutSeconds;
@@ -364,7 +367,7 @@ bool Serving::listen(const ListenAddress &address, QString *error, bool *address
     if (addressInUse)
         *addressInUse = failure == EADDRINUSE;
     *error = QStringLiteral("cannot listen on %1: %2")
-                 .arg(endpointText(failed, address.port), QString::fromLocal8Bit(std::strerror(failure)));
+                 .arg(endpointText(failed, address.port), systemErrorText(failure));
     return false;
 }
 
@@ -468,8 +471,13 @@ MHD_Result Serving::onRequest(MHD_Connection *connection, const char *url, const
         if (headerBytes(connection) > MostHeaderBytes)
             return answerEmpty(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
         // HTTP/1.1 requires it, and the origin checks compare with it.
-        if (std::strcmp(version, MHD_HTTP_VERSION_1_1) == 0 && !header(connection, MHD_HTTP_HEADER_HOST))
+        const char *host = header(connection, MHD_HTTP_HEADER_HOST);
+        if (std::strcmp(version, MHD_HTTP_VERSION_1_1) == 0 && !host)
             return answerEmpty(connection, MHD_HTTP_BAD_REQUEST);
+        // Without the token, only a browser's own way to this machine: a page of another site
+        // whose name now points at 127.0.0.1 sends that name, and must not read the survey.
+        if (!token && !hostNamesLoopbackServer(host ? QByteArrayView(host) : QByteArrayView(), listening))
+            return answerEmpty(connection, MHD_HTTP_MISDIRECTED_REQUEST);
         request->decision = routeRequest(method, url);
         if (!request->decision.route) {
             MHD_Response *response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);

@@ -1,4 +1,5 @@
 #include "Profile.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <QMutex>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
@@ -328,11 +328,6 @@ bool applyEntry(Contents &contents, const QByteArray &sectionName, const QByteAr
     return true;
 }
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // The whole of bytes at the start of the file; errno tells why not.
 bool writeFrom(int fd, const QByteArray &bytes)
 {
@@ -360,13 +355,13 @@ bool rewriteInPlace(const QString &path, const QByteArray &old, const QByteArray
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        *reason = systemError(errno);
+        *reason = systemErrorText(errno);
         return false;
     }
     struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     if (!regular) {
-        *reason = info.st_mode == 0 ? systemError(errno) : QStringLiteral("not a regular file");
+        *reason = info.st_mode == 0 ? systemErrorText(errno) : QStringLiteral("not a regular file");
         ::close(fd);
         return false;
     }
@@ -386,7 +381,7 @@ bool rewriteInPlace(const QString &path, const QByteArray &old, const QByteArray
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0)
-        *reason = systemError(error);
+        *reason = systemErrorText(error);
     return error == 0;
 }
 
@@ -408,7 +403,7 @@ bool storeProfileBytes(const QString &path, const QByteArray *old, const QByteAr
         if (file.error() != QFileDevice::NoError)
             *reason = file.errorString();
         else
-            *reason = error != 0 ? systemError(error) : QStringLiteral("written only in part");
+            *reason = error != 0 ? systemErrorText(error) : QStringLiteral("written only in part");
         file.cancelWriting();
         return false;
     }

@@ -7,7 +7,8 @@
 
 namespace {
 
-const QString ProgramSection = QStringLiteral("Program");
+using ProfileKeys::ProgramSection;
+constexpr int HighestStoredPort = 14;
 
 bool isExactlyOne(const QString &text)
 {
@@ -27,7 +28,7 @@ SettingsCatalogue::SettingsCatalogue(const Profile &profile, Options &options, c
         m_profile.writeProfileValue(DefaultSettingsSection, QStringLiteral("Legend"), settingsFlag(on));
     });
     connect(&m_options, &Options::speedChoiceChanged, this, [this](int choice) {
-        m_profile.writeProfileValue(ProgramSection, QStringLiteral("Speed"), QString::number(choice));
+        m_profile.writeProfileValue(ProgramSection, ProfileKeys::Speed, QString::number(choice));
     });
 }
 
@@ -85,7 +86,7 @@ void SettingsCatalogue::saveDefaultSettings()
     // A stored port whose adapter is unplugged just now stays stored: it is
     // replaced only by a port that was selected or picked.
     if (m_link.comPortNumber() > 0)
-        m_profile.writeProfileValue(ProgramSection, QStringLiteral("Port"),
+        m_profile.writeProfileValue(ProgramSection, ProfileKeys::Port,
                                     QString::number(m_link.comPortNumber()));
 }
 
@@ -127,4 +128,36 @@ void SettingsCatalogue::storeAutoSave(bool on)
 void SettingsCatalogue::storeAutoStart(bool on)
 {
     m_profile.writeProfileValue(DefaultSettingsSection, QStringLiteral("AutoStartScan"), settingsFlag(on));
+}
+
+QString ProfileKeys::serialDeviceKey(int port)
+{
+    return QStringLiteral("Com%1").arg(port);
+}
+
+std::optional<int> storedPort(const Profile &profile)
+{
+    const QString stored = profile.readProfileValue(ProgramSection, ProfileKeys::Port);
+    const double number = numericValue(stored);
+    if (stored == Profile::NotSet || number <= 0 || number >= HighestStoredPort + 1)
+        return std::nullopt;
+    return numericInt(stored);
+}
+
+int storedSpeedChoice(const Profile &profile)
+{
+    const int speed = numericInt(profile.readProfileValue(ProgramSection, ProfileKeys::Speed));
+    const ValueRange &range = Options::SpeedRange;
+    return speed >= range.minimum && speed <= range.maximum ? speed : range.initial;
+}
+
+QString storedRadioPassword(const Profile &profile)
+{
+    return profile.readProfileValue(ProgramSection, ProfileKeys::RadioPassword);
+}
+
+QString storedSerialDevice(const Profile &profile, int port)
+{
+    return profile.readWholeProfileValue(ProfileKeys::SerialDevicesSection,
+                                         ProfileKeys::serialDeviceKey(port));
 }

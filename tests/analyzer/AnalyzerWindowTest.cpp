@@ -194,10 +194,10 @@ private slots:
     {
         // The floor at -107 dBm with bumps of 2-5 dB, and the three carriers.
         for (int step = 32; step < 160; ++step) {
-            const uint8_t level = step == 53    ? 72
-                                  : step == 96  ? 58
-                                  : step == 129 ? 80
-                                                : uint8_t(107 - (step * 7) % 6);
+            const auto level = uint8_t(step == 53    ? 72
+                                       : step == 96  ? 58
+                                       : step == 129 ? 80
+                                                     : 107 - (step * 7) % 6);
             m_source->read(step, level);
         }
         auto *peaks = tableOnShow("tblPeaks");

@@ -1,10 +1,9 @@
+#include "MemoryRadio.h"
 #include "TestWindow.h"
 #include "WaitUntil.h"
 
 #include "display/PlotCanvas.h"
 #include "platform/UpDown.h"
-#include "scans/ScanController.h"
-#include "scans/ScanControls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -309,6 +308,12 @@ private slots:
         environment.twips = TwipsLayout(15, 15);
         environment.timeScale = TestWindow::TimeScale;
         environment.messages = &messages;
+        std::optional<MemoryRadio> radio;
+        environment.radioLine = [&radio] {
+            auto line = std::make_unique<MemoryTransport>();
+            radio.emplace(*line);
+            return line;
+        };
         MainWindow window(environment);
         window.load();
         window.show();
@@ -320,11 +325,15 @@ private slots:
         QVERIFY(!f.openSavedScanAction->isEnabled());
         QVERIFY(!f.exportRecordingAction->isEnabled());
         f.displayMenu->hide();
-        window.scanControls().openSavedScan();
+        // Asked for all the same, the list does not open.
+        f.openSavedScanAction->setEnabled(true);
+        f.openSavedScanAction->trigger();
         QVERIFY(!topLevel("frmScanRestore"));
 
-        // The scan says it cannot record, and runs on unrecorded.
-        window.scans().startScan();
+        // The scan the login starts says it cannot record, and runs on
+        // unrecorded.
+        window.engine().start();
+        QVERIFY(waitUntil([&] { return window.scanStatus().active(); }));
         QCOMPARE(messages.countWithTitle(QStringLiteral("Filesystem Error")), 1);
         QCOMPARE(messages.shown.last().text, QStringLiteral("Unspecified File I/O Error"));
         QVERIFY2(messages.shown.last().detail.contains(QStringLiteral("no data directory")),

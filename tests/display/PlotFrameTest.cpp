@@ -1,7 +1,6 @@
 #include "TestWindow.h"
 #include "recordings/ScanRecord.h"
 #include "scans/Playback.h"
-#include "scans/ScanController.h"
 #include <QDir>
 #include <QFile>
 
@@ -127,7 +126,7 @@ private slots:
             recording.write(encodeScanRecord(record));
         }
         recording.close();
-        QVERIFY(window->scans().openSavedRecording(QStringLiteral("two.dat")));
+        QVERIFY(window->engine().openSavedRecording(QStringLiteral("two.dat")));
         QSignalSpy cleared(&window->playback(), &Playback::plotCleared);
         UpDown *spinner = upperSpinner ? window->form().upperLevelSpin : window->form().lowerLevelSpin;
         spinner->stepUp();

@@ -1,4 +1,4 @@
-#include "app/StorageLocation.h"
+#include "settings/StorageLocation.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,6 @@
 
 #include "model/LinkStatus.h"
 #include "model/Options.h"
-#include "model/StatusBanner.h"
 #include "platform/ProgramTime.h"
 #include "radio/RadioConnection.h"
 #include "settings/Profile.h"
@@ -32,10 +31,9 @@ struct ConnectionOnMemory {
     Profile profile{dir.filePath(QStringLiteral("ArdenoRevoRe.ini"))};
     Options options;
     LinkStatus link;
-    StatusBanner banner;
     ProgramTime time{0.01};
     MemoryTransport transport;
-    RadioConnection connection{transport, profile, link, options, banner, time};
+    RadioConnection connection{transport, profile, link, options, time};
     QSignalSpy loggedIn{&connection, &RadioConnection::loggedIn};
     QSignalSpy asked{&connection, &RadioConnection::retryQuestionAsked};
     QSignalSpy failed{&connection, &RadioConnection::portFailed};
@@ -45,7 +43,9 @@ struct ConnectionOnMemory {
 
     ConnectionOnMemory()
     {
-        link.setComPortNumber(1);
+        // The login is the only reader here.
+        QObject::connect(&transport, &RadioTransport::dataReceived, &connection, &RadioConnection::receive);
+        connection.choosePort(1);
         transport.onWrite = [this](const QByteArray &bytes) {
             if (bytes != "\r\n" || silentProbes < 0)
                 return;
@@ -94,7 +94,6 @@ private slots:
         QCOMPARE(c.loginBytes(), expected);
         QCOMPARE(c.link.state(), LinkState::Running);
         QVERIFY(!c.link.attemptInProgress());
-        QCOMPARE(c.banner.text(), QStringLiteral("Test Running....."));
         QVERIFY(c.transport.portOpen());
     }
 
@@ -141,10 +140,9 @@ private slots:
         ConnectionOnMemory c;
         c.silentProbes = -1;
         c.options.setRunForever(true);
+        QSignalSpy waiting(&c.connection, &RadioConnection::waitingToRetry);
         c.connection.startConnection();
-        waitUntil([&] { return c.banner.text() == QStringLiteral("Connect Failed - Waiting....."); },
-                  LoginTimeoutMs);
-        QCOMPARE(c.banner.text(), QStringLiteral("Connect Failed - Waiting....."));
+        QVERIFY(waiting.wait(LoginTimeoutMs));
         QCOMPARE(c.link.state(), LinkState::Connecting);
         waitUntil([&] { return count(c.loginBytes(), "TEST") == 2; }, LoginTimeoutMs);
         QCOMPARE(count(c.loginBytes(), "TEST"), 2);
@@ -161,7 +159,7 @@ private slots:
         qsizetype mostWaiting = 0;
         QTimer flood;
         connect(&flood, &QTimer::timeout, &flood, [&] {
-            mostWaiting = std::max<qsizetype>(mostWaiting, c.transport.inBufferCount());
+            mostWaiting = std::max<qsizetype>(mostWaiting, c.transport.pendingBytes());
             c.transport.radioSends(QByteArray(64 * 1024, 'n'));
         });
         c.transport.onWrite = [&](const QByteArray &bytes) {

@@ -4,9 +4,6 @@
 #include "WaitUntil.h"
 #include "platform/LoopLevelProbe.h"
 
-#include "radio/RadioConnection.h"
-#include "radio/SerialComm.h"
-
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -93,7 +90,7 @@ private slots:
         QFETCH(QByteArray, expected);
         RadioWindow r(radioOptions);
         QVERIFY(r.t);
-        QSignalSpy loggedIn(&r.window().connection(), &RadioConnection::loggedIn);
+        QSignalSpy loggedIn(&r.window().engine(), &ScanEngine::loggedIn);
         r.button("cmdConnect")->click();
 
         QVERIFY(loggedIn.wait(LoginTimeoutMs));
@@ -106,7 +103,7 @@ private slots:
         QCOMPARE(r.t->find<QLineEdit>("txtTerm")->text(), QStringLiteral("Connecting"));
         QVERIFY(r.button("cmdSetup")->isEnabled());
         QVERIFY(!r.button("cmdConnect")->isEnabled());
-        QVERIFY(r.window().comm().portOpen());
+        QVERIFY(r.window().engine().portState().open);
         QCOMPARE(r.t->messages.shown.size(), 0);
     }
 
@@ -194,7 +191,7 @@ private slots:
         RadioWindow r({QStringLiteral("--mute")});
         QVERIFY(r.t);
         r.t->messages.answers = {MessageAnswer::No};
-        QSignalSpy asked(&r.window().connection(), &RadioConnection::retryQuestionAsked);
+        QSignalSpy asked(&r.window().engine(), &ScanEngine::retryQuestionAsked);
         r.button("cmdConnect")->click();
 
         QVERIFY(asked.wait(LoginTimeoutMs));
@@ -213,7 +210,7 @@ private slots:
         // "No" leaves everything idle, so the window may close.
         r.t->messages.settle();
         QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
-        QVERIFY(!r.window().comm().portOpen());
+        QVERIFY(!r.window().engine().portState().open);
         QVERIFY(r.button("cmdConnect")->isEnabled());
         QVERIFY(!r.t->find<QTimer>("tmrConnect")->isActive());
         QVERIFY(r.t->find<QLineEdit>("txtRestoredScan")->isHidden());
@@ -278,7 +275,7 @@ private slots:
         QTimer spy;
         connect(watchdog, &QTimer::timeout, &spy,
                 [&] { probesWhenAsked = count(r.radio.receivedBytes(), "TEST"); });
-        QSignalSpy asked(&r.window().connection(), &RadioConnection::retryQuestionAsked);
+        QSignalSpy asked(&r.window().engine(), &ScanEngine::retryQuestionAsked);
         r.button("cmdConnect")->click();
         QVERIFY(asked.wait(LoginTimeoutMs));
         QVERIFY2(probesWhenAsked >= 0, "the watchdog did not fire during the login");
@@ -304,7 +301,7 @@ private slots:
         QVERIFY(r.t);
         QCOMPARE(r.t->find<QScrollBar>("scrlSpeed")->value(), 2);
         r.button("cmdConnect")->click();
-        QCOMPARE(r.window().comm().settings(), QStringLiteral("38400,n,8,1"));
+        QCOMPARE(r.window().engine().portState().lineFormat, QStringLiteral("38400,n,8,1"));
         QVERIFY(r.radio.waitForReceived("\x1b"));
         const QStringList trace = r.radio.traceLines();
         const auto first = std::find_if(trace.begin(), trace.end(), [](const QString &line) {
@@ -430,7 +427,7 @@ private slots:
             QStringLiteral("A serial port that was detected at program starup failed\r\n")));
         QVERIFY2(r.t->messages.shown.last().detail.contains(QStringLiteral("unplugged")),
                  qPrintable(r.t->messages.shown.last().detail));
-        QVERIFY(!r.window().comm().portOpen());
+        QVERIFY(!r.window().engine().portState().open);
         QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
         QVERIFY(r.button("cmdConnect")->isEnabled());
         QVERIFY(!r.t->find<QAction>("mnuCom1")->isChecked());
@@ -454,7 +451,7 @@ private slots:
         r.button("cmdConnect")->click();
         QVERIFY(waitUntil([&] { return r.window().hasShutDown(); }, LoginTimeoutMs));
         QCOMPARE(r.t->messages.shown.size(), 0);
-        QVERIFY(!r.window().comm().portOpen());
+        QVERIFY(!r.window().engine().portState().open);
         QVERIFY(!r.t->find<QTimer>("tmrConnect")->isActive());
         QCOMPARE(count(r.radio.receivedBytes(), Esc), 1);
         QVERIFY(r.t->profileBytes().contains("[DefaultSettings]"));
@@ -517,7 +514,7 @@ private slots:
         QCOMPARE(r.t->messages.countWithTitle(applicationTitle()), 1);
         waitUntil([&] { return r.window().linkStatus().state() == LinkState::Idle; });
         QCOMPARE(r.window().linkStatus().state(), LinkState::Idle);
-        QVERIFY(!r.window().comm().portOpen());
+        QVERIFY(!r.window().engine().portState().open);
         QVERIFY(r.button("cmdConnect")->isEnabled());
         QVERIFY(!r.t->find<QTimer>("tmrFlash")->isActive());
         QVERIFY(!r.window().scanStatus().active());
@@ -542,7 +539,7 @@ private slots:
         emit settingsMenu->aboutToShow();
         QVERIFY(!r.t->find<QMenu>("mnuSerialPort")->menuAction()->isEnabled());
         r.t->find<QAction>("mnuCom1")->trigger();
-        QVERIFY(r.window().comm().portOpen());
+        QVERIFY(r.window().engine().portState().open);
         QCOMPARE(r.window().linkStatus().state(), LinkState::Running);
         QCOMPARE(r.t->messages.shown.size(), 0);
     }
@@ -562,7 +559,7 @@ private slots:
 
         r.button("cmdConnect")->click();
         QVERIFY(r.radio.waitForReceived("RSSI!\r", LoginTimeoutMs));
-        QVERIFY(r.window().comm().portOpen());
+        QVERIFY(r.window().engine().portState().open);
         QTest::keyClicks(keyboard, QStringLiteral("x"));
         QTest::keyClick(keyboard, Qt::Key_Return);
         QTest::keyClick(keyboard, Qt::Key_Backspace);
@@ -582,7 +579,7 @@ private slots:
         QVERIFY(!t.find<QTimer>("tmrConnect")->isActive());
         t.find<QPushButton>("cmdConnect1")->click();
         QVERIFY(t.find<QTimer>("tmrConnect")->isActive());
-        QCOMPARE(t.window->comm().rThreshold(), 1);
+        QCOMPARE(t.window->engine().portState().receiveThreshold, 1);
     }
 };
 

@@ -1,5 +1,4 @@
 #include "radio/ReadingCycle.h"
-#include "model/LinkStatus.h"
 #include "model/Options.h"
 #include "model/PassLevels.h"
 #include "platform/ProgramTime.h"
@@ -98,23 +97,27 @@ struct TerminalLine {
     }
 };
 
-// The reading cycle of a running link on one of the two lines.
+// The reading cycle of a running link on one of the two lines, reading
+// all that arrives.
 template <typename Line> struct CycleOn : Line {
     // The reply watchdog at half a second: far beyond the waits below, even
     // on a loaded machine.
     ProgramTime time{0.25};
     Options options;
-    LinkStatus link;
-    ReadingCycle cycle{Line::comm, link, options, time};
+    ReadingCycle cycle{Line::comm, options, time};
     QSignalSpy readings{&cycle, &ReadingCycle::readingArrived};
     QSignalSpy unusable{&cycle, &ReadingCycle::readingUnusable};
     QSignalSpy skipped{&cycle, &ReadingCycle::stepSkipped};
     QSignalSpy wrapped{&cycle, &ReadingCycle::passWrapped};
     QSignalSpy closed{&cycle, &ReadingCycle::radioClosed};
+    QSignalSpy closedIdle{&cycle, &ReadingCycle::closedWhileIdle};
     QSignalSpy missing{&cycle, &ReadingCycle::replyMissing};
     QSignalSpy nothing{&cycle, &ReadingCycle::nothingMeasurable};
 
-    CycleOn() { link.setState(LinkState::Running); }
+    CycleOn()
+    {
+        QObject::connect(&this->comm, &RadioTransport::dataReceived, &cycle, &ReadingCycle::receive);
+    }
 
     QList<int> readingAt(int index) const
     {
@@ -243,7 +246,7 @@ private slots:
         t.sent();
         t.radioSends("\r\nCLOSED\r\n");
         QCOMPARE(t.closed.size(), 1);
-        QCOMPARE(t.link.state(), LinkState::Idle);
+        QCOMPARE(t.closedIdle.size(), 0);
         QVERIFY(!t.cycle.running());
         // A reply that comes after it is not taken.
         t.radioSends(reply("902.2", "-85"));
@@ -251,25 +254,24 @@ private slots:
         QCOMPARE(t.sent(), QByteArray());
     }
 
-    // While the link connects, what arrives is the login's to read.
-    void closedWhileConnectingIsLeftToTheLogin()
+    // With no scan running the bytes are only kept, and "CLOSED" is told
+    // apart from the end of a scan.
+    void closedWhileNoScanRunsIsToldApart()
     {
         CycleOnMemory t;
         QVERIFY(t.ready());
-        t.link.setState(LinkState::Connecting);
-        t.radioSends("CLOSED");
-        QCOMPARE(t.link.state(), LinkState::Connecting);
+        t.radioSends("CLOS");
+        t.radioSends("ED\r\n");
+        QCOMPARE(t.closedIdle.size(), 1);
         QCOMPARE(t.closed.size(), 0);
-        QCOMPARE(t.comm.input(), QByteArray("CLOSED"));
+        QCOMPARE(t.sent(), QByteArray());
     }
 
     void replyLeftFromBeforeTheScanIsNotTaken()
     {
         CycleOnMemory t;
         QVERIFY(t.ready());
-        t.link.setState(LinkState::Connecting);
         t.radioSends(reply("902.2", "-60"));
-        t.link.setState(LinkState::Running);
         t.cycle.start();
         t.radioSends(reply("902.2", "-85"));
         QCOMPARE(t.readings.size(), 1);

@@ -6,7 +6,6 @@
 #include "WaitUntil.h"
 
 #include "engine/ScanEngine.h"
-#include "scans/ScanController.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -73,7 +72,7 @@ private slots:
             arguments.devicePath = link;
             Recorder recorder(arguments, std::nullopt, data, log, TimeScale);
             qint64 completed = 0;
-            connect(&recorder.engine().scans(), &ScanController::passCompleted, this, [&] { ++completed; });
+            connect(&recorder.engine(), &ScanEngine::passCompleted, this, [&] { ++completed; });
             // What is on disk as each count is logged (once passes have come
             // since the last), found in the same turn of the event loop.
             QList<std::pair<qint64, qint64>> atEachCount;

@@ -7,7 +7,6 @@
 #include "engine/ScanEngine.h"
 #include "model/ScanStatus.h"
 #include "platform/LoopLevelProbe.h"
-#include "radio/ReadingCycle.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,10 +75,7 @@ private slots:
         QSignalSpy finished(&recorder, &Recorder::finished);
         QCOMPARE(recorder.start(), std::nullopt);
         ScanEngine &engine = recorder.engine();
-        std::optional<SoakObserver> observer(
-            std::in_place,
-            Soak::ScanParts{engine.scan(), engine.scans(), engine.readingCycle(), engine.recording(), data},
-            *levels, &stackBase);
+        std::optional<SoakObserver> observer(std::in_place, engine, *levels, &stackBase);
         int newRecordings = 0;
         QTimer newRecording;
         connect(&newRecording, &QTimer::timeout, this, [&] {

@@ -58,7 +58,8 @@ private slots:
     {
         const QString recording = recordingOf(QStringLiteral("lastScan.dat"), 10000);
         QTemporaryDir outputs;
-        RecordingExportJob job;
+        // Every step of the way reported, however quick the export.
+        RecordingExportJob job(nullptr, ProgressPace{0, 0});
         QSignalSpy progress(&job, &RecordingExportJob::progressChanged);
         QSignalSpy finished(&job, &RecordingExportJob::finished);
         QVERIFY(job.start(recording, outputs.path()));

@@ -3,7 +3,6 @@
 #include "model/LinkStatus.h"
 #include "platform/LoopLevelProbe.h"
 
-#include "radio/SerialComm.h"
 #include "recordings/RecordingReader.h"
 #include "scans/Playback.h"
 #include "scans/RecordingFiles.h"
@@ -65,7 +64,7 @@ private slots:
         QCOMPARE(s.window().scanStatus().replayMaximum(), records.size());
         QCOMPARE(s.window().scanStatus().replayValue(), records.size());
         QCOMPARE(s.window().linkStatus().state(), LinkState::Idle);
-        QVERIFY(s.window().comm().portOpen());
+        QVERIFY(s.window().engine().portState().open);
         QVERIFY(s.button("cmdScan")->isEnabled());
         QVERIFY(s.window().close());
     }

@@ -50,8 +50,6 @@ struct PlaybackOver {
 
     explicit PlaybackOver(const QByteArray &bytes)
     {
-        // As the attenuation spinner does, the one writer of the option.
-        QObject::connect(&playback, &Playback::recordedAttenuationShown, &options, &Options::setAttenuation);
         const QString path = QDir(dir.path()).filePath(QStringLiteral("scan.dat"));
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))

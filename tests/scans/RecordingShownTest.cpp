@@ -10,7 +10,6 @@
 #include "platform/UpDown.h"
 #include "recordings/ScanRecord.h"
 #include "scans/RecordingGrowth.h"
-#include "scans/ScanController.h"
 #include "scans/ScanControls.h"
 #include "scans/ScanRecording.h"
 
@@ -89,7 +88,7 @@ struct WindowWithRecordings {
     // Chosen in "Open Saved Scan"; before "Open" is pressed, meanwhile runs.
     void open(const QString &name, const std::function<void()> &meanwhile = {})
     {
-        window().scanControls().openSavedScan();
+        window().form().openSavedScanAction->trigger();
         QWidget *dialog = topLevel("frmScanRestore");
         QVERIFY(dialog);
         auto *list = dialog->findChild<QListWidget *>(QStringLiteral("lstScans"));
@@ -337,7 +336,7 @@ private slots:
             QCOMPARE(recorder.startWorking(&problem), ScanRecording::StartResult::Recording);
             QVERIFY(recorder.append(pass(1), &problem));
         }
-        w.window().scanControls().openSavedScan();
+        w.window().form().openSavedScanAction->trigger();
         QWidget *dialog = topLevel("frmScanRestore");
         QVERIFY(dialog);
         auto *list = dialog->findChild<QListWidget *>(QStringLiteral("lstScans"));

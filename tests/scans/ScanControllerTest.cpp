@@ -2,7 +2,6 @@
 #include "model/Options.h"
 #include "model/PassAccumulator.h"
 #include "model/ScanStatus.h"
-#include "model/StatusBanner.h"
 #include "model/StatusCaptions.h"
 #include "platform/ProgramTime.h"
 #include "scans/ScanRecording.h"
@@ -18,12 +17,11 @@ struct Scanning {
     QTemporaryDir dir;
     ScanStatus scan;
     Options options;
-    StatusBanner banner;
     StatusCaptions captions;
     PassAccumulator readings;
     ScanRecording recording{dir.path()};
     ProgramTime time{0.01};
-    ScanController scans{scan, options, banner, captions, readings, recording, time};
+    ScanController scans{scan, options, captions, readings, recording, time};
 
     Scanning() { scans.startScan(); }
 
@@ -87,8 +85,9 @@ private slots:
         QCOMPARE(s.recording.recordCount(), 0);
         QVERIFY(completed.wait(5000));
         QCOMPARE(s.recording.recordCount(), 1);
-        QCOMPARE(completed.first().at(0).toInt(), 1);
-        QCOMPARE(completed.first().at(1).toInt(), 1);
+        const CompletedPass first = completed.first().at(0).value<CompletedPass>();
+        QCOMPARE(first.number, 1);
+        QCOMPARE(first.records, 1);
 
         s.scans.stopAfterPass();
         s.scans.completePass();

@@ -85,6 +85,71 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("--listen ")) && error.contains(said), qPrintable(error));
     }
 
+    // Without the token only these Host headers are answered: the ways a browser on this machine
+    // writes the loopback server's address. A rebound name of another site is none of them.
+    void hostsThatNameTheLoopbackServer_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<QString>("listen");
+        QTest::addColumn<bool>("named");
+        const QString bare = QStringLiteral("9180");
+        QTest::newRow("localhost") << QByteArray("localhost") << bare << true;
+        QTest::newRow("localhost, port") << QByteArray("localhost:9180") << bare << true;
+        QTest::newRow("localhost, another port") << QByteArray("localhost:8000") << bare << true;
+        QTest::newRow("localhost, capitals") << QByteArray("LocalHost:9180") << bare << true;
+        QTest::newRow("ipv4") << QByteArray("127.0.0.1") << bare << true;
+        QTest::newRow("ipv4, port") << QByteArray("127.0.0.1:9180") << bare << true;
+        QTest::newRow("ipv6") << QByteArray("[::1]") << bare << true;
+        QTest::newRow("ipv6, port") << QByteArray("[::1]:9180") << bare << true;
+        QTest::newRow("ipv6, long form") << QByteArray("[0:0:0:0:0:0:0:1]:9180") << bare << true;
+        QTest::newRow("ipv4 listened on") << QByteArray("127.0.1.1:9180") << "127.0.1.1:9180" << true;
+        QTest::newRow("ipv4 not listened on") << QByteArray("127.0.1.1:9180") << bare << false;
+        QTest::newRow("mapped listened on")
+            << QByteArray("[::ffff:127.0.0.1]") << "[::ffff:127.0.0.1]:1" << true;
+        QTest::newRow("mapped not listened on") << QByteArray("[::ffff:127.0.0.1]") << bare << false;
+        QTest::newRow("other address listened on")
+            << QByteArray("192.0.2.10:9180") << "192.0.2.10:9180" << false;
+        QTest::newRow("every address") << QByteArray("0.0.0.0:9180") << "0.0.0.0:9180" << false;
+        QTest::newRow("rebound name") << QByteArray("survey.evil.example") << bare << false;
+        QTest::newRow("rebound name, port") << QByteArray("survey.evil.example:9180") << bare << false;
+        QTest::newRow("below localhost") << QByteArray("app.localhost:9180") << bare << false;
+        QTest::newRow("localhost above another") << QByteArray("localhost.evil.example") << bare << false;
+        QTest::newRow("loopback as a name") << QByteArray("127.0.0.1.nip.io:9180") << bare << false;
+        QTest::newRow("localhost, trailing dot") << QByteArray("localhost.") << bare << false;
+        QTest::newRow("localhost, trailing dot, port") << QByteArray("localhost.:9180") << bare << false;
+        QTest::newRow("ipv4, trailing dot") << QByteArray("127.0.0.1.:9180") << bare << false;
+        QTest::newRow("ipv4, short") << QByteArray("127.1") << bare << false;
+        QTest::newRow("ipv4 as a number") << QByteArray("2130706433") << bare << false;
+        QTest::newRow("ipv6 without brackets") << QByteArray("::1") << bare << false;
+        QTest::newRow("ipv6 without brackets, port") << QByteArray("::1:9180") << bare << false;
+        QTest::newRow("ipv6 unclosed") << QByteArray("[::1:9180") << bare << false;
+        QTest::newRow("ipv6, no colon before port") << QByteArray("[::1]9180") << bare << false;
+        QTest::newRow("ipv6 with zone") << QByteArray("[::1%25lo]") << bare << false;
+        QTest::newRow("ipv4 in brackets") << QByteArray("[127.0.0.1]") << bare << false;
+        QTest::newRow("localhost in brackets") << QByteArray("[localhost]") << bare << false;
+        QTest::newRow("empty port") << QByteArray("localhost:") << bare << false;
+        QTest::newRow("ipv6, empty port") << QByteArray("[::1]:") << bare << false;
+        QTest::newRow("port too large") << QByteArray("localhost:65536") << bare << false;
+        QTest::newRow("port not a number") << QByteArray("localhost:http") << bare << false;
+        QTest::newRow("two ports") << QByteArray("localhost:80:80") << bare << false;
+        QTest::newRow("user part") << QByteArray("evil.example@localhost") << bare << false;
+        QTest::newRow("space inside") << QByteArray("localhost 9180") << bare << false;
+        QTest::newRow("nul inside") << QByteArray("127.0.0.1\0.evil.example", 23) << bare << false;
+        QTest::newRow("empty") << QByteArray("") << bare << false;
+        QTest::newRow("missing") << QByteArray() << bare << false;
+    }
+
+    void hostsThatNameTheLoopbackServer()
+    {
+        QFETCH(QByteArray, host);
+        QFETCH(QString, listen);
+        QFETCH(bool, named);
+        QString error;
+        const std::optional<ListenAddress> listening = parseListenAddress(listen, &error);
+        QVERIFY2(listening, qPrintable(error));
+        QCOMPARE(hostNamesLoopbackServer(host, *listening), named);
+    }
+
     void tokensMatchOnlyWhole_data()
     {
         QTest::addColumn<QByteArray>("given");

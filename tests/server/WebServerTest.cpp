@@ -282,6 +282,63 @@ private slots:
                  403);
     }
 
+    // Without the token a request must be addressed to the loopback server by its own name: a
+    // page of another site rebound to 127.0.0.1 sends that site's name and gets 421 alone, on
+    // every path. With the token the Host is free, as behind a reverse proxy that passes it on.
+    void hostOfAnotherSiteIsMisdirected_data()
+    {
+        QTest::addColumn<bool>("withToken");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("status");
+        const QByteArray rebound = "Host: survey.evil.example:9180\r\n";
+        const QByteArray bearer = "Authorization: Bearer " + Token + "\r\n";
+        QTest::newRow("rebound state") << false << "GET /api/state HTTP/1.1\r\n" + rebound << 421;
+        QTest::newRow("rebound stream") << false << "GET /api/stream HTTP/1.1\r\n" + rebound << 421;
+        QTest::newRow("rebound metrics, head") << false << "HEAD /metrics HTTP/1.1\r\n" + rebound << 421;
+        QTest::newRow("rebound page") << false << "GET / HTTP/1.1\r\n" + rebound << 421;
+        QTest::newRow("rebound, unknown path") << false << "GET /nowhere HTTP/1.1\r\n" + rebound << 421;
+        QTest::newRow("localhost, trailing dot")
+            << false << QByteArray("GET /api/state HTTP/1.1\r\nHost: localhost.:9180\r\n") << 421;
+        QTest::newRow("http/1.0 without a host") << false << QByteArray("GET /api/state HTTP/1.0\r\n") << 421;
+        QTest::newRow("localhost") << false
+                                   << QByteArray("GET /api/state HTTP/1.1\r\nHost: LOCALHOST:8000\r\n")
+                                   << 200;
+        QTest::newRow("ipv6 loopback")
+            << false << QByteArray("GET /api/state HTTP/1.1\r\nHost: [::1]\r\n") << 200;
+        QTest::newRow("token, proxy's host")
+            << true << "GET /api/state HTTP/1.1\r\nHost: survey.example.org\r\n" + bearer << 200;
+        QTest::newRow("token, http/1.0 without a host")
+            << true << "GET /api/state HTTP/1.0\r\n" + bearer << 200;
+        QTest::newRow("token, proxy's host, no token")
+            << true << "GET /api/state HTTP/1.1\r\n" + rebound << 401;
+    }
+
+    void hostOfAnotherSiteIsMisdirected()
+    {
+        QFETCH(bool, withToken);
+        QFETCH(QByteArray, head);
+        QFETCH(int, status);
+        Served served(withToken ? std::optional<QByteArray>(Token) : std::nullopt);
+        served.publishPasses(1);
+        QVERIFY(waitUntil([&] {
+            return served.json("/api/state", {"Authorization: Bearer " + Token})
+                       .value(QStringLiteral("passes"))
+                   == 1;
+        }));
+        RawHttpClient client(served.port);
+        QVERIFY(client.send(head + "Connection: close\r\n\r\n"));
+        QVERIFY(client.readUntilClosed());
+        const HttpAnswer answer = parseAnswer(client.received());
+        QCOMPARE(answer.status, status);
+        if (status != 200) {
+            QVERIFY(answer.body.isEmpty());
+            QVERIFY(!client.received().contains("ttyUSB") && !client.received().contains("lastScan"));
+            QCOMPARE(answer.header("Connection"), "close");
+        } else {
+            QCOMPARE(QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("passes")), 1);
+        }
+    }
+
     // Each gets its status, an empty body, and the connection closed after it.
     void badRequestsGetTheir4xxAndNothingElse_data()
     {

@@ -5,7 +5,6 @@
 #include "WaitUntil.h"
 
 #include "platform/TerminationSignals.h"
-#include "radio/SerialComm.h"
 #include "recordings/RecordingReader.h"
 #include "settings/Profile.h"
 
@@ -390,11 +389,11 @@ private slots:
         QVERIFY(waitUntil([&] { return recordsIn(working) >= 1; }, ScanStartTimeoutMs));
         QVERIFY(waitForStep(radio, 128 * radio.receivedBytes().count(PassStart) + 10));
         QVERIFY(t.window->scanStatus().recordingOpen());
-        QVERIFY(t.window->comm().portOpen());
+        QVERIFY(t.window->engine().portState().open);
 
         ::raise(SIGTERM);
         QVERIFY(waitUntil([&] { return t.window->hasShutDown(); }));
-        QVERIFY(!t.window->comm().portOpen());
+        QVERIFY(!t.window->engine().portState().open);
         QVERIFY(!t.window->scanStatus().recordingOpen());
         QVERIFY(!t.window->recording().isOpen());
         QVERIFY(t.profileBytes().contains("[DefaultSettings]"));

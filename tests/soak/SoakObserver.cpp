@@ -1,11 +1,8 @@
 #include "SoakObserver.h"
 
-#include "model/ScanStatus.h"
-#include "radio/ReadingCycle.h"
+#include "engine/ScanEngine.h"
 #include "recordings/RecordingReader.h"
 #include "scans/RecordingFiles.h"
-#include "scans/ScanController.h"
-#include "scans/ScanRecording.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,14 +14,14 @@ const QRegularExpression DatedName(QStringLiteral(R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-
 
 }  // namespace
 
-SoakObserver::SoakObserver(const Soak::ScanParts &parts, const Soak::StepMagnitudes &levels,
+SoakObserver::SoakObserver(const ScanEngine &engine, const Soak::StepMagnitudes &levels,
                            const char *stackBase)
-    : m_parts(parts), m_levels(levels), m_stackBase(stackBase),
-      m_workingPath(QDir(parts.dataDirectory).filePath(RecordingFiles::WorkingFileName))
+    : m_engine(engine), m_levels(levels), m_stackBase(stackBase),
+      m_workingPath(engine.recording().workingPath())
 {
-    connect(&parts.scan, &ScanStatus::activeChanged, this, &SoakObserver::onScanActive);
-    connect(&parts.scans, &ScanController::passCompleted, this, &SoakObserver::onPassWrapped);
-    connect(&parts.readingCycle, &ReadingCycle::readingArrived, this, [this] {
+    connect(&engine.scan(), &ScanStatus::activeChanged, this, &SoakObserver::onScanActive);
+    connect(&engine, &ScanEngine::passCompleted, this, &SoakObserver::onPassWrapped);
+    connect(&engine, &ScanEngine::readingTaken, this, [this] {
         ++m_readings;
         m_sinceReading.restart();
     });
@@ -66,7 +63,7 @@ void SoakObserver::onPassWrapped()
     sample();
     ++passesInScan;
     ++passesCompleted;
-    const ScanRecording &recording = m_parts.recording;
+    const ScanRecording &recording = m_engine.recording();
     if (!recording.isWorking() || recording.recordCount() != passesInScan) {
         violate(QStringLiteral("pass %1 is not on disk: the recording holds %2")
                     .arg(passesInScan)
@@ -89,7 +86,7 @@ void SoakObserver::onPassWrapped()
 
 void SoakObserver::checkEndedScan(int passes)
 {
-    const ScanRecording &recording = m_parts.recording;
+    const ScanRecording &recording = m_engine.recording();
     if (passes == 0) {
         if (recording.isWorking() && recording.recordCount() != 0)
             violate(QStringLiteral("a scan without a pass left records"));
@@ -100,7 +97,7 @@ void SoakObserver::checkEndedScan(int passes)
         return;
     }
     const QFileInfo saved(recording.openPath());
-    if (saved.absolutePath() != QFileInfo(m_parts.dataDirectory).absoluteFilePath()
+    if (saved.absolutePath() != QFileInfo(m_engine.recording().dataDirectory()).absoluteFilePath()
         || !DatedName.match(saved.fileName()).hasMatch())
         violate(QStringLiteral("the scan was saved as \"%1\"").arg(saved.filePath()));
     if (m_savedNames.contains(saved.fileName()))

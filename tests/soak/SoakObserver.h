@@ -9,24 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 
-class ReadingCycle;
-class ScanController;
-class ScanRecording;
-class ScanStatus;
-
-namespace Soak {
-
-// What of a program that scans the observer watches: the window's parts or
-// the recorder's, which are the same engine.
-struct ScanParts {
-    ScanStatus &scan;
-    ScanController &scans;
-    ReadingCycle &readingCycle;
-    const ScanRecording &recording;
-    QString dataDirectory;
-};
-
-}  // namespace Soak
+class ScanEngine;
 
 // Watches a program scan: every pass on disk as it completes, every ended
 // scan saved whole under a name of its own, the working file whole at every
@@ -35,7 +18,8 @@ class SoakObserver : public QObject {
 public:
     static constexpr int SamplerMs = 20;
 
-    SoakObserver(const Soak::ScanParts &parts, const Soak::StepMagnitudes &levels, const char *stackBase);
+    // The engine of the window or of the recorder.
+    SoakObserver(const ScanEngine &engine, const Soak::StepMagnitudes &levels, const char *stackBase);
 
     QStringList violations;
     int scansStarted = 0;
@@ -55,7 +39,7 @@ private:
     void onPassWrapped();
     void checkEndedScan(int passes);
 
-    Soak::ScanParts m_parts;
+    const ScanEngine &m_engine;
     const Soak::StepMagnitudes &m_levels;
     const char *m_stackBase;
     QString m_workingPath;

@@ -5,8 +5,6 @@
 #include "TestWindow.h"
 #include "platform/LoopLevelProbe.h"
 
-#include "radio/ReadingCycle.h"
-#include "radio/SerialComm.h"
 #include "scans/RecordingFiles.h"
 
 #include <QDir>
@@ -138,7 +136,7 @@ private slots:
         bool over = false;
         connect(&window.scanStatus(), &ScanStatus::activeChanged, this,
                 [&](bool active) { scans += active; });
-        connect(&window.readingCycle(), &ReadingCycle::passWrapped, this, [&] { ++passes; });
+        connect(&window.engine(), &ScanEngine::passCompleted, this, [&] { ++passes; });
         QElapsedTimer clock;
         clock.start();
         QTimer watch;
@@ -182,9 +180,7 @@ private slots:
         // Nobody is at the desk: no box is ever answered.
         t.messages.holdAnswers = true;
         MainWindow &window = *t.window;
-        SoakObserver observer({window.scanStatus(), window.scans(), window.readingCycle(), window.recording(),
-                               window.dataDirectory()},
-                              *levels, &stackBase);
+        SoakObserver observer(window.engine(), *levels, &stackBase);
 
         QElapsedTimer clock;
         clock.start();

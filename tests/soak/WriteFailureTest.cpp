@@ -4,9 +4,6 @@
 #include "SoakChecks.h"
 #include "TestWindow.h"
 
-#include "radio/ReadingCycle.h"
-#include "scans/ScanController.h"
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -149,7 +146,7 @@ private slots:
             watch.passesPerScan.append(0);
             ++watch.scans;
         });
-        connect(&window.readingCycle(), &ReadingCycle::passWrapped, this, [&] {
+        connect(&window.engine(), &ScanEngine::passCompleted, this, [&] {
             ++watch.passesPerScan.last();
             if (fileErrors() > 0)
                 ++watch.passesAfterFailure;
@@ -221,7 +218,7 @@ private slots:
         std::optional<int> passesAtBox;
         std::optional<int> scansAtBox;
         bool over = false;
-        connect(&window.readingCycle(), &ReadingCycle::passWrapped, this, [&] { ++passes; });
+        connect(&window.engine(), &ScanEngine::passCompleted, this, [&] { ++passes; });
         connect(&window.scanStatus(), &ScanStatus::activeChanged, this,
                 [&](bool active) { scans += active; });
         QElapsedTimer clock;
@@ -273,7 +270,7 @@ private slots:
 
         int passes = 0;
         bool readOnly = false;
-        connect(&window.readingCycle(), &ReadingCycle::passWrapped, this, [&] {
+        connect(&window.engine(), &ScanEngine::passCompleted, this, [&] {
             if (++passes == 2)
                 readOnly = mount.makeReadOnly(data);
         });

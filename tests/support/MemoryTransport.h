@@ -19,7 +19,7 @@ public:
     // Why open() fails; empty while the device opens.
     QString refusal;
 
-    QString devicePath() const override { return QStringLiteral("memory%1").arg(commPort()); }
+    QString devicePathOf(int port) const override { return QStringLiteral("memory%1").arg(port); }
     bool portOpen() const override { return m_open; }
     bool open(QString *reason = nullptr) override
     {
@@ -31,7 +31,11 @@ public:
         m_open = true;
         return true;
     }
-    void close() override { m_open = false; }
+    void close() override
+    {
+        m_open = false;
+        m_pending.clear();
+    }
     bool setSettings(const QString &settings) override
     {
         m_settings = settings;
@@ -46,8 +50,8 @@ public:
             onWrite(bytes);
         return true;
     }
-    QByteArray input() override { return std::exchange(m_pending, {}); }
-    int inBufferCount() const override { return static_cast<int>(m_pending.size()); }
+    // What the radio sent that has not reached the program yet.
+    qsizetype pendingBytes() const { return m_pending.size(); }
 
     // Everything written since the last call.
     QByteArray takeWritten() { return std::exchange(m_written, {}); }
@@ -61,8 +65,8 @@ public:
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (m_open && inBufferCount() >= rThreshold() && rThreshold() > 0)
-                    emit dataReceived();
+                if (m_open && rThreshold() > 0 && m_pending.size() >= rThreshold())
+                    emit dataReceived(std::exchange(m_pending, {}));
             },
             Qt::QueuedConnection);
     }

@@ -2,11 +2,16 @@
 #include "RecorderRig.h"
 #include "ToolsAtHand.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <array>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +42,18 @@ public:
             .toString();
     }
     QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+    // Ends the script as its callers do, closing its input or with a signal: its exit code once
+    // it has ended, -1 if it never did.
+    int end(int signalNumber)
+    {
+        if (signalNumber == 0)
+            m_process.closeWriteChannel();
+        else
+            ::kill(pid_t(m_process.processId()), signalNumber);
+        if (!m_process.waitForFinished(60000) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return m_process.exitCode();
+    }
 
 private:
     QJsonObject answer()
@@ -48,6 +65,36 @@ private:
 
     QProcess m_process;
 };
+
+// The processes still running whose command line or environment names the directory: every
+// process of a browser started with its profile there does, its helpers too.
+QStringList processesNaming(const QString &directory)
+{
+    const QByteArray name = directory.toUtf8();
+    QStringList found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(entry));
+        const QByteArray command =
+            commandLine.open(QIODevice::ReadOnly) ? commandLine.readAll() : QByteArray();
+        const QByteArray variables =
+            environment.open(QIODevice::ReadOnly) ? environment.readAll() : QByteArray();
+        if (command.contains(name) || variables.contains(name))
+            found.append(entry + u' ' + QString::fromUtf8(command.left(80)).replace(QChar(0), QChar(u' ')));
+    }
+    return found;
+}
+
+QString linkTarget(const QString &path)
+{
+    std::array<char, 4096> target{};
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target.data(), target.size() - 1);
+    return length > 0 ? QFile::decodeName(QByteArray(target.data(), length)) : QString();
+}
 
 // The centre of the strongest run of steps between the default limits, as the page names it.
 QString strongestCarrierMhz()
@@ -111,6 +158,43 @@ private slots:
                 == 8);
         recorder.signal(SIGTERM);
         QVERIFY(recorder.waitForExit());
+    }
+
+    // However the browser's script is ended, it ends the browser and waits for every process of
+    // it: nothing runs on to write below the work directory its caller removes next, and nothing
+    // is left elsewhere (chromium's singleton directory, which a killed browser leaves in /tmp).
+    void browserLeavesNothingBehind_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("its input ends") << 0 << 0;
+        QTest::newRow("terminated") << int(SIGTERM) << 128 + SIGTERM;
+        QTest::newRow("hung up") << int(SIGHUP) << 128 + SIGHUP;
+    }
+
+    void browserLeavesNothingBehind()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        const QString work = dir.filePath(QStringLiteral("browser"));
+        HeadlessBrowser browser;
+        QVERIFY2(browser.open(QStringLiteral("about:blank"), work), qPrintable(browser.errors()));
+        QCOMPARE(browser.evaluate(QStringLiteral("6 * 7")).toInt(), 42);
+        const QString singletonSocket = linkTarget(work + QStringLiteral("/profile/SingletonSocket"));
+        const QString singletonDirectory = QFileInfo(singletonSocket).path();
+        QVERIFY2(!singletonSocket.isEmpty() && QFileInfo(singletonDirectory).isDir(),
+                 qPrintable(singletonSocket));
+        QVERIFY(!processesNaming(work).isEmpty());
+
+        QCOMPARE(browser.end(signalNumber), exitCode);
+        QCOMPARE(processesNaming(work), QStringList());
+        QVERIFY2(!QFileInfo::exists(singletonDirectory), qPrintable(singletonDirectory));
+        QCOMPARE(QDir(work + QStringLiteral("/profile"))
+                     .entryList({QStringLiteral("Singleton*")}, QDir::AllEntries | QDir::System),
+                 QStringList());
+        QVERIFY(!QFileInfo::exists(work + QStringLiteral("/tmp")));
+        QVERIFY(dir.remove());
     }
 
     // With a token the page asks for it once, is given a cookie its scripts cannot read, and

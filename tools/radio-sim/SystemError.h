@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QString>
+#include "platform/SystemError.h"
 
-#include <cerrno>
-#include <cstring>
+#include <QString>
 
 namespace radiosim {
 
 // what, followed by the reason errno gives.
 inline QString systemError(const QString &what)
 {
-    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    return what + QStringLiteral(": ") + systemErrorText();
 }
 
 }  // namespace radiosim

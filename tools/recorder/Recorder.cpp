@@ -3,16 +3,9 @@
 #include "RecorderLog.h"
 #include "engine/ScanEngine.h"
 #include "model/Bands.h"
-#include "model/LinkStatus.h"
-#include "model/ScanStatus.h"
-#include "model/StatusBanner.h"
-#include "radio/LoginCheck.h"
-#include "radio/RadioConnection.h"
-#include "radio/ReadingCycle.h"
-#include "radio/SerialComm.h"
+#include "model/LinkWaits.h"
+#include "radio/PortProbe.h"
 #include "radio/SerialDevices.h"
-#include "scans/ScanController.h"
-#include "scans/ScanRecording.h"
 #include "settings/SettingsCatalogue.h"
 
 #include <QDir>
@@ -22,14 +15,11 @@
 
 namespace {
 
-constexpr int HighestPort = 10;
 constexpr int ProgressBarWidth = 32;
 // A timer's interval is a 32-bit number of milliseconds: a long duration
 // is waited for an hour at a time.
 constexpr qint64 LongestWaitMs = qint64{3600} * 1000;
 const QString DeviceGone = QStringLiteral("the device went away");
-const QString SpeedText[] = {QString(), QStringLiteral("19200"), QStringLiteral("38400"),
-                             QStringLiteral("57600"), QStringLiteral("115200")};
 
 // "2024-05-01 12:00:00 (UTC+02:00)": the time the recording's passes are
 // stamped with, and where on earth that time is.
@@ -54,6 +44,11 @@ QString passesText(qint64 passes)
     return passes == 1 ? QStringLiteral("1 pass") : QStringLiteral("%1 passes").arg(passes);
 }
 
+QString speedText(int choice)
+{
+    return QString::number(lineSpeedForSpeed(std::clamp(choice, 1, 4)));
+}
+
 }  // namespace
 
 Recorder::Recorder(const RecorderArguments &arguments, const std::optional<QByteArray> &password,
@@ -71,7 +66,7 @@ Recorder::Recorder(const RecorderArguments &arguments, const std::optional<QByte
         m_profile, m_options, dataDirectory, m_time, [this](int) { return devicePath(); }, this);
     applySettings(arguments);
     if (password)
-        m_engine->connection().setRadioPassword(*password);
+        m_engine->setRadioPassword(*password);
     m_passLimit = arguments.passes;
     if (arguments.durationSeconds)
         m_deadline = QDeadlineTimer(*arguments.durationSeconds * 1000);
@@ -106,23 +101,18 @@ void Recorder::applySettings(const RecorderArguments &arguments)
     if (arguments.profilePath) {
         SettingsCatalogue catalogue(m_profile, m_options, m_engine->link());
         catalogue.loadSettings(QString());
-        const int speed =
-            numericInt(m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Speed")));
-        if (speed >= 1 && speed <= 4)
-            m_options.setSpeedChoice(speed);
-        const int port =
-            numericInt(m_profile.readProfileValue(QStringLiteral("Program"), QStringLiteral("Port")));
-        if (port >= 1 && port <= HighestPort)
-            m_port = port;
+        m_options.setSpeedChoice(storedSpeedChoice(m_profile));
+        if (const std::optional<int> stored = storedPort(m_profile); stored && *stored <= SerialPortCount)
+            m_port = *stored;
     }
     if (arguments.devicePath) {
         m_devicePath = arguments.devicePath;
-        m_engine->transport().setDeviceNamedIn(DeviceNamedIn::CommandLine);
+        m_engine->setDeviceNamedIn(DeviceNamedIn::CommandLine);
         m_port = 1;
     } else if (arguments.port) {
         m_port = *arguments.port;
     }
-    m_engine->link().setComPortNumber(static_cast<int16_t>(m_port));
+    m_engine->choosePort(m_port);
 
     if (arguments.speedChoice)
         m_options.setSpeedChoice(*arguments.speedChoice);
@@ -146,24 +136,15 @@ QString Recorder::devicePath() const
     return m_devicePath ? *m_devicePath : serialDevicePath(m_profile, m_port);
 }
 
-// Switched on and between the limits.
-bool Recorder::measures(const Band::ChannelGroup &group) const
-{
-    const StepBand band = bandOfStep(tenthsOf(group.firstStep));
-    const bool selected = band.kind == StepBand::LowBand ? m_options.lowBandSelected(band.index)
-                                                         : m_options.groupSelected(band.index);
-    return selected && bandReachable(band, m_options.freqLowTenths(), m_options.freqHighTenths());
-}
-
 QString Recorder::setupProblem() const
 {
     if (m_port == 0)
         return QStringLiteral(
             "no device to record from: give --device PATH, or a profile whose Port names one");
-    if (QString problem = m_engine->connection().passwordProblem(); !problem.isEmpty())
+    if (QString problem = m_engine->passwordProblem(); !problem.isEmpty())
         return problem;
     for (const Band::ChannelGroup &group : Band::ChannelGroups)
-        if (measures(group))
+        if (m_options.measures(group))
             return {};
     return QStringLiteral(
                "no channel group of --groups lies between %1 and %2 MHz: nothing would be measured")
@@ -174,83 +155,83 @@ QString Recorder::settingsSummary() const
 {
     QStringList groups;
     for (const Band::ChannelGroup &group : Band::ChannelGroups)
-        if (measures(group))
+        if (m_options.measures(group))
             groups.append(QString::fromLatin1(group.name).remove(QLatin1Char(' ')));
     return QStringLiteral("%1 at %2 bit/s, %3-%4 MHz, groups %5, attenuation %6 dB")
-        .arg(devicePath(), SpeedText[std::clamp(m_options.speedChoice(), 1, 4)],
-             mhzText(m_options.freqLowTenths()), mhzText(m_options.freqHighTenths()),
-             groups.join(QLatin1Char(',')))
+        .arg(devicePath(), speedText(m_options.speedChoice()), mhzText(m_options.freqLowTenths()),
+             mhzText(m_options.freqHighTenths()), groups.join(QLatin1Char(',')))
         .arg(m_options.attenuation());
 }
 
 void Recorder::connectLog()
 {
-    RadioConnection &connection = m_engine->connection();
-    ReadingCycle &cycle = m_engine->readingCycle();
-    ScanController &scans = m_engine->scans();
+    const ScanEngine *engine = m_engine;
 
     // A radio that stays off is said once, not at every attempt.
-    connect(&connection, &RadioConnection::attemptStarted, this, [this] {
-        m_loggingIn = true;
+    connect(engine, &ScanEngine::attemptStarted, this, [this] {
         if (!m_loginsUnanswered)
             m_log.info(QStringLiteral("connected to %1 at %2 bit/s; waking the radio")
-                           .arg(devicePath(), SpeedText[std::clamp(m_options.speedChoice(), 1, 4)]));
+                           .arg(devicePath(), speedText(m_options.speedChoice())));
     });
-    connect(&connection, &RadioConnection::loginUnanswered, this, [this] {
+    connect(engine, &ScanEngine::loginUnanswered, this, [this] {
         if (!m_loginsUnanswered)
             m_log.error(QStringLiteral("no radio answered on %1: is it on, is its cable in, and is its line "
                                        "speed %2 bit/s? Trying again every %3 s")
-                            .arg(devicePath(), SpeedText[std::clamp(m_options.speedChoice(), 1, 4)])
-                            .arg(RadioConnection::ForeverRetryMs / 1000));
+                            .arg(devicePath(), speedText(m_options.speedChoice()))
+                            .arg(LinkWaits::ForeverRetryMs / 1000));
         m_loginsUnanswered = true;
     });
-    // Said as the link runs, before the scan that the login starts.
-    connect(&m_engine->link(), &LinkStatus::stateChanged, this, [this](LinkState state) {
-        if (state != LinkState::Running || !std::exchange(m_loggingIn, false))
-            return;
+    // Said before the scan that the login starts.
+    connect(engine, &ScanEngine::loggedIn, this, [this] {
         m_loginsUnanswered = false;
         m_log.info(QStringLiteral("logged in"));
     });
     // Only the first failure of an outage is reported.
-    connect(&connection, &RadioConnection::portFailed, this, [this](const QString &reason, bool reported) {
+    connect(engine, &ScanEngine::portFailed, this, [this](const QString &reason, bool reported) {
         m_loginsUnanswered = false;
         if (reported)
             m_log.error(QStringLiteral("%1 Trying again every %2 s.")
                             .arg(reason)
-                            .arg(RadioConnection::WatchdogMs / 1000));
+                            .arg(LinkWaits::ConnectionWatchdogMs / 1000));
     });
     // A profile mended while the recorder runs is read at the next attempt.
-    connect(&connection, &RadioConnection::passwordRefused, this,
-            [this](const QString &reason, bool reported) {
-                if (reported)
-                    m_log.error(QStringLiteral("%1 Trying again every %2 s.")
-                                    .arg(reason)
-                                    .arg(RadioConnection::WatchdogMs / 1000));
-            });
-    connect(&cycle, &ReadingCycle::replyMissing, this, [this] {
-        m_faultEnd = QStringLiteral("no reply within %1 s").arg(ReadingCycle::ReplyTimeoutMs / 1000);
+    connect(engine, &ScanEngine::passwordRefused, this, [this](const QString &reason, bool reported) {
+        if (reported)
+            m_log.error(QStringLiteral("%1 Trying again every %2 s.")
+                            .arg(reason)
+                            .arg(LinkWaits::ConnectionWatchdogMs / 1000));
     });
-    connect(&m_engine->loginCheck(), &LoginCheck::firstReadingUnanswered, this, [this](bool newOutage) {
+    connect(engine, &ScanEngine::firstReadingUnanswered, this, [this](const QString &text, bool newOutage) {
         m_firstReadingUnanswered = true;
         if (newOutage)
-            m_log.error(LoginCheck::FirstReadingUnanswered);
+            m_log.error(text);
     });
-    connect(&cycle, &ReadingCycle::radioClosed, this,
-            [this] { m_faultEnd = QStringLiteral("the radio left its setup mode (CLOSED)"); });
-    connect(&cycle, &ReadingCycle::readingArrived, this, [this](int step) { m_lastStep = step; });
+    // The device going is said unless the scan had already lost its link.
+    connect(engine, &ScanEngine::linkLost, this, [this](LinkLoss cause) {
+        switch (cause) {
+        case LinkLoss::NoReply:
+        case LinkLoss::LoginRefused:
+            m_faultEnd = QStringLiteral("no reply within %1 s").arg(LinkWaits::ReplyTimeoutMs / 1000);
+            break;
+        case LinkLoss::Closed: m_faultEnd = QStringLiteral("the radio left its setup mode (CLOSED)"); break;
+        case LinkLoss::DeviceGone:
+            if (m_faultEnd.isEmpty())
+                m_faultEnd = DeviceGone;
+            break;
+        }
+    });
+    connect(engine, &ScanEngine::readingTaken, this, [this](int step) { m_lastStep = step; });
 
-    connect(&scans, &ScanController::scanStarted, this, &Recorder::onScanStarted);
-    connect(&scans, &ScanController::passCompleted, this, &Recorder::onPassCompleted);
-    connect(&scans, &ScanController::scanEnded, this, &Recorder::onScanEnded);
-    connect(&scans, &ScanController::recordingSaved, this, [this] {
-        const ScanRecording &recording = m_engine->recording();
-        m_passesSavedInScan = recording.recordCount();
-        m_passesSaved += m_passesSavedInScan;
-        m_log.info(QStringLiteral("saved %1, %2")
-                       .arg(QFileInfo(recording.openPath()).fileName(), passesText(recording.recordCount())));
+    connect(engine, &ScanEngine::scanStarted, this, &Recorder::onScanStarted);
+    connect(engine, &ScanEngine::passCompleted, this, &Recorder::onPassCompleted);
+    connect(engine, &ScanEngine::scanEnded, this, &Recorder::onScanEnded);
+    connect(engine, &ScanEngine::recordingSaved, this, [this](const QString &path, qint64 passes) {
+        m_passesSavedInScan = passes;
+        m_passesSaved += passes;
+        m_log.info(QStringLiteral("saved %1, %2").arg(QFileInfo(path).fileName(), passesText(passes)));
     });
-    connect(&scans, &ScanController::fileProblem, this, &Recorder::onFileProblem);
-    connect(&scans, &ScanController::nothingMeasurable, this, [this] {
+    connect(engine, &ScanEngine::fileProblem, this, &Recorder::onFileProblem);
+    connect(engine, &ScanEngine::nothingMeasurable, this, [this] {
         m_log.error(QStringLiteral("no step of the band can be measured"));
         QTimer::singleShot(0, this, [this] { shutDownAndFinish(RecorderExit::Failed); });
     });
@@ -266,9 +247,9 @@ std::optional<int> Recorder::start()
 // holds it only for a moment as it starts.
 std::optional<int> Recorder::takeDataDirectory()
 {
-    ScanRecording &recording = m_engine->recording();
+    const ScanRecording &recording = m_engine->recording();
     QString reason;
-    switch (recording.holdDataDirectory(&reason)) {
+    switch (m_engine->holdDataDirectory(&reason)) {
     case DataDirectoryLock::Status::Held: break;
     case DataDirectoryLock::Status::HeldElsewhere:
         if (!m_dataDirectoryDeadline.hasExpired()) {
@@ -285,7 +266,7 @@ std::optional<int> Recorder::takeDataDirectory()
                         .arg(QDir::toNativeSeparators(recording.dataDirectory()), reason));
         return RecorderExit::BadArguments;
     }
-    if (const QString kept = recording.keepLeftoverAtStartUp(); !kept.isEmpty())
+    if (const QString kept = m_engine->keepLeftoverAtStartUp(); !kept.isEmpty())
         m_log.info(QStringLiteral("kept the passes left in lastScan.dat as %1").arg(kept));
     m_log.info(QStringLiteral("recording into %1 from %2")
                    .arg(QDir::toNativeSeparators(recording.dataDirectory()), settingsSummary()));
@@ -295,7 +276,7 @@ std::optional<int> Recorder::takeDataDirectory()
         m_progressTimer->start();
     armDeadline();
     if (!m_finished)
-        m_engine->connection().startConnection();
+        m_engine->start();
     return std::nullopt;
 }
 
@@ -312,7 +293,7 @@ void Recorder::armDeadline()
     finishAtPassEnd(QStringLiteral("the duration is over"));
 }
 
-void Recorder::onScanStarted()
+void Recorder::onScanStarted(const ScanStart &start)
 {
     m_faultEnd.clear();
     m_stopReason.clear();
@@ -324,11 +305,11 @@ void Recorder::onScanStarted()
     m_passesSavedInScan = 0;
     m_lastStep = 0;
     m_log.info(QStringLiteral("scan started at %1, recording into %2")
-                   .arg(localTimeWithOffset(m_engine->scan().startedAt()),
+                   .arg(localTimeWithOffset(start.startedAt),
                         QFileInfo(m_engine->recording().workingPath()).fileName()));
     // A scan that records nothing ends after its first pass, and a new
     // one tries the disk again.
-    m_recordingBroken = !m_engine->recording().isWorking();
+    m_recordingBroken = start.workingPath.isEmpty();
     if (m_recordingBroken)
         stopAfterThisPass(QStringLiteral("the recording cannot be written"));
     else if (m_passLimit && m_passesCompleted + 1 >= *m_passLimit)
@@ -350,9 +331,9 @@ void Recorder::onPassCompleted()
 // again at once, and said, as is a new one that another program holds.
 void Recorder::keepDataDirectoryLockFile()
 {
-    ScanRecording &recording = m_engine->recording();
+    const ScanRecording &recording = m_engine->recording();
     QString reason;
-    const DataDirectoryLock::LockFile kept = recording.keepDataDirectoryLockFile(&reason);
+    const DataDirectoryLock::LockFile kept = m_engine->keepDataDirectoryLockFile(&reason);
     if (kept == DataDirectoryLock::LockFile::Intact) {
         m_lockFileProblem.clear();
         return;
@@ -381,7 +362,7 @@ void Recorder::stopAfterThisPass(const QString &why)
     if (!m_engine->scan().active() || m_engine->scan().stopRequested())
         return;
     m_stopReason = why;
-    m_engine->scans().stopAfterPass();
+    m_engine->stopAfterPass();
 }
 
 void Recorder::onScanEnded()
@@ -398,7 +379,7 @@ void Recorder::onScanEnded()
     if (reconnecting)
         line += m_faultEnd == DeviceGone
                     ? QStringLiteral("; reconnecting once it is back")
-                    : QStringLiteral("; reconnecting in %1 s").arg(ScanController::ReconnectWaitMs / 1000);
+                    : QStringLiteral("; reconnecting in %1 s").arg(LinkWaits::ReconnectMs / 1000);
     m_log.info(line);
     // A problem with the disk is said again once a scan has recorded
     // without one.
@@ -419,31 +400,17 @@ void Recorder::afterScanEnded()
         shutDownAndFinish(RecorderExit::Done);
         return;
     }
-    // A scan the engine ended reconnects by itself.
-    if (!ownStop) {
-        m_newRecordingPending = false;
-        return;
-    }
-    if (m_recordingBroken) {
+    // A scan the engine ended reconnects by itself, and one ended for a
+    // new recording goes on with it.
+    if (ownStop && m_recordingBroken) {
         m_log.info(QStringLiteral("trying the recording again in %1 s").arg(RecordingRetryMs / 1000));
         m_recordingRetryTimer->start();
-        return;
     }
-    if (std::exchange(m_newRecordingPending, false))
-        resumeScanning();
 }
 
-// On the login that is still open when there is one, else with a new one.
 void Recorder::resumeScanning()
 {
-    if (m_finished || m_engine->scan().active())
-        return;
-    if (!m_engine->connection().resumeOnOpenLink()) {
-        m_engine->connection().startConnection();
-        return;
-    }
-    m_engine->scans().startScan();
-    if (!m_engine->scan().active())
+    if (!m_finished && !m_engine->scan().active() && !m_engine->scanOnOpenLink())
         m_recordingRetryTimer->start();
 }
 
@@ -475,8 +442,9 @@ void Recorder::startNewRecording()
         return;
     }
     m_log.info(QStringLiteral("SIGHUP: saving at the end of this pass, then a new recording"));
-    m_newRecordingPending = true;
-    stopAfterThisPass(QStringLiteral("a new recording was asked for"));
+    if (!m_engine->scan().stopRequested())
+        m_stopReason = QStringLiteral("a new recording was asked for");
+    m_engine->newRecording();
 }
 
 void Recorder::finishAtPassEnd(const QString &why)
@@ -491,7 +459,7 @@ void Recorder::finishAtPassEnd(const QString &why)
     }
     m_log.info(why + QStringLiteral(": ending at the end of this pass"));
     m_stopReason = why;
-    m_engine->scans().stopAfterPass();
+    m_engine->stopAfterPass();
 }
 
 void Recorder::terminate(const QString &why)
@@ -503,7 +471,7 @@ void Recorder::terminate(const QString &why)
         + (m_engine->scan().active() ? QStringLiteral(": ending the scan now") : QStringLiteral(": ending")));
     m_finishing = true;
     m_stopReason = why;
-    m_engine->scans().endAtOnce();
+    m_engine->endScanNow();
     shutDownAndFinish(RecorderExit::Done);
 }
 

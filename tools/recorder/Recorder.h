@@ -15,6 +15,7 @@
 class QTimer;
 class RecorderLog;
 class ScanEngine;
+struct ScanStart;
 
 // The scan engine as a survey without a window: it connects, logs in and
 // scans as "Run Forever" does, records every pass, reconnects after every
@@ -57,7 +58,6 @@ public:
     ScanEngine &engine() { return *m_engine; }
     const Options &options() const { return m_options; }
     QString devicePath() const;
-    bool measures(const Band::ChannelGroup &group) const;
     qint64 passesCompleted() const { return m_passesCompleted; }
     bool hasFinished() const { return m_finished; }
 
@@ -68,7 +68,7 @@ private:
     void applySettings(const RecorderArguments &arguments);
     std::optional<int> takeDataDirectory();
     void connectLog();
-    void onScanStarted();
+    void onScanStarted(const ScanStart &start);
     void onPassCompleted();
     void onScanEnded();
     void afterScanEnded();
@@ -125,11 +125,9 @@ private:
     QString m_lastFileProblem;
     QString m_lockFileProblem;
     QString m_progressShown;
-    bool m_loggingIn = false;
     bool m_loginsUnanswered = false;
     // The scan's first request after its login met silence.
     bool m_firstReadingUnanswered = false;
-    bool m_newRecordingPending = false;
     bool m_recordingBroken = false;
     bool m_fileProblemInScan = false;
     bool m_finishing = false;

@@ -1,5 +1,7 @@
 #include "RecorderArguments.h"
 
+#include "radio/SerialDevices.h"
+
 #include "model/Bands.h"
 #include "platform/FirstLine.h"
 #include "radio/RadioPassword.h"
@@ -12,7 +14,7 @@
 
 namespace {
 
-constexpr int HighestPort = 10;
+constexpr int HighestPort = SerialPortCount;
 constexpr int HighestAttenuation = 100;
 constexpr qint64 PasswordFileLimit = 4096;
 // Ten years: anything longer is a typing error, and the sum stays far

@@ -3,9 +3,6 @@
 #include "Recorder.h"
 #include "RecorderLog.h"
 #include "engine/ScanEngine.h"
-#include "radio/RadioConnection.h"
-#include "radio/ReadingCycle.h"
-#include "scans/ScanController.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -14,7 +11,7 @@
 SurveyAdapter::SurveyAdapter(Recorder &recorder, RecorderLog &log, QObject *parent)
     : QObject(parent), m_recorder(recorder), m_log(log), m_freeSpaceTimer(new QTimer(this))
 {
-    ScanEngine &engine = recorder.engine();
+    const ScanEngine *engine = &recorder.engine();
     const Options &options = recorder.options();
     m_status.device = recorder.devicePath();
     m_status.startedAt = QDateTime::currentDateTime();
@@ -24,47 +21,48 @@ SurveyAdapter::SurveyAdapter(Recorder &recorder, RecorderLog &log, QObject *pare
     m_status.topDbm = options.upperLevelLimit();
     m_status.bottomDbm = options.lowerLevelLimit();
     for (size_t group = 0; group < Band::ChannelGroups.size(); ++group)
-        m_status.groupsMeasured[group] = recorder.measures(Band::ChannelGroups[group]);
+        m_status.groupsMeasured[group] = options.measures(Band::ChannelGroups[group]);
 
-    connect(&engine.connection(), &RadioConnection::attemptStarted, this, [this] {
+    connect(engine, &ScanEngine::attemptStarted, this, [this] {
         if (std::exchange(m_connectedBefore, true))
             ++m_status.reconnects;
         announce();
     });
-    connect(&engine.link(), &LinkStatus::stateChanged, this, [this](LinkState state) {
+    connect(engine, &ScanEngine::linkStateChanged, this, [this](LinkState state) {
         m_status.link = state == LinkState::Running      ? LinkCondition::Up
                         : state == LinkState::Connecting ? LinkCondition::Connecting
                                                          : LinkCondition::Down;
         announce();
     });
-    connect(&engine.readingCycle(), &ReadingCycle::replyMissing, this, [this] {
+    connect(engine, &ScanEngine::linkLost, this, [this](LinkLoss cause) {
+        if (cause != LinkLoss::NoReply && cause != LinkLoss::LoginRefused)
+            return;
         ++m_status.missingReplies;
         announce();
     });
-    connect(&engine.scans(), &ScanController::readingTaken, this, [this] { ++m_status.readings; });
-    connect(&engine.scans(), &ScanController::scanStarted, this, [this] {
+    connect(engine, &ScanEngine::readingTaken, this, [this] { ++m_status.readings; });
+    connect(engine, &ScanEngine::scanStarted, this, [this](const ScanStart &start) {
         ++m_scans;
         m_status.scan = ScanCondition::Scanning;
         m_status.recordingName = QFileInfo(m_recorder.engine().recording().workingPath()).fileName();
-        m_status.recordingStartedAt = m_recorder.engine().scan().startedAt();
+        m_status.recordingStartedAt = start.startedAt;
         m_status.recordingPasses = 0;
         m_status.recordingBytes = 0;
         announce();
     });
-    connect(&engine.scan(), &ScanStatus::stopRequestedChanged, this, [this](bool stopping) {
-        if (stopping && m_status.scan == ScanCondition::Scanning) {
+    connect(engine, &ScanEngine::scanStateChanged, this, [this](ScanState state) {
+        if (state == ScanState::Stopping && m_status.scan == ScanCondition::Scanning) {
             m_status.scan = ScanCondition::Stopping;
             announce();
         }
     });
-    connect(&engine.scans(), &ScanController::scanEnded, this, [this] {
+    connect(engine, &ScanEngine::scanEnded, this, [this] {
         m_status.scan = ScanCondition::Stopped;
         announce();
     });
-    connect(&engine.scans(), &ScanController::passCompleted, this,
-            [this](int32_t, int32_t records) { onPassCompleted(records); });
-    connect(&engine.scans(), &ScanController::recordingSaved, this, [this] {
-        m_status.recordingName = QFileInfo(m_recorder.engine().recording().openPath()).fileName();
+    connect(engine, &ScanEngine::passCompleted, this, &SurveyAdapter::onPassCompleted);
+    connect(engine, &ScanEngine::recordingSaved, this, [this](const QString &path) {
+        m_status.recordingName = QFileInfo(path).fileName();
         announce();
     });
 
@@ -75,19 +73,16 @@ SurveyAdapter::SurveyAdapter(Recorder &recorder, RecorderLog &log, QObject *pare
     checkFreeSpace();
 }
 
-void SurveyAdapter::onPassCompleted(qint64 records)
+void SurveyAdapter::onPassCompleted(const CompletedPass &pass)
 {
-    ScanRecording &recording = m_recorder.engine().recording();
     ++m_status.passes;
     m_status.lastPassAt = QDateTime::currentDateTime();
-    m_status.recordingPasses = records;
-    m_status.recordingBytes = records * ScanRecord::Size;
+    m_status.recordingPasses = pass.records;
+    m_status.recordingBytes = qint64(pass.records) * ScanRecord::Size;
     // The pass as the recording holds it; a pass the disk did not take is not shown as one.
-    if (const std::optional<ScanRecord> record =
-            recording.isWorking() && records > 0 ? recording.readRecord(records) : std::nullopt) {
+    if (pass.recorded)
         emit passRecorded(SurveyPass{m_status.passes, m_scans, m_status.recordingName,
-                                     m_status.lastPassAt.toUTC(), *record});
-    }
+                                     m_status.lastPassAt.toUTC(), pass.record});
     announce();
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 
 class QTimer;
+struct CompletedPass;
 class Recorder;
 class RecorderLog;
 
@@ -28,7 +29,7 @@ signals:
     void passRecorded(const SurveyPass &pass);
 
 private:
-    void onPassCompleted(qint64 records);
+    void onPassCompleted(const CompletedPass &pass);
     void checkFreeSpace();
     void announce();
 

@@ -1,6 +1,7 @@
 #include "WebViewOptions.h"
 
 #include "settings/Profile.h"
+#include "settings/SettingsCatalogue.h"
 
 std::optional<WebViewOptions> webViewOptions(const RecorderArguments &arguments, QString *error)
 {
@@ -9,19 +10,19 @@ std::optional<WebViewOptions> webViewOptions(const RecorderArguments &arguments,
     if (arguments.profilePath) {
         Profile profile(*arguments.profilePath);
         profile.setReadOnly(true);
-        const QString listen = profile.readProfileValue(WebViewOptions::Section, WebViewOptions::ListenKey);
+        const QString listen = profile.readProfileValue(ProfileKeys::RecorderSection, ProfileKeys::Listen);
         if (!address && listen != Profile::NotSet) {
             QString problem;
             address = parseListenAddress(listen, &problem);
             if (!address) {
                 *error = QStringLiteral("%1 of [%2] in %3: %4")
-                             .arg(WebViewOptions::ListenKey, WebViewOptions::Section, *arguments.profilePath,
+                             .arg(ProfileKeys::Listen, ProfileKeys::RecorderSection, *arguments.profilePath,
                                   problem);
                 return std::nullopt;
             }
         }
         const QString token =
-            profile.readWholeProfileValue(WebViewOptions::Section, WebViewOptions::TokenFileKey);
+            profile.readWholeProfileValue(ProfileKeys::RecorderSection, ProfileKeys::TokenFile);
         if (!tokenFile && token != Profile::NotSet)
             tokenFile = token;
     }

@@ -9,10 +9,6 @@
 // The recorder's web view as its settings ask for it: --listen and --token-file, else the keys
 // Listen and TokenFile of the profile's section [Recorder]; an option given wins over its key.
 struct WebViewOptions {
-    static inline const QString Section = QStringLiteral("Recorder");
-    static inline const QString ListenKey = QStringLiteral("Listen");
-    static inline const QString TokenFileKey = QStringLiteral("TokenFile");
-
     ListenAddress address;
     std::optional<QString> tokenFile;
 };

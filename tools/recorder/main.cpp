@@ -4,11 +4,12 @@
 #include "ServiceNotifier.h"
 #include "SurveyAdapter.h"
 #include "WebViewOptions.h"
-#include "app/StorageLocation.h"
+#include "platform/SystemError.h"
 #include "platform/TerminationSignals.h"
 #include "server/AccessToken.h"
 #include "server/WebServer.h"
 #include "settings/Profile.h"
+#include "settings/StorageLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,8 +77,7 @@ bool makeDataDirectory(DataDirectory &directory, QString *problem)
     // Another program starting at the same moment may have made it first.
     if (::mkdir(name.constData(), 0777) == 0 || (errno == EEXIST && isDirectory()))
         return true;
-    *problem = QStringLiteral("--data: cannot create %1: %2")
-                   .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+    *problem = QStringLiteral("--data: cannot create %1: %2").arg(shown, systemErrorText());
     return false;
 }
 

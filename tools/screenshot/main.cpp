@@ -11,7 +11,6 @@
 #include "app/MainWindow.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Twips.h"
-#include "scans/ScanController.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -178,22 +177,25 @@ int makePictures(const QString &output, const QString &analyzerOutput, const QSt
     // Once the scan moves on from the last pass wanted, that pass stands whole in the window.
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      [&] { finish(ExitFailure); });
-    QObject::connect(&window.scans(), &ScanController::passCompleted, &window, [&](int32_t pass) {
-        if (pass == PassesDrawn)
-            QTimer::singleShot(0, &window, [&] {
-                if (!savePicture(window.grab().toImage(), output))
-                    finish(ExitFailure);
-                else if (analyzerOutput.isEmpty())
-                    finish(0);
-            });
-        if (pass == AnalyzerPassesDrawn && !analyzerOutput.isEmpty())
-            QTimer::singleShot(0, &window, [&] {
-                AnalyzerWindow *analyzer = window.analyzer();
-                if (!analyzer)
-                    printError(QStringLiteral("the analyzer window did not open"));
-                finish(analyzer && savePicture(analyzer->grab().toImage(), analyzerOutput) ? 0 : ExitFailure);
-            });
-    });
+    QObject::connect(
+        &window.engine(), &ScanEngine::passCompleted, &window, [&](const CompletedPass &completed) {
+            const int32_t pass = completed.number;
+            if (pass == PassesDrawn)
+                QTimer::singleShot(0, &window, [&] {
+                    if (!savePicture(window.grab().toImage(), output))
+                        finish(ExitFailure);
+                    else if (analyzerOutput.isEmpty())
+                        finish(0);
+                });
+            if (pass == AnalyzerPassesDrawn && !analyzerOutput.isEmpty())
+                QTimer::singleShot(0, &window, [&] {
+                    AnalyzerWindow *analyzer = window.analyzer();
+                    if (!analyzer)
+                        printError(QStringLiteral("the analyzer window did not open"));
+                    finish(analyzer && savePicture(analyzer->grab().toImage(), analyzerOutput) ? 0
+                                                                                               : ExitFailure);
+                });
+        });
     const QDeadlineTimer deadline(ScanTimeoutMs);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &window, [&] {

@@ -1,8 +1,8 @@
 #include "StorageLocation.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <cerrno>
-#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,8 +161,7 @@ void createStorageDirectory(StorageDirectory &directory)
         const int error = errno;
         if (error == EEXIST && kindOnDisk(path) == PathKind::Directory)
             continue;
-        directory.problem =
-            QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        directory.problem = QStringLiteral("cannot create %1: %2").arg(path, systemErrorText(error));
         return;
     }
 }
