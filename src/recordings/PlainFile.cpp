@@ -1,4 +1,5 @@
 #include "recordings/PlainFile.h"
+#include "platform/SystemError.h"
 
 #include "platform/SystemError.h"
 

@@ -1,6 +1,7 @@
 #include "recordings/RecordingMeta.h"
 
 #include "recordings/RecordingChecksum.h"
+#include "recordings/RecordingReader.h"
 #include "recordings/ReportText.h"
 #include "recordings/ScanRecord.h"
 #include "recordings/SidecarFiles.h"
@@ -383,6 +384,8 @@ QString RecordingMetaWriter::notePass(qint64 pass, const QDateTime &startedAt)
     if (first) {
         m_meta.firstPassUtc = utc;
         m_meta.firstPassLocal = wallClockText(startedAt);
+        // The zone the scan began in gives way to the first pass's own.
+        m_meta.zones.clear();
     }
     if (!first && !m_meta.zones.empty() && m_meta.zones.back().offsetSeconds == offset)
         return {};
@@ -401,4 +404,28 @@ QString RecordingMetaWriter::complete(const QString &recordingPath, const RunCon
     m_meta.savedUtc = QDateTime::currentDateTimeUtc();
     const QString written = write();
     return checksum.error.isEmpty() ? written : checksum.error;
+}
+
+QString completeKeptRecordingMeta(const QString &recordingPath)
+{
+    const QString metaPath = sidecarPaths(recordingPath).meta;
+    const MetaReading reading = readRecordingMeta(metaPath);
+    if (reading.status != MetaReading::Status::Read || !reading.meta->sha256.isEmpty())
+        return {};
+    RecordingReader reader;
+    if (reader.open(recordingPath) != RecordingReader::OpenError::None || reader.recordCount() < 1)
+        return {};
+    const std::optional<ScanRecord> first = reader.readRecord(1);
+    const std::optional<ScanRecord> last = reader.readRecord(reader.recordCount());
+    if (!first || !last || !metaMismatch(*reading.meta, first->PassTime, reader.recordCount()).isEmpty())
+        return {};
+    RecordingMeta meta = *reading.meta;
+    // The account was last written at the first pass or a change of offset; the last pass's own
+    // time, in the zone then in force, says when the recording ended.
+    const std::optional<WallClock> clock = parseWallClock(last->PassTime);
+    if (const ZoneSpan *zone = meta.zoneAt(reader.recordCount()); clock && zone)
+        meta.lastPassUtc =
+            QDateTime(clock->date(), clock->time(), Qt::OffsetFromUTC, zone->offsetSeconds).toUTC();
+    reader.close();
+    return RecordingMetaWriter(metaPath, meta).complete(recordingPath);
 }

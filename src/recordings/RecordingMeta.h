@@ -106,3 +106,9 @@ private:
     QString m_path;
     RecordingMeta m_meta;
 };
+
+// The account of a recording whose scan never saved it (a crash, a quit, a save that failed),
+// completed as its passes are kept under their dated name: the passes the file holds, the last
+// one's time, the checksum. An account that is missing, damaged or of another recording is left as
+// it is, and so is one already complete. Returns an empty text or what failed.
+QString completeKeptRecordingMeta(const QString &recordingPath);

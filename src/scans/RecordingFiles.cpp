@@ -1,6 +1,7 @@
 #include "RecordingFiles.h"
 
 #include "recordings/ScanRecord.h"
+#include "recordings/SidecarFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -43,11 +44,17 @@ QString firstFreeName(const QDir &directory, const QString &name)
         if (entry.startsWith(stem, Qt::CaseInsensitive))
             taken.insert(entry.toLower());
     }
-    if (!taken.contains(name.toLower()))
+    // A name whose account or events are still there is taken too: they are another recording's.
+    const auto isFree = [&taken](const QString &candidate) {
+        const SidecarPaths sidecars = sidecarPaths(candidate);
+        return !taken.contains(candidate.toLower()) && !taken.contains(sidecars.meta.toLower())
+               && !taken.contains(sidecars.events.toLower());
+    };
+    if (isFree(name))
         return name;
     for (int n = 2;; ++n) {
         QString candidate = QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(extension);
-        if (!taken.contains(candidate.toLower()))
+        if (isFree(candidate))
             return candidate;
     }
 }

@@ -23,8 +23,9 @@ QString proposedSaveName(const QDateTime &started, int attenuation);
 // own start time and attenuation, or nothing when its time is no date.
 QString datedNameOf(const ScanRecord &firstPass);
 
-// The name itself when no file in the directory has it in any letter case,
-// else the first of "name_2.dat", "name_3.dat" ... that is free.
+// The name itself when no file in the directory has it or the name of its
+// account or events in any letter case, else the first of "name_2.dat",
+// "name_3.dat" ... that is free.
 QString firstFreeName(const QDir &directory, const QString &name);
 
 }  // namespace RecordingFiles

@@ -1,5 +1,6 @@
 #include "SavedScans.h"
 
+#include "RecordingSidecars.h"
 #include "SaveNames.h"
 
 #include <QDir>
@@ -45,21 +46,21 @@ DeleteResult deleteSavedScan(const QString &dataDir, const QString &fileName,
                              const QString &openRecordingPath)
 {
     if (dataDir.isEmpty())
-        return {DeleteOutcome::Refused, QStringLiteral("there is no data directory")};
+        return {DeleteOutcome::Refused, QStringLiteral("there is no data directory"), {}};
     const QString path = QDir(dataDir).filePath(fileName);
     const QFileInfo entry(path);
     if (!entry.exists() && !entry.isSymLink())
-        return {DeleteOutcome::Vanished, {}};
+        return {DeleteOutcome::Vanished, {}, deleteSidecars(path)};
     if (!openRecordingPath.isEmpty()) {
         const QString open = QFileInfo(openRecordingPath).canonicalFilePath();
         if (!open.isEmpty() && entry.canonicalFilePath() == open)
-            return {DeleteOutcome::OpenRecording, {}};
+            return {DeleteOutcome::OpenRecording, {}, {}};
     }
     QFile file(path);
     if (file.remove())
-        return {DeleteOutcome::Deleted, {}};
+        return {DeleteOutcome::Deleted, {}, deleteSidecars(path)};
     const QFileInfo after(path);
     if (!after.exists() && !after.isSymLink())
-        return {DeleteOutcome::Vanished, {}};
-    return {DeleteOutcome::Refused, file.errorString()};
+        return {DeleteOutcome::Vanished, {}, deleteSidecars(path)};
+    return {DeleteOutcome::Refused, file.errorString(), {}};
 }

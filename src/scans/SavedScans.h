@@ -15,9 +15,12 @@ struct DeleteResult {
     DeleteOutcome outcome = DeleteOutcome::Deleted;
     // What the system said when it refused.
     QString reason;
+    // The recording is gone, but a file beside it could not be deleted.
+    QString sidecarProblem;
 };
 
-// Deletes the named recording from the data directory, unless it is the
-// recording open now (openRecordingPath, empty when none is open).
+// Deletes the named recording from the data directory, and the files beside
+// it with it, unless it is the recording open now (openRecordingPath, empty
+// when none is open).
 DeleteResult deleteSavedScan(const QString &dataDir, const QString &fileName,
                              const QString &openRecordingPath);

@@ -47,6 +47,7 @@ void ScanController::startScan()
     ScanRecording::Leftover leftover;
     const ScanRecording::StartResult started = m_recording.startWorking(&problem, &leftover);
     m_scan.setRecordingOpen(m_recording.isOpen());
+    reportSidecarProblem();
     if (!leftover.keptAs.isEmpty())
         emit leftoverKept(leftover.keptAs);
     if (leftover.deleted)
@@ -251,13 +252,21 @@ void ScanController::saveLastScanAs(bool replaceExisting)
 {
     QString saved;
     QString problem;
-    if (!m_recording.saveWorkingAs(m_scanSaveName, replaceExisting, &saved, &problem)) {
+    const bool savedAs = m_recording.saveWorkingAs(m_scanSaveName, replaceExisting, &saved, &problem);
+    reportSidecarProblem();
+    if (!savedAs) {
         emit fileProblem(problem);
         m_scan.setRecordingOpen(m_recording.isOpen());
         return;
     }
     m_scan.setRecordingOpen(m_recording.isOpen());
     emit recordingSaved(m_recording.openPath());
+}
+
+void ScanController::reportSidecarProblem()
+{
+    if (const QString problem = m_recording.takeSidecarProblem(); !problem.isEmpty())
+        emit sidecarProblem(problem);
 }
 
 // The link dropped the scan: it ends a second later as a stopped scan does,

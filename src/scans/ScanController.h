@@ -106,6 +106,9 @@ signals:
     // A recording could not be started, written, saved or opened: what
     // failed and why.
     void fileProblem(const QString &detail);
+    // A file beside a recording (its account, its events) could not follow
+    // it; the recording itself is whole.
+    void sidecarProblem(const QString &detail);
     // A whole pass went by without a step that could be measured.
     void nothingMeasurable();
 
@@ -119,6 +122,7 @@ private:
     void onReconnectDue();
     void writePendingPass();
     void showElapsed();
+    void reportSidecarProblem();
 
     ScanStatus &m_scan;
     const Options &m_options;

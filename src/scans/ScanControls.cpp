@@ -123,6 +123,15 @@ void ScanControls::reportFileProblem(const QString &detail)
                                    QStringLiteral("Unspecified File I/O Error"), detail});
 }
 
+void ScanControls::reportSidecarProblem(const QString &detail)
+{
+    m_messages.show(m_mainWindow,
+                    {QStringLiteral("Filesystem Error"),
+                     QStringLiteral("Not everything beside the recording could be written. The recording "
+                                    "itself is whole, and the scan goes on."),
+                     detail});
+}
+
 void ScanControls::offerScanSave(const QString &proposedName)
 {
     m_saveDialog = std::make_unique<SaveScanDialog>(proposedName, m_recording.dataDirectory(), m_settings,

@@ -48,6 +48,8 @@ public:
     // The scan ended with passes to keep and nobody said how: the question.
     void offerScanSave(const QString &proposedName);
     void reportFileProblem(const QString &detail);
+    // What could not be written beside the recording, which is whole.
+    void reportSidecarProblem(const QString &detail);
     void reportNothingMeasurable();
     // The clock ticks from start-up on.
     void startClock();

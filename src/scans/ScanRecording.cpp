@@ -1,8 +1,10 @@
 #include "ScanRecording.h"
 
 #include "RecordingFiles.h"
+#include "RecordingSidecars.h"
 #include "platform/LoopLevelProbe.h"
 #include "platform/SystemError.h"
+#include "recordings/RecordingMeta.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,20 +27,6 @@ constexpr QIODevice::OpenMode WorkingFileMode = QIODevice::ReadWrite | QIODevice
 QString failure(const QString &what, const QString &path, const QString &reason)
 {
     return QStringLiteral("%1 %2 (%3).").arg(what, QDir::toNativeSeparators(path), reason);
-}
-
-// A rename that never replaces a file that is already there, not even one
-// that appeared a moment ago.
-bool renameWithoutReplacing(const QString &from, const QString &to)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    // Some file systems cannot promise it; the name was found free a moment ago.
-    if (errno != EINVAL || QFileInfo::exists(to))
-        return false;
-    return ::rename(source.constData(), target.constData()) == 0;
 }
 
 // Beside the working file: the identity of the one whose passes the user
@@ -216,6 +204,7 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, L
             return false;
         }
         forgetDeclined();
+        noteSidecarProblem(deleteSidecars(path));
         leftover->deleted = true;
         return true;
     }
@@ -242,6 +231,8 @@ bool ScanRecording::keepLeftoverWorkingFile(NotKept notKept, QString *problem, L
                    + QStringLiteral(" The new scan does not start, so that none of them is lost.");
         return false;
     }
+    noteSidecarProblem(moveSidecars(path, target, false));
+    noteSidecarProblem(completeKeptRecordingMeta(target));
     syncDirectory(m_dataDirectory);
     leftover->keptAs = target;
     return true;
@@ -332,6 +323,9 @@ ScanRecording::StartResult ScanRecording::startWorking(QString *problem, Leftove
     close();
     if (!keepLeftoverWorkingFile(NotKept::Delete, problem, leftover))
         return StartResult::Refused;
+    // Whatever is still beside the working file's name belongs to no recording now: a new scan's
+    // account and events must not be mixed with it.
+    noteSidecarProblem(deleteSidecars(workingPath()));
     m_file->setFileName(workingPath());
     if (!m_file->open(WorkingFileMode | QIODevice::NewOnly)) {
         *problem =
@@ -435,8 +429,23 @@ bool ScanRecording::saveWorkingAs(const QString &name, bool replaceExisting, QSt
         return false;
     }
     m_file->close();
+    noteSidecarProblem(moveSidecars(workingPath(), target, replaceExisting));
     syncDirectory(m_dataDirectory);
     m_working = false;
     *savedName = free;
     return openForReplay(target, problem);
+}
+
+void ScanRecording::noteSidecarProblem(const QString &problem)
+{
+    if (problem.isEmpty())
+        return;
+    if (!m_sidecarProblem.isEmpty())
+        m_sidecarProblem += QLatin1Char(' ');
+    m_sidecarProblem += problem;
+}
+
+QString ScanRecording::takeSidecarProblem()
+{
+    return std::exchange(m_sidecarProblem, QString());
 }

@@ -13,7 +13,8 @@
 // the next begins, and no pass already on disk is ever lost: a working file
 // left by a crash, a quit or a failed save is kept under a dated name at the
 // next start-up or before a new scan starts, a save is a rename, and a
-// named recording is opened for reading only.
+// named recording is opened for reading only. The files beside a recording
+// (its account and its events) are renamed and deleted with it.
 class ScanRecording {
 public:
     explicit ScanRecording(QString dataDirectory);
@@ -82,6 +83,11 @@ public:
     // working file stays open and whole.
     bool saveWorkingAs(const QString &name, bool replaceExisting, QString *savedName, QString *problem);
 
+    // What the files beside a recording (its account, its events) met as it was started, kept,
+    // saved or deleted: one that could not follow it, said once and then forgotten. The
+    // recording itself is whole either way.
+    QString takeSidecarProblem();
+
     void close();
     bool isOpen() const { return m_file->isOpen(); }
     // The open recording is the very file the path names now, not one that
@@ -104,6 +110,7 @@ private:
     QString declinedNotePath() const;
     // Where the working file went, in words for the user.
     QString workingFileGone() const;
+    void noteSidecarProblem(const QString &problem);
 
     QString m_dataDirectory;
     DataDirectoryLock m_lock;
@@ -113,6 +120,7 @@ private:
     bool m_working = false;
     // The working file the user declined, as its note beside it names it.
     QByteArray m_declinedIdentity;
+    QString m_sidecarProblem;
 };
 
 // Makes a file's or a directory's contents durable; false when the system

@@ -196,9 +196,12 @@ private slots:
         const QString metaPath = sidecarPaths(recording).meta;
         RecordingMeta start;
         start.device = QStringLiteral("/dev/ttyUSB0");
+        // The zone the scan expects as it starts, which its first pass says again.
+        start.zones = {{1, QDateTime(QDate(2026, 3, 29), QTime(0, 57, 0), Qt::UTC),
+                        QStringLiteral("Europe/Berlin"), QStringLiteral("CET"), 3600}};
         RecordingMetaWriter writer(metaPath, start);
         QCOMPARE(writer.start(), QString());
-        QVERIFY(readRecordingMeta(metaPath).meta->zones.empty());
+        QCOMPARE(readRecordingMeta(metaPath).meta->zones, start.zones);
 
         const QTimeZone berlin("Europe/Berlin");
         const QDateTime first(QDate(2026, 3, 29), QTime(1, 58, 0), berlin);
@@ -228,6 +231,55 @@ private slots:
         QCOMPARE(saved.meta->lastPassUtc, first.addSecs(300).toUTC());
         QCOMPARE(metaMismatch(*saved.meta, records.front().PassTime, records.size()), QString());
         QCOMPARE(int(verifyRecording(recording).outcome), int(Verification::Outcome::AsSaved));
+    }
+
+    // A scan never saved (a crash, a quit) wrote its account last at a change of offset; as its
+    // passes are kept, the account is completed from the recording.
+    void keptRecordingsAccountIsCompleted()
+    {
+        const QString recording = path("kept.dat");
+        const QString metaPath = sidecarPaths(recording).meta;
+        RecordingMetaWriter writer(metaPath, {});
+        QCOMPARE(writer.start(), QString());
+        const QTimeZone berlin("Europe/Berlin");
+        const QDateTime first(QDate(2026, 3, 29), QTime(1, 58, 0), berlin);
+        QList<ScanRecord> records;
+        for (int n = 1; n <= 6; ++n) {
+            const QDateTime at = first.addSecs(60 * (n - 1));
+            QCOMPARE(writer.notePass(n, at), QString());
+            records << pass(n, formatPassTime(at));
+        }
+        QVERIFY(writeFile(recording, encode(records)));
+        QCOMPARE(readRecordingMeta(metaPath).meta->lastPassUtc, first.addSecs(120).toUTC());
+
+        QCOMPARE(completeKeptRecordingMeta(recording), QString());
+        const RecordingMeta kept = *readRecordingMeta(metaPath).meta;
+        QCOMPARE(kept.passes, 6);
+        QCOMPARE(kept.recording, QStringLiteral("kept.dat"));
+        QCOMPARE(kept.lastPassUtc, first.addSecs(300).toUTC());
+        QCOMPARE(int(verifyRecording(recording).outcome), int(Verification::Outcome::AsSaved));
+    }
+
+    void keptRecordingLeavesAnAccountNotToComplete_data()
+    {
+        QTest::addColumn<QByteArray>("account");
+        RecordingMeta saved = sampleMeta();
+        saved.firstPassLocal = QStringLiteral("2009-10-30T16:48:49");
+        QTest::newRow("already saved") << recordingMetaJson(saved);
+        RecordingMeta another = saved;
+        another.sha256.clear();
+        another.firstPassLocal = QStringLiteral("2011-01-01T00:00:00");
+        QTest::newRow("of another recording") << recordingMetaJson(another);
+        QTest::newRow("damaged") << QByteArray("{\"format\":");
+    }
+    void keptRecordingLeavesAnAccountNotToComplete()
+    {
+        QFETCH(QByteArray, account);
+        const QString recording = path("left.dat");
+        QVERIFY(writeFile(recording, encode({pass(1), pass(2)})));
+        QVERIFY(writeFile(sidecarPaths(recording).meta, account));
+        QCOMPARE(completeKeptRecordingMeta(recording), QString());
+        QCOMPARE(readFile(sidecarPaths(recording).meta), account);
     }
 
     void writerReplacesNothingButAPlainFile()

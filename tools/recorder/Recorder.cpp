@@ -67,6 +67,7 @@ Recorder::Recorder(const RecorderArguments &arguments, const std::optional<QByte
     applySettings(arguments);
     if (password)
         m_engine->setRadioPassword(*password);
+    m_engine->setSiteOverrides(arguments.site);
     m_passLimit = arguments.passes;
     if (arguments.durationSeconds)
         m_deadline = QDeadlineTimer(*arguments.durationSeconds * 1000);
@@ -231,6 +232,9 @@ void Recorder::connectLog()
         m_log.info(QStringLiteral("saved %1, %2").arg(QFileInfo(path).fileName(), passesText(passes)));
     });
     connect(engine, &ScanEngine::fileProblem, this, &Recorder::onFileProblem);
+    // The recording and the scan go on without what could not be written beside them.
+    connect(engine, &ScanEngine::sidecarProblem, this,
+            [this](const QString &detail) { m_log.error(detail); });
     connect(engine, &ScanEngine::nothingMeasurable, this, [this] {
         m_log.error(QStringLiteral("no step of the band can be measured"));
         QTimer::singleShot(0, this, [this] { shutDownAndFinish(RecorderExit::Failed); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/ListenAddress.h"
+#include "settings/SiteSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,9 @@ struct RecorderArguments {
     // --listen [ADDRESS:]PORT and --token-file: the web view, its API and its metrics.
     std::optional<ListenAddress> listen;
     std::optional<QString> tokenFile;
+    // --site-name, --site-antenna, --site-radio, --site-notes, --site-latitude, --site-longitude:
+    // over the profile's section "Site", for the recordings' accounts.
+    SiteOverrides site;
     bool quiet = false;
 };
 
