@@ -56,6 +56,7 @@ public:
     void startNewRecording();
 
     ScanEngine &engine() { return *m_engine; }
+    const ProgramTime &time() const { return m_time; }
     const Options &options() const { return m_options; }
     QString devicePath() const;
     qint64 passesCompleted() const { return m_passesCompleted; }

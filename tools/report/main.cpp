@@ -85,21 +85,11 @@ void printError(const QString &text)
 // why there is none.
 std::optional<LimitMask> maskOfOptions(const ReportOptions &options)
 {
-    const MaskFileResult read = readLimitMaskFile(options.maskPath);
-    if (!read.mask) {
+    const MaskFileResult read =
+        readLimitMaskFile(options.maskPath, options.ruleValues, QStringLiteral("the --mask options given"));
+    if (!read.mask)
         printError(read.error.text());
-        return std::nullopt;
-    }
-    LimitMask mask = *read.mask;
-    AlarmRule rule = mask.rule();
-    for (const auto &[key, value] : options.ruleValues)
-        setRuleValue(rule, key, value);
-    if (const QString problem = ruleProblem(rule); !problem.isEmpty()) {
-        printError(QStringLiteral("%1 with the --mask options given: %2").arg(options.maskPath, problem));
-        return std::nullopt;
-    }
-    mask.setRule(rule);
-    return mask;
+    return read.mask;
 }
 
 // The events file's events, run like the reading of a recording so that its end is handled
