@@ -169,6 +169,7 @@ void MainWindow::connectEngine()
     connect(engine, &ScanEngine::scanEnded, m_scanControls, &ScanControls::onScanEnded);
     connect(engine, &ScanEngine::saveOffered, m_scanControls, &ScanControls::offerScanSave);
     connect(engine, &ScanEngine::fileProblem, m_scanControls, &ScanControls::reportFileProblem);
+    connect(engine, &ScanEngine::sidecarProblem, m_scanControls, &ScanControls::reportSidecarProblem);
     connect(engine, &ScanEngine::nothingMeasurable, m_scanControls, &ScanControls::reportNothingMeasurable);
     connect(f.resetPeaksButton, &QPushButton::clicked, engine, &ScanEngine::resetPeaks);
     connect(f.resetAveragesButton, &QPushButton::clicked, engine, &ScanEngine::resetAverages);

@@ -1,6 +1,7 @@
 #include "ScanEngine.h"
 
 #include "BannerComposer.h"
+#include "RecordingEvidence.h"
 #include "model/Options.h"
 #include "radio/LoginCheck.h"
 #include "radio/PortProbe.h"
@@ -21,13 +22,15 @@ ScanEngine::ScanEngine(const Profile &profile, Options &options, const QString &
 
 ScanEngine::ScanEngine(const Profile &profile, Options &options, const QString &dataDirectory,
                        ProgramTime &time, std::unique_ptr<RadioTransport> transport, QObject *parent)
-    : QObject(parent), m_options(options), m_recording(dataDirectory), m_transport(transport.release()),
+    : QObject(parent), m_profile(profile), m_options(options), m_recording(dataDirectory),
+      m_transport(transport.release()),
       m_connection(new RadioConnection(*m_transport, profile, m_link, options, time, this)),
       m_readingCycle(new ReadingCycle(*m_transport, options, time, this)),
       m_loginCheck(new LoginCheck(m_captions, this)),
       m_scans(new ScanController(m_scan, options, m_captions, m_readings, m_recording, time, this)),
       m_recordingGrowth(new RecordingGrowth(m_recording, time, this)),
-      m_bannerComposer(new BannerComposer(m_banner, *m_connection, *m_scans, this))
+      m_bannerComposer(new BannerComposer(m_banner, *m_connection, *m_scans, this)),
+      m_evidence(new RecordingEvidence(QStringLiteral(SPECTRUMSCOPE_VERSION), this))
 {
     m_transport->setParent(this);
     m_transport->setObjectName(QStringLiteral("msComm"));
@@ -98,16 +101,22 @@ void ScanEngine::connectScans()
     connect(scans, &ScanController::scanStarted, this, &ScanEngine::onScanStarted);
     connect(scans, &ScanController::readingTaken, this, &ScanEngine::readingTaken);
     connect(scans, &ScanController::stepNotMeasured, this, &ScanEngine::stepNotMeasured);
+    // The account and the events hear of a pass before anyone else does.
+    connect(scans, &ScanController::passCompleted, m_evidence, &RecordingEvidence::onPassCompleted);
     connect(scans, &ScanController::passCompleted, this, &ScanEngine::passCompleted);
     connect(scans, &ScanController::scanEnded, this, &ScanEngine::onScanEnded);
     connect(scans, &ScanController::nothingMeasurable, this, &ScanEngine::nothingMeasurable);
     connect(scans, &ScanController::saveOffered, this, &ScanEngine::saveOffered);
-    connect(scans, &ScanController::recordingSaved, this,
-            [this](const QString &path) { emit recordingSaved(path, m_recording.recordCount()); });
+    connect(scans, &ScanController::recordingSaved, this, [this](const QString &path) {
+        m_evidence->onRecordingSaved(path);
+        emit recordingSaved(path, m_recording.recordCount());
+    });
     connect(scans, &ScanController::recordingOpened, this, &ScanEngine::recordingOpened);
     connect(scans, &ScanController::leftoverKept, this, &ScanEngine::leftoverKept);
     connect(scans, &ScanController::workingFileDiscarded, this, &ScanEngine::workingFileDiscarded);
     connect(scans, &ScanController::fileProblem, this, &ScanEngine::fileProblem);
+    connect(scans, &ScanController::sidecarProblem, this, &ScanEngine::saySidecarProblem);
+    connect(m_evidence, &RecordingEvidence::problem, this, &ScanEngine::saySidecarProblem);
 
     // A survey another program records here grows on the replay bar.
     connect(scans, &ScanController::recordingOpened, m_recordingGrowth, &RecordingGrowth::onRecordingOpened);
@@ -130,8 +139,10 @@ void ScanEngine::routeIncomingBytes(const QByteArray &bytes)
 void ScanEngine::onLoggedIn()
 {
     m_loginCheck->onLoggedIn();
-    if (const std::optional<LinkLoss> lost = std::exchange(m_linkLoss, std::nullopt))
+    if (const std::optional<LinkLoss> lost = std::exchange(m_linkLoss, std::nullopt)) {
+        m_evidence->onLinkRestored();
         emit linkRestored(*lost);
+    }
     emit loggedIn();
     m_scans->startScan();
     emit settingsSaveDue();
@@ -140,6 +151,7 @@ void ScanEngine::onLoggedIn()
 void ScanEngine::noteLinkLost(LinkLoss cause)
 {
     m_linkLoss = cause;
+    m_evidence->onLinkLost(cause);
     emit linkLost(cause);
 }
 
@@ -177,6 +189,10 @@ void ScanEngine::onScanStarted()
     for (size_t group = 0; group < Band::ChannelGroups.size(); ++group)
         start.groupsMeasured[group] = m_options.measures(Band::ChannelGroups[group]);
     start.attenuationDb = m_options.attenuation();
+    const SiteSettings site = readSiteSettings(m_profile, m_siteOverrides);
+    for (const QString &problem : site.problems)
+        saySidecarProblem(problem);
+    m_evidence->onScanStarted(start, site.site);
     emit scanStarted(start);
 }
 
@@ -184,6 +200,7 @@ void ScanEngine::onScanStarted()
 // end of the last one, and saved it.
 void ScanEngine::onScanEnded(ScanEnding how)
 {
+    m_sidecarProblemsBefore = std::exchange(m_sidecarProblemsSince, {});
     emit scanEnded(how);
     if (!std::exchange(m_newRecordingPending, false) || how != ScanEnding::Stopped)
         return;
@@ -191,6 +208,15 @@ void ScanEngine::onScanEnded(ScanEnding how)
         if (!m_shutDown && !m_scan.active())
             scanOnOpenLink();
     });
+}
+
+// A problem every scan meets, such as a directory where the account goes, is said once.
+void ScanEngine::saySidecarProblem(const QString &detail)
+{
+    if (m_sidecarProblemsBefore.contains(detail) || m_sidecarProblemsSince.contains(detail))
+        return;
+    m_sidecarProblemsSince.insert(detail);
+    emit sidecarProblem(detail);
 }
 
 void ScanEngine::start()
@@ -221,6 +247,11 @@ void ScanEngine::setRadioPassword(const QByteArray &password)
 void ScanEngine::setDeviceNamedIn(DeviceNamedIn namedIn)
 {
     m_transport->setDeviceNamedIn(namedIn);
+}
+
+void ScanEngine::setSiteOverrides(const SiteOverrides &overrides)
+{
+    m_siteOverrides = overrides;
 }
 
 bool ScanEngine::scanOnOpenLink()
@@ -310,6 +341,8 @@ DataDirectoryLock::LockFile ScanEngine::keepDataDirectoryLockFile(QString *reaso
 QString ScanEngine::keepLeftoverAtStartUp()
 {
     QString kept = m_recording.keepLeftoverAtStartUp();
+    if (const QString problem = m_recording.takeSidecarProblem(); !problem.isEmpty())
+        saySidecarProblem(problem);
     if (!kept.isEmpty())
         emit leftoverKept(QDir(m_recording.dataDirectory()).filePath(kept));
     return kept;

@@ -10,8 +10,10 @@
 #include "radio/PortProblem.h"
 #include "scans/ScanEvents.h"
 #include "scans/ScanRecording.h"
+#include "settings/SiteSettings.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -25,6 +27,7 @@ class Profile;
 class RadioConnection;
 class RadioTransport;
 class ReadingCycle;
+class RecordingEvidence;
 class RecordingGrowth;
 class ScanController;
 
@@ -63,6 +66,9 @@ public:
     void setRadioPassword(const QByteArray &password);
     // Where the device was named, for what is said when it is not there.
     void setDeviceNamedIn(DeviceNamedIn namedIn);
+    // What the recordings' accounts say of the site over the profile's section "Site", which is
+    // read again as each scan starts.
+    void setSiteOverrides(const SiteOverrides &overrides);
 
     // The scan.
     // "Scan": a scan on the open link, the radio still in its setup mode;
@@ -219,6 +225,11 @@ signals:
     // A recording could not be started, written, saved or opened: what
     // failed and why.
     void fileProblem(const QString &detail);
+    // A file beside the recording (its account, its events) could not be
+    // written, moved or deleted, or the profile's site left a key out. A
+    // problem every scan meets is said at the first; the recording and the
+    // scan go on as ever.
+    void sidecarProblem(const QString &detail);
 
 private:
     // What the radio sends goes to one reader: the login while the link
@@ -233,7 +244,9 @@ private:
     void noteLinkLost(LinkLoss cause);
     void onScanStarted();
     void onScanEnded(ScanEnding how);
+    void saySidecarProblem(const QString &detail);
 
+    const Profile &m_profile;
     Options &m_options;
     LinkStatus m_link;
     ScanStatus m_scan;
@@ -248,6 +261,10 @@ private:
     ScanController *m_scans;
     RecordingGrowth *m_recordingGrowth;
     BannerComposer *m_bannerComposer;
+    RecordingEvidence *m_evidence;
+    SiteOverrides m_siteOverrides;
+    // What was said beside the recordings during the last scan and since.
+    QSet<QString> m_sidecarProblemsBefore, m_sidecarProblemsSince;
     std::optional<LinkLoss> m_linkLoss;
     bool m_newRecordingPending = false;
     bool m_shutDown = false;

@@ -2,7 +2,7 @@
 
 #include "Profile.h"
 
-SiteSettings readSiteSettings(const Profile &profile)
+SiteSettings readSiteSettings(const Profile &profile, const SiteOverrides &overrides)
 {
     SiteSettings settings;
     const auto read = [&](const char *key) {
@@ -24,7 +24,15 @@ SiteSettings readSiteSettings(const Profile &profile)
                                      .arg(limit);
         return degrees;
     };
-    settings.site.latitude = coordinate("Latitude", LatitudeLimit);
-    settings.site.longitude = coordinate("Longitude", LongitudeLimit);
+    // A position given on the command line stands, and the profile's is not judged.
+    settings.site.latitude = overrides.latitude ? overrides.latitude : coordinate("Latitude", LatitudeLimit);
+    settings.site.longitude =
+        overrides.longitude ? overrides.longitude : coordinate("Longitude", LongitudeLimit);
+    for (auto [text, given] : {std::pair{&settings.site.name, &overrides.name},
+                               std::pair{&settings.site.antenna, &overrides.antenna},
+                               std::pair{&settings.site.radio, &overrides.radio},
+                               std::pair{&settings.site.notes, &overrides.notes}})
+        if (*given)
+            *text = **given;
     return settings;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class Profile;
 
 // The site a recording is made at, from the profile's section "Site": Name, Antenna, Radio,
@@ -18,4 +20,11 @@ struct SiteSettings {
     QStringList problems;  // for the user, one per key left out
 };
 
-SiteSettings readSiteSettings(const Profile &profile);
+// What a command line says of the site, over the profile's section: each text or position given
+// replaces the profile's, an empty text too.
+struct SiteOverrides {
+    std::optional<QString> name, antenna, radio, notes;
+    std::optional<double> latitude, longitude;
+};
+
+SiteSettings readSiteSettings(const Profile &profile, const SiteOverrides &overrides = {});

@@ -143,7 +143,7 @@ private slots:
         scan.monitor.setMask(flatMask(-90));
         QVERIFY(scan.scanTo(8));
         QCOMPARE(scan.events.size(), 0);
-        QVERIFY(!QFileInfo::exists(sidecarPaths(scan.working()).events));
+        QVERIFY(readRecordingEvents(sidecarPaths(scan.working()).events).alarms.empty());
     }
 
     // An events file that cannot be written is said once; the events are still said, and the

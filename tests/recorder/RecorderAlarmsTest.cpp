@@ -57,10 +57,20 @@ struct AlarmSurvey {
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     }
-    // Each run of the hook as it wrote its SPECTRUMSCOPE_ variables.
+    // Each run of the hook as it wrote its SPECTRUMSCOPE_ variables, less those the tests' own
+    // environment handed down (the build's job count, the gate's switches).
     QStringList hookRuns() const
     {
-        return QString::fromUtf8(contents(hookLog)).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+        QStringList runs;
+        for (const QString &run :
+             QString::fromUtf8(contents(hookLog)).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+            QStringList lines = run.split(u'\n');
+            lines.removeIf([](const QString &line) {
+                return qEnvironmentVariableIsSet(qPrintable(line.section(u'=', 0, 0)));
+            });
+            runs.append(lines.join(u'\n'));
+        }
+        return runs;
     }
     QString working() const { return QDir(data).filePath(QStringLiteral("lastScan.dat")); }
     QStringList saved() const { return QDir(data).entryList({QStringLiteral("2*.dat")}, QDir::Files); }

@@ -70,6 +70,13 @@ private slots:
         QTest::newRow("listen on a bare port")
             << words("--listen 8080") << "listen" << QVariant("127.0.0.1 ::1 8080");
         QTest::newRow("listen everywhere") << words("--listen=[::]:9100") << "listen" << QVariant(":: 9100");
+        QTest::newRow("site name") << words("--site-name Mast-7") << "siteName" << QVariant("Mast-7");
+        QTest::newRow("site's antenna") << words("--site-antenna=Yagi") << "siteAntenna" << QVariant("Yagi");
+        QTest::newRow("site's radio") << words("--site-radio SS4471") << "siteRadio" << QVariant("SS4471");
+        QTest::newRow("site's notes emptied") << words("--site-notes=") << "siteNotes" << QVariant("");
+        QTest::newRow("latitude south")
+            << words("--site-latitude -33.86785") << "siteLatitude" << QVariant(-33.86785);
+        QTest::newRow("longitude") << words("--site-longitude=151.2") << "siteLongitude" << QVariant(151.2);
         QTest::newRow("token file") << words("--token-file /etc/token") << "tokenFile"
                                     << QVariant("/etc/token");
         QTest::newRow("mask") << words("--mask north.mask") << "mask" << QVariant("north.mask");
@@ -106,6 +113,12 @@ private slots:
                            ? QVariant(a.listen->addresses.join(u' ') + u' ' + QString::number(a.listen->port))
                            : QVariant()},
             {"tokenFile", a.tokenFile ? QVariant(*a.tokenFile) : QVariant()},
+            {"siteName", a.site.name ? QVariant(*a.site.name) : QVariant()},
+            {"siteAntenna", a.site.antenna ? QVariant(*a.site.antenna) : QVariant()},
+            {"siteRadio", a.site.radio ? QVariant(*a.site.radio) : QVariant()},
+            {"siteNotes", a.site.notes ? QVariant(*a.site.notes) : QVariant()},
+            {"siteLatitude", a.site.latitude ? QVariant(*a.site.latitude) : QVariant()},
+            {"siteLongitude", a.site.longitude ? QVariant(*a.site.longitude) : QVariant()},
             {"mask", a.maskPath ? QVariant(*a.maskPath) : QVariant()},
             {"rule", ruleText(a.ruleValues)},
             {"hook", a.alarmHook ? QVariant(a.alarmHook->join(u'|')) : QVariant()},
@@ -163,6 +176,8 @@ private slots:
         QTest::newRow("listen on no port") << words("--listen 70000") << "the port is a number";
         QTest::newRow("listen on a host name") << words("--listen survey.example:80") << "no IP address";
         QTest::newRow("token file of no name") << words("--token-file=") << "--token-file needs a file";
+        QTest::newRow("latitude past the pole") << words("--site-latitude 90.5") << "from -90 to 90";
+        QTest::newRow("longitude in words") << words("--site-longitude east") << "from -180 to 180";
         QTest::newRow("mask of no name") << words("--mask=") << "--mask needs a file";
         QTest::newRow("K of nothing") << words("--mask-k 0") << "--mask-k \"0\": K must be a whole number";
         QTest::newRow("a negative C") << words("--mask-c -1") << "C must be a whole number from 1 to 1000000";
@@ -207,10 +222,12 @@ private slots:
     {
         const QString help = recorderHelp();
         for (const char *option :
-             {"--device",      "--speed",   "--password-file", "--from",       "--to",     "--groups",
-              "--attenuation", "--data",    "--profile",       "--duration",   "--passes", "--quiet",
-              "--help",        "--version", "--listen",        "--token-file", "--mask",   "--mask-k",
-              "--on-alarm",    "SIGTERM",   "SIGHUP",          "never checks"})
+             {"--device",        "--speed",          "--password-file", "--from",       "--to",
+              "--groups",        "--attenuation",    "--data",          "--profile",    "--duration",
+              "--passes",        "--quiet",          "--help",          "--version",    "--listen",
+              "--token-file",    "--site-name",      "--site-antenna",  "--site-radio", "--site-notes",
+              "--site-latitude", "--site-longitude", "--mask",          "--mask-k",     "--on-alarm",
+              "SIGTERM",         "SIGHUP",           "never checks"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
     }
 

@@ -437,7 +437,7 @@ private slots:
         QVERIFY(recordsOf(data.filePath(QStringLiteral("first.dat"))).size() >= 3);
         QVERIFY(allFrom(recordsOf(data.filePath(QStringLiteral("first.dat"))), first.levels));
         QVERIFY(allFrom(recordsOf(data.filePath(RecordingFiles::WorkingFileName)), secondLevels));
-        QCOMPARE(data.entryList(QDir::Files),
+        QCOMPARE(data.entryList({QStringLiteral("*.dat")}, QDir::Files),
                  (QStringList{QStringLiteral("first.dat"), RecordingFiles::WorkingFileName}));
     }
 

@@ -25,17 +25,20 @@ inline QByteArray toolOutput(const QString &program, const QStringList &argument
 }
 
 // A survey of `passes` passes of the default span by the recorder at `recorder` against radio-sim
-// with `radioOptions`, into the data directory `data`: the saved recording's path, or empty.
+// with `radioOptions`, and the recorder's own options besides, into the data directory `data`: the
+// saved recording's path, or empty.
 inline QString recordedSurvey(const QString &recorder, const QString &data, const QStringList &radioOptions,
-                              int passes)
+                              int passes, const QStringList &recorderOptions = {})
 {
     RadioSimProcess radio;
     if (!radio.start(radioOptions))
         return {};
     QProcess run;
     run.setProcessChannelMode(QProcess::ForwardedChannels);
-    run.start(recorder, {QStringLiteral("--device"), radio.devicePath(), QStringLiteral("--data"), data,
-                         QStringLiteral("--passes"), QString::number(passes), QStringLiteral("--quiet")});
+    run.start(recorder,
+              QStringList{QStringLiteral("--device"), radio.devicePath(), QStringLiteral("--data"), data,
+                          QStringLiteral("--passes"), QString::number(passes), QStringLiteral("--quiet")}
+                  + recorderOptions);
     if (!run.waitForFinished(ToolRunMs) || run.exitCode() != 0)
         return {};
     const QStringList saved = QDir(data).entryList({QStringLiteral("2*.dat")}, QDir::Files);

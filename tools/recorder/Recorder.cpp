@@ -67,6 +67,7 @@ Recorder::Recorder(const RecorderArguments &arguments, const std::optional<QByte
     applySettings(arguments);
     if (password)
         m_engine->setRadioPassword(*password);
+    m_engine->setSiteOverrides(arguments.site);
     m_passLimit = arguments.passes;
     if (arguments.durationSeconds)
         m_deadline = QDeadlineTimer(*arguments.durationSeconds * 1000);
@@ -231,6 +232,9 @@ void Recorder::connectLog()
         m_log.info(QStringLiteral("saved %1, %2").arg(QFileInfo(path).fileName(), passesText(passes)));
     });
     connect(engine, &ScanEngine::fileProblem, this, &Recorder::onFileProblem);
+    // The recording and the scan go on without what could not be written beside them.
+    connect(engine, &ScanEngine::sidecarProblem, this,
+            [this](const QString &detail) { m_log.error(detail); });
     connect(engine, &ScanEngine::nothingMeasurable, this, [this] {
         m_log.error(QStringLiteral("no step of the band can be measured"));
         QTimer::singleShot(0, this, [this] { shutDownAndFinish(RecorderExit::Failed); });
@@ -416,6 +420,8 @@ void Recorder::resumeScanning()
 
 void Recorder::onFileProblem(const QString &detail)
 {
+    if (m_scanProblem.isEmpty())
+        m_scanProblem = detail;
     // The same problem again and again is said once.
     if (detail != m_lastFileProblem)
         m_log.error(detail);
@@ -492,6 +498,7 @@ void Recorder::settleScan()
 {
     if (std::exchange(m_scanSettled, true))
         return;
+    const QString problem = std::exchange(m_scanProblem, QString());
     const qint64 waiting = passesInWorkingFile();
     m_passesWaiting += waiting;
     const qint64 lost = m_passesInScan - m_passesSavedInScan - waiting;
@@ -500,7 +507,7 @@ void Recorder::settleScan()
     m_passesLost += lost;
     // The first loss names the cause; later ones mostly follow from it.
     if (m_lossReason.isEmpty())
-        m_lossReason = m_lastFileProblem;
+        m_lossReason = problem;
 }
 
 void Recorder::shutDownAndFinish(int exitCode)

@@ -22,12 +22,14 @@ constexpr qint64 PasswordFileLimit = 4096;
 constexpr qint64 LongestDurationSeconds = 10LL * 366 * 86400;
 
 const QStringList ValueOptions{
-    QStringLiteral("device"),      QStringLiteral("speed"),  QStringLiteral("password-file"),
-    QStringLiteral("from"),        QStringLiteral("to"),     QStringLiteral("groups"),
-    QStringLiteral("attenuation"), QStringLiteral("data"),   QStringLiteral("profile"),
-    QStringLiteral("duration"),    QStringLiteral("passes"), QStringLiteral("listen"),
-    QStringLiteral("token-file"),  QStringLiteral("mask"),   QStringLiteral("mask-k"),
-    QStringLiteral("mask-m"),      QStringLiteral("mask-c"), QStringLiteral("mask-h"),
+    QStringLiteral("device"),         QStringLiteral("speed"),      QStringLiteral("password-file"),
+    QStringLiteral("from"),           QStringLiteral("to"),         QStringLiteral("groups"),
+    QStringLiteral("attenuation"),    QStringLiteral("data"),       QStringLiteral("profile"),
+    QStringLiteral("duration"),       QStringLiteral("passes"),     QStringLiteral("listen"),
+    QStringLiteral("token-file"),     QStringLiteral("site-name"),  QStringLiteral("site-antenna"),
+    QStringLiteral("site-radio"),     QStringLiteral("site-notes"), QStringLiteral("site-latitude"),
+    QStringLiteral("site-longitude"), QStringLiteral("mask"),       QStringLiteral("mask-k"),
+    QStringLiteral("mask-m"),         QStringLiteral("mask-c"),     QStringLiteral("mask-h"),
 };
 
 std::optional<int> speedChoiceOf(const QString &text)
@@ -258,6 +260,22 @@ ParsedRecorderArguments parseRecorderArguments(const QStringList &arguments)
             if (text.isEmpty())
                 return fail(QStringLiteral("--token-file needs a file"));
             result.tokenFile = text;
+        } else if (name == QStringLiteral("site-latitude") || name == QStringLiteral("site-longitude")) {
+            const bool latitude = name == QStringLiteral("site-latitude");
+            const double limit = latitude ? LatitudeLimit : LongitudeLimit;
+            const std::optional<double> degrees = parseCoordinate(text, limit);
+            if (!degrees)
+                return fail(QStringLiteral("%1: a position is decimal degrees from -%2 to %2, north and east "
+                                           "positive, such as 52.37612")
+                                .arg(given)
+                                .arg(limit));
+            (latitude ? result.site.latitude : result.site.longitude) = degrees;
+        } else if (name.startsWith(QStringLiteral("site-"))) {
+            const QString key = name.mid(5);
+            (key == QStringLiteral("name")      ? result.site.name
+             : key == QStringLiteral("antenna") ? result.site.antenna
+             : key == QStringLiteral("radio")   ? result.site.radio
+                                                : result.site.notes) = text;
         } else if (name == QStringLiteral("mask")) {
             if (text.isEmpty())
                 return fail(QStringLiteral("--mask needs a file"));
@@ -310,6 +328,11 @@ stop.
                         ~/.local/share/SpectrumScope/Data, the window's own)
   --profile FILE        every setting from this profile (ArdenoRevoRe.ini),
                         which is only read; an option given here wins over it
+  --site-name TEXT      where the survey is made, for every recording's account
+                        (NAME.meta.json) and its report; also --site-antenna,
+                        --site-radio and --site-notes TEXT, and --site-latitude
+                        and --site-longitude DEGREES (decimal, north and east
+                        positive); each wins over the profile's [Site] key
   --duration TIME       stop after TIME (90m, 12h, 2d, 1h30m), at the end of a pass
   --passes N            stop after N passes, counted across reconnections
   --listen [ADDR:]PORT  serve a live web page, a JSON API and Prometheus metrics

@@ -2,6 +2,7 @@
 
 #include "alarms/MaskFile.h"
 #include "server/ListenAddress.h"
+#include "settings/SiteSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,9 @@ struct RecorderArguments {
     // --listen [ADDRESS:]PORT and --token-file: the web view, its API and its metrics.
     std::optional<ListenAddress> listen;
     std::optional<QString> tokenFile;
+    // --site-name, --site-antenna, --site-radio, --site-notes, --site-latitude, --site-longitude:
+    // over the profile's section "Site", for the recordings' accounts.
+    SiteOverrides site;
     // --mask FILE, and --mask-k, --mask-m, --mask-c and --mask-h over its keys.
     std::optional<QString> maskPath;
     RuleValues ruleValues;
