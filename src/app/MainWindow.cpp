@@ -5,6 +5,7 @@
 #include "OptionsBinder.h"
 #include "QuitDialog.h"
 #include "SplashScreen.h"
+#include "alarms/AlarmMonitor.h"
 #include "analyzer/AnalyzerSettings.h"
 #include "analyzer/AnalyzerWindow.h"
 #include "display/ChannelReadout.h"
@@ -120,8 +121,9 @@ void MainWindow::createViews()
     m_readout = new ChannelReadout(m_twips, f.readout, this);
     m_legend = new Legend(m_options, f.legend, this);
     m_colorScheme = new ColorScheme(m_profile, m_twips, m_options, m_plotColors, this);
-    m_analyzerSource =
-        new ModelAnalyzerSource(m_options, engine.readings(), *m_playback, recording, m_plotColors, this);
+    m_alarms = new AlarmMonitor(engine, this);
+    m_analyzerSource = new ModelAnalyzerSource(m_options, engine.readings(), *m_playback, recording,
+                                               m_plotColors, *m_alarms, this);
 
     m_exporter = new RecordingExporter(*m_messages, this, this);
     m_binder = new OptionsBinder(
@@ -170,6 +172,7 @@ void MainWindow::connectEngine()
     connect(engine, &ScanEngine::saveOffered, m_scanControls, &ScanControls::offerScanSave);
     connect(engine, &ScanEngine::fileProblem, m_scanControls, &ScanControls::reportFileProblem);
     connect(engine, &ScanEngine::sidecarProblem, m_scanControls, &ScanControls::reportSidecarProblem);
+    connect(m_alarms, &AlarmMonitor::eventsFileProblem, m_scanControls, &ScanControls::reportSidecarProblem);
     connect(engine, &ScanEngine::nothingMeasurable, m_scanControls, &ScanControls::reportNothingMeasurable);
     connect(f.resetPeaksButton, &QPushButton::clicked, engine, &ScanEngine::resetPeaks);
     connect(f.resetAveragesButton, &QPushButton::clicked, engine, &ScanEngine::resetAverages);
@@ -219,6 +222,8 @@ void MainWindow::connectAnalyzerSource()
     connect(engine, &ScanEngine::recordingOpened, analyzer, &ModelAnalyzerSource::onRecordingChanged);
     connect(engine, &ScanEngine::recordingSaved, analyzer, &ModelAnalyzerSource::onRecordingChanged);
     connect(m_playback, &Playback::shownPassChanged, analyzer, &ModelAnalyzerSource::onShownPassChanged);
+    connect(m_alarms, &AlarmMonitor::alarmEvent, analyzer, &AnalyzerSource::alarmEvent);
+    connect(m_alarms, &AlarmMonitor::watchRestarted, analyzer, &AnalyzerSource::alarmWatchRestarted);
     connect(m_colorScheme, &ColorScheme::colorsApplied, analyzer, &ModelAnalyzerSource::onDisplayChanged);
     for (auto change : {&Options::upperLevelLimitChanged, &Options::lowerLevelLimitChanged,
                         &Options::lowerFrequencyChoiceChanged, &Options::upperFrequencyChoiceChanged})

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class AlarmMonitor;
 class AnalyzerWindow;
 struct AnalyzerSettings;
 class ChannelReadout;
@@ -164,6 +165,8 @@ private:
     ChannelReadout *m_readout = nullptr;
     Legend *m_legend = nullptr;
     ColorScheme *m_colorScheme = nullptr;
+    // Watches the window's scans against the mask the analyzer sets, as the recorder does.
+    AlarmMonitor *m_alarms = nullptr;
     ModelAnalyzerSource *m_analyzerSource = nullptr;
     // A window of its own, beside the main window rather than on top of it.
     std::unique_ptr<AnalyzerWindow> m_analyzer;
