@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -100,30 +101,39 @@ AlarmPanel::AlarmPanel(QWidget *parent)
     m_makeButton->setMenu(m_makeMenu);
     buildMakeMenu();
 
-    auto *top = new QHBoxLayout;
-    for (QPushButton *button : {m_loadButton, m_saveButton, m_makeButton, m_clearButton})
-        top->addWidget(button);
-    top->addWidget(m_maskState, 1);
-    auto *rule = new QHBoxLayout;
-    rule->addWidget(new QLabel(tr("Begins: K")));
-    rule->addWidget(m_kSpin);
-    rule->addWidget(new QLabel(tr("of the last M")));
-    rule->addWidget(m_mSpin);
-    rule->addWidget(new QLabel(tr("passes above; ends: C")));
-    rule->addWidget(m_cSpin);
-    rule->addWidget(new QLabel(tr("passes H")));
-    rule->addWidget(m_hSpin);
-    rule->addWidget(new QLabel(tr("below")));
-    rule->addStretch();
+    // The mask and its rule on the left, the events beside them, so the tab takes no more height
+    // than the others.
+    auto *buttons = new QGridLayout;
+    buttons->addWidget(m_loadButton, 0, 0);
+    buttons->addWidget(m_saveButton, 0, 1);
+    buttons->addWidget(m_makeButton, 1, 0);
+    buttons->addWidget(m_clearButton, 1, 1);
+    auto *rule = new QGridLayout;
+    rule->addWidget(new QLabel(tr("Begins at K")), 0, 0);
+    rule->addWidget(m_kSpin, 0, 1);
+    rule->addWidget(new QLabel(tr("of the last M")), 0, 2);
+    rule->addWidget(m_mSpin, 0, 3);
+    rule->addWidget(new QLabel(tr("passes above")), 0, 4);
+    rule->addWidget(new QLabel(tr("Ends after C")), 1, 0);
+    rule->addWidget(m_cSpin, 1, 1);
+    rule->addWidget(new QLabel(tr("passes H")), 1, 2);
+    rule->addWidget(m_hSpin, 1, 3);
+    rule->addWidget(new QLabel(tr("below")), 1, 4);
+    auto *maskColumn = new QVBoxLayout;
+    maskColumn->addLayout(buttons);
+    maskColumn->addWidget(m_maskState);
+    maskColumn->addLayout(rule);
+    maskColumn->addStretch();
     setUpAnalyzerTable(m_table, {tr("Time"), tr("Event"), tr("Group"), tr("MHz"), tr("dBm"), tr("Mask dBm"),
                                  tr("Passes"), tr("Duration")});
     m_table->setToolTip(tr("Click an event to show its first pass in both windows"));
-    auto *layout = new QVBoxLayout(this);
+    auto *eventsColumn = new QVBoxLayout;
+    eventsColumn->addWidget(m_eventsState);
+    eventsColumn->addWidget(m_table, 1);
+    auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(top);
-    layout->addLayout(rule);
-    layout->addWidget(m_eventsState);
-    layout->addWidget(m_table);
+    layout->addLayout(maskColumn);
+    layout->addLayout(eventsColumn, 1);
 
     connect(m_loadButton, &QPushButton::clicked, this, &AlarmPanel::chooseMaskFile);
     connect(m_saveButton, &QPushButton::clicked, this, &AlarmPanel::chooseSavePath);
