@@ -74,14 +74,17 @@ AlarmPanel::AlarmPanel(QWidget *parent)
     : QWidget(parent), m_loadButton(new QPushButton(tr("Load Mask..."))),
       m_saveButton(new QPushButton(tr("Save Mask..."))), m_makeButton(new QPushButton(tr("Make Mask"))),
       m_clearButton(new QPushButton(tr("No Mask"))), m_makeMenu(new QMenu(this)),
-      m_maskState(new ElidedLabel), m_eventsState(new ElidedLabel), m_kSpin(new QSpinBox),
-      m_mSpin(new QSpinBox), m_cSpin(new QSpinBox), m_hSpin(new QDoubleSpinBox), m_table(new QTableWidget)
+      m_maskState(new ElidedLabel), m_eventsState(new ElidedLabel), m_ruleText(new QLabel),
+      m_kSpin(new QSpinBox), m_mSpin(new QSpinBox), m_cSpin(new QSpinBox), m_hSpin(new QDoubleSpinBox),
+      m_table(new QTableWidget)
 {
     m_loadButton->setObjectName(QStringLiteral("cmdLoadMask"));
     m_saveButton->setObjectName(QStringLiteral("cmdSaveMask"));
     m_makeButton->setObjectName(QStringLiteral("cmdMakeMask"));
     m_clearButton->setObjectName(QStringLiteral("cmdNoMask"));
     m_maskState->setObjectName(QStringLiteral("lblMask"));
+    m_ruleText->setObjectName(QStringLiteral("lblMaskRule"));
+    m_ruleText->setWordWrap(true);
     m_eventsState->setObjectName(QStringLiteral("lblAlarmEvents"));
     m_kSpin->setObjectName(QStringLiteral("udMaskK"));
     m_mSpin->setObjectName(QStringLiteral("udMaskM"));
@@ -108,21 +111,22 @@ AlarmPanel::AlarmPanel(QWidget *parent)
     buttons->addWidget(m_saveButton, 0, 1);
     buttons->addWidget(m_makeButton, 1, 0);
     buttons->addWidget(m_clearButton, 1, 1);
+    // The letters of the mask file's keys, short enough to leave the events most of the width; the
+    // rule in words beneath them.
     auto *rule = new QGridLayout;
-    rule->addWidget(new QLabel(tr("Begins at K")), 0, 0);
+    rule->addWidget(new QLabel(tr("K")), 0, 0);
     rule->addWidget(m_kSpin, 0, 1);
-    rule->addWidget(new QLabel(tr("of the last M")), 0, 2);
+    rule->addWidget(new QLabel(tr("of M")), 0, 2);
     rule->addWidget(m_mSpin, 0, 3);
-    rule->addWidget(new QLabel(tr("passes above")), 0, 4);
-    rule->addWidget(new QLabel(tr("Ends after C")), 1, 0);
+    rule->addWidget(new QLabel(tr("C")), 1, 0);
     rule->addWidget(m_cSpin, 1, 1);
-    rule->addWidget(new QLabel(tr("passes H")), 1, 2);
+    rule->addWidget(new QLabel(tr("H")), 1, 2);
     rule->addWidget(m_hSpin, 1, 3);
-    rule->addWidget(new QLabel(tr("below")), 1, 4);
     auto *maskColumn = new QVBoxLayout;
     maskColumn->addLayout(buttons);
     maskColumn->addWidget(m_maskState);
     maskColumn->addLayout(rule);
+    maskColumn->addWidget(m_ruleText);
     maskColumn->addStretch();
     setUpAnalyzerTable(m_table, {tr("Time"), tr("Event"), tr("Group"), tr("MHz"), tr("dBm"), tr("Mask dBm"),
                                  tr("Passes"), tr("Duration")});
@@ -164,8 +168,8 @@ void AlarmPanel::showMask(const std::optional<LimitMask> &mask)
 {
     m_mask = mask;
     if (m_origin.isEmpty() && mask)
-        m_origin = tr("the program's");
-    m_maskState->setFullText(mask ? tr("Mask (%1): %2").arg(m_origin, maskSummary(*mask))
+        m_origin = tr("In use");
+    m_maskState->setFullText(mask ? tr("%1: %2").arg(m_origin, maskSummary(*mask))
                                   : tr("No mask: load one, or make one, to be told of new carriers."));
     m_saveButton->setEnabled(mask.has_value());
     m_clearButton->setEnabled(mask.has_value());
@@ -183,12 +187,11 @@ void AlarmPanel::showRule()
     m_cSpin->setValue(rule.endPasses);
     m_hSpin->setValue(rule.endMarginDb);
     m_showingRule = false;
-    for (QWidget *spin : std::initializer_list<QWidget *>{m_kSpin, m_mSpin, m_cSpin, m_hSpin}) {
+    for (QWidget *spin : std::initializer_list<QWidget *>{m_kSpin, m_mSpin, m_cSpin, m_hSpin})
         spin->setEnabled(m_mask.has_value());
-        spin->setToolTip(
-            spin->toolTip().section(u'\n', 0, 0)
-            + (m_mask ? u'\n' + tr("An alarm begins when %1").arg(alarmRuleText(rule)) : QString()));
-    }
+    QString words = alarmRuleText(rule) + u'.';
+    words[0] = words[0].toUpper();
+    m_ruleText->setText(m_mask ? words : QString());
 }
 
 void AlarmPanel::onRuleEdited()

@@ -12,6 +12,7 @@
 
 class ElidedLabel;
 class QDoubleSpinBox;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QSpinBox;
@@ -84,6 +85,7 @@ private:
     QPushButton *m_loadButton, *m_saveButton, *m_makeButton, *m_clearButton;
     QMenu *m_makeMenu;
     ElidedLabel *m_maskState, *m_eventsState;
+    QLabel *m_ruleText;
     QSpinBox *m_kSpin, *m_mSpin, *m_cSpin;
     QDoubleSpinBox *m_hSpin;
     QTableWidget *m_table;

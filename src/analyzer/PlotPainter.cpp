@@ -97,7 +97,7 @@ void paintMask(QPainter &painter, const PlotScene &scene)
     painter.save();
     painter.setClipRect(scene.layout.spectrum.adjusted(1, 1, -1, -1), Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(AlarmColour, penWidth(scene.font), Qt::DashLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.setPen(QPen(AlarmColour, 2 * penWidth(scene.font), Qt::DashLine, Qt::FlatCap, Qt::MiterJoin));
     QPolygonF run;
     for (int step = 0; step <= Band::StepCount; ++step) {
         const std::optional<double> dbm = step < Band::StepCount ? scene.maskDbm[size_t(step)] : std::nullopt;
