@@ -3,6 +3,7 @@
 // pass; and the same through the built recorder scanning radio-sim on a paced line: from the
 // radio's last reply of the pass that begins an alarm to its log line and to its hook's start,
 // and the scan's pass rate while every hook hangs, beside the rate with hooks that end at once.
+#include "RadioSimTiming.h"
 #include "alarms/AlarmHook.h"
 #include "alarms/AlarmWatcher.h"
 #include "alarms/MaskFile.h"
@@ -142,31 +143,6 @@ bool measureDelays(double *appendMs, double *hookMs)
     *appendMs = median(appends);
     *hookMs = median(hooks);
     return true;
-}
-
-double monotonicSeconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// radio-sim's timing log: the monotonic second at which the reply to each reading request went.
-std::vector<double> replyTimes(const QString &path)
-{
-    std::vector<double> written;
-    for (const QByteArray &line : contents(path).split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 5)
-            written.push_back(fields[2].toDouble());
-    }
-    return written;
 }
 
 struct SurveyFigures {
