@@ -894,7 +894,7 @@ private slots:
         QMessageBox *box = nullptr;
         QVERIFY(waitUntil([&] { return (box = child<QMessageBox>("msgAlarmMask")) != nullptr; }));
         QVERIFY2(box->text().contains(QStringLiteral("bad.mask:3: ")), qPrintable(box->text()));
-        box->close();
+        delete box;
         QCOMPARE(alarms->mask(), loaded);
         QCOMPARE(m_window->plot()->scene().maskDbm[71], -90.0);
 
@@ -906,6 +906,20 @@ private slots:
         const QString saved = m_dir.filePath(QStringLiteral("saved.mask"));
         QVERIFY(alarms->saveMask(saved));
         QCOMPARE(readLimitMaskFile(saved).mask, alarms->mask());
+
+        // A mask that cannot be saved or made is said in the box, and the mask stays.
+        const auto refusal = [&] {
+            QMessageBox *said = nullptr;
+            waitUntil([&] { return (said = child<QMessageBox>("msgAlarmMask")) != nullptr; });
+            const QString text = said ? said->text() : QString();
+            delete said;
+            return text;
+        };
+        QVERIFY(!alarms->saveMask(m_dir.filePath(QStringLiteral("missing/saved.mask"))));
+        QVERIFY(refusal().startsWith(QStringLiteral("The mask was not saved to ")));
+        alarms->makeMaskFromRecording(good, MaskStatistic::Percentile90, 6);
+        QVERIFY(refusal().startsWith(QStringLiteral("No mask was made from good.mask: ")));
+        QCOMPARE(alarms->mask(), readLimitMaskFile(saved).mask);
     }
 
     void nothingOverlapsOrIsCut_data()
