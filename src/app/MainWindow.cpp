@@ -6,6 +6,7 @@
 #include "QuitDialog.h"
 #include "SplashScreen.h"
 #include "alarms/AlarmMonitor.h"
+#include "alarms/MaskFile.h"
 #include "analyzer/AnalyzerSettings.h"
 #include "analyzer/AnalyzerWindow.h"
 #include "display/ChannelReadout.h"
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTimer>
 #include <climits>
 #include <cstdio>
@@ -223,6 +225,7 @@ void MainWindow::connectAnalyzerSource()
     connect(engine, &ScanEngine::recordingSaved, analyzer, &ModelAnalyzerSource::onRecordingChanged);
     connect(m_playback, &Playback::shownPassChanged, analyzer, &ModelAnalyzerSource::onShownPassChanged);
     connect(m_alarms, &AlarmMonitor::alarmEvent, analyzer, &AnalyzerSource::alarmEvent);
+    connect(analyzer, &ModelAnalyzerSource::alarmMaskSet, this, &MainWindow::keepAlarmMask);
     connect(m_alarms, &AlarmMonitor::watchRestarted, analyzer, &AnalyzerSource::alarmWatchRestarted);
     connect(m_colorScheme, &ColorScheme::colorsApplied, analyzer, &ModelAnalyzerSource::onDisplayChanged);
     for (auto change : {&Options::upperLevelLimitChanged, &Options::lowerLevelLimitChanged,
@@ -322,6 +325,9 @@ void MainWindow::load()
     // the saved recordings from now on, not only after the next scan.
     m_engine->keepLeftoverAtStartUp();
 
+    // Before a scan that "Run Forever" starts: a survey goes on as it was.
+    restoreAlarmMask();
+
     m_scanControls->startClock();
     if (m_options.runForever())
         m_engine->armConnectionWatchdog();
@@ -373,6 +379,39 @@ void MainWindow::storeAnalyzerSettings(bool open)
     AnalyzerSettings settings = m_analyzer->settings();
     settings.open = open;
     ::storeAnalyzerSettings(m_profile, settings);
+}
+
+QString MainWindow::alarmMaskPath() const
+{
+    return QFileInfo(m_profile.path()).absoluteDir().filePath(AlarmMaskFileName);
+}
+
+void MainWindow::restoreAlarmMask()
+{
+    const MaskFileResult kept = readLimitMaskFile(alarmMaskPath());
+    if (kept.mask)
+        m_alarms->setMask(kept.mask);
+    else if (QFileInfo::exists(alarmMaskPath()) || QFileInfo(alarmMaskPath()).isSymLink())
+        std::fprintf(stderr, "spectrumscope: the alarms' mask was not restored: %s\n",
+                     qPrintable(kept.error.text()));
+}
+
+void MainWindow::keepAlarmMask(const std::optional<LimitMask> &mask)
+{
+    const QString path = alarmMaskPath();
+    if (!mask) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            std::fprintf(stderr, "spectrumscope: %s could not be removed\n", qPrintable(path));
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(
+               limitMaskText(*mask, {QStringLiteral("The analyzer's mask, set again at the next start.")}))
+               < 0
+        || !file.commit())
+        std::fprintf(stderr, "spectrumscope: the alarms' mask could not be kept in %s: %s\n",
+                     qPrintable(path), qPrintable(file.errorString()));
 }
 
 void MainWindow::ensureDataDirectory()

@@ -81,6 +81,7 @@ std::optional<LimitMask> ModelAnalyzerSource::alarmMask() const
 void ModelAnalyzerSource::setAlarmMask(const std::optional<LimitMask> &mask)
 {
     m_alarms.setMask(mask);
+    emit alarmMaskSet(mask);
 }
 
 void ModelAnalyzerSource::onScanStarted()

@@ -44,6 +44,10 @@ public:
     // An option or a colour the plot is drawn with changed.
     void onDisplayChanged();
 
+signals:
+    // The analyzer set another mask (nullopt: none).
+    void alarmMaskSet(const std::optional<LimitMask> &mask);
+
 private:
     const Options &m_options;
     const PassAccumulator &m_readings;
