@@ -27,6 +27,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 enum Column {
@@ -423,6 +425,7 @@ void AlarmPanel::showRecordingEvents(const QString &recordingPath)
 {
     m_recordingPath = recordingPath;
     m_events.clear();
+    m_eventCount = 0;
     m_spans.clear();
     m_eventsProblem.clear();
     m_table->setRowCount(0);
@@ -432,11 +435,14 @@ void AlarmPanel::showRecordingEvents(const QString &recordingPath)
         // No events file is no alarm: a recording made before alarms, or by a scan without a mask.
         if (reading.file.kind != PlainFileStatus::Kind::Missing)
             m_eventsProblem = reading.problems(eventsPath).join(u' ');
-        for (const AlarmEvent &event : reading.alarms) {
-            m_events.push_back(event);
+        for (const AlarmEvent &event : reading.alarms)
             m_spans.add(event);
+        m_eventCount = qint64(reading.alarms.size());
+        const auto listed = reading.alarms.end() - std::min(reading.alarms.size(), ListedEvents);
+        m_events.assign(listed, reading.alarms.end());
+        for (const AlarmEvent &event : m_events)
             appendRow(event);
-        }
+        m_table->resizeColumnsToContents();
     }
     showEventsState();
     emit eventsChanged();
@@ -447,8 +453,14 @@ void AlarmPanel::addLiveEvent(const AlarmEvent &event, const QString &recordingP
     if (recordingPath != m_recordingPath)
         return;
     m_events.push_back(event);
+    ++m_eventCount;
     m_spans.add(event);
     appendRow(event);
+    if (m_events.size() > ListedEvents) {
+        m_events.erase(m_events.begin());
+        m_table->removeRow(0);
+    }
+    m_table->resizeColumnsToContents();
     showEventsState();
     emit eventsChanged();
 }
@@ -484,15 +496,16 @@ void AlarmPanel::appendRow(const AlarmEvent &event)
                                           ? formatElapsed(double(*event.durationSeconds)).trimmed()
                                           : QString(),
                                       double(event.durationSeconds.value_or(0))));
-    m_table->resizeColumnsToContents();
 }
 
 void AlarmPanel::showEventsState()
 {
+    const QString name = QFileInfo(m_recordingPath).fileName();
     QString text = m_recordingPath.isEmpty() ? tr("No recording is open.")
-                   : m_events.empty() ? tr("No alarm in %1.").arg(QFileInfo(m_recordingPath).fileName())
-                                      : tr("%n alarm event(s) in %1.", nullptr, int(m_events.size()))
-                                            .arg(QFileInfo(m_recordingPath).fileName());
+                   : m_eventCount == 0       ? tr("No alarm in %1.").arg(name)
+                                             : tr("%1 alarm events in %2.").arg(m_eventCount).arg(name);
+    if (m_eventCount > qint64(m_events.size()))
+        text += u' ' + tr("The last %1 are listed; the waterfall marks them all.").arg(m_events.size());
     if (!m_eventsProblem.isEmpty())
         text += u' ' + m_eventsProblem;
     m_eventsState->setFullText(text);

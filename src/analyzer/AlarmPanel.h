@@ -26,6 +26,9 @@ class AlarmPanel : public QWidget {
     Q_OBJECT
 
 public:
+    // The table keeps the last events; a long survey's file holds them all.
+    static constexpr size_t ListedEvents = 1000;
+
     explicit AlarmPanel(QWidget *parent = nullptr);
 
     const std::optional<LimitMask> &mask() const { return m_mask; }
@@ -45,6 +48,7 @@ public:
     void addLiveEvent(const AlarmEvent &event, const QString &recordingPath);
     // The scan is watched afresh: what was on stopped at the pass.
     void stopLiveAlarms(qint64 pass);
+    // The last ListedEvents of them.
     const std::vector<AlarmEvent> &events() const { return m_events; }
     const AlarmSpans &spans() const { return m_spans; }
 
@@ -79,6 +83,7 @@ private:
     QString m_recordingPath;
     QString m_eventsProblem;
     std::vector<AlarmEvent> m_events;
+    qint64 m_eventCount = 0;
     AlarmSpans m_spans;
     bool m_showingRule = false;
 

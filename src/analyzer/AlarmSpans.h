@@ -3,7 +3,9 @@
 #include "analyzer/ChannelAdvice.h"
 #include "recordings/RecordingEvents.h"
 
+#include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // When each channel group was in alarm, from the alarm events of a recording in their order: an
@@ -16,9 +18,10 @@ struct AlarmSpan {
     bool operator==(const AlarmSpan &) const = default;
 };
 
+// Cheap enough for the waterfall's every row over the alarms of a long survey.
 class AlarmSpans {
 public:
-    void clear() { m_spans.clear(); }
+    void clear();
     void add(const AlarmEvent &event);
     // The alarms still on stop at the pass: the watch began afresh and they will get no end.
     void stopOpenAt(qint64 pass);
@@ -31,4 +34,8 @@ public:
 
 private:
     std::vector<AlarmSpan> m_spans;
+    std::array<std::optional<size_t>, Band::ChannelGroups.size()> m_open{};  // each group's span still on
+    // The passes in alarm of any group, merged and in order, made again when asked after a change.
+    mutable std::vector<std::pair<qint64, qint64>> m_union;
+    mutable bool m_unionStale = false;
 };

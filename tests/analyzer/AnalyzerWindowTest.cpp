@@ -9,8 +9,10 @@
 #include "analyzer/ElidedLabel.h"
 #include "analyzer/MinHold.h"
 #include "analyzer/TraceCsv.h"
+#include "recordings/RecordingEvents.h"
 #include "recordings/RecordingReader.h"
 #include "recordings/RecordingRun.h"
+#include "recordings/SidecarFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QWheelEvent>
 
 namespace {
@@ -920,6 +923,44 @@ private slots:
         alarms->makeMaskFromRecording(good, MaskStatistic::Percentile90, 6);
         QVERIFY(refusal().startsWith(QStringLiteral("No mask was made from good.mask: ")));
         QCOMPARE(alarms->mask(), readLimitMaskFile(saved).mask);
+    }
+
+    void aLongSurveysEventsAreListedToTheLastThousandAndAllMarked()
+    {
+        const QString recording = m_dir.filePath(QStringLiteral("long.dat"));
+        QFile events(sidecarPaths(recording).events);
+        QVERIFY(events.open(QIODevice::WriteOnly));
+        constexpr int Alarms = 750;
+        for (int alarm = 0; alarm < Alarms; ++alarm) {
+            AlarmEvent event;
+            event.group = 4;
+            event.strongest = {71, -60, -90};
+            event.firstPass = 10 * alarm + 1;
+            event.lastPass = event.firstPass + 1;
+            event.time = QDateTime(QDate(2026, 3, 28), QTime(12, 0), QTimeZone::utc());
+            events.write(alarmEventLine(event) + '\n');
+            event.kind = AlarmEvent::Kind::End;
+            event.lastPass = event.firstPass + 2;
+            event.durationSeconds = 3;
+            events.write(alarmEventLine(event) + '\n');
+        }
+        events.write("{\"kind\": \"alarm-begin\"}\n");
+        events.close();
+
+        AlarmPanel *alarms = m_window->alarms();
+        alarms->showRecordingEvents(recording);
+        QCOMPARE(child<QTableWidget>("tblAlarms")->rowCount(), int(AlarmPanel::ListedEvents));
+        QCOMPARE(alarms->events().back().firstPass, 10 * (Alarms - 1) + 1);
+        const QString said = child<ElidedLabel>("lblAlarmEvents")->fullText();
+        QVERIFY2(said.startsWith(QStringLiteral("1500 alarm events in long.dat. The last 1000 are listed"))
+                     && said.contains(QStringLiteral("1 damaged line left out (line 1501)")),
+                 qPrintable(said));
+        // The first alarm's passes too, between the alarms none.
+        QVERIFY(alarms->spans().anyInAlarm(1, 1));
+        QVERIFY(alarms->spans().anyInAlarm(3, 3));
+        QVERIFY(!alarms->spans().anyInAlarm(4, 10));
+        QVERIFY(alarms->spans().anyInAlarm(4, 11));
+        QCOMPARE(alarms->spans().groupsInAlarmAt(10 * (Alarms - 1) + 3)[4], true);
     }
 
     void nothingOverlapsOrIsCut_data()
