@@ -62,6 +62,12 @@ QString ModelAnalyzerSource::recordingPath() const
     return m_recording.openPath();
 }
 
+bool ModelAnalyzerSource::recordingHeldElsewhere() const
+{
+    return !m_recording.isWorking() && m_recording.isOpenAs(m_recording.workingPath())
+           && m_recording.workingFileHeldElsewhere();
+}
+
 qint64 ModelAnalyzerSource::passCount() const
 {
     return m_recording.recordCount();
