@@ -27,24 +27,57 @@ QString eventName(const EventFields &event)
 AlarmHook::AlarmHook(QStringList command, ProgramTime time, QObject *parent)
     : QObject(parent), m_command(std::move(command)), m_time(time),
       m_timeLimit(m_time.createTimer(this, QStringLiteral("hookTimeLimit"), TimeLimitMs)),
-      m_killTimer(m_time.createTimer(this, QStringLiteral("hookKill"), TermGraceMs))
+      m_killTimer(m_time.createTimer(this, QStringLiteral("hookKill"), TermGraceMs)),
+      m_finishTimer(m_time.createTimer(this, QStringLiteral("hookFinish"), TermGraceMs))
 {
     m_timeLimit->setSingleShot(true);
     m_killTimer->setSingleShot(true);
+    m_finishTimer->setSingleShot(true);
+    connect(m_finishTimer, &QTimer::timeout, this, [this] {
+        const size_t left = m_waiting.size() + (m_process ? 1 : 0);
+        if (left > 0)
+            emit problem(
+                QStringLiteral("%1 alarm events were not run to their end by the hook: the program ends")
+                    .arg(left));
+        m_waiting.clear();
+        endProcess();
+        callWhenIdle();
+    });
     connect(m_timeLimit, &QTimer::timeout, this, &AlarmHook::onTimeLimit);
     connect(m_killTimer, &QTimer::timeout, this, [this] { signalHook(SIGKILL); });
 }
 
+// A hook still running when the program ends goes with it; its queue is dropped.
 AlarmHook::~AlarmHook()
+{
+    endProcess();
+}
+
+void AlarmHook::endProcess()
 {
     if (!m_process)
         return;
-    // A hook still running when the program ends goes with it; its queue is dropped.
     disconnect(m_process, nullptr, this, nullptr);
     signalHook(SIGTERM);
     m_process->kill();
     m_process->waitForFinished();
     delete m_process;
+    m_process = nullptr;
+}
+
+void AlarmHook::finish(int withinMs, std::function<void()> done)
+{
+    m_whenIdle = std::move(done);
+    m_finishTimer->start(m_time.scaled(withinMs));
+    callWhenIdle();
+}
+
+void AlarmHook::callWhenIdle()
+{
+    if (busy() || !m_whenIdle)
+        return;
+    m_finishTimer->stop();
+    std::exchange(m_whenIdle, {})();
 }
 
 void AlarmHook::run(const EventFields &event)
@@ -171,6 +204,7 @@ void AlarmHook::finishCurrent()
                          .arg(m_dropped)
                          .arg(QueueLimit));
     m_dropped = 0;
+    callWhenIdle();
 }
 
 QString AlarmHook::lastErrorLine() const

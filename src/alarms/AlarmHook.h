@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 class QProcess;
 class QTimer;
@@ -35,6 +36,10 @@ public:
     void run(const EventFields &event);
     // A hook runs or events wait.
     bool busy() const { return m_process != nullptr || !m_waiting.empty(); }
+    // The program is ending: the hook running and the events waiting get `withinMs` more, then
+    // what is left is ended or dropped, and said. `done` is called once nothing is left, at once
+    // when nothing is.
+    void finish(int withinMs, std::function<void()> done);
 
 signals:
     // A hook ended well: "the alarm hook ended with exit code 0 (alarm-begin Grp3)".
@@ -50,6 +55,8 @@ private:
     void onTimeLimit();
     void signalHook(int signal);
     void finishCurrent();
+    void endProcess();
+    void callWhenIdle();
     QString lastErrorLine() const;
 
     QStringList m_command;
@@ -60,6 +67,8 @@ private:
     QByteArray m_errorTail;
     QTimer *m_timeLimit;
     QTimer *m_killTimer;
+    QTimer *m_finishTimer;
+    std::function<void()> m_whenIdle;
     bool m_endedForTime = false;
     bool m_startFailing = false;
     qint64 m_dropped = 0;

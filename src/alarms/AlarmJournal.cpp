@@ -3,17 +3,13 @@
 #include <systemd/sd-journal.h>
 
 #include <sys/uio.h>
+#include <unistd.h>
 #include <vector>
-
-namespace {
-constexpr char WarningPriority[] = "PRIORITY=4";
-}  // namespace
 
 QList<QByteArray> alarmJournalFields(const AlarmEvent &event, const QString &recording,
                                      const QByteArray &identifier)
 {
-    QList<QByteArray> fields{"MESSAGE=" + alarmEventText(event).toUtf8(), WarningPriority,
-                             "SYSLOG_IDENTIFIER=" + identifier};
+    QList<QByteArray> fields{"SYSLOG_IDENTIFIER=" + identifier};
     for (const auto &[name, value] : alarmEventFields(event, recording))
         if (name != "SPECTRUMSCOPE_TIME")
             fields << name + '=' + value;
@@ -22,6 +18,10 @@ QList<QByteArray> alarmJournalFields(const AlarmEvent &event, const QString &rec
 
 bool sendJournalEntry(const QList<QByteArray> &fields)
 {
+    // Where the journal is not there, sd_journal_sendv() says it took the entry all the same;
+    // the entry would be lost.
+    if (::access("/run/systemd/journal/socket", W_OK) != 0)
+        return false;
     std::vector<iovec> parts;
     parts.reserve(static_cast<size_t>(fields.size()));
     for (const QByteArray &field : fields)

@@ -1,5 +1,7 @@
 #include "alarms/LimitMask.h"
 
+#include "platform/Formats.h"
+
 #include <cmath>
 #include <utility>
 
@@ -12,6 +14,24 @@ char ruleKeyLetter(AlarmRule::Key key)
     case AlarmRule::Key::H: return 'H';
     }
     return '?';
+}
+
+QString alarmRuleText(const AlarmRule &rule)
+{
+    QString begins;
+    if (rule.beginWindow == 1)
+        begins = QStringLiteral("a pass is");
+    else if (rule.beginPasses == rule.beginWindow)
+        begins = QStringLiteral("%1 passes in a row are").arg(rule.beginPasses);
+    else
+        begins = QStringLiteral("%1 of the last %2 passes %3")
+                     .arg(rule.beginPasses)
+                     .arg(rule.beginWindow)
+                     .arg(rule.beginPasses == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    const QString ends =
+        rule.endPasses == 1 ? QStringLiteral("a pass") : QStringLiteral("%1 passes").arg(rule.endPasses);
+    return QStringLiteral("an alarm begins when %1 above the mask, and ends after %2 at least %3 dB below it")
+        .arg(begins, ends, QString::fromLatin1(shortestDecimal(rule.endMarginDb)));
 }
 
 QString ruleValueProblem(AlarmRule::Key key, double value)

@@ -34,6 +34,9 @@ QString ruleProblem(const AlarmRule &rule);
 // Sets a key's value, which ruleValueProblem() has found sound.
 void setRuleValue(AlarmRule &rule, AlarmRule::Key key, double value);
 char ruleKeyLetter(AlarmRule::Key key);
+// The rule in words: "an alarm begins when 2 of the last 3 passes are above the mask, and ends
+// after 3 passes at least 3 dB below it".
+QString alarmRuleText(const AlarmRule &rule);
 
 // A point of the mask's line, in MHz and recorded dBm.
 struct MaskPoint {

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -238,4 +239,37 @@ QByteArray limitMaskText(const LimitMask &mask, const QStringList &comments)
         if (const std::optional<double> &level = mask.groupLevels()[group])
             text += "group " + Band::groupKey(static_cast<int>(group)) + ' ' + shortestDecimal(*level) + '\n';
     return text;
+}
+
+std::optional<AlarmRule::Key> ruleKeyOfOption(QStringView option)
+{
+    for (const AlarmRule::Key key :
+         {AlarmRule::Key::K, AlarmRule::Key::M, AlarmRule::Key::C, AlarmRule::Key::H})
+        if (option.compare(QStringLiteral("--mask-%1").arg(QLatin1Char(ruleKeyLetter(key))),
+                           Qt::CaseInsensitive)
+            == 0)
+            return key;
+    return std::nullopt;
+}
+
+std::optional<double> ruleValueOf(AlarmRule::Key key, const QString &text, QString *problem)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    *problem = ruleValueProblem(key, ok ? value : std::nan(""));
+    return problem->isEmpty() ? std::optional(value) : std::nullopt;
+}
+
+MaskFileResult readLimitMaskFile(const QString &path, const RuleValues &values, const QString &givenAs)
+{
+    MaskFileResult read = readLimitMaskFile(path);
+    if (!read.mask)
+        return read;
+    AlarmRule rule = read.mask->rule();
+    for (const auto &[key, value] : values)
+        setRuleValue(rule, key, value);
+    if (const QString problem = ruleProblem(rule); !problem.isEmpty())
+        return {std::nullopt, {QStringLiteral("%1 with %2").arg(path, givenAs), 0, problem}};
+    read.mask->setRule(rule);
+    return read;
 }

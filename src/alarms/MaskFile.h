@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 // What is wrong with a mask file: its name as given, the line (from 1; 0 for the file as a
 // whole) and what.
@@ -38,6 +40,17 @@ MaskFileResult parseLimitMask(QByteArrayView contents, const QString &fileName);
 // MaskFileLimit bytes.
 constexpr qint64 MaskFileLimit = qint64{1024} * 1024;
 MaskFileResult readLimitMaskFile(const QString &path);
+
+// The keys of the rule that a command line or a profile sets over those of a mask file, in
+// the order given.
+using RuleValues = std::vector<std::pair<AlarmRule::Key, double>>;
+// The key that "--mask-k" ... "--mask-h" sets; nullopt for any other option.
+std::optional<AlarmRule::Key> ruleKeyOfOption(QStringView option);
+// A key's value as given: the number, or nullopt and what is wrong with it.
+std::optional<double> ruleValueOf(AlarmRule::Key key, const QString &text, QString *problem);
+// A mask file with those keys over its own. A rule they make unsound is refused with the file's
+// name and how they were given: "north.mask with the --mask options given: K (4) is more ...".
+MaskFileResult readLimitMaskFile(const QString &path, const RuleValues &values, const QString &givenAs);
 
 // The mask as parseLimitMask() reads it back equal: the rule, the points, the groups' levels,
 // below the given lines of comment.

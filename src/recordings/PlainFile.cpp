@@ -1,6 +1,8 @@
 #include "recordings/PlainFile.h"
 #include "platform/SystemError.h"
 
+#include "platform/SystemError.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -80,9 +80,8 @@ void DataDirectoryLock::release()
     m_descriptor = -1;
 }
 
-int DataDirectoryLock::openLockFile(Status *status)
+int DataDirectoryLock::openLockFile()
 {
-    *status = Status::Unavailable;
     // An empty name would be the current directory.
     if (m_directory.isEmpty()) {
         m_reason = QStringLiteral("there is no data directory");
@@ -157,8 +156,7 @@ DataDirectoryLock::LockFile DataDirectoryLock::keepLockFile()
         return LockFile::Intact;
     // The old lock is given up only once the new one is held: nobody finds
     // the directory unheld meanwhile.
-    Status status = Status::Unavailable;
-    const int descriptor = openLockFile(&status);
+    const int descriptor = openLockFile();
     if (descriptor < 0)
         return LockFile::Unavailable;
     if (lockOn(descriptor) != Status::Held)
@@ -180,11 +178,10 @@ DataDirectoryLock::Status DataDirectoryLock::acquire()
         case LockFile::Unavailable: release(); return Status::Unavailable;
         }
     }
-    Status status = Status::Unavailable;
-    const int descriptor = openLockFile(&status);
+    const int descriptor = openLockFile();
     if (descriptor < 0)
-        return status;
-    status = lockOn(descriptor);
+        return Status::Unavailable;
+    const Status status = lockOn(descriptor);
     if (status != Status::Held)
         return status;
     m_descriptor = descriptor;

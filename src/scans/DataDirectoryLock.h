@@ -66,7 +66,7 @@ public:
 
 private:
     // The lock file opened, made when it is missing; -1 with the reason.
-    int openLockFile(Status *status);
+    int openLockFile();
     // The lock taken on the descriptor, which is closed when it is not.
     Status lockOn(int descriptor);
 

@@ -216,8 +216,8 @@ void RestoreScanDialog::deleteScans(const QStringList &names)
             break;
         }
         if (!result.sidecarProblem.isEmpty())
-            failures.prepend(
-                QStringLiteral("%1 was deleted, but not everything beside it: %2").arg(*name, result.sidecarProblem));
+            failures.prepend(QStringLiteral("%1 was deleted, but not everything beside it: %2")
+                                 .arg(*name, result.sidecarProblem));
         // The list keeps exactly the files that are still there.
         if (result.outcome == DeleteOutcome::Deleted || result.outcome == DeleteOutcome::Vanished)
             for (QListWidgetItem *item : m_scanList->findItems(*name, Qt::MatchExactly))

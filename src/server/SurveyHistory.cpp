@@ -9,8 +9,13 @@ QByteArray groupLabel(size_t group)
 
 void SurveyHistory::setStatus(std::shared_ptr<const SurveyStatus> status)
 {
-    if (status)
-        m_status = std::move(status);
+    if (!status)
+        return;
+    // A new recording is watched afresh: an alarm of the last one ended with it.
+    if (status->recordingStartedAt != m_status->recordingStartedAt)
+        for (GroupAlarms &alarms : m_alarms)
+            alarms.active = false;
+    m_status = std::move(status);
 }
 
 void SurveyHistory::addPass(std::shared_ptr<const SurveyPass> pass)

@@ -30,6 +30,7 @@ public:
         qint64 total = 0;
     };
 
+    // A status of another recording ends the alarms of the one before.
     void setStatus(std::shared_ptr<const SurveyStatus> status);
     void addPass(std::shared_ptr<const SurveyPass> pass);
     // An event as its JSON object: alarm-begin and alarm-end (with a "group") raise and end

@@ -135,6 +135,11 @@ QString ProfileKeys::serialDeviceKey(int port)
     return QStringLiteral("Com%1").arg(port);
 }
 
+QString ProfileKeys::maskRuleKey(char letter)
+{
+    return Mask + QLatin1Char(letter);
+}
+
 std::optional<int> storedPort(const Profile &profile)
 {
     const QString stored = profile.readProfileValue(ProgramSection, ProfileKeys::Port);

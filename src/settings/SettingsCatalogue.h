@@ -23,6 +23,10 @@ QString serialDeviceKey(int port);
 inline const QString RecorderSection = QStringLiteral("Recorder");
 inline const QString Listen = QStringLiteral("Listen");
 inline const QString TokenFile = QStringLiteral("TokenFile");
+// Its alarms: the mask file, the rule's keys over the file's, and the hook with its arguments.
+inline const QString Mask = QStringLiteral("Mask");
+QString maskRuleKey(char letter);  // "MaskK" ... "MaskH"
+inline const QString OnAlarm = QStringLiteral("OnAlarm");
 }  // namespace ProfileKeys
 
 // The port stored last time, as far as the profile may hold one: 1-14.

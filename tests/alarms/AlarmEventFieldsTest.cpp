@@ -19,49 +19,39 @@ private slots:
         QTest::addColumn<QByteArrayList>("hook");
         QTest::addColumn<QByteArrayList>("journal");
         const QByteArray recording = "/var/lib/spectrumscope/ttyUSB0/2024-05-01_12-00-00.dat";
-        QTest::newRow("begin")
-            << beginEvent()
-            << QByteArrayList{"SPECTRUMSCOPE_EVENT=alarm-begin",
-                              "SPECTRUMSCOPE_GROUP=Grp3",
-                              "SPECTRUMSCOPE_MHZ=910.0",
-                              "SPECTRUMSCOPE_DBM=-70",
-                              "SPECTRUMSCOPE_MASK_DBM=-90",
-                              "SPECTRUMSCOPE_TIME=2024-05-01T10:00:05Z",
-                              "SPECTRUMSCOPE_RECORDING=" + recording}
-            << QByteArrayList{
-                   "MESSAGE=alarm in Grp 3 begins: 910.0 MHz at -70 dBm, 20 dB above the mask's -90 dBm "
-                   "(passes 12-13)",
-                   "PRIORITY=4",
-                   "SYSLOG_IDENTIFIER=spectrumscope-record",
-                   "SPECTRUMSCOPE_EVENT=alarm-begin",
-                   "SPECTRUMSCOPE_GROUP=Grp3",
-                   "SPECTRUMSCOPE_MHZ=910.0",
-                   "SPECTRUMSCOPE_DBM=-70",
-                   "SPECTRUMSCOPE_MASK_DBM=-90",
-                   "SPECTRUMSCOPE_RECORDING=" + recording};
+        QTest::newRow("begin") << beginEvent()
+                               << QByteArrayList{"SPECTRUMSCOPE_EVENT=alarm-begin",
+                                                 "SPECTRUMSCOPE_GROUP=Grp3",
+                                                 "SPECTRUMSCOPE_MHZ=910.0",
+                                                 "SPECTRUMSCOPE_DBM=-70",
+                                                 "SPECTRUMSCOPE_MASK_DBM=-90",
+                                                 "SPECTRUMSCOPE_TIME=2024-05-01T10:00:05Z",
+                                                 "SPECTRUMSCOPE_RECORDING=" + recording}
+                               << QByteArrayList{"SYSLOG_IDENTIFIER=spectrumscope-record",
+                                                 "SPECTRUMSCOPE_EVENT=alarm-begin",
+                                                 "SPECTRUMSCOPE_GROUP=Grp3",
+                                                 "SPECTRUMSCOPE_MHZ=910.0",
+                                                 "SPECTRUMSCOPE_DBM=-70",
+                                                 "SPECTRUMSCOPE_MASK_DBM=-90",
+                                                 "SPECTRUMSCOPE_RECORDING=" + recording};
         AlarmEvent undated = endEvent();
         undated.time.reset();
         undated.durationSeconds.reset();
-        QTest::newRow("end without a time")
-            << undated
-            << QByteArrayList{"SPECTRUMSCOPE_EVENT=alarm-end",
-                              "SPECTRUMSCOPE_GROUP=Grp3",
-                              "SPECTRUMSCOPE_MHZ=910.4",
-                              "SPECTRUMSCOPE_DBM=-61",
-                              "SPECTRUMSCOPE_MASK_DBM=-87.5",
-                              "SPECTRUMSCOPE_TIME=",
-                              "SPECTRUMSCOPE_RECORDING=" + recording}
-            << QByteArrayList{
-                   "MESSAGE=alarm in Grp 3 ends: strongest 910.4 MHz at -61 dBm, 26.5 dB above the mask's "
-                   "-87.5 dBm (passes 12-130)",
-                   "PRIORITY=4",
-                   "SYSLOG_IDENTIFIER=spectrumscope-record",
-                   "SPECTRUMSCOPE_EVENT=alarm-end",
-                   "SPECTRUMSCOPE_GROUP=Grp3",
-                   "SPECTRUMSCOPE_MHZ=910.4",
-                   "SPECTRUMSCOPE_DBM=-61",
-                   "SPECTRUMSCOPE_MASK_DBM=-87.5",
-                   "SPECTRUMSCOPE_RECORDING=" + recording};
+        QTest::newRow("end without a time") << undated
+                                            << QByteArrayList{"SPECTRUMSCOPE_EVENT=alarm-end",
+                                                              "SPECTRUMSCOPE_GROUP=Grp3",
+                                                              "SPECTRUMSCOPE_MHZ=910.4",
+                                                              "SPECTRUMSCOPE_DBM=-61",
+                                                              "SPECTRUMSCOPE_MASK_DBM=-87.5",
+                                                              "SPECTRUMSCOPE_TIME=",
+                                                              "SPECTRUMSCOPE_RECORDING=" + recording}
+                                            << QByteArrayList{"SYSLOG_IDENTIFIER=spectrumscope-record",
+                                                              "SPECTRUMSCOPE_EVENT=alarm-end",
+                                                              "SPECTRUMSCOPE_GROUP=Grp3",
+                                                              "SPECTRUMSCOPE_MHZ=910.4",
+                                                              "SPECTRUMSCOPE_DBM=-61",
+                                                              "SPECTRUMSCOPE_MASK_DBM=-87.5",
+                                                              "SPECTRUMSCOPE_RECORDING=" + recording};
     }
 
     void fieldsForTheHookAndTheJournal()
@@ -79,6 +69,9 @@ private slots:
 
     void logLines()
     {
+        QCOMPARE(alarmEventText(beginEvent()),
+                 QStringLiteral("alarm in Grp 3 begins: 910.0 MHz at -70 dBm, 20 dB above the mask's -90 dBm "
+                                "(passes 12-13)"));
         QCOMPARE(alarmEventText(endEvent()),
                  QStringLiteral("alarm in Grp 3 ends after 1m 2s: strongest 910.4 MHz at "
                                 "-61 dBm, 26.5 dB above the mask's -87.5 dBm (passes "

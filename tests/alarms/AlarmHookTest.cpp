@@ -275,6 +275,42 @@ private slots:
             qPrintable(said(problems).front()));
     }
 
+    // As the program ends, the events waiting still get their hook for a while; one that hangs
+    // then is ended, and the events left are said.
+    void theProgramsEndWaitsForTheHooksAWhile_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("problems");
+        QTest::newRow("each runs to its end")
+            << QByteArray("echo \"$SPECTRUMSCOPE_DBM\" >> \"$1\"\n") << QStringList{};
+        QTest::newRow("one that hangs")
+            << QByteArray("echo \"$SPECTRUMSCOPE_DBM\" >> \"$1\"\nexec sleep 1000\n")
+            << QStringList{
+                   QStringLiteral("3 alarm events were not run to their end by the hook: the program ends")};
+    }
+
+    void theProgramsEndWaitsForTheHooksAWhile()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, problems);
+        QTemporaryDir directory;
+        const QString log = directory.filePath(QStringLiteral("log"));
+        const QString hook = writeScript(directory, QStringLiteral("hook"), body);
+        AlarmHook alarmHook({hook, log}, ProgramTime(TimeScale));
+        QSignalSpy said(&alarmHook, &AlarmHook::problem);
+        for (int event = 1; event <= 3; ++event)
+            alarmHook.run(eventNumbered(event));
+        bool done = false;
+        alarmHook.finish(AlarmHook::TermGraceMs, [&] { done = true; });
+        QVERIFY(waitUntil([&] { return done; }));
+        QVERIFY(!alarmHook.busy());
+        QCOMPARE(::said(said), problems);
+        QCOMPARE(contentsOf(log), problems.isEmpty() ? QByteArray("-1\n-2\n-3\n") : QByteArray("-1\n"));
+        bool doneAtOnce = false;
+        alarmHook.finish(AlarmHook::TermGraceMs, [&] { doneAtOnce = true; });
+        QVERIFY(doneAtOnce);
+    }
+
     void aHookStillRunningWhenTheProgramEndsGoesWithIt()
     {
         QTemporaryDir directory;

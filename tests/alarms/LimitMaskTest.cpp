@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 Q_DECLARE_METATYPE(LimitMask)
+Q_DECLARE_METATYPE(AlarmRule)
 
 namespace {
 
@@ -53,6 +54,35 @@ class LimitMaskTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void ruleInWords_data()
+    {
+        QTest::addColumn<AlarmRule>("rule");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the default")
+            << AlarmRule{}
+            << "an alarm begins when 2 of the last 3 passes are above the mask, and ends after 3 "
+               "passes at least 3 dB below it";
+        QTest::newRow("one pass")
+            << AlarmRule{1, 1, 1, 0.5}
+            << "an alarm begins when a pass is above the mask, and ends after a pass at "
+               "least 0.5 dB below it";
+        QTest::newRow("in a row")
+            << AlarmRule{4, 4, 10, 0}
+            << "an alarm begins when 4 passes in a row are above the mask, and ends after "
+               "10 passes at least 0 dB below it";
+        QTest::newRow("any one of")
+            << AlarmRule{1, 5, 2, 6}
+            << "an alarm begins when 1 of the last 5 passes is above the mask, and ends "
+               "after 2 passes at least 6 dB below it";
+    }
+
+    void ruleInWords()
+    {
+        QFETCH(AlarmRule, rule);
+        QFETCH(QString, text);
+        QCOMPARE(alarmRuleText(rule), text);
+    }
+
     void readsMasks_data()
     {
         QTest::addColumn<QByteArray>("text");

@@ -24,6 +24,14 @@ QStringList words(const QString &line)
     return line.split(u' ', Qt::SkipEmptyParts);
 }
 
+QVariant ruleText(const RuleValues &values)
+{
+    QStringList keys;
+    for (const auto &[key, value] : values)
+        keys << QLatin1Char(ruleKeyLetter(key)) + QString::number(value);
+    return keys.isEmpty() ? QVariant() : QVariant(keys.join(u' '));
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Groups)
@@ -71,6 +79,16 @@ private slots:
         QTest::newRow("longitude") << words("--site-longitude=151.2") << "siteLongitude" << QVariant(151.2);
         QTest::newRow("token file") << words("--token-file /etc/token") << "tokenFile"
                                     << QVariant("/etc/token");
+        QTest::newRow("mask") << words("--mask north.mask") << "mask" << QVariant("north.mask");
+        QTest::newRow("the rule's keys in order")
+            << words("--mask-k 3 --mask-m=5 --mask-c 10 --mask-h 1.5 --mask-k 2") << "rule"
+            << QVariant("K3 M5 C10 H1.5 K2");
+        QTest::newRow("the hook takes the rest")
+            << words("--mask m --on-alarm /usr/local/bin/mail-it --to survey@example.org --quiet") << "hook"
+            << QVariant("/usr/local/bin/mail-it|--to|survey@example.org|--quiet");
+        QTest::newRow("the hook after =") << words("--on-alarm=notify") << "hook" << QVariant("notify");
+        QTest::newRow("what follows the hook is not the recorder's")
+            << words("--on-alarm notify --quiet") << "quiet" << QVariant(false);
     }
 
     void soundArgumentsAreTaken()
@@ -101,6 +119,9 @@ private slots:
             {"siteNotes", a.site.notes ? QVariant(*a.site.notes) : QVariant()},
             {"siteLatitude", a.site.latitude ? QVariant(*a.site.latitude) : QVariant()},
             {"siteLongitude", a.site.longitude ? QVariant(*a.site.longitude) : QVariant()},
+            {"mask", a.maskPath ? QVariant(*a.maskPath) : QVariant()},
+            {"rule", ruleText(a.ruleValues)},
+            {"hook", a.alarmHook ? QVariant(a.alarmHook->join(u'|')) : QVariant()},
         };
         QCOMPARE(values.value(field), expected);
     }
@@ -157,6 +178,12 @@ private slots:
         QTest::newRow("token file of no name") << words("--token-file=") << "--token-file needs a file";
         QTest::newRow("latitude past the pole") << words("--site-latitude 90.5") << "from -90 to 90";
         QTest::newRow("longitude in words") << words("--site-longitude east") << "from -180 to 180";
+        QTest::newRow("mask of no name") << words("--mask=") << "--mask needs a file";
+        QTest::newRow("K of nothing") << words("--mask-k 0") << "--mask-k \"0\": K must be a whole number";
+        QTest::newRow("a negative C") << words("--mask-c -1") << "C must be a whole number from 1 to 1000000";
+        QTest::newRow("H in words") << words("--mask-h loud") << "H must be from 0 to 200 dB";
+        QTest::newRow("a hook of no program") << words("--on-alarm") << "--on-alarm needs a program";
+        QTest::newRow("a hook of an empty name") << words("--on-alarm=") << "--on-alarm needs a program";
     }
 
     void badArgumentsSayWhy()
@@ -199,7 +226,8 @@ private slots:
               "--groups",        "--attenuation",    "--data",          "--profile",    "--duration",
               "--passes",        "--quiet",          "--help",          "--version",    "--listen",
               "--token-file",    "--site-name",      "--site-antenna",  "--site-radio", "--site-notes",
-              "--site-latitude", "--site-longitude", "SIGTERM",         "SIGHUP",       "never checks"})
+              "--site-latitude", "--site-longitude", "--mask",          "--mask-k",     "--on-alarm",
+              "SIGTERM",         "SIGHUP",           "never checks"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
     }
 

@@ -181,6 +181,24 @@ private slots:
                  QStringLiteral("alarm-end"));
     }
 
+    // Each recording's alarms are its own: one still on when the next recording starts ends
+    // with its recording, and counts once.
+    void aNewRecordingEndsTheAlarmsOfTheLast()
+    {
+        SurveyHistory history;
+        SurveyStatus status = statusOf(QStringLiteral("/dev/ttyUSB0"));
+        status.recordingStartedAt = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+        history.setStatus(std::make_shared<const SurveyStatus>(status));
+        history.addEvent(alarm("alarm-begin", "Grp 3"));
+        status.recordingPasses = 5;
+        history.setStatus(std::make_shared<const SurveyStatus>(status));
+        QVERIFY(history.alarms()[4].active);
+        status.recordingStartedAt = status.recordingStartedAt.addSecs(600);
+        history.setStatus(std::make_shared<const SurveyStatus>(status));
+        QVERIFY(!history.alarms()[4].active);
+        QCOMPARE(history.alarms()[4].total, 1);
+    }
+
     void eventsAreKeptUpToTheirLimit()
     {
         SurveyHistory history;

@@ -1,4 +1,5 @@
 #include "settings/Profile.h"
+#include "DiskFaults.h"
 #include "StandardErrorCapture.h"
 
 #include <QDir>
@@ -8,13 +9,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -84,31 +83,6 @@ public:
 private:
     gid_t m_group = 0;
     bool m_dropped = false;
-};
-
-// Files this process writes end at the limit; a write past it fails
-// instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(qint64 bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = static_cast<rlim_t>(bytes);
-        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool isSet() const { return m_set; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_set = false;
 };
 
 // A small file system of this process's own over a directory; only root may
@@ -538,7 +512,7 @@ private slots:
         const QString errors = m_dir.filePath(QStringLiteral("failed-write-stderr.txt"));
         {
             const StandardErrorCapture capture(errors);
-            std::optional<FileSizeLimit> limit;
+            std::optional<FileSizeLimitScope> limit;
             if (!fullDisk) {
                 limit.emplace(before.size() + 100);
                 QVERIFY(limit->isSet());

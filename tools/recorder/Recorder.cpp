@@ -420,6 +420,8 @@ void Recorder::resumeScanning()
 
 void Recorder::onFileProblem(const QString &detail)
 {
+    if (m_scanProblem.isEmpty())
+        m_scanProblem = detail;
     // The same problem again and again is said once.
     if (detail != m_lastFileProblem)
         m_log.error(detail);
@@ -496,6 +498,7 @@ void Recorder::settleScan()
 {
     if (std::exchange(m_scanSettled, true))
         return;
+    const QString problem = std::exchange(m_scanProblem, QString());
     const qint64 waiting = passesInWorkingFile();
     m_passesWaiting += waiting;
     const qint64 lost = m_passesInScan - m_passesSavedInScan - waiting;
@@ -504,7 +507,7 @@ void Recorder::settleScan()
     m_passesLost += lost;
     // The first loss names the cause; later ones mostly follow from it.
     if (m_lossReason.isEmpty())
-        m_lossReason = m_lastFileProblem;
+        m_lossReason = problem;
 }
 
 void Recorder::shutDownAndFinish(int exitCode)

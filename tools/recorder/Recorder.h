@@ -56,6 +56,7 @@ public:
     void startNewRecording();
 
     ScanEngine &engine() { return *m_engine; }
+    const ProgramTime &time() const { return m_time; }
     const Options &options() const { return m_options; }
     QString devicePath() const;
     qint64 passesCompleted() const { return m_passesCompleted; }
@@ -113,6 +114,9 @@ private:
     qint64 m_passesWaiting = 0;
     qint64 m_passesLost = 0;
     QString m_lossReason;
+    // The first problem with the disk since the last scan was settled: what
+    // its lost passes were lost to.
+    QString m_scanProblem;
     bool m_scanSettled = true;
     int m_lastStep = 0;
     // Why the running scan ends: a fault the engine reported, or the stop

@@ -28,7 +28,8 @@ const QStringList ValueOptions{
     QStringLiteral("duration"),       QStringLiteral("passes"),     QStringLiteral("listen"),
     QStringLiteral("token-file"),     QStringLiteral("site-name"),  QStringLiteral("site-antenna"),
     QStringLiteral("site-radio"),     QStringLiteral("site-notes"), QStringLiteral("site-latitude"),
-    QStringLiteral("site-longitude"),
+    QStringLiteral("site-longitude"), QStringLiteral("mask"),       QStringLiteral("mask-k"),
+    QStringLiteral("mask-m"),         QStringLiteral("mask-c"),     QStringLiteral("mask-h"),
 };
 
 std::optional<int> speedChoiceOf(const QString &text)
@@ -165,6 +166,16 @@ ParsedRecorderArguments parseRecorderArguments(const QStringList &arguments)
                 result.quiet = true;
             continue;
         }
+        // Everything after it is the hook's, which may look like options of the recorder's.
+        if (name == QStringLiteral("on-alarm")) {
+            QStringList hook = arguments.mid(i + 1);
+            if (value)
+                hook.prepend(*value);
+            if (hook.isEmpty() || hook.first().isEmpty())
+                return fail(QStringLiteral("--on-alarm needs a program, and then its arguments"));
+            result.alarmHook = hook;
+            break;
+        }
         if (name == QStringLiteral("password"))
             return fail(QStringLiteral("the password is never given on the command line, where every user "
                                        "can see it: put it in a file and give --password-file FILE"));
@@ -265,6 +276,16 @@ ParsedRecorderArguments parseRecorderArguments(const QStringList &arguments)
              : key == QStringLiteral("antenna") ? result.site.antenna
              : key == QStringLiteral("radio")   ? result.site.radio
                                                 : result.site.notes) = text;
+        } else if (name == QStringLiteral("mask")) {
+            if (text.isEmpty())
+                return fail(QStringLiteral("--mask needs a file"));
+            result.maskPath = text;
+        } else if (const std::optional<AlarmRule::Key> key = ruleKeyOfOption(QStringLiteral("--") + name)) {
+            QString problem;
+            const std::optional<double> number = ruleValueOf(*key, text, &problem);
+            if (!number)
+                return fail(QStringLiteral("--%1 \"%2\": %3").arg(name, text, problem));
+            result.ruleValues.emplace_back(*key, *number);
         }
     }
     if (parsed.request == ParsedRecorderArguments::Request::Record)
@@ -321,9 +342,24 @@ stop.
   --token-file FILE     the token every request from elsewhere must carry: the
                         first line of FILE, which no user but its owner and
                         group may read
+  --mask FILE           watch every pass against the limit mask in FILE: each
+                        alarm's begin and end goes into the log (a warning,
+                        under systemd an entry of the journal's own with
+                        SPECTRUMSCOPE_* fields), beside the recording in
+                        NAME.events.jsonl and to the hook
+  --mask-k N, --mask-m N, --mask-c N, --mask-h DB
+                        the alarm's rule over the mask file's keys: it begins
+                        when K of the last M passes are above the mask, and
+                        ends after C passes H dB below it (default 2, 3, 3, 3)
   --quiet               log errors only
   --help                show this and exit
   --version             show the version and exit
+  --on-alarm PROGRAM [ARGS...]
+                        the last option: everything after it is the program,
+                        run for each alarm event with the event in its
+                        environment (SPECTRUMSCOPE_EVENT, _GROUP, _MHZ, _DBM,
+                        _MASK_DBM, _TIME, _RECORDING), never through a shell;
+                        one at a time, ended after 30 s
 
 The password: the login never checks whether the radio took it. A radio given
 a wrong one stays out of its setup mode and answers no reading, so every scan
@@ -339,9 +375,9 @@ the running pass and starts a new recording on the same login.
 
 The log: one line per event on standard error (connected, logged in, scan
 started with the local time and its UTC offset, scan ended and why,
-reconnecting, saved NAME, an error and its reason), the number of passes at
-most once a minute, and a progress line only when standard error is a
-terminal. With --quiet only the errors.
+reconnecting, saved NAME, an error and its reason, an alarm's begin and end),
+the number of passes at most once a minute, and a progress line only when
+standard error is a terminal. With --quiet only the errors and the alarms.
 
 Two at once: the recorder holds the data directory's lock from its start to
 its end; a second recorder or window on the same directory touches nothing of
@@ -350,7 +386,8 @@ its recordings. A recorder that finds the directory held tries again for 5 s
 
 Exit status: 0 stopped as asked, every pass saved; 1 a pass was not saved
 (the last line says how many, and whether they wait in lastScan.dat, which
-the next start keeps, or were lost and why); 2 bad arguments or no data
-directory; 3 another program records into the data directory.
+the next start keeps, or were lost and why); 2 bad arguments, a bad mask (its
+file, line and what is wrong) or no data directory; 3 another program records
+into the data directory.
 )");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alarms/MaskFile.h"
 #include "server/ListenAddress.h"
 #include "settings/SiteSettings.h"
 
@@ -33,6 +34,11 @@ struct RecorderArguments {
     // --site-name, --site-antenna, --site-radio, --site-notes, --site-latitude, --site-longitude:
     // over the profile's section "Site", for the recordings' accounts.
     SiteOverrides site;
+    // --mask FILE, and --mask-k, --mask-m, --mask-c and --mask-h over its keys.
+    std::optional<QString> maskPath;
+    RuleValues ruleValues;
+    // --on-alarm PROGRAM [ARGS...]: the rest of the command line.
+    std::optional<QStringList> alarmHook;
     bool quiet = false;
 };
 

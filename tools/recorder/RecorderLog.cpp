@@ -17,6 +17,7 @@ namespace {
 constexpr QByteArrayView JournalInfo = "<6>";
 constexpr QByteArrayView JournalWarning = "<4>";
 constexpr QByteArrayView JournalError = "<3>";
+constexpr QByteArrayView JournalWarningField = "PRIORITY=4";
 constexpr QByteArrayView ClearLine = "\r\033[K";
 constexpr int LastWordsMs = 2000;
 
@@ -47,15 +48,26 @@ QByteArray oneLine(const QString &text)
     return line.trimmed().toUtf8();
 }
 
+QByteArray warningLine(const QString &text)
+{
+    return "warning: " + oneLine(text);
+}
+
 }  // namespace
 
 struct RecorderLog::Queue {
+    // What is written, unless the journal takes the entry.
+    struct Line {
+        QByteArray bytes;
+        QList<QByteArray> journalEntry;
+    };
     int descriptor = STDERR_FILENO;
     bool journal = false;
+    JournalSender sendToJournal;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable drained;
-    std::deque<QByteArray> lines;
+    std::deque<Line> lines;
     qint64 lost = 0;
     bool writing = false;
     bool closing = false;
@@ -69,18 +81,20 @@ struct RecorderLog::Queue {
             wake.wait(lock, [this] { return !lines.empty() || lost > 0 || closing; });
             if (lines.empty() && lost == 0)
                 return;
-            QByteArray bytes;
+            Line line;
             if (lost > 0) {
-                bytes = (journal ? JournalWarning.toByteArray() : localTimeStamp()) + QByteArray::number(lost)
-                        + " log lines were lost while standard error took nothing\n";
+                line.bytes = (journal ? JournalWarning.toByteArray() : localTimeStamp())
+                             + QByteArray::number(lost)
+                             + " log lines were lost while standard error took nothing\n";
                 lost = 0;
             } else {
-                bytes = std::move(lines.front());
+                line = std::move(lines.front());
                 lines.pop_front();
             }
             writing = true;
             lock.unlock();
-            writeAll(descriptor, bytes);
+            if (line.journalEntry.isEmpty() || !sendToJournal(line.journalEntry))
+                writeAll(descriptor, line.bytes);
             lock.lock();
             writing = false;
             if (empty())
@@ -96,11 +110,12 @@ RecorderLog::Style RecorderLog::styleOf(int descriptor)
     return isJournalStream(descriptor) ? Style::Journal : Style::Plain;
 }
 
-RecorderLog::RecorderLog(int descriptor, Style style, bool quiet)
+RecorderLog::RecorderLog(int descriptor, Style style, bool quiet, JournalSender journal)
     : m_style(style), m_quiet(quiet), m_queue(std::make_shared<Queue>())
 {
     m_queue->descriptor = descriptor;
     m_queue->journal = style == Style::Journal;
+    m_queue->sendToJournal = std::move(journal);
     std::thread([queue = m_queue] { queue->run(); }).detach();
 }
 
@@ -117,14 +132,14 @@ RecorderLog::~RecorderLog()
     m_queue->wake.notify_all();
 }
 
-void RecorderLog::put(QByteArray bytes)
+void RecorderLog::put(QByteArray bytes, QList<QByteArray> journalEntry)
 {
     const std::lock_guard lock(m_queue->mutex);
     if (m_queue->lines.size() >= QueueLimit) {
         ++m_queue->lost;
         return;
     }
-    m_queue->lines.push_back(std::move(bytes));
+    m_queue->lines.push_back({std::move(bytes), std::move(journalEntry)});
     m_queue->wake.notify_all();
 }
 
@@ -139,7 +154,18 @@ void RecorderLog::info(const QString &text)
 void RecorderLog::warning(const QString &text)
 {
     const QByteArray prefix = m_style == Style::Journal ? JournalWarning.toByteArray() : localTimeStamp();
-    putLine(prefix + "warning: " + oneLine(text));
+    putLine(prefix + warningLine(text));
+}
+
+void RecorderLog::warning(const QString &text, const QList<QByteArray> &journalFields)
+{
+    if (m_style != Style::Journal || !m_queue->sendToJournal) {
+        warning(text);
+        return;
+    }
+    const QByteArray line = warningLine(text);
+    put(JournalWarning.toByteArray() + line + '\n',
+        QList<QByteArray>{"MESSAGE=" + line, JournalWarningField.toByteArray()} + journalFields);
 }
 
 void RecorderLog::error(const QString &text)

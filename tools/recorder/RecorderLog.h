@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // The recorder's log: one line per event, written by a thread of its own,
@@ -20,11 +22,14 @@ public:
         Terminal,
     };
     static constexpr int QueueLimit = 1000;
+    // Hands an entry of "FIELD=value" to the journal; false when the journal did not take it.
+    using JournalSender = std::function<bool(const QList<QByteArray> &fields)>;
 
     // Which style standard error (or the given descriptor) asks for.
     static Style styleOf(int descriptor);
 
-    RecorderLog(int descriptor, Style style, bool quiet);
+    // `journal` sends what is said in the journal's style with fields of its own.
+    RecorderLog(int descriptor, Style style, bool quiet, JournalSender journal = {});
     ~RecorderLog();
     RecorderLog(const RecorderLog &) = delete;
     RecorderLog &operator=(const RecorderLog &) = delete;
@@ -32,6 +37,10 @@ public:
     void info(const QString &text);
     // What the user should look at, as an alarm; said also with --quiet.
     void warning(const QString &text);
+    // The same, with fields of its own for the journal besides its message and priority: in the
+    // journal's style the line is sent as an entry with them, and written only when the journal
+    // does not take it, so it is said once either way.
+    void warning(const QString &text, const QList<QByteArray> &journalFields);
     void error(const QString &text);
     // The progress line, shown only on a terminal and not with --quiet.
     bool showsProgress() const { return m_style == Style::Terminal && !m_quiet; }
@@ -42,7 +51,7 @@ public:
 
 private:
     struct Queue;
-    void put(QByteArray bytes);
+    void put(QByteArray bytes, QList<QByteArray> journalEntry = {});
     void putLine(const QByteArray &line);
 
     Style m_style;

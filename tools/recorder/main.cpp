@@ -1,9 +1,12 @@
+#include "AlarmOptions.h"
 #include "Recorder.h"
+#include "RecorderAlarms.h"
 #include "RecorderArguments.h"
 #include "RecorderLog.h"
 #include "ServiceNotifier.h"
 #include "SurveyAdapter.h"
 #include "WebViewOptions.h"
+#include "alarms/AlarmJournal.h"
 #include "platform/SystemError.h"
 #include "platform/TerminationSignals.h"
 #include "server/AccessToken.h"
@@ -149,8 +152,14 @@ int main(int argc, char *argv[])
             return RecorderExit::BadArguments;
         }
     }
+    QString alarmsProblem;
+    const std::optional<AlarmOptions> alarms = alarmOptions(arguments, &alarmsProblem);
+    if (!alarmsProblem.isEmpty()) {
+        printError(alarmsProblem);
+        return RecorderExit::BadArguments;
+    }
     DataDirectory dataDirectory = plannedDataDirectory(arguments);
-    RecorderLog log(STDERR_FILENO, RecorderLog::styleOf(STDERR_FILENO), arguments.quiet);
+    RecorderLog log(STDERR_FILENO, RecorderLog::styleOf(STDERR_FILENO), arguments.quiet, &sendJournalEntry);
     Recorder recorder(arguments, password, dataDirectory.path, log);
     // Nothing is made or touched before the arguments are known to be sound.
     if (const QString unusable = recorder.setupProblem(); !unusable.isEmpty()) {
@@ -169,6 +178,9 @@ int main(int argc, char *argv[])
     QObject::connect(&termination, &TerminationSignals::hangUpReceived, &recorder,
                      &Recorder::startNewRecording);
     SurveyAdapter survey(recorder, log);
+    std::optional<RecorderAlarms> recorderAlarms;
+    if (alarms)
+        recorderAlarms.emplace(recorder, log, *alarms);
     ServiceNotifier service;
     QObject::connect(&survey, &SurveyAdapter::statusChanged, &service, &ServiceNotifier::setStatus);
     WebServer web;
@@ -187,10 +199,19 @@ int main(int argc, char *argv[])
                          [&web](const SurveyStatus &status) { web.publishStatus(status); });
         QObject::connect(&survey, &SurveyAdapter::passRecorded, &survey,
                          [&web](const SurveyPass &pass) { web.publishPass(pass); });
+        if (recorderAlarms)
+            QObject::connect(&*recorderAlarms, &RecorderAlarms::eventAnnounced, &survey,
+                             [&web](const QJsonObject &event) { web.publishEvent(event); });
         web.publishStatus(survey.status());
     }
     QObject::connect(&recorder, &Recorder::finished, &service, &ServiceNotifier::stopping);
-    QObject::connect(&recorder, &Recorder::finished, &application, &QCoreApplication::exit);
+    QObject::connect(&recorder, &Recorder::finished, &application, [&recorderAlarms](int exitCode) {
+        if (!recorderAlarms) {
+            QCoreApplication::exit(exitCode);
+            return;
+        }
+        recorderAlarms->finish([exitCode] { QCoreApplication::exit(exitCode); });
+    });
     if (const std::optional<int> refused = recorder.start())
         return *refused;
     service.setStatus(survey.status());

@@ -237,19 +237,12 @@ ParsedArguments parseReportArguments(const QStringList &arguments)
             if (value.isEmpty())
                 return badArguments(QStringLiteral("option --mask needs a file name"));
             options.maskPath = value;
-        } else if (argument.startsWith(QLatin1String("--mask-"))) {
-            const QChar letter = argument.back().toUpper();
-            AlarmRule::Key key = AlarmRule::Key::K;
-            for (const AlarmRule::Key candidate :
-                 {AlarmRule::Key::K, AlarmRule::Key::M, AlarmRule::Key::C, AlarmRule::Key::H})
-                if (QLatin1Char(ruleKeyLetter(candidate)) == letter)
-                    key = candidate;
-            bool ok = false;
-            const double number = value.toDouble(&ok);
-            const QString problem = ok ? ruleValueProblem(key, number) : ruleValueProblem(key, std::nan(""));
-            if (!problem.isEmpty())
+        } else if (const std::optional<AlarmRule::Key> key = ruleKeyOfOption(argument)) {
+            QString problem;
+            const std::optional<double> number = ruleValueOf(*key, value, &problem);
+            if (!number)
                 return badArguments(QStringLiteral("%1 \"%2\": %3").arg(argument, value, problem));
-            options.ruleValues.emplace_back(key, number);
+            options.ruleValues.emplace_back(*key, *number);
         } else if (argument == QLatin1String("--statistic")) {
             if (value == QLatin1String("p90"))
                 options.maskStatistic = MaskStatistic::Percentile90;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alarms/LimitMask.h"
+#include "alarms/MaskFile.h"
 #include "alarms/MaskMaking.h"
 #include "analyzer/Measurements.h"
 #include "analyzer/PeakTable.h"
@@ -47,7 +48,7 @@ struct ReportOptions {
     // events: the mask that works the events out afterwards (empty: the events file's), and the
     // keys of its rule the command line sets.
     QString maskPath;
-    std::vector<std::pair<AlarmRule::Key, double>> ruleValues;
+    RuleValues ruleValues;
     // mask
     MaskStatistic maskStatistic = MaskStatistic::Percentile90;
     double maskMarginDb = DefaultMaskMarginDb;

@@ -81,30 +81,15 @@ void printError(const QString &text)
     std::fputs(qUtf8Printable(QStringLiteral("spectrumscope-report: %1\n").arg(text)), stderr);
 }
 
-QString replacesRecording(const QString &output)
-{
-    return QStringLiteral("%1: the output would replace the recording").arg(output);
-}
-
 // The mask of `events --mask`, with the rule's keys the command line sets; nullopt after saying
 // why there is none.
 std::optional<LimitMask> maskOfOptions(const ReportOptions &options)
 {
-    const MaskFileResult read = readLimitMaskFile(options.maskPath);
-    if (!read.mask) {
+    const MaskFileResult read =
+        readLimitMaskFile(options.maskPath, options.ruleValues, QStringLiteral("the --mask options given"));
+    if (!read.mask)
         printError(read.error.text());
-        return std::nullopt;
-    }
-    LimitMask mask = *read.mask;
-    AlarmRule rule = mask.rule();
-    for (const auto &[key, value] : options.ruleValues)
-        setRuleValue(rule, key, value);
-    if (const QString problem = ruleProblem(rule); !problem.isEmpty()) {
-        printError(QStringLiteral("%1 with the --mask options given: %2").arg(options.maskPath, problem));
-        return std::nullopt;
-    }
-    mask.setRule(rule);
-    return mask;
+    return read.mask;
 }
 
 // The events file's events, run like the reading of a recording so that its end is handled
@@ -155,7 +140,14 @@ struct ReportOutput {
     std::unique_ptr<QFileDevice> device;
     QSaveFile *saveFile = nullptr;
     QString name;
+    // What the output must never replace, by whatever name.
+    QString recording;
 };
+
+QString replacesRecording(const QString &output)
+{
+    return QStringLiteral("%1: the output would replace the recording").arg(output);
+}
 
 // Opens the output; on failure says why and sets the exit code.
 std::optional<ReportOutput> openOutput(const ReportOptions &options, int &exitCode)
@@ -228,6 +220,7 @@ std::optional<ReportOutput> openOutput(const ReportOptions &options, int &exitCo
     }
     output.saveFile = file.get();
     output.device = std::move(file);
+    output.recording = options.input;
     return output;
 }
 
@@ -287,12 +280,12 @@ int runFailed(RunResult::Status status, const QString &error, const ReportOption
     return ReportExit::Done;
 }
 
-int commit(const ReportOptions &options, const ReportOutput &output)
+int commit(const ReportOutput &output)
 {
     // The name may have come to stand for the recording while the report was written.
-    if (output.saveFile && sameFile(options.output, options.input)) {
+    if (output.saveFile && sameFile(output.saveFile->fileName(), output.recording)) {
         output.saveFile->cancelWriting();
-        printError(replacesRecording(options.output));
+        printError(replacesRecording(output.name));
         return ReportExit::OutputFailed;
     }
     if (output.saveFile && !output.saveFile->commit()) {
@@ -354,7 +347,7 @@ int runExport(const ReportOptions &options, RecordingReader &reader, qint64 pass
     const std::unique_ptr<RecordSink> sink = exportSink(options, output.device.get(), reader, pass);
     if (const int exitCode = runSink(options, reader, *sink, output); exitCode != ReportExit::Done)
         return exitCode;
-    return commit(options, output);
+    return commit(output);
 }
 
 // The events kept beside the recording, or with a mask the alarm events worked out now.
@@ -365,14 +358,14 @@ int runEvents(const ReportOptions &options, RecordingReader &reader, const std::
         AlarmEventsExport alarms(output.device.get(), *mask);
         if (const int exitCode = runSink(options, reader, alarms, output); exitCode != ReportExit::Done)
             return exitCode;
-        return commit(options, output);
+        return commit(output);
     }
     const RunResult run = copyEventsOf(options, output.device.get());
     for (const QString &warning : run.warnings)
         printError(QStringLiteral("warning: %1: %2").arg(options.input, warning));
     if (run.status != RunResult::Status::Done)
         return runFailed(run.status, run.error, options, output);
-    return commit(options, output);
+    return commit(output);
 }
 
 int runMask(const ReportOptions &options, RecordingReader &reader, const ReportOutput &output)
@@ -385,7 +378,7 @@ int runMask(const ReportOptions &options, RecordingReader &reader, const ReportO
         printError(QStringLiteral("%1: %2").arg(output.name, error));
         return ReportExit::OutputFailed;
     }
-    return commit(options, output);
+    return commit(output);
 }
 
 int runHtml(const ReportOptions &options, qint64 records, const ReportOutput &output)
@@ -406,7 +399,7 @@ int runHtml(const ReportOptions &options, qint64 records, const ReportOutput &ou
         printError(QStringLiteral("%1: %2").arg(output.name, output.device->errorString()));
         return ReportExit::OutputFailed;
     }
-    return commit(options, output);
+    return commit(output);
 }
 
 int runVerify(const ReportOptions &options)
