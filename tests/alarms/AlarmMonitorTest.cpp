@@ -143,7 +143,8 @@ private slots:
         scan.monitor.setMask(flatMask(-90));
         QVERIFY(scan.scanTo(8));
         QCOMPARE(scan.events.size(), 0);
-        QVERIFY(!QFileInfo::exists(sidecarPaths(scan.working()).events));
+        // Made empty as the scan started, it stays so.
+        QCOMPARE(QFileInfo(sidecarPaths(scan.working()).events).size(), 0);
     }
 
     // An events file that cannot be written is said once; the events are still said, and the

@@ -92,9 +92,11 @@ private slots:
     {
         AlarmSurvey s;
         QVERIFY(s.start({QStringLiteral("--signal"), QStringLiteral("910.0:-60@5-7p")}));
-        const QString hook =
-            s.script(QStringLiteral("hook"), "env | grep '^SPECTRUMSCOPE_' | sort >> \"$1\"\n"
-                                             "echo >> \"$1\"\n");
+        // The build's SPECTRUMSCOPE_JOBS reaches the hook as any inherited variable does.
+        const QString hook = s.script(QStringLiteral("hook"),
+                                      "env | grep '^SPECTRUMSCOPE_' | grep -v '^SPECTRUMSCOPE_JOBS=' | sort "
+                                      ">> \"$1\"\n"
+                                      "echo >> \"$1\"\n");
         RecorderRig::Recorder recorder;
         QVERIFY(recorder.start(
             s.arguments({QStringLiteral("--listen"), QStringLiteral("0"), QStringLiteral("--mask"), s.mask,
