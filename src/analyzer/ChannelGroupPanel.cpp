@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
@@ -58,7 +59,12 @@ ChannelGroupPanel::ChannelGroupPanel(QWidget *parent)
     auto *hoursLayout = new QVBoxLayout(hours);
     hoursLayout->setContentsMargins(0, 0, 0, 0);
     hoursLayout->addWidget(m_hoursCaption);
-    hoursLayout->addWidget(m_hours, 1);
+    // Rows that do not fit the tab scroll rather than squeeze their names together.
+    auto *hoursScroll = new QScrollArea;
+    hoursScroll->setWidget(m_hours);
+    hoursScroll->setWidgetResizable(true);
+    hoursScroll->setFrameShape(QFrame::NoFrame);
+    hoursLayout->addWidget(hoursScroll, 1);
     auto *split = new QSplitter(Qt::Horizontal);
     split->addWidget(m_table);
     split->addWidget(hours);

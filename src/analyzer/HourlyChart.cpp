@@ -24,6 +24,14 @@ void HourlyChart::showHours(const HourlyOccupancy *hourly, double thresholdDbm)
             m_cells[size_t(hour)][size_t(group)] =
                 hourly ? hourly->cell(hour, group, thresholdDbm) : HourlyOccupancy::Cell{};
     m_days = hourly ? hourly->days() : 0;
+    m_rows.clear();
+    for (int group = 0; group < Groups; ++group)
+        for (int hour = 0; hour < HourlyOccupancy::Hours; ++hour)
+            if (m_cells[size_t(hour)][size_t(group)].passesMeasured > 0) {
+                m_rows.push_back(group);
+                break;
+            }
+    updateGeometry();
     update();
 }
 
@@ -39,29 +47,32 @@ int HourlyChart::headerHeight() const
 
 QSize HourlyChart::minimumSizeHint() const
 {
+    // Each row as tall as its group's name.
     return {labelWidth() + HourlyOccupancy::Hours * CellMinimumWidth,
-            headerHeight() + Groups * (fontMetrics().height() / 2 + Gap)};
+            headerHeight() + int(m_rows.size()) * (fontMetrics().height() + Gap)};
 }
 
 QSize HourlyChart::sizeHint() const
 {
     return {labelWidth() + HourlyOccupancy::Hours * 2 * CellMinimumWidth,
-            headerHeight() + Groups * (fontMetrics().height() + Gap)};
+            headerHeight() + int(m_rows.size()) * (fontMetrics().height() * 3 / 2 + Gap)};
 }
 
-QRect HourlyChart::cellRect(int hour, int group) const
+QRect HourlyChart::cellRect(int hour, int row) const
 {
     const int left = labelWidth();
     const int top = headerHeight();
     const double width = double(this->width() - left) / HourlyOccupancy::Hours;
-    const double height = double(this->height() - top) / Groups;
+    const double height = double(this->height() - top) / double(std::max<size_t>(1, m_rows.size()));
     const int x = left + int(hour * width);
-    const int y = top + int(group * height);
-    return QRect(x, y, left + int((hour + 1) * width) - x - Gap, top + int((group + 1) * height) - y - Gap);
+    const int y = top + int(row * height);
+    return QRect(x, y, left + int((hour + 1) * width) - x - Gap, top + int((row + 1) * height) - y - Gap);
 }
 
 void HourlyChart::paintEvent(QPaintEvent *)
 {
+    if (m_rows.empty())
+        return;
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     const int label = labelWidth();
@@ -73,14 +84,15 @@ void HourlyChart::paintEvent(QPaintEvent *)
         painter.drawText(QRect(cell.left() - hourText, 0, cell.width() + 2 * hourText, headerHeight()),
                          Qt::AlignCenter, QString::number(hour));
     }
-    for (int group = 0; group < Groups; ++group) {
-        const QRect row = cellRect(0, group);
-        painter.drawText(QRect(0, row.top(), label - fontMetrics().averageCharWidth(), row.height()),
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        const int group = m_rows[size_t(row)];
+        const QRect first = cellRect(0, row);
+        painter.drawText(QRect(0, first.top(), label - fontMetrics().averageCharWidth(), first.height()),
                          Qt::AlignRight | Qt::AlignVCenter,
                          QString::fromLatin1(Band::ChannelGroups[size_t(group)].name));
         for (int hour = 0; hour < HourlyOccupancy::Hours; ++hour) {
             const HourlyOccupancy::Cell &c = m_cells[size_t(hour)][size_t(group)];
-            const QRect cell = cellRect(hour, group);
+            const QRect cell = cellRect(hour, row);
             if (c.passesMeasured > 0)
                 painter.fillRect(cell, QColor::fromRgba(occupancyShade(c.percent())));
             else
@@ -95,9 +107,10 @@ bool HourlyChart::event(QEvent *event)
         return QWidget::event(event);
     const QPoint at = static_cast<QHelpEvent *>(event)->pos();
     for (int hour = 0; hour < HourlyOccupancy::Hours; ++hour)
-        for (int group = 0; group < Groups; ++group) {
-            if (!cellRect(hour, group).adjusted(0, 0, Gap, Gap).contains(at))
+        for (int row = 0; row < int(m_rows.size()); ++row) {
+            if (!cellRect(hour, row).adjusted(0, 0, Gap, Gap).contains(at))
                 continue;
+            const int group = m_rows[size_t(row)];
             const HourlyOccupancy::Cell &c = m_cells[size_t(hour)][size_t(group)];
             const QString name = QString::fromLatin1(Band::ChannelGroups[size_t(group)].name);
             const QString hours = QStringLiteral("%1:00-%2:00")

@@ -5,10 +5,11 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
-// When in the day each channel group is busy: the hours of the day across, the groups down, each
-// cell in the report's shade of its share of busy passes, its figures in its tooltip. A group
-// not measured in an hour leaves its cell blank.
+// When in the day each channel group is busy: the hours of the day across, the groups measured
+// down, each cell in the report's shade of its share of busy passes, its figures in its tooltip. A
+// group not measured in an hour leaves its cell blank.
 class HourlyChart : public QWidget {
     Q_OBJECT
 
@@ -32,10 +33,12 @@ protected:
 
 private:
     static constexpr int Groups = int(Band::ChannelGroups.size());
-    QRect cellRect(int hour, int group) const;
+    // The cell of the chart's row, whose group is m_rows[row].
+    QRect cellRect(int hour, int row) const;
     int labelWidth() const;
     int headerHeight() const;
 
     std::array<std::array<HourlyOccupancy::Cell, Groups>, HourlyOccupancy::Hours> m_cells{};
     qint64 m_days = 0;
+    std::vector<int> m_rows;
 };

@@ -46,6 +46,8 @@ NotesPanel::NotesPanel(QWidget *parent)
     controls->addWidget(m_withdrawButton);
     controls->addWidget(m_state, 1);
     setUpAnalyzerTable(m_table, {tr("Mark"), tr("Pass"), tr("Pass time"), tr("Note"), tr("Written")});
+    // The note's text takes the width the other columns leave.
+    m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->horizontalHeader()->setSectionResizeMode(Text, QHeaderView::Stretch);
     m_table->setWordWrap(false);
     auto *layout = new QVBoxLayout(this);

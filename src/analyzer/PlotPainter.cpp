@@ -367,12 +367,22 @@ void paintWaterfall(QPainter &painter, const PlotScene &scene, const QImage &ima
     painter.save();
     painter.setClipRect(area, Qt::IntersectClip);
     const int labelPadding = std::max(1, metrics.height() / 8);
+    std::vector<QRect> boxes;
     for (const WaterfallNote &note : notes) {
         const int y = area.top() + note.line;
         painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
         painter.drawLine(area.left(), y, area.right(), y);
         QRect box = metrics.boundingRect(note.label).adjusted(-labelPadding, 0, labelPadding, 0);
         box.moveTopLeft(QPoint(area.left() + labelPadding, std::max(area.top(), y - box.height())));
+        // Notes close in time keep each label readable: one beside the other.
+        for (auto taken = boxes.begin(); taken != boxes.end();)
+            if (taken->intersects(box)) {
+                box.moveLeft(taken->right() + 1 + labelPadding);
+                taken = boxes.begin();
+            } else {
+                ++taken;
+            }
+        boxes.push_back(box);
         painter.fillRect(box, QColor(255, 255, 255, 220));
         painter.setPen(QColor(0, 60, 143));
         painter.drawText(box, Qt::AlignCenter, note.label);
