@@ -139,6 +139,15 @@ struct WindowWithRecordings {
     }
 };
 
+// Another program's scan in the data directory: held, started, two passes recorded.
+bool recordTwoPasses(ScanRecording &recorder)
+{
+    QString problem;
+    return recorder.holdDataDirectory(&problem) == DataDirectoryLock::Status::Held
+           && recorder.startWorking(&problem) == ScanRecording::StartResult::Recording
+           && recorder.append(pass(1), &problem) && recorder.append(pass(2), &problem);
+}
+
 const QString Pass2Readout = QStringLiteral("Freq: 903.8 mHz\nLast: -82\nPeak: -72\nAve: -87.0");
 
 }  // namespace
@@ -295,10 +304,8 @@ private slots:
     {
         WindowWithRecordings w({{QStringLiteral("a.dat"), passes(1)}});
         ScanRecording recorder(w.window().dataDirectory());
+        QVERIFY(recordTwoPasses(recorder));
         QString problem;
-        QCOMPARE(recorder.holdDataDirectory(&problem), DataDirectoryLock::Status::Held);
-        QCOMPARE(recorder.startWorking(&problem), ScanRecording::StartResult::Recording);
-        QVERIFY(recorder.append(pass(1), &problem) && recorder.append(pass(2), &problem));
 
         w.open(QStringLiteral("lastScan.dat (recording now)"));
         QCOMPARE(w.caption(StatusCaptions::PassCount), QStringLiteral("Count: 1 (2)"));
@@ -339,10 +346,8 @@ private slots:
     {
         WindowWithRecordings w({{QStringLiteral("a.dat"), passes(1)}});
         ScanRecording recorder(w.window().dataDirectory());
+        QVERIFY(recordTwoPasses(recorder));
         QString problem;
-        QCOMPARE(recorder.holdDataDirectory(&problem), DataDirectoryLock::Status::Held);
-        QCOMPARE(recorder.startWorking(&problem), ScanRecording::StartResult::Recording);
-        QVERIFY(recorder.append(pass(1), &problem) && recorder.append(pass(2), &problem));
         w.open(QStringLiteral("lastScan.dat (recording now)"));
         w.t.find<QAction>(QStringLiteral("mnuAnalyzer"))->trigger();
         AnalyzerWindow *analyzer = w.window().analyzer();
