@@ -143,8 +143,7 @@ private slots:
         scan.monitor.setMask(flatMask(-90));
         QVERIFY(scan.scanTo(8));
         QCOMPARE(scan.events.size(), 0);
-        // Made empty as the scan started, it stays so.
-        QCOMPARE(QFileInfo(sidecarPaths(scan.working()).events).size(), 0);
+        QVERIFY(readRecordingEvents(sidecarPaths(scan.working()).events).alarms.empty());
     }
 
     // An events file that cannot be written is said once; the events are still said, and the

@@ -57,10 +57,20 @@ struct AlarmSurvey {
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     }
-    // Each run of the hook as it wrote its SPECTRUMSCOPE_ variables.
+    // Each run of the hook as it wrote its SPECTRUMSCOPE_ variables, less those the tests' own
+    // environment handed down (the build's job count, the gate's switches).
     QStringList hookRuns() const
     {
-        return QString::fromUtf8(contents(hookLog)).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+        QStringList runs;
+        for (const QString &run :
+             QString::fromUtf8(contents(hookLog)).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+            QStringList lines = run.split(u'\n');
+            lines.removeIf([](const QString &line) {
+                return qEnvironmentVariableIsSet(qPrintable(line.section(u'=', 0, 0)));
+            });
+            runs.append(lines.join(u'\n'));
+        }
+        return runs;
     }
     QString working() const { return QDir(data).filePath(QStringLiteral("lastScan.dat")); }
     QStringList saved() const { return QDir(data).entryList({QStringLiteral("2*.dat")}, QDir::Files); }
@@ -92,11 +102,9 @@ private slots:
     {
         AlarmSurvey s;
         QVERIFY(s.start({QStringLiteral("--signal"), QStringLiteral("910.0:-60@5-7p")}));
-        // The build's SPECTRUMSCOPE_JOBS reaches the hook as any inherited variable does.
-        const QString hook = s.script(QStringLiteral("hook"),
-                                      "env | grep '^SPECTRUMSCOPE_' | grep -v '^SPECTRUMSCOPE_JOBS=' | sort "
-                                      ">> \"$1\"\n"
-                                      "echo >> \"$1\"\n");
+        const QString hook =
+            s.script(QStringLiteral("hook"), "env | grep '^SPECTRUMSCOPE_' | sort >> \"$1\"\n"
+                                             "echo >> \"$1\"\n");
         RecorderRig::Recorder recorder;
         QVERIFY(recorder.start(
             s.arguments({QStringLiteral("--listen"), QStringLiteral("0"), QStringLiteral("--mask"), s.mask,

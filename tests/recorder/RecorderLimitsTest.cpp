@@ -145,8 +145,10 @@ private slots:
         QVERIFY(recorder.start(s.recorderArguments()));
         if (fault == QLatin1String("removed") || fault == QLatin1String("renamed")) {
             QVERIFY(waitUntil([&] { return QFileInfo(s.working()).size() >= ScanRecord::Size; }));
+            // The recorder may be putting a file beside the recording (its account) as the
+            // directory goes: a second sweep takes that too.
             if (fault == QLatin1String("removed"))
-                QVERIFY(QDir(s.data).removeRecursively());
+                QVERIFY(waitUntil([&] { return QDir(s.data).removeRecursively(); }));
             else
                 QVERIFY(QDir().rename(s.data, s.data + QStringLiteral(".old")));
         }

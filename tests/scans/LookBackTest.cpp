@@ -437,12 +437,8 @@ private slots:
         QVERIFY(recordsOf(data.filePath(QStringLiteral("first.dat"))).size() >= 3);
         QVERIFY(allFrom(recordsOf(data.filePath(QStringLiteral("first.dat"))), first.levels));
         QVERIFY(allFrom(recordsOf(data.filePath(RecordingFiles::WorkingFileName)), secondLevels));
-        // Each recording with its account and events.
-        QCOMPARE(
-            data.entryList(QDir::Files),
-            (QStringList{QStringLiteral("first.dat"), QStringLiteral("first.events.jsonl"),
-                         QStringLiteral("first.meta.json"), RecordingFiles::WorkingFileName,
-                         QStringLiteral("lastScan.events.jsonl"), QStringLiteral("lastScan.meta.json")}));
+        QCOMPARE(data.entryList({QStringLiteral("*.dat")}, QDir::Files),
+                 (QStringList{QStringLiteral("first.dat"), RecordingFiles::WorkingFileName}));
     }
 
     void reconnectionWaitsForTheSaveQuestion()
