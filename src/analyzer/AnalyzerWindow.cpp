@@ -362,6 +362,8 @@ void AnalyzerWindow::onAnalysisChanged()
         // A scan's new passes are shown with its readings.
         m_analysisGrew = true;
         showLiveData(0);
+        // The first pass of a scan opens it to notes.
+        refreshNoteRefusal();
         return;
     }
     m_plot->setWaterfall(analysis ? &analysis->waterfall() : nullptr);
@@ -1103,11 +1105,16 @@ NoteRefusal AnalyzerWindow::noteRefusal() const
     return NoteRefusal::None;
 }
 
+void AnalyzerWindow::refreshNoteRefusal()
+{
+    m_notesPanel->setRefusal(noteRefusalText(noteRefusal()));
+}
+
 void AnalyzerWindow::refreshRecordingNotes()
 {
     const std::vector<Note> notes = m_follower.notes().standing();
     m_notesPanel->showNotes(notes);
-    m_notesPanel->setRefusal(noteRefusalText(noteRefusal()));
+    refreshNoteRefusal();
     std::vector<AnalyzerPlot::NoteMark> marks;
     marks.reserve(notes.size());
     for (size_t i = 0; i < notes.size(); ++i)

@@ -134,6 +134,7 @@ private:
     // The user's notes at passes of the recording.
     void connectRecordingNotes();
     NoteRefusal noteRefusal() const;
+    void refreshNoteRefusal();
     void refreshRecordingNotes();
     void askNewNote();
     void askChangedNote(const QString &id);
