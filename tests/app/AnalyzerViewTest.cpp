@@ -91,6 +91,15 @@ void choose(QComboBox *box, int index)
     emit box->activated(index);
 }
 
+// The main window shown, and its analyzer opened from the menu and on show; nullptr if it is not.
+AnalyzerWindow *openAnalyzer(ScanningWindow &s)
+{
+    s.window().show();
+    s.t->find<QAction>(QStringLiteral("mnuAnalyzer"))->trigger();
+    AnalyzerWindow *analyzer = s.window().analyzer();
+    return analyzer && QTest::qWaitForWindowExposed(analyzer) ? analyzer : nullptr;
+}
+
 }  // namespace
 
 class AnalyzerViewTest : public QObject {
@@ -273,11 +282,8 @@ private slots:
     {
         ScanningWindow s(ThirdCarrier, "AutoSaveScan=1\n");
         QVERIFY(s.t);
-        s.window().show();
-        s.t->find<QAction>(QStringLiteral("mnuAnalyzer"))->trigger();
-        AnalyzerWindow *analyzer = s.window().analyzer();
+        AnalyzerWindow *analyzer = openAnalyzer(s);
         QVERIFY(analyzer);
-        QVERIFY(QTest::qWaitForWindowExposed(analyzer));
         tableOnShow(analyzer, "tblNotes");
         auto *note = analyzer->findChild<QPushButton *>(QStringLiteral("cmdNote"));
 
@@ -312,11 +318,8 @@ private slots:
     {
         ScanningWindow s(ThirdCarrier);
         QVERIFY(s.t);
-        s.window().show();
-        s.t->find<QAction>(QStringLiteral("mnuAnalyzer"))->trigger();
-        AnalyzerWindow *analyzer = s.window().analyzer();
+        AnalyzerWindow *analyzer = openAnalyzer(s);
         QVERIFY(analyzer);
-        QVERIFY(QTest::qWaitForWindowExposed(analyzer));
 
         QVERIFY(s.startScanning());
         QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() >= 4; }, 60000));
