@@ -25,7 +25,11 @@ QString keptNoteText(const QString &typed)
     qsizetype end = typed.size();
     while (end > 0 && typed.at(end - 1).isSpace())
         --end;
-    return typed.left(std::min<qsizetype>(end, NoteTextLimit));
+    qsizetype kept = std::min<qsizetype>(end, NoteTextLimit);
+    // A character beyond the first 65536 is two: never cut between them.
+    if (kept < end && kept > 0 && typed.at(kept - 1).isHighSurrogate())
+        --kept;
+    return typed.left(kept);
 }
 
 NoteEvent newNote(qint64 pass, QByteArrayView recordedPassTime, const QString &text, const QDateTime &now)

@@ -23,6 +23,10 @@ private slots:
                                                            << "<b>\"x\"</b> =cmd()";
         QTest::newRow("cut at the limit")
             << QString(NoteTextLimit + 10, u'x') << QString(NoteTextLimit, u'x');
+        // U+1F4E1, a satellite antenna: two UTF-16 units, the limit between them.
+        const QString antenna = QString::fromUcs4(U"\U0001F4E1");
+        QTest::newRow("never cut inside a character")
+            << QString(NoteTextLimit - 1, u'x') + antenna << QString(NoteTextLimit - 1, u'x');
     }
     void noteTextIsKeptAsTyped()
     {
