@@ -186,11 +186,29 @@ private slots:
         QCOMPARE(notesState().contains(QStringLiteral("no longer open")), !sameRecording);
     }
 
+    // A directory at the events file's name, or a link there (never followed).
+    void anEventsFileThatCannotBeWrittenIsSaid_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a directory") << false;
+        QTest::newRow("a link") << true;
+    }
     void anEventsFileThatCannotBeWrittenIsSaid()
     {
+        QFETCH(bool, link);
         openRecording("refused.dat", 5);
-        QVERIFY(QDir().mkdir(sidecarPaths(path("refused.dat")).events));
+        const QString events = sidecarPaths(path("refused.dat")).events;
+        const QString target = path("elsewhere.txt");
+        if (link) {
+            QFile elsewhere(target);
+            QVERIFY(elsewhere.open(QIODevice::WriteOnly));
+            elsewhere.close();
+            QVERIFY(QFile::link(target, events));
+        } else {
+            QVERIFY(QDir().mkdir(events));
+        }
         QVERIFY(typeNote("cmdNote", QStringLiteral("lost?")));
+        QCOMPARE(QFileInfo(target).size(), 0);
         QVERIFY2(notesState().startsWith(QStringLiteral("The note was not written:")),
                  qPrintable(notesState()));
         QCOMPARE(notesTable()->rowCount(), 0);
