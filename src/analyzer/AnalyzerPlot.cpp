@@ -367,6 +367,12 @@ void AnalyzerPlot::setShownPass(qint64 pass)
     scheduleFrame(waterfallArea());
 }
 
+void AnalyzerPlot::setNoteMarks(std::vector<NoteMark> marks)
+{
+    m_noteMarks = std::move(marks);
+    scheduleFrame(waterfallArea());
+}
+
 void AnalyzerPlot::updateTimeLabels()
 {
     const QFontMetrics metrics(font());
@@ -525,6 +531,13 @@ void AnalyzerPlot::paintEvent(QPaintEvent *event)
         if (row >= 0)
             shownLines = m_waterfallImage.linesOfRow(row);
     }
+    std::vector<WaterfallNote> notes;
+    for (const NoteMark &mark : m_noteMarks) {
+        const int row = m_waterfall ? m_waterfall->rowOfPosition(mark.pass) : -1;
+        const std::pair<int, int> lines = row >= 0 ? m_waterfallImage.linesOfRow(row) : std::pair{-1, -1};
+        if (lines.first >= 0 && lines.second < waterfall.height())
+            notes.push_back({(lines.first + lines.second) / 2, mark.label});
+    }
     std::vector<std::pair<int, int>> alarmLines;
     if (m_waterfall && !m_alarmSpans.spans().empty()) {
         const int end =
@@ -548,7 +561,8 @@ void AnalyzerPlot::paintEvent(QPaintEvent *event)
             painter.drawImage(piece, m_background,
                               QRectF(piece.topLeft() * ratio, QSizeF(piece.size()) * ratio).toAlignedRect());
         if (part.intersects(waterfallArea()))
-            paintWaterfall(painter, m_scene, m_waterfallImage.image(), m_timeLabels, shownLines, alarmLines);
+            paintWaterfall(painter, m_scene, m_waterfallImage.image(), m_timeLabels, shownLines, notes,
+                           alarmLines);
         if (!part.intersects(pickingArea()))
             continue;
         const std::pair<int, int> steps{stepAtX(std::max(part.left(), spectrum.left())) - 1,

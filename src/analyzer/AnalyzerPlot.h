@@ -78,6 +78,13 @@ public:
     void setWaterfallColours(int strongestDbm, int weakestDbm);
     // Only the rows of the last `minutes` of the waterfall; 0 shows all.
     void setWaterfallMinutes(int minutes);
+    // The notes marked on the waterfall at their passes.
+    struct NoteMark {
+        qint64 pass = 0;
+        QString label;
+    };
+    void setNoteMarks(std::vector<NoteMark> marks);
+    const std::vector<NoteMark> &noteMarks() const { return m_noteMarks; }
 
     const PlotScene &scene() const { return m_scene; }
     const WaterfallImage &waterfallImage() const { return m_waterfallImage; }
@@ -139,6 +146,7 @@ private:
     TraceSwitches m_switches;
     Markers m_markers;
     const Waterfall *m_waterfall = nullptr;
+    std::vector<NoteMark> m_noteMarks;
     WaterfallImage m_waterfallImage;
     AlarmSpans m_alarmSpans;
     std::vector<TimeLabel> m_timeLabels;

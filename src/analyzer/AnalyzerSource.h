@@ -57,6 +57,8 @@ public:
     virtual qint64 passCount() const = 0;
     // The pass being looked back at, 1-based; 0 while the running scan or the last pass is shown.
     virtual qint64 shownPass() const = 0;
+    // The open recording is another program's scan, which that program still writes.
+    virtual bool recordingHeldElsewhere() const { return false; }
 
     // The mask the program's scans are watched against, which the window loads, makes and sets;
     // nullopt: none. A source without alarms keeps none.

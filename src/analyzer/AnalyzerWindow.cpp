@@ -8,6 +8,7 @@
 #include "analyzer/ElidedLabel.h"
 #include "analyzer/MarkerPanel.h"
 #include "analyzer/Measurements.h"
+#include "analyzer/NotesPanel.h"
 #include "analyzer/PeakPanel.h"
 #include "analyzer/PictureCaption.h"
 #include "analyzer/PlotPainter.h"
@@ -69,7 +70,7 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     : QWidget(parent, Qt::Window), m_source(source), m_plot(new AnalyzerPlot), m_markerPanel(new MarkerPanel),
       m_peakPanel(new PeakPanel), m_groupPanel(new ChannelGroupPanel), m_alarmPanel(new AlarmPanel),
       m_tracesPanel(new TracesPanel), m_powerPanel(new PowerPanel), m_referencePanel(new ReferencePanel),
-      m_waterfallPanel(new WaterfallPanel)
+      m_waterfallPanel(new WaterfallPanel), m_notesPanel(new NotesPanel)
 {
     setObjectName(QStringLiteral("frmAnalyzer"));
     setWindowTitle(QStringLiteral("SpectrumScope Analyzer"));
@@ -145,6 +146,7 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     connect(&m_follower, &RecordingFollower::analysisChanged, this, &AnalyzerWindow::onAnalysisChanged);
 
     connectSource();
+    connectRecordingNotes();
     connectAlarms();
     applyDisplay();
     refreshRangeEntry();
@@ -231,6 +233,8 @@ void AnalyzerWindow::buildControls()
 
     auto *tabs = m_tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("tabAnalyzer"));
+    // Every tab's title in view: the window is never narrower than the tab bar.
+    tabs->setUsesScrollButtons(false);
     tabs->addTab(m_markerPanel, tr("Markers"));
     tabs->addTab(m_peakPanel, tr("Peaks"));
     tabs->addTab(m_powerPanel, tr("Power"));
@@ -238,6 +242,7 @@ void AnalyzerWindow::buildControls()
     tabs->addTab(m_referencePanel, tr("Reference"));
     tabs->addTab(m_tracesPanel, tr("Traces"));
     tabs->addTab(m_waterfallPanel, tr("Waterfall"));
+    tabs->addTab(m_notesPanel, tr("Notes"));
     tabs->addTab(m_alarmPanel, tr("Alarms"));
     auto *splitter = m_splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(m_plot);
@@ -392,6 +397,8 @@ void AnalyzerWindow::onAnalysisChanged()
         // A scan's new passes are shown with its readings.
         m_analysisGrew = true;
         showLiveData(0);
+        // The first pass of a scan opens it to notes.
+        refreshNoteRefusal();
         return;
     }
     m_plot->setWaterfall(analysis ? &analysis->waterfall() : nullptr);
@@ -401,6 +408,7 @@ void AnalyzerWindow::onAnalysisChanged()
     m_replayMin.reset();
     m_analysisGrew = false;
     showAnalysis();
+    refreshRecordingNotes();
     scheduleRefresh();
 }
 
@@ -835,6 +843,7 @@ void AnalyzerWindow::refreshAdvice()
         return;
     if (!m_analysis) {
         m_groupPanel->showAdvice({}, tr("No passes yet."), 0, 0);
+        m_groupPanel->showHours(nullptr, 0);
         return;
     }
     const AnalyzerSource::Limits limits = m_source->frequencyLimits();
@@ -843,6 +852,7 @@ void AnalyzerWindow::refreshAdvice()
     const std::vector<GroupAdvice> advice =
         channelAdvice(report, groupsInsideLimits(limits.lowTenths, limits.highTenths));
     m_groupPanel->showAdvice(advice, adviceSentence(advice, report, offset), report.passes, offset);
+    m_groupPanel->showHours(&m_analysis->hourly(), m_groupPanel->thresholdDbm() - offset);
 }
 
 void AnalyzerWindow::refreshStatus()
@@ -1101,4 +1111,101 @@ void AnalyzerWindow::applySettings(const AnalyzerSettings &settings)
     refreshRangeEntry();
     m_peaksStale = true;
     refreshTables();
+}
+
+void AnalyzerWindow::connectRecordingNotes()
+{
+    connect(&m_follower, &RecordingFollower::notesChanged, this, &AnalyzerWindow::refreshRecordingNotes);
+    connect(m_notesPanel, &NotesPanel::noteAsked, this, &AnalyzerWindow::askNewNote);
+    connect(m_notesPanel, &NotesPanel::changeAsked, this, &AnalyzerWindow::askChangedNote);
+    connect(m_notesPanel, &NotesPanel::withdrawAsked, this, [this](const QString &id) {
+        for (const Note &note : m_follower.notes().standing())
+            if (note.id == id)
+                writeNote(fileIdentityOf(m_follower.path()),
+                          changedNote(note, QString(), QDateTime::currentDateTime()));
+    });
+    connect(m_notesPanel, &NotesPanel::passRequested, this, &AnalyzerWindow::passRequested);
+}
+
+NoteRefusal AnalyzerWindow::noteRefusal() const
+{
+    if (m_follower.path().isEmpty())
+        return NoteRefusal::NoRecording;
+    if (m_follower.isLoading())
+        return NoteRefusal::Reading;
+    if (m_source->recordingHeldElsewhere())
+        return NoteRefusal::RecordedElsewhere;
+    if (!m_analysis || m_analysis->passes() == 0)
+        return NoteRefusal::NoPass;
+    return NoteRefusal::None;
+}
+
+void AnalyzerWindow::refreshNoteRefusal()
+{
+    m_notesPanel->setRefusal(noteRefusalText(noteRefusal()));
+}
+
+void AnalyzerWindow::refreshRecordingNotes()
+{
+    const std::vector<Note> notes = m_follower.notes().standing();
+    m_notesPanel->showNotes(notes);
+    refreshNoteRefusal();
+    std::vector<AnalyzerPlot::NoteMark> marks;
+    marks.reserve(notes.size());
+    for (size_t i = 0; i < notes.size(); ++i)
+        marks.push_back({notes[i].pass, QStringLiteral("N%1").arg(i + 1)});
+    m_plot->setNoteMarks(std::move(marks));
+}
+
+void AnalyzerWindow::askNewNote()
+{
+    if (noteRefusal() != NoteRefusal::None)
+        return;
+    // The pass on show, or while the newest is, the last one recorded.
+    const qint64 passes = m_analysis->passes();
+    const qint64 pass = m_source->shownPass() > 0 ? std::min(m_source->shownPass(), passes) : passes;
+    RecordingReader *reader = m_follower.reader();
+    const std::optional<ScanRecord> record = reader ? reader->readRecord(pass) : std::nullopt;
+    if (!record)
+        return;
+    const QByteArray recordedTime = record->PassTime;
+    const std::optional<FileIdentity> recording = fileIdentityOf(m_follower.path());
+    askNoteText(this, tr("Note at pass %1, %2").arg(pass).arg(passTime(pass)), {},
+                [this, recording, pass, recordedTime](const QString &text) {
+                    if (!keptNoteText(text).isEmpty())
+                        writeNote(recording, newNote(pass, recordedTime, text, QDateTime::currentDateTime()));
+                });
+}
+
+void AnalyzerWindow::askChangedNote(const QString &id)
+{
+    if (noteRefusal() != NoteRefusal::None)
+        return;
+    for (const Note &note : m_follower.notes().standing()) {
+        if (note.id != id)
+            continue;
+        const std::optional<FileIdentity> recording = fileIdentityOf(m_follower.path());
+        askNoteText(this,
+                    tr("Note at pass %1, %2 (empty: withdrawn)").arg(note.pass).arg(passTime(note.pass)),
+                    note.text, [this, recording, note](const QString &text) {
+                        if (keptNoteText(text) != note.text)
+                            writeNote(recording, changedNote(note, text, QDateTime::currentDateTime()));
+                    });
+        return;
+    }
+}
+
+void AnalyzerWindow::writeNote(const std::optional<FileIdentity> &askedFor, const NoteEvent &note)
+{
+    // A note typed while another recording came to be open belongs to none of those open now.
+    if (!askedFor || fileIdentityOf(m_follower.path()) != askedFor) {
+        m_notesPanel->showProblem(
+            tr("The note was not written: the recording it was for is no longer open."));
+        return;
+    }
+    if (const NoteRefusal refusal = noteRefusal(); refusal != NoteRefusal::None) {
+        m_notesPanel->showProblem(tr("The note was not written. %1").arg(noteRefusalText(refusal)));
+        return;
+    }
+    m_notesPanel->showProblem(m_follower.writeNote(note));
 }

@@ -8,6 +8,7 @@
 #include "analyzer/PeakTable.h"
 #include "analyzer/PlotPainter.h"
 #include "analyzer/RecordingAnalysis.h"
+#include "analyzer/RecordingNotes.h"
 #include "analyzer/ReferenceTrace.h"
 #include "analyzer/TraceCsv.h"
 #include "analyzer/TraceModes.h"
@@ -25,6 +26,7 @@ class AnalyzerPlot;
 class AnalyzerSource;
 class ChannelGroupPanel;
 class ElidedLabel;
+class NotesPanel;
 class PeakPanel;
 class PowerPanel;
 class ReferencePanel;
@@ -134,6 +136,15 @@ private:
     void chooseSavePath(const QString &title, const QString &filter, const QString &suffix,
                         const std::function<void(const QString &)> &save);
     QString passTime(qint64 pass);
+    // The user's notes at passes of the recording.
+    void connectRecordingNotes();
+    NoteRefusal noteRefusal() const;
+    void refreshNoteRefusal();
+    void refreshRecordingNotes();
+    void askNewNote();
+    void askChangedNote(const QString &id);
+    // Writes the note unless the recording open now is no longer the file it was asked for.
+    void writeNote(const std::optional<FileIdentity> &askedFor, const NoteEvent &note);
 
     AnalyzerSource *m_source;
     AnalyzerPlot *m_plot;
@@ -147,6 +158,7 @@ private:
     PowerPanel *m_powerPanel;
     ReferencePanel *m_referencePanel;
     WaterfallPanel *m_waterfallPanel;
+    NotesPanel *m_notesPanel;
     QCheckBox *m_showLastBox, *m_showPeakBox, *m_showAverageBox, *m_showMinBox;
     QPushButton *m_resetMinButton, *m_fullBandButton, *m_applyRangeButton;
     QPushButton *m_savePictureButton, *m_copyPictureButton;

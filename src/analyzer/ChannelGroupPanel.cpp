@@ -1,11 +1,14 @@
 #include "analyzer/ChannelGroupPanel.h"
 
+#include "analyzer/HourlyChart.h"
 #include "analyzer/LevelText.h"
 #include "analyzer/TableItems.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -24,7 +27,8 @@ double dbmKey(const std::optional<int> &dbm)
 }  // namespace
 
 ChannelGroupPanel::ChannelGroupPanel(QWidget *parent)
-    : QWidget(parent), m_thresholdSpin(new QSpinBox), m_summary(new QLabel), m_table(new QTableWidget)
+    : QWidget(parent), m_thresholdSpin(new QSpinBox), m_summary(new QLabel), m_table(new QTableWidget),
+      m_hours(new HourlyChart), m_hoursCaption(new QLabel)
 {
     m_thresholdSpin->setObjectName(QStringLiteral("udThreshold"));
     m_table->setObjectName(QStringLiteral("tblChannelGroups"));
@@ -49,11 +53,42 @@ ChannelGroupPanel::ChannelGroupPanel(QWidget *parent)
             .arg(BusyStepPercent));
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(0, Qt::AscendingOrder);
+    m_hoursCaption->setObjectName(QStringLiteral("lblHourlyOccupancy"));
+    m_hoursCaption->setWordWrap(true);
+    auto *hours = new QWidget;
+    auto *hoursLayout = new QVBoxLayout(hours);
+    hoursLayout->setContentsMargins(0, 0, 0, 0);
+    hoursLayout->addWidget(m_hoursCaption);
+    // Rows that do not fit the tab scroll rather than squeeze their names together.
+    auto *hoursScroll = new QScrollArea;
+    hoursScroll->setWidget(m_hours);
+    hoursScroll->setWidgetResizable(true);
+    hoursScroll->setFrameShape(QFrame::NoFrame);
+    hoursLayout->addWidget(hoursScroll, 1);
+    auto *split = new QSplitter(Qt::Horizontal);
+    split->addWidget(m_table);
+    split->addWidget(hours);
+    split->setChildrenCollapsible(false);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(controls);
-    layout->addWidget(m_table);
+    layout->addWidget(split, 1);
     connect(m_thresholdSpin, &QSpinBox::valueChanged, this, &ChannelGroupPanel::thresholdChanged);
+}
+
+void ChannelGroupPanel::showHours(const HourlyOccupancy *hourly, double thresholdDbm)
+{
+    m_hours->showHours(hourly, thresholdDbm);
+    const qint64 days = m_hours->days();
+    m_hoursCaption->setText(days == 0 ? tr("By hour of the day: no pass with a date yet.")
+                            : days == 1
+                                ? tr("Busy passes by hour of the day (the pass times' clock), over 1 day: "
+                                     "pale none, dark red all.")
+                                : tr("Busy passes by hour of the day (the pass times' clock), over %1 days: "
+                                     "pale none, dark red all.")
+                                      .arg(days));
 }
 
 int ChannelGroupPanel::thresholdDbm() const

@@ -4,12 +4,15 @@
 
 #include <QWidget>
 
+class HourlyChart;
+class HourlyOccupancy;
 class QLabel;
 class QSpinBox;
 class QTableWidget;
 
 // The channel groups over the recording or the scan so far, cleanest first, with the threshold
-// their share of busy passes is counted against (as shown: the level offset included).
+// their share of busy passes is counted against (as shown: the level offset included), and beside
+// them when in the day each is busy.
 class ChannelGroupPanel : public QWidget {
     Q_OBJECT
 
@@ -18,6 +21,8 @@ public:
     // The groups in their order, with the sentence naming the cleanest.
     void showAdvice(const std::vector<GroupAdvice> &advice, const QString &sentence, qint64 passes,
                     double levelOffsetDb);
+    // The hour-of-day chart, at a threshold as the recording holds levels; nullptr: no passes.
+    void showHours(const HourlyOccupancy *hourly, double thresholdDbm);
     int thresholdDbm() const;
     void setThresholdDbm(int dbm);
 
@@ -28,4 +33,6 @@ private:
     QSpinBox *m_thresholdSpin;
     QLabel *m_summary;
     QTableWidget *m_table;
+    HourlyChart *m_hours;
+    QLabel *m_hoursCaption;
 };

@@ -378,6 +378,7 @@ void paintTraces(QPainter &painter, const PlotScene &scene, const AnalyzerTraces
 
 void paintWaterfall(QPainter &painter, const PlotScene &scene, const QImage &image,
                     const std::vector<TimeLabel> &labels, std::pair<int, int> shownLines,
+                    const std::vector<WaterfallNote> &notes,
                     const std::vector<std::pair<int, int>> &alarmLines)
 {
     const PlotLayout &layout = scene.layout;
@@ -405,6 +406,31 @@ void paintWaterfall(QPainter &painter, const PlotScene &scene, const QImage &ima
     for (const auto &[first, last] : alarmLines)
         painter.fillRect(QRect(area.right() - barWidth + 1, area.top() + first, barWidth, last - first + 1),
                          AlarmColour);
+    // A dashed white line as the report draws it, its label on a box of its own over the map.
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    const int labelPadding = std::max(1, metrics.height() / 8);
+    std::vector<QRect> boxes;
+    for (const WaterfallNote &note : notes) {
+        const int y = area.top() + note.line;
+        painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+        painter.drawLine(area.left(), y, area.right(), y);
+        QRect box = metrics.boundingRect(note.label).adjusted(-labelPadding, 0, labelPadding, 0);
+        box.moveTopLeft(QPoint(area.left() + labelPadding, std::max(area.top(), y - box.height())));
+        // Notes close in time keep each label readable: one beside the other.
+        for (auto taken = boxes.begin(); taken != boxes.end();)
+            if (taken->intersects(box)) {
+                box.moveLeft(taken->right() + 1 + labelPadding);
+                taken = boxes.begin();
+            } else {
+                ++taken;
+            }
+        boxes.push_back(box);
+        painter.fillRect(box, QColor(255, 255, 255, 220));
+        painter.setPen(QColor(0, 60, 143));
+        painter.drawText(box, Qt::AlignCenter, note.label);
+    }
+    painter.restore();
     if (shownLines.first >= 0) {
         // A white line between two black ones shows on every colour of the map.
         const int y = area.top() + (shownLines.first + shownLines.second) / 2;

@@ -53,16 +53,23 @@ struct TimeLabel {
     bool operator==(const TimeLabel &) const = default;
 };
 
+// A note's mark across the waterfall at a line of it, with its label (N1 ...).
+struct WaterfallNote {
+    int line = 0;
+    QString label;
+};
+
 // The layer beneath everything: background, channel groups, grid, axes and their labels.
 void paintBackgroundLayer(QPainter &painter, const PlotScene &scene);
 // The switched-on traces over it, clipped to the spectrum: the lines among steps first...last
 // (with the one on either side, for what reaches into a part of the plot painted alone).
 void paintTraces(QPainter &painter, const PlotScene &scene, const AnalyzerTraces &traces,
                  const TraceSwitches &switches, std::pair<int, int> steps = {0, Band::StepCount - 1});
-// The waterfall's image, its time labels, the mark of the shown pass's row, a bar beside the
-// lines (first, last) where an alarm was on, and the colour bar.
+// The waterfall's image, its time labels, the marks of the notes, the mark of the shown pass's row,
+// a bar beside the lines (first, last) where an alarm was on, and the colour bar.
 void paintWaterfall(QPainter &painter, const PlotScene &scene, const QImage &image,
                     const std::vector<TimeLabel> &labels, std::pair<int, int> shownLines,
+                    const std::vector<WaterfallNote> &notes = {},
                     const std::vector<std::pair<int, int>> &alarmLines = {});
 // The markers and their readout on top.
 void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &markers,

@@ -1,5 +1,8 @@
 #include "analyzer/RecordingAnalysis.h"
 
+#include "recordings/EventLineAppender.h"
+#include "recordings/SidecarFiles.h"
+
 namespace {
 
 // More new passes than this are read on the thread, as a whole recording is.
@@ -17,6 +20,7 @@ bool RecordingAnalysis::add(const ScanRecord &record, const PassContext &pass)
     m_waterfall.add(record, pass);
     m_occupancy.add(record, pass);
     m_holdIndex.add(record);
+    m_hourly.add(record, pass);
     ++m_passes;
     return true;
 }
@@ -33,6 +37,12 @@ RecordingLoad loadRecordingAnalysis(const QString &path, const RunControl &contr
     load.run = runRecording(reader, {load.analysis.get()}, control);
     if (load.run.status == RunResult::Status::ReadFailed)
         load.error = load.run.error;
+    const QString eventsPath = sidecarPaths(path).events;
+    EventsReading events = readRecordingEvents(eventsPath);
+    // An older recording has no events file, and needs none.
+    if (events.file.kind != PlainFileStatus::Kind::Missing)
+        load.eventsProblems = events.problems(eventsPath);
+    load.notes = std::move(events.noteBook);
     return load;
 }
 
@@ -46,9 +56,11 @@ void RecordingFollower::open(const QString &path)
     m_reader.close();
     m_warnings.clear();
     m_error.clear();
+    m_notes = {};
     if (!m_path.isEmpty())
         startLoad();
     emit analysisChanged();
+    emit notesChanged();
 }
 
 void RecordingFollower::startLoad()
@@ -63,14 +75,29 @@ void RecordingFollower::startLoad()
 void RecordingFollower::onLoaded(const RecordingLoad &load)
 {
     m_error = load.error;
-    m_warnings = load.run.warnings;
+    m_warnings = load.run.warnings + load.eventsProblems;
+    m_notes = load.notes;
     if (m_error.isEmpty()) {
         m_analysis = load.analysis;
         if (m_reader.open(m_path) != RecordingReader::OpenError::None)
             m_error = m_reader.errorString();
     }
     emit analysisChanged();
+    emit notesChanged();
     catchUp();
+}
+
+QString RecordingFollower::writeNote(const NoteEvent &note)
+{
+    if (m_path.isEmpty() || m_load.isRunning())
+        return tr("The note was not written: the recording is being read.");
+    const EventLineAppender::Outcome outcome =
+        EventLineAppender(sidecarPaths(m_path).events).append(noteEventLine(note));
+    if (!outcome.written)
+        return tr("The note was not written: %1").arg(outcome.problemToReport);
+    m_notes.add(note);
+    emit notesChanged();
+    return {};
 }
 
 void RecordingFollower::catchUp()

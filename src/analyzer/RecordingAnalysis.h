@@ -2,6 +2,8 @@
 
 #include "analyzer/MinHold.h"
 #include "platform/BackgroundJob.h"
+#include "recordings/EventsFile.h"
+#include "recordings/HourlyOccupancy.h"
 #include "recordings/Occupancy.h"
 #include "recordings/RecordingReader.h"
 #include "recordings/RecordingRun.h"
@@ -15,7 +17,8 @@
 
 // What the analyzer keeps of a recording's passes, in memory that does not grow with its
 // length: the waterfall rows (merged as the report tool merges them), the occupancy tallies
-// behind the channel-group figures, and the checkpoints of the min hold. Fed in file order,
+// behind the channel-group figures and their hours of the day, and the checkpoints of the min
+// hold. Fed in file order,
 // all at once or pass by pass as a scan adds them.
 class RecordingAnalysis : public RecordSink {
 public:
@@ -28,11 +31,13 @@ public:
     const Waterfall &waterfall() const { return m_waterfall; }
     const OccupancyExport &occupancy() const { return m_occupancy; }
     const RecordingHoldIndex &holdIndex() const { return m_holdIndex; }
+    const HourlyOccupancy &hourly() const { return m_hourly; }
 
 private:
     Waterfall m_waterfall;
     OccupancyExport m_occupancy;
     RecordingHoldIndex m_holdIndex;
+    HourlyOccupancy m_hourly;
     qint64 m_passes = 0;
 };
 
@@ -41,6 +46,9 @@ struct RecordingLoad {
     std::shared_ptr<RecordingAnalysis> analysis;
     RunResult run;
     QString error;  // why the file could not be read at all
+    // The notes of its events file, and what was wrong with that file.
+    NoteBook notes;
+    QStringList eventsProblems;
 };
 
 // Reads a recording into a RecordingAnalysis on the calling thread.
@@ -70,10 +78,17 @@ public:
     // What the last reading of the whole file found wrong or skipped, for the user.
     const QStringList &warnings() const { return m_warnings; }
     const QString &error() const { return m_error; }
+    // The recording's notes as its events file holds them, with those written here since.
+    const NoteBook &notes() const { return m_notes; }
+    // Adds the note's line to the recording's events file; what failed, or nothing once it is
+    // there. Refused while the recording is read, which would miss it.
+    QString writeNote(const NoteEvent &note);
 
 signals:
     // The analysis was replaced or gained passes.
     void analysisChanged();
+    // A note was written, or the notes were read again.
+    void notesChanged();
 
 private:
     void startLoad();
@@ -84,6 +99,7 @@ private:
     RecordingReader m_reader;
     QStringList m_warnings;
     QString m_error;
+    NoteBook m_notes;
     // The whole recording read; stopped whenever another takes its place.
     BackgroundJob m_load;
 };

@@ -223,6 +223,7 @@ void MainWindow::connectAnalyzerSource()
             [analyzer](const CompletedPass &pass) { analyzer->onPassCompleted(pass.number); });
     connect(engine, &ScanEngine::recordingOpened, analyzer, &ModelAnalyzerSource::onRecordingChanged);
     connect(engine, &ScanEngine::recordingSaved, analyzer, &ModelAnalyzerSource::onRecordingChanged);
+    connect(engine, &ScanEngine::recordingRenamed, analyzer, &ModelAnalyzerSource::onRecordingChanged);
     connect(m_playback, &Playback::shownPassChanged, analyzer, &ModelAnalyzerSource::onShownPassChanged);
     connect(m_alarms, &AlarmMonitor::alarmEvent, analyzer, &AnalyzerSource::alarmEvent);
     connect(analyzer, &ModelAnalyzerSource::alarmMaskSet, this, &MainWindow::keepAlarmMask);

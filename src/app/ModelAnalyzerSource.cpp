@@ -4,6 +4,7 @@
 #include "display/ReadoutText.h"
 #include "model/Options.h"
 #include "model/PassAccumulator.h"
+#include "scans/DataDirectoryLock.h"
 #include "scans/Playback.h"
 #include "scans/ScanRecording.h"
 
@@ -61,6 +62,16 @@ AnalyzerColours ModelAnalyzerSource::colours() const
 QString ModelAnalyzerSource::recordingPath() const
 {
     return m_recording.openPath();
+}
+
+bool ModelAnalyzerSource::recordingHeldElsewhere() const
+{
+    if (m_recording.isWorking() && m_recording.isOpenAs(m_recording.workingPath()))
+        return false;
+    // Whatever records into a file locks it as long as it does, in any directory; the data
+    // directory's lock says it too where files cannot be locked.
+    return DataDirectoryLock::lockHolderOf(m_recording.openPath()).has_value()
+           || (m_recording.isOpenAs(m_recording.workingPath()) && m_recording.workingFileHeldElsewhere());
 }
 
 qint64 ModelAnalyzerSource::passCount() const

@@ -32,13 +32,15 @@ public:
     qint64 shownPass() const override;
     std::optional<LimitMask> alarmMask() const override;
     void setAlarmMask(const std::optional<LimitMask> &mask) override;
+    bool recordingHeldElsewhere() const override;
 
     // A scan starts on a new working file, or on none: its readings begin with no reading.
     void onScanStarted();
     // A step of the running pass was read or passed over.
     void onStepTaken(int step);
     void onPassCompleted(int32_t pass);
-    // Another file is the open recording: one opened, a scan's file saved under its name.
+    // Another file is the open recording: one opened, a scan's file saved under its name, or
+    // another program's scan on show saved under its own.
     void onRecordingChanged();
     void onShownPassChanged(int32_t pass);
     // An option or a colour the plot is drawn with changed.

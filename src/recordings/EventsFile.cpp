@@ -52,37 +52,6 @@ private:
     const EventTaker &m_take;
 };
 
-class NoteBook {
-public:
-    void add(const NoteEvent &event)
-    {
-        const auto found = m_index.find(event.id);
-        if (found == m_index.end()) {
-            m_index.emplace(event.id, m_notes.size());
-            m_notes.push_back({event.id, event.pass, event.passTime, event.time, event.time,
-                               event.utcOffsetSeconds, event.text, 1});
-            return;
-        }
-        Note &note = m_notes[found->second];
-        note.lastWritten = event.time;
-        note.utcOffsetSeconds = event.utcOffsetSeconds;
-        note.text = event.text;
-        ++note.versions;
-    }
-
-    std::vector<Note> standing() const
-    {
-        std::vector<Note> notes;
-        std::copy_if(m_notes.begin(), m_notes.end(), std::back_inserter(notes),
-                     [](const Note &note) { return !note.text.isEmpty(); });
-        return notes;
-    }
-
-private:
-    std::vector<Note> m_notes;
-    std::unordered_map<QString, size_t> m_index;
-};
-
 // What of a file was not read at all: past the cap, or after a failed read.
 QStringList unreadPart(const EventsFileReading &reading, const QString &name)
 {
@@ -100,7 +69,6 @@ QStringList unreadPart(const EventsFileReading &reading, const QString &name)
 EventsReading gatheredEvents(const std::function<EventsFileReading(const EventTaker &)> &read)
 {
     EventsReading reading;
-    NoteBook notes;
     static_cast<EventsFileReading &>(reading) = read([&](const EventLine &line) {
         if (!line.event)
             return;
@@ -109,13 +77,37 @@ EventsReading gatheredEvents(const std::function<EventsFileReading(const EventTa
         else if (const auto *outage = std::get_if<OutageEvent>(&*line.event))
             reading.outages.push_back(*outage);
         else if (const auto *note = std::get_if<NoteEvent>(&*line.event))
-            notes.add(*note);
+            reading.noteBook.add(*note);
     });
-    reading.notes = notes.standing();
+    reading.notes = reading.noteBook.standing();
     return reading;
 }
 
 }  // namespace
+
+void NoteBook::add(const NoteEvent &event)
+{
+    const auto found = m_index.find(event.id);
+    if (found == m_index.end()) {
+        m_index.emplace(event.id, m_notes.size());
+        m_notes.push_back({event.id, event.pass, event.passTime, event.time, event.time,
+                           event.utcOffsetSeconds, event.text, 1});
+        return;
+    }
+    Note &note = m_notes[found->second];
+    note.lastWritten = event.time;
+    note.utcOffsetSeconds = event.utcOffsetSeconds;
+    note.text = event.text;
+    ++note.versions;
+}
+
+std::vector<Note> NoteBook::standing() const
+{
+    std::vector<Note> notes;
+    std::copy_if(m_notes.begin(), m_notes.end(), std::back_inserter(notes),
+                 [](const Note &note) { return !note.text.isEmpty(); });
+    return notes;
+}
 
 QStringList EventsFileReading::problems(const QString &eventsPath) const
 {

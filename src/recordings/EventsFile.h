@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 // One line of an events file as read: its object and the event it holds, none for a kind this
@@ -66,12 +67,26 @@ struct Note {
     int versions = 1;
 };
 
+// The notes of an events file as each line about them leaves them: a change is a new text for the
+// same id, an empty text withdraws the note.
+class NoteBook {
+public:
+    void add(const NoteEvent &event);
+    // In the order first written, withdrawn ones left out.
+    std::vector<Note> standing() const;
+
+private:
+    std::vector<Note> m_notes;
+    std::unordered_map<QString, size_t> m_index;
+};
+
 // The events of a recording, gathered: its alarms and outages in the order of the file, its notes
 // in the order first written, withdrawn ones left out.
 struct EventsReading : EventsFileReading {
     std::vector<AlarmEvent> alarms;
     std::vector<OutageEvent> outages;
     std::vector<Note> notes;
+    NoteBook noteBook;  // the notes with every line about them, for more to follow
 };
 EventsReading readRecordingEvents(const QString &eventsPath);
 EventsReading readRecordingEvents(QIODevice &device);

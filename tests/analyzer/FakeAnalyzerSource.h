@@ -15,6 +15,7 @@ public:
     AnalyzerColours palette{Qt::white, Qt::black, Qt::red, Qt::blue, Qt::black};
     QString path;
     qint64 passes = 0, shown = 0;
+    bool heldElsewhere = false;
 
     explicit FakeAnalyzerSource(QObject *parent = nullptr) : AnalyzerSource(parent)
     {
@@ -30,6 +31,7 @@ public:
     QString recordingPath() const override { return path; }
     qint64 passCount() const override { return passes; }
     qint64 shownPass() const override { return shown; }
+    bool recordingHeldElsewhere() const override { return heldElsewhere; }
 
     // A reading at a step, as the reading cycle makes it: last, peak and average at once (the
     // average the reading itself).

@@ -7,13 +7,17 @@
 #include "analyzer/AnalyzerWindow.h"
 #include "analyzer/RecordingAnalysis.h"
 #include "display/ReadoutText.h"
+#include "recordings/EventsFile.h"
+#include "recordings/SidecarFiles.h"
 
 #include <spanbar/ScrollLong.h>
 
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -85,6 +89,15 @@ void choose(QComboBox *box, int index)
 {
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+// The main window shown, and its analyzer opened from the menu and on show; nullptr if it is not.
+AnalyzerWindow *openAnalyzer(ScanningWindow &s)
+{
+    s.window().show();
+    s.t->find<QAction>(QStringLiteral("mnuAnalyzer"))->trigger();
+    AnalyzerWindow *analyzer = s.window().analyzer();
+    return analyzer && QTest::qWaitForWindowExposed(analyzer) ? analyzer : nullptr;
 }
 
 }  // namespace
@@ -263,15 +276,50 @@ private slots:
         QCOMPARE(firstRows(changes, 0, 10), QStringList{QStringLiteral("921.6")});
     }
 
+    // A note typed during the scan goes beside its working file at once, and with it at the save;
+    // the recording itself is as it was saved.
+    void aNoteTypedDuringTheScanGoesWithItsRecording()
+    {
+        ScanningWindow s(ThirdCarrier, "AutoSaveScan=1\n");
+        QVERIFY(s.t);
+        AnalyzerWindow *analyzer = openAnalyzer(s);
+        QVERIFY(analyzer);
+        tableOnShow(analyzer, "tblNotes");
+        auto *note = analyzer->findChild<QPushButton *>(QStringLiteral("cmdNote"));
+
+        QVERIFY(s.startScanning());
+        QVERIFY(waitUntil([&] { return waterfallRows(analyzer) >= 2 && note->isEnabled(); }, 60000));
+        note->click();
+        auto *dialog = analyzer->findChild<QDialog *>(QStringLiteral("dlgNote"));
+        QVERIFY(dialog);
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtNote"))
+            ->setPlainText(QStringLiteral("during the scan"));
+        dialog->accept();
+        const QString working = s.window().recording().workingPath();
+        const std::vector<Note> typed = readRecordingEvents(sidecarPaths(working).events).notes;
+        QCOMPARE(typed.size(), size_t(1));
+        QVERIFY(typed[0].pass >= 1);
+
+        s.button("cmdStopTest")->click();
+        QVERIFY(waitUntil([&] { return s.saved().size() == 1; }, 60000));
+        const QString saved = s.data().filePath(s.saved().first());
+        const std::vector<Note> kept = readRecordingEvents(sidecarPaths(saved).events).notes;
+        QCOMPARE(kept.size(), size_t(1));
+        QCOMPARE(kept[0].text, QStringLiteral("during the scan"));
+        QCOMPARE(kept[0].pass, typed[0].pass);
+        QVERIFY(waitUntil(
+            [&] { return analyzer->recording().path() == saved && !analyzer->recording().isLoading(); }));
+        QCOMPARE(analyzer->findChild<QTableWidget *>(QStringLiteral("tblNotes"))->rowCount(), 1);
+        const QByteArray verified = report({QStringLiteral("verify"), saved});
+        QVERIFY2(verified.contains("is as it was saved"), verified.constData());
+    }
+
     void aPassLookedBackAtIsShownInBothWindows()
     {
         ScanningWindow s(ThirdCarrier);
         QVERIFY(s.t);
-        s.window().show();
-        s.t->find<QAction>(QStringLiteral("mnuAnalyzer"))->trigger();
-        AnalyzerWindow *analyzer = s.window().analyzer();
+        AnalyzerWindow *analyzer = openAnalyzer(s);
         QVERIFY(analyzer);
-        QVERIFY(QTest::qWaitForWindowExposed(analyzer));
 
         QVERIFY(s.startScanning());
         QVERIFY(waitUntil([&] { return s.window().scanStatus().passCount() >= 4; }, 60000));

@@ -1,6 +1,9 @@
 #include "TestWindow.h"
 #include "WaitUntil.h"
 
+#include "analyzer/AnalyzerWindow.h"
+#include "analyzer/RecordingAnalysis.h"
+
 #include "display/PlotCanvas.h"
 #include "model/PlotColors.h"
 #include "model/PlotGeometry.h"
@@ -8,15 +11,20 @@
 #include "model/SpectrumStore.h"
 #include "model/StatusCaptions.h"
 #include "platform/UpDown.h"
+#include "recordings/EventsFile.h"
 #include "recordings/ScanRecord.h"
+#include "recordings/SidecarFiles.h"
 #include "scans/RecordingGrowth.h"
 #include "scans/ScanControls.h"
 #include "scans/ScanRecording.h"
 
 #include <spanbar/ScrollLong.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -130,6 +138,15 @@ struct WindowWithRecordings {
         return image.pixelColor(x, image.height() - 3) == window().plotColors().LastColor;
     }
 };
+
+// Another program's scan in the data directory: held, started, two passes recorded.
+bool recordTwoPasses(ScanRecording &recorder)
+{
+    QString problem;
+    return recorder.holdDataDirectory(&problem) == DataDirectoryLock::Status::Held
+           && recorder.startWorking(&problem) == ScanRecording::StartResult::Recording
+           && recorder.append(pass(1), &problem) && recorder.append(pass(2), &problem);
+}
 
 const QString Pass2Readout = QStringLiteral("Freq: 903.8 mHz\nLast: -82\nPeak: -72\nAve: -87.0");
 
@@ -287,10 +304,8 @@ private slots:
     {
         WindowWithRecordings w({{QStringLiteral("a.dat"), passes(1)}});
         ScanRecording recorder(w.window().dataDirectory());
+        QVERIFY(recordTwoPasses(recorder));
         QString problem;
-        QCOMPARE(recorder.holdDataDirectory(&problem), DataDirectoryLock::Status::Held);
-        QCOMPARE(recorder.startWorking(&problem), ScanRecording::StartResult::Recording);
-        QVERIFY(recorder.append(pass(1), &problem) && recorder.append(pass(2), &problem));
 
         w.open(QStringLiteral("lastScan.dat (recording now)"));
         QCOMPARE(w.caption(StatusCaptions::PassCount), QStringLiteral("Count: 1 (2)"));
@@ -323,6 +338,42 @@ private slots:
         QFile kept(w.data().filePath(saved));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), passes(4));
+    }
+
+    // The analyzer takes no note in a survey another program records now, and says so; once
+    // that program saved it, the note goes beside the recording under its name.
+    void surveyRecordedNowTakesNotesOnceSaved()
+    {
+        WindowWithRecordings w({{QStringLiteral("a.dat"), passes(1)}});
+        ScanRecording recorder(w.window().dataDirectory());
+        QVERIFY(recordTwoPasses(recorder));
+        QString problem;
+        w.open(QStringLiteral("lastScan.dat (recording now)"));
+        w.t.find<QAction>(QStringLiteral("mnuAnalyzer"))->trigger();
+        AnalyzerWindow *analyzer = w.window().analyzer();
+        QVERIFY(analyzer);
+        const RecordingFollower &follower = analyzer->recording();
+        QVERIFY(
+            waitUntil([&] { return follower.path() == recorder.workingPath() && !follower.isLoading(); }));
+        auto *note = analyzer->findChild<QPushButton *>(QStringLiteral("cmdNote"));
+        QVERIFY(!note->isEnabled());
+        QVERIFY(analyzer->findChild<QLabel *>(QStringLiteral("lblNotes"))
+                    ->text()
+                    .contains(QStringLiteral("Another program is still recording")));
+
+        QString saved;
+        QVERIFY(recorder.saveWorkingAs(QStringLiteral("2009-10-30_16-48-11.dat"), false, &saved, &problem));
+        QVERIFY(waitUntil([&] { return note->isEnabled(); }));
+        note->click();
+        auto *dialog = analyzer->findChild<QDialog *>(QStringLiteral("dlgNote"));
+        QVERIFY(dialog);
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtNote"))->setPlainText(QStringLiteral("saved"));
+        dialog->accept();
+        const std::vector<Note> notes =
+            readRecordingEvents(sidecarPaths(w.data().filePath(saved)).events).notes;
+        QCOMPARE(notes.size(), size_t(1));
+        QCOMPARE(notes[0].pass, 1);
+        QCOMPARE(notes[0].text, QStringLiteral("saved"));
     }
 
     // Without a program that holds the directory, the working file is not
