@@ -438,7 +438,8 @@ void AlarmPanel::showRecordingEvents(const QString &recordingPath)
         for (const AlarmEvent &event : reading.alarms)
             m_spans.add(event);
         m_eventCount = qint64(reading.alarms.size());
-        const auto listed = reading.alarms.end() - std::min(reading.alarms.size(), ListedEvents);
+        const auto listed =
+            reading.alarms.end() - std::ptrdiff_t(std::min(reading.alarms.size(), ListedEvents));
         m_events.assign(listed, reading.alarms.end());
         for (const AlarmEvent &event : m_events)
             appendRow(event);
