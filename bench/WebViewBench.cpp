@@ -7,6 +7,7 @@
 // passes kept, then the live stream) and read the stream as it comes; a browser's own CPU would
 // drown the server's.
 
+#include "RadioSimTiming.h"
 #include "RawHttpClient.h"
 
 #include <QCoreApplication>
@@ -44,13 +45,6 @@ constexpr double LatencyTargetMs = 100;           // median, the last reply of a
 constexpr milliseconds PollInterval(50);
 constexpr milliseconds StartTimeout(60000);
 
-double monotonicSeconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 template <typename Condition> bool waitFor(Condition done, milliseconds timeout)
 {
     const auto deadline = steady_clock::now() + timeout;
@@ -60,24 +54,6 @@ template <typename Condition> bool waitFor(Condition done, milliseconds timeout)
         std::this_thread::sleep_for(PollInterval);
     }
     return true;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// radio-sim's timing log: the monotonic second at which the reply to each reading request went.
-std::vector<double> replyTimes(const QString &path)
-{
-    std::vector<double> written;
-    for (const QByteArray &line : contents(path).split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 5)
-            written.push_back(fields[2].toDouble());
-    }
-    return written;
 }
 
 // Seconds on a CPU of the process's thread of that name (schedstat counts nanoseconds).

@@ -16,9 +16,15 @@ std::optional<LimitMask> maskFromStatistics(const LevelStatistics &statistics, M
                                             double marginDb)
 {
     constexpr int ReferencePercentile = 90;
-    const std::array<uint8_t, Band::StepCount> magnitudes =
-        statistic == MaskStatistic::Percentile90 ? statistics.percentileLevels(ReferencePercentile)
-                                                 : statistics.strongestLevels();
+    return maskFromLevels(statistic == MaskStatistic::Percentile90
+                              ? statistics.percentileLevels(ReferencePercentile)
+                              : statistics.strongestLevels(),
+                          marginDb);
+}
+
+std::optional<LimitMask> maskFromLevels(const std::array<uint8_t, Band::StepCount> &magnitudes,
+                                        double marginDb)
+{
     std::vector<MaskPoint> points;
     for (int step = 0; step < Band::StepCount; ++step) {
         const uint8_t magnitude = magnitudes[static_cast<size_t>(step)];

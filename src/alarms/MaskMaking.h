@@ -22,3 +22,6 @@ LimitMask groupMask(const GroupMaskLevels &levels);
 enum class MaskStatistic { Percentile90, Strongest };
 std::optional<LimitMask> maskFromStatistics(const LevelStatistics &statistics, MaskStatistic statistic,
                                             double marginDb = DefaultMaskMarginDb);
+// The same from the magnitudes the statistics gave per step (NoSamples where none).
+std::optional<LimitMask> maskFromLevels(const std::array<uint8_t, Band::StepCount> &magnitudes,
+                                        double marginDb = DefaultMaskMarginDb);

@@ -242,6 +242,36 @@ void AnalyzerPlot::setGroups(const GroupFlags &selected, const GroupFlags &insid
     scheduleFrame(rect());
 }
 
+void AnalyzerPlot::setMask(const std::optional<LimitMask> &mask)
+{
+    std::array<std::optional<double>, Band::StepCount> levels{};
+    if (mask)
+        for (int step = 0; step < Band::StepCount; ++step)
+            levels[size_t(step)] = mask->stepLevel(step);
+    if (levels == m_scene.maskDbm)
+        return;
+    m_scene.maskDbm = levels;
+    m_backgroundDirty = true;
+    scheduleFrame(rect());
+}
+
+void AnalyzerPlot::setGroupsInAlarm(const GroupFlags &inAlarm)
+{
+    if (inAlarm == m_scene.groupInAlarm)
+        return;
+    m_scene.groupInAlarm = inAlarm;
+    m_backgroundDirty = true;
+    scheduleFrame(rect());
+}
+
+void AnalyzerPlot::setAlarmSpans(const AlarmSpans &spans)
+{
+    if (spans.spans() == m_alarmSpans.spans())
+        return;
+    m_alarmSpans = spans;
+    scheduleFrame(waterfallArea());
+}
+
 void AnalyzerPlot::setView(const FrequencyView &view)
 {
     const FrequencyView clamped = FrequencyView::clamped(view.startMHz, view.stopMHz);
@@ -508,6 +538,16 @@ void AnalyzerPlot::paintEvent(QPaintEvent *event)
         if (lines.first >= 0 && lines.second < waterfall.height())
             notes.push_back({(lines.first + lines.second) / 2, mark.label});
     }
+    std::vector<std::pair<int, int>> alarmLines;
+    if (m_waterfall && !m_alarmSpans.spans().empty()) {
+        const int end =
+            std::min(m_waterfallImage.firstRow() + m_waterfallImage.rowCount(), m_waterfall->rowCount());
+        for (int row = m_waterfallImage.firstRow(); row < end; ++row) {
+            const Waterfall::Row &shown = m_waterfall->row(row);
+            if (m_alarmSpans.anyInAlarm(shown.firstPosition, shown.lastPosition))
+                alarmLines.push_back(m_waterfallImage.linesOfRow(row));
+        }
+    }
     QRegion markerParts = markerReadoutArea(m_scene, m_markers);
     for (const Marker &marker : m_markers.marker)
         if (marker.on && !offScreen(marker, m_scene.view))
@@ -521,7 +561,8 @@ void AnalyzerPlot::paintEvent(QPaintEvent *event)
             painter.drawImage(piece, m_background,
                               QRectF(piece.topLeft() * ratio, QSizeF(piece.size()) * ratio).toAlignedRect());
         if (part.intersects(waterfallArea()))
-            paintWaterfall(painter, m_scene, m_waterfallImage.image(), m_timeLabels, shownLines, notes);
+            paintWaterfall(painter, m_scene, m_waterfallImage.image(), m_timeLabels, shownLines, notes,
+                           alarmLines);
         if (!part.intersects(pickingArea()))
             continue;
         const std::pair<int, int> steps{stepAtX(std::max(part.left(), spectrum.left())) - 1,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alarms/LimitMask.h"
+#include "analyzer/AlarmSpans.h"
 #include "analyzer/ChannelAdvice.h"
 #include "analyzer/FrequencyView.h"
 #include "analyzer/Markers.h"
@@ -51,6 +53,11 @@ public:
     // What the spectrum says at its top left (the offset, the traces' modes).
     void setNotes(const QStringList &notes);
     void setGroups(const GroupFlags &selected, const GroupFlags &insideLimits);
+    // The limit mask drawn on the spectrum (nullopt: none), the groups in alarm at the pass
+    // shown, and the alarms whose rows the waterfall marks.
+    void setMask(const std::optional<LimitMask> &mask);
+    void setGroupsInAlarm(const GroupFlags &inAlarm);
+    void setAlarmSpans(const AlarmSpans &spans);
 
     void setView(const FrequencyView &view);
     const FrequencyView &view() const { return m_scene.view; }
@@ -141,6 +148,7 @@ private:
     const Waterfall *m_waterfall = nullptr;
     std::vector<NoteMark> m_noteMarks;
     WaterfallImage m_waterfallImage;
+    AlarmSpans m_alarmSpans;
     std::vector<TimeLabel> m_timeLabels;
     int m_timeLabelWidth = 0;
     qint64 m_shownPass = 0;

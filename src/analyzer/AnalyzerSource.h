@@ -1,11 +1,15 @@
 #pragma once
 
+#include "alarms/LimitMask.h"
 #include "analyzer/ChannelAdvice.h"
 #include "analyzer/PlotStyle.h"
 #include "analyzer/Traces.h"
+#include "recordings/RecordingEvents.h"
 
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 // What the analyzer window reads of the program, and nothing more: the program's model stands
 // behind it, the main window's widgets never do. One implementation adapts the model; tests
@@ -56,6 +60,11 @@ public:
     // The open recording is another program's scan, which that program still writes.
     virtual bool recordingHeldElsewhere() const { return false; }
 
+    // The mask the program's scans are watched against, which the window loads, makes and sets;
+    // nullopt: none. A source without alarms keeps none.
+    virtual std::optional<LimitMask> alarmMask() const { return std::nullopt; }
+    virtual void setAlarmMask(const std::optional<LimitMask> & /*mask*/) {}
+
 signals:
     // A step's levels changed during a scan.
     void readingArrived(int step);
@@ -67,4 +76,8 @@ signals:
     void recordingOpened(const QString &path);
     // The frequency limits, the group selection, the level range or the colours changed.
     void displayChanged();
+    // An alarm of the running scan began or ended; the events file beside its recording has it.
+    void alarmEvent(const AlarmEvent &event, const QString &recordingPath);
+    // The running scan is watched afresh (a new scan, another mask): no alarm of it is on.
+    void alarmWatchRestarted();
 };

@@ -1,5 +1,6 @@
 #include "analyzer/AnalyzerWindow.h"
 
+#include "analyzer/AlarmPanel.h"
 #include "analyzer/AnalyzerPlot.h"
 #include "analyzer/AnalyzerSource.h"
 #include "analyzer/ChangeList.h"
@@ -67,8 +68,8 @@ quint64 readingKey(qint64 pass, int step, uint8_t level)
 
 AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
     : QWidget(parent, Qt::Window), m_source(source), m_plot(new AnalyzerPlot), m_markerPanel(new MarkerPanel),
-      m_peakPanel(new PeakPanel), m_groupPanel(new ChannelGroupPanel), m_tracesPanel(new TracesPanel),
-      m_powerPanel(new PowerPanel), m_referencePanel(new ReferencePanel),
+      m_peakPanel(new PeakPanel), m_groupPanel(new ChannelGroupPanel), m_alarmPanel(new AlarmPanel),
+      m_tracesPanel(new TracesPanel), m_powerPanel(new PowerPanel), m_referencePanel(new ReferencePanel),
       m_waterfallPanel(new WaterfallPanel), m_notesPanel(new NotesPanel)
 {
     setObjectName(QStringLiteral("frmAnalyzer"));
@@ -146,6 +147,7 @@ AnalyzerWindow::AnalyzerWindow(AnalyzerSource *source, QWidget *parent)
 
     connectSource();
     connectRecordingNotes();
+    connectAlarms();
     applyDisplay();
     refreshRangeEntry();
     m_follower.open(m_source->recordingPath());
@@ -231,6 +233,8 @@ void AnalyzerWindow::buildControls()
 
     auto *tabs = m_tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("tabAnalyzer"));
+    // Every tab's title in view: the window is never narrower than the tab bar.
+    tabs->setUsesScrollButtons(false);
     tabs->addTab(m_markerPanel, tr("Markers"));
     tabs->addTab(m_peakPanel, tr("Peaks"));
     tabs->addTab(m_powerPanel, tr("Power"));
@@ -239,6 +243,7 @@ void AnalyzerWindow::buildControls()
     tabs->addTab(m_tracesPanel, tr("Traces"));
     tabs->addTab(m_waterfallPanel, tr("Waterfall"));
     tabs->addTab(m_notesPanel, tr("Notes"));
+    tabs->addTab(m_alarmPanel, tr("Alarms"));
     auto *splitter = m_splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(m_plot);
     splitter->addWidget(tabs);
@@ -332,6 +337,35 @@ void AnalyzerWindow::connectSource()
     connect(m_source, &AnalyzerSource::displayChanged, this, &AnalyzerWindow::applyDisplay);
 }
 
+// The mask set here is the program's, which watches the scans; the events shown are the open
+// recording's, which the bands and the waterfall mark.
+void AnalyzerWindow::connectAlarms()
+{
+    connect(m_alarmPanel, &AlarmPanel::maskChanged, this, [this](const std::optional<LimitMask> &mask) {
+        m_source->setAlarmMask(mask);
+        m_plot->setMask(mask);
+    });
+    connect(m_alarmPanel, &AlarmPanel::passRequested, this, &AnalyzerWindow::passRequested);
+    connect(m_alarmPanel, &AlarmPanel::eventsChanged, this, &AnalyzerWindow::showAlarmState);
+    connect(m_source, &AnalyzerSource::alarmEvent, m_alarmPanel, &AlarmPanel::addLiveEvent);
+    connect(m_source, &AnalyzerSource::alarmWatchRestarted, m_alarmPanel,
+            [this] { m_alarmPanel->stopLiveAlarms(m_source->passCount()); });
+    connect(m_source, &AnalyzerSource::recordingOpened, m_alarmPanel, &AlarmPanel::showRecordingEvents);
+    connect(m_source, &AnalyzerSource::passCompleted, this, &AnalyzerWindow::showAlarmState);
+    const std::optional<LimitMask> mask = m_source->alarmMask();
+    m_alarmPanel->showMask(mask);
+    m_plot->setMask(mask);
+    m_alarmPanel->showRecordingEvents(m_source->recordingPath());
+}
+
+void AnalyzerWindow::showAlarmState()
+{
+    const qint64 shown = m_source->shownPass();
+    m_plot->setAlarmSpans(m_alarmPanel->spans());
+    m_plot->setGroupsInAlarm(
+        m_alarmPanel->spans().groupsInAlarmAt(shown > 0 ? shown : m_source->passCount()));
+}
+
 void AnalyzerWindow::onReadingArrived(int step)
 {
     m_liveMin.add(step, m_source->lastLevel(step));
@@ -350,6 +384,7 @@ void AnalyzerWindow::onShownPassChanged(qint64 pass)
 {
     showNotes();
     m_plot->setShownPass(pass);
+    showAlarmState();
     updateReplayMin();
     scheduleRefresh();
 }

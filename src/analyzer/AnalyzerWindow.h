@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+class AlarmPanel;
 class AnalyzerPlot;
 class AnalyzerSource;
 class ChannelGroupPanel;
@@ -40,9 +41,10 @@ class QSplitter;
 class QTabWidget;
 
 // "SpectrumScope Analyzer": a second, resizable window on the spectrum, fed by an AnalyzerSource
-// alone. It shows the plot (spectrum and waterfall), the markers, the peak table and the
-// channel groups; it keeps the live min hold, and reads the open recording itself, off its
-// own thread, for the waterfall, the channel groups and the min hold of a pass looked back at.
+// alone. It shows the plot (spectrum and waterfall), the markers, the peak table, the
+// channel groups and the alarms with their mask; it keeps the live min hold, and reads the open recording
+// itself, off its own thread, for the waterfall, the channel groups and the min hold of a pass looked back
+// at.
 class AnalyzerWindow : public QWidget {
     Q_OBJECT
 
@@ -78,6 +80,7 @@ public:
     TraceTable shownTraceTable() const;
 
     AnalyzerPlot *plot() const { return m_plot; }
+    AlarmPanel *alarms() const { return m_alarmPanel; }
     const RecordingFollower &recording() const { return m_follower; }
 
 signals:
@@ -111,6 +114,8 @@ private:
     void refreshStatus();
     void refreshRangeEntry();
     void updateReplayMin();
+    void connectAlarms();
+    void showAlarmState();
     void chooseReference();
     void onReferenceLoaded(const ReferenceLoad &load);
     void applyReferenceView();
@@ -148,6 +153,7 @@ private:
     MarkerPanel *m_markerPanel;
     PeakPanel *m_peakPanel;
     ChannelGroupPanel *m_groupPanel;
+    AlarmPanel *m_alarmPanel;
     TracesPanel *m_tracesPanel;
     PowerPanel *m_powerPanel;
     ReferencePanel *m_referencePanel;

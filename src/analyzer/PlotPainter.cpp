@@ -57,29 +57,65 @@ void paintGroups(QPainter &painter, const PlotScene &scene)
         const auto [left, right] = groupEdges(scene, g);
         const QRectF column(left, across.top(), right - left, across.height());
         const bool inside = scene.groupInsideLimits[size_t(g)], selected = scene.groupSelected[size_t(g)];
+        const bool alarm = scene.groupInAlarm[size_t(g)];
         if (!inside)
             painter.fillRect(column, QBrush(scene.grid(), Qt::DiagCrossPattern));
         else if (!selected)
             painter.fillRect(column, QBrush(scene.grid(), Qt::BDiagPattern));
 
         const QRectF strip(left, layout.groupStrip.top(), right - left, layout.groupStrip.height());
+        if (alarm)
+            painter.fillRect(strip, AlarmColour);
         painter.setPen(scene.grid());
         painter.drawLine(QPointF(left, strip.top()), QPointF(left, strip.bottom()));
         // The name in the part of the group in view, when it fits there.
         const QRectF shown = strip.intersected(QRectF(layout.groupStrip));
         const QString name = QString::fromLatin1(Band::ChannelGroups[size_t(g)].name);
-        const QString marked = !inside     ? name + QStringLiteral(" (outside)")
+        const QString marked = alarm       ? name + QStringLiteral(" (alarm)")
+                               : !inside   ? name + QStringLiteral(" (outside)")
                                : !selected ? name + QStringLiteral(" (off)")
                                            : name;
         const QString text = metrics.horizontalAdvance(marked) + 4 <= shown.width() ? marked : name;
         if (metrics.horizontalAdvance(text) + 4 <= shown.width()) {
-            painter.setPen(inside && selected ? scene.text() : withAlpha(scene.text(), 150));
+            painter.setPen(alarm                ? textColour(AlarmColour)
+                           : inside && selected ? scene.text()
+                                                : withAlpha(scene.text(), 150));
             painter.drawText(shown, Qt::AlignCenter, text);
         }
     }
     painter.restore();
     painter.setPen(scene.grid());
     painter.drawRect(QRect(layout.groupStrip).adjusted(0, 0, -1, -1));
+}
+
+// Dashed, in runs over the steps it watches, from step centre to step centre; each step's level
+// is its mask's, so a group level shows as a flat run over the group.
+void paintMask(QPainter &painter, const PlotScene &scene)
+{
+    if (scene.difference)
+        return;
+    painter.save();
+    painter.setClipRect(scene.layout.spectrum.adjusted(1, 1, -1, -1), Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(AlarmColour, 2 * penWidth(scene.font), Qt::DashLine, Qt::FlatCap, Qt::MiterJoin));
+    QPolygonF run;
+    for (int step = 0; step <= Band::StepCount; ++step) {
+        const std::optional<double> dbm = step < Band::StepCount ? scene.maskDbm[size_t(step)] : std::nullopt;
+        if (dbm) {
+            run << QPointF(scene.xOfStep(step), scene.yOfDbm(*dbm + scene.levelOffsetDb));
+            continue;
+        }
+        if (run.isEmpty())
+            continue;
+        // A single step watched alone shows as a short level line across its width.
+        if (run.size() == 1) {
+            const double half = std::abs(scene.xOfStep(1) - scene.xOfStep(0)) / 2;
+            run = QPolygonF{run.first() - QPointF(half, 0), run.first() + QPointF(half, 0)};
+        }
+        painter.drawPolyline(run);
+        run.clear();
+    }
+    painter.restore();
 }
 
 void paintGrid(QPainter &painter, const PlotScene &scene, const std::vector<AxisTick> &frequencies,
@@ -298,6 +334,7 @@ void paintBackgroundLayer(QPainter &painter, const PlotScene &scene)
                                    metrics.height(), metrics.height() / 2);
     paintGroups(painter, scene);
     paintGrid(painter, scene, frequencies, levels);
+    paintMask(painter, scene);
     paintAxes(painter, scene, frequencies, levels);
     paintColourBar(painter, scene);
 }
@@ -341,7 +378,8 @@ void paintTraces(QPainter &painter, const PlotScene &scene, const AnalyzerTraces
 
 void paintWaterfall(QPainter &painter, const PlotScene &scene, const QImage &image,
                     const std::vector<TimeLabel> &labels, std::pair<int, int> shownLines,
-                    const std::vector<WaterfallNote> &notes)
+                    const std::vector<WaterfallNote> &notes,
+                    const std::vector<std::pair<int, int>> &alarmLines)
 {
     const PlotLayout &layout = scene.layout;
     const QRect &area = layout.waterfall;
@@ -363,6 +401,11 @@ void paintWaterfall(QPainter &painter, const PlotScene &scene, const QImage &ima
         painter.drawText(QRect(0, y - metrics.height() / 2, labelRight, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, label.text);
     }
+    // Inside the image's right edge, so it covers neither the time labels nor the colour bar.
+    const int barWidth = std::max(3, metrics.height() / 3);
+    for (const auto &[first, last] : alarmLines)
+        painter.fillRect(QRect(area.right() - barWidth + 1, area.top() + first, barWidth, last - first + 1),
+                         AlarmColour);
     // A dashed white line as the report draws it, its label on a box of its own over the map.
     painter.save();
     painter.setClipRect(area, Qt::IntersectClip);

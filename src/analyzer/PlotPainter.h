@@ -25,6 +25,10 @@ struct PlotScene {
     int waterfallTopDbm = -40, waterfallBottomDbm = -120;  // the colour bar's ends, as shown
     AnalyzerColours colours;
     GroupFlags groupSelected{}, groupInsideLimits{};
+    // The limit mask's level per step in recorded dBm (nullopt: not watched; drawn shifted by the
+    // level offset), and the groups in alarm at the pass shown.
+    std::array<std::optional<double>, Band::StepCount> maskDbm{};
+    GroupFlags groupInAlarm{};
     QStringList notes;  // at the top left of the spectrum: the level offset, the traces' modes
     // The difference view: the level axis is in dB of the last trace above the reference, with
     // a line at 0 and one at the rise the changes are listed from.
@@ -61,11 +65,12 @@ void paintBackgroundLayer(QPainter &painter, const PlotScene &scene);
 // (with the one on either side, for what reaches into a part of the plot painted alone).
 void paintTraces(QPainter &painter, const PlotScene &scene, const AnalyzerTraces &traces,
                  const TraceSwitches &switches, std::pair<int, int> steps = {0, Band::StepCount - 1});
-// The waterfall's image, its time labels, the marks of the notes, the mark of the shown pass's row
-// and the colour bar.
+// The waterfall's image, its time labels, the marks of the notes, the mark of the shown pass's row,
+// a bar beside the lines (first, last) where an alarm was on, and the colour bar.
 void paintWaterfall(QPainter &painter, const PlotScene &scene, const QImage &image,
                     const std::vector<TimeLabel> &labels, std::pair<int, int> shownLines,
-                    const std::vector<WaterfallNote> &notes = {});
+                    const std::vector<WaterfallNote> &notes = {},
+                    const std::vector<std::pair<int, int>> &alarmLines = {});
 // The markers and their readout on top.
 void paintMarkers(QPainter &painter, const PlotScene &scene, const Markers &markers,
                   const AnalyzerTraces &traces);

@@ -8,6 +8,8 @@
 // grid and the text are worked out from the background so that they show on any of them.
 // The reference trace's: none of the scheme's, a purple that reads on light and dark grounds.
 inline const QColor ReferenceColour{160, 60, 220};
+// The limit mask and the alarms it raised: an orange apart from every trace's colour.
+inline const QColor AlarmColour{230, 110, 0};
 
 struct AnalyzerColours {
     QColor background = Qt::white;

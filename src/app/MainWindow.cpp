@@ -5,6 +5,8 @@
 #include "OptionsBinder.h"
 #include "QuitDialog.h"
 #include "SplashScreen.h"
+#include "alarms/AlarmMonitor.h"
+#include "alarms/MaskFile.h"
 #include "analyzer/AnalyzerSettings.h"
 #include "analyzer/AnalyzerWindow.h"
 #include "display/ChannelReadout.h"
@@ -36,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTimer>
 #include <climits>
 #include <cstdio>
@@ -120,8 +123,9 @@ void MainWindow::createViews()
     m_readout = new ChannelReadout(m_twips, f.readout, this);
     m_legend = new Legend(m_options, f.legend, this);
     m_colorScheme = new ColorScheme(m_profile, m_twips, m_options, m_plotColors, this);
-    m_analyzerSource =
-        new ModelAnalyzerSource(m_options, engine.readings(), *m_playback, recording, m_plotColors, this);
+    m_alarms = new AlarmMonitor(engine, this);
+    m_analyzerSource = new ModelAnalyzerSource(m_options, engine.readings(), *m_playback, recording,
+                                               m_plotColors, *m_alarms, this);
 
     m_exporter = new RecordingExporter(*m_messages, this, this);
     m_binder = new OptionsBinder(
@@ -170,6 +174,7 @@ void MainWindow::connectEngine()
     connect(engine, &ScanEngine::saveOffered, m_scanControls, &ScanControls::offerScanSave);
     connect(engine, &ScanEngine::fileProblem, m_scanControls, &ScanControls::reportFileProblem);
     connect(engine, &ScanEngine::sidecarProblem, m_scanControls, &ScanControls::reportSidecarProblem);
+    connect(m_alarms, &AlarmMonitor::eventsFileProblem, m_scanControls, &ScanControls::reportSidecarProblem);
     connect(engine, &ScanEngine::nothingMeasurable, m_scanControls, &ScanControls::reportNothingMeasurable);
     connect(f.resetPeaksButton, &QPushButton::clicked, engine, &ScanEngine::resetPeaks);
     connect(f.resetAveragesButton, &QPushButton::clicked, engine, &ScanEngine::resetAverages);
@@ -220,6 +225,9 @@ void MainWindow::connectAnalyzerSource()
     connect(engine, &ScanEngine::recordingSaved, analyzer, &ModelAnalyzerSource::onRecordingChanged);
     connect(engine, &ScanEngine::recordingRenamed, analyzer, &ModelAnalyzerSource::onRecordingChanged);
     connect(m_playback, &Playback::shownPassChanged, analyzer, &ModelAnalyzerSource::onShownPassChanged);
+    connect(m_alarms, &AlarmMonitor::alarmEvent, analyzer, &AnalyzerSource::alarmEvent);
+    connect(analyzer, &ModelAnalyzerSource::alarmMaskSet, this, &MainWindow::keepAlarmMask);
+    connect(m_alarms, &AlarmMonitor::watchRestarted, analyzer, &AnalyzerSource::alarmWatchRestarted);
     connect(m_colorScheme, &ColorScheme::colorsApplied, analyzer, &ModelAnalyzerSource::onDisplayChanged);
     for (auto change : {&Options::upperLevelLimitChanged, &Options::lowerLevelLimitChanged,
                         &Options::lowerFrequencyChoiceChanged, &Options::upperFrequencyChoiceChanged})
@@ -318,6 +326,9 @@ void MainWindow::load()
     // the saved recordings from now on, not only after the next scan.
     m_engine->keepLeftoverAtStartUp();
 
+    // Before a scan that "Run Forever" starts: a survey goes on as it was.
+    restoreAlarmMask();
+
     m_scanControls->startClock();
     if (m_options.runForever())
         m_engine->armConnectionWatchdog();
@@ -369,6 +380,39 @@ void MainWindow::storeAnalyzerSettings(bool open)
     AnalyzerSettings settings = m_analyzer->settings();
     settings.open = open;
     ::storeAnalyzerSettings(m_profile, settings);
+}
+
+QString MainWindow::alarmMaskPath() const
+{
+    return QFileInfo(m_profile.path()).absoluteDir().filePath(AlarmMaskFileName);
+}
+
+void MainWindow::restoreAlarmMask()
+{
+    const MaskFileResult kept = readLimitMaskFile(alarmMaskPath());
+    if (kept.mask)
+        m_alarms->setMask(kept.mask);
+    else if (QFileInfo::exists(alarmMaskPath()) || QFileInfo(alarmMaskPath()).isSymLink())
+        std::fprintf(stderr, "spectrumscope: the alarms' mask was not restored: %s\n",
+                     qPrintable(kept.error.text()));
+}
+
+void MainWindow::keepAlarmMask(const std::optional<LimitMask> &mask)
+{
+    const QString path = alarmMaskPath();
+    if (!mask) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            std::fprintf(stderr, "spectrumscope: %s could not be removed\n", qPrintable(path));
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(
+               limitMaskText(*mask, {QStringLiteral("The analyzer's mask, set again at the next start.")}))
+               < 0
+        || !file.commit())
+        std::fprintf(stderr, "spectrumscope: the alarms' mask could not be kept in %s: %s\n",
+                     qPrintable(path), qPrintable(file.errorString()));
 }
 
 void MainWindow::ensureDataDirectory()

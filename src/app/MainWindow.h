@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainForm.h"
+#include "alarms/LimitMask.h"
 #include "engine/ScanEngine.h"
 #include "model/Options.h"
 #include "model/PlotColors.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class AlarmMonitor;
 class AnalyzerWindow;
 struct AnalyzerSettings;
 class ChannelReadout;
@@ -69,6 +71,8 @@ class MainWindow : public QWidget {
 public:
     static inline const QString &ProfileFileName = ::ProfileFileName;
     static inline const QString &DataDirectoryName = ::DataDirectoryName;
+    // Beside the profile: the mask the analyzer set, for the next start.
+    static inline const QString AlarmMaskFileName = QStringLiteral("alarms.mask");
 
     explicit MainWindow(const AppEnvironment &environment);
     ~MainWindow() override;
@@ -127,6 +131,9 @@ private:
     void closeOnceQuiet();
     void makeAnalyzer(const AnalyzerSettings &settings);
     void storeAnalyzerSettings(bool open);
+    QString alarmMaskPath() const;
+    void restoreAlarmMask();
+    void keepAlarmMask(const std::optional<LimitMask> &mask);
 
     AppEnvironment m_environment;
     QString m_dataDirectory;
@@ -164,6 +171,9 @@ private:
     ChannelReadout *m_readout = nullptr;
     Legend *m_legend = nullptr;
     ColorScheme *m_colorScheme = nullptr;
+    // Watches the window's scans against the mask the analyzer sets, as the recorder does; the mask
+    // is kept beside the profile for the next start.
+    AlarmMonitor *m_alarms = nullptr;
     ModelAnalyzerSource *m_analyzerSource = nullptr;
     // A window of its own, beside the main window rather than on top of it.
     std::unique_ptr<AnalyzerWindow> m_analyzer;

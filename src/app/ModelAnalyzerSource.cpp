@@ -1,5 +1,6 @@
 #include "ModelAnalyzerSource.h"
 
+#include "alarms/AlarmMonitor.h"
 #include "display/ReadoutText.h"
 #include "model/Options.h"
 #include "model/PassAccumulator.h"
@@ -9,9 +10,9 @@
 
 ModelAnalyzerSource::ModelAnalyzerSource(const Options &options, const PassAccumulator &readings,
                                          const Playback &playback, const ScanRecording &recording,
-                                         const PlotColors &colors, QObject *parent)
+                                         const PlotColors &colors, AlarmMonitor &alarms, QObject *parent)
     : AnalyzerSource(parent), m_options(options), m_readings(readings), m_playback(playback),
-      m_recording(recording), m_colors(colors)
+      m_recording(recording), m_colors(colors), m_alarms(alarms)
 {}
 
 AnalyzerSource::Levels ModelAnalyzerSource::traces() const
@@ -81,6 +82,17 @@ qint64 ModelAnalyzerSource::passCount() const
 qint64 ModelAnalyzerSource::shownPass() const
 {
     return m_playback.shownPass();
+}
+
+std::optional<LimitMask> ModelAnalyzerSource::alarmMask() const
+{
+    return m_alarms.mask();
+}
+
+void ModelAnalyzerSource::setAlarmMask(const std::optional<LimitMask> &mask)
+{
+    m_alarms.setMask(mask);
+    emit alarmMaskSet(mask);
 }
 
 void ModelAnalyzerSource::onScanStarted()

@@ -2,13 +2,17 @@
 #include "FakeAnalyzerSource.h"
 #include "WaitUntil.h"
 
+#include "alarms/MaskFile.h"
+#include "analyzer/AlarmPanel.h"
 #include "analyzer/AnalyzerPlot.h"
 #include "analyzer/AnalyzerWindow.h"
 #include "analyzer/ElidedLabel.h"
 #include "analyzer/MinHold.h"
 #include "analyzer/TraceCsv.h"
+#include "recordings/RecordingEvents.h"
 #include "recordings/RecordingReader.h"
 #include "recordings/RecordingRun.h"
+#include "recordings/SidecarFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -27,6 +32,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QWheelEvent>
 
 namespace {
@@ -47,6 +53,12 @@ QStringList column(const QTableWidget *table, int column)
     for (int row = 0; row < table->rowCount(); ++row)
         cells << (table->item(row, column) ? table->item(row, column)->text() : QString());
     return cells;
+}
+
+bool writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
 }
 
 StepLevels minOverPasses(int last)
@@ -869,6 +881,88 @@ private slots:
         QVERIFY(back.open);
     }
 
+    void aMaskIsLoadedEditedAndSavedAndAMalformedOneRefusedInABox()
+    {
+        AlarmPanel *alarms = m_window->alarms();
+        const QString good = m_dir.filePath(QStringLiteral("good.mask"));
+        const QString bad = m_dir.filePath(QStringLiteral("bad.mask"));
+        QVERIFY(writeFile(good, "910 -90\n"));
+        QVERIFY(writeFile(bad, "# north\n910 -90\n905 -80\n"));
+        QVERIFY(alarms->loadMask(good));
+        const std::optional<LimitMask> loaded = alarms->mask();
+        QVERIFY(loaded);
+        QCOMPARE(m_window->plot()->scene().maskDbm[71], -90.0);
+
+        QVERIFY(!alarms->loadMask(bad));
+        QMessageBox *box = nullptr;
+        QVERIFY(waitUntil([&] { return (box = child<QMessageBox>("msgAlarmMask")) != nullptr; }));
+        QVERIFY2(box->text().contains(QStringLiteral("bad.mask:3: ")), qPrintable(box->text()));
+        delete box;
+        QCOMPARE(alarms->mask(), loaded);
+        QCOMPARE(m_window->plot()->scene().maskDbm[71], -90.0);
+
+        // K is never above M as it is typed; the rule goes with the mask into its file.
+        child<QSpinBox>("udMaskK")->setValue(4);
+        QCOMPARE(child<QSpinBox>("udMaskM")->value(), 4);
+        child<QDoubleSpinBox>("udMaskH")->setValue(5);
+        QCOMPARE(alarms->mask()->rule(), (AlarmRule{4, 4, 3, 5.0}));
+        const QString saved = m_dir.filePath(QStringLiteral("saved.mask"));
+        QVERIFY(alarms->saveMask(saved));
+        QCOMPARE(readLimitMaskFile(saved).mask, alarms->mask());
+
+        // A mask that cannot be saved or made is said in the box, and the mask stays.
+        const auto refusal = [&] {
+            QMessageBox *said = nullptr;
+            waitUntil([&] { return (said = child<QMessageBox>("msgAlarmMask")) != nullptr; });
+            const QString text = said ? said->text() : QString();
+            delete said;
+            return text;
+        };
+        QVERIFY(!alarms->saveMask(m_dir.filePath(QStringLiteral("missing/saved.mask"))));
+        QVERIFY(refusal().startsWith(QStringLiteral("The mask was not saved to ")));
+        alarms->makeMaskFromRecording(good, MaskStatistic::Percentile90, 6);
+        QVERIFY(refusal().startsWith(QStringLiteral("No mask was made from good.mask: ")));
+        QCOMPARE(alarms->mask(), readLimitMaskFile(saved).mask);
+    }
+
+    void aLongSurveysEventsAreListedToTheLastThousandAndAllMarked()
+    {
+        const QString recording = m_dir.filePath(QStringLiteral("long.dat"));
+        QFile events(sidecarPaths(recording).events);
+        QVERIFY(events.open(QIODevice::WriteOnly));
+        constexpr int Alarms = 750;
+        for (int alarm = 0; alarm < Alarms; ++alarm) {
+            AlarmEvent event;
+            event.group = 4;
+            event.strongest = {71, -60, -90};
+            event.firstPass = 10 * alarm + 1;
+            event.lastPass = event.firstPass + 1;
+            event.time = QDateTime(QDate(2026, 3, 28), QTime(12, 0), QTimeZone::utc());
+            events.write(alarmEventLine(event) + '\n');
+            event.kind = AlarmEvent::Kind::End;
+            event.lastPass = event.firstPass + 2;
+            event.durationSeconds = 3;
+            events.write(alarmEventLine(event) + '\n');
+        }
+        events.write("{\"kind\": \"alarm-begin\"}\n");
+        events.close();
+
+        AlarmPanel *alarms = m_window->alarms();
+        alarms->showRecordingEvents(recording);
+        QCOMPARE(child<QTableWidget>("tblAlarms")->rowCount(), int(AlarmPanel::ListedEvents));
+        QCOMPARE(alarms->events().back().firstPass, 10 * (Alarms - 1) + 1);
+        const QString said = child<ElidedLabel>("lblAlarmEvents")->fullText();
+        QVERIFY2(said.startsWith(QStringLiteral("1500 alarm events in long.dat. The last 1000 are listed"))
+                     && said.contains(QStringLiteral("1 damaged line left out (line 1501)")),
+                 qPrintable(said));
+        // The first alarm's passes too, between the alarms none.
+        QVERIFY(alarms->spans().anyInAlarm(1, 1));
+        QVERIFY(alarms->spans().anyInAlarm(3, 3));
+        QVERIFY(!alarms->spans().anyInAlarm(4, 10));
+        QVERIFY(alarms->spans().anyInAlarm(4, 11));
+        QCOMPARE(alarms->spans().groupsInAlarmAt(10 * (Alarms - 1) + 3)[4], true);
+    }
+
     void nothingOverlapsOrIsCut_data()
     {
         QTest::addColumn<int>("pixelSize");
@@ -897,27 +991,36 @@ private slots:
         if (!size.isEmpty())
             QCOMPARE(m_window->size(), size);
         // Every button, box and label is at least as large as it asks to be, and no two of the
-        // widgets laid out side by side overlap.
-        const QList<QWidget *> widgets = m_window->findChildren<QWidget *>();
-        for (QWidget *widget : widgets) {
-            if (!widget->isVisibleTo(m_window.get())
-                || !(qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget)
-                     || qobject_cast<QLineEdit *>(widget)))
-                continue;
-            QVERIFY2(widget->width() >= widget->minimumSizeHint().width()
-                         && widget->height() >= widget->minimumSizeHint().height(),
-                     qPrintable(widget->objectName() + QLatin1Char(' ') + widget->metaObject()->className()));
-            for (QWidget *other : widgets) {
-                if (other == widget || other->parentWidget() != widget->parentWidget()
-                    || !other->isVisibleTo(m_window.get()) || other->isWindow())
+        // widgets laid out side by side overlap: with the first tab on show and with the alarms'.
+        auto *tabs = child<QTabWidget>("tabAnalyzer");
+        for (QWidget *page : {tabs->currentWidget(), static_cast<QWidget *>(m_window->alarms())}) {
+            tabs->setCurrentWidget(page);
+            QCoreApplication::processEvents();
+            const QList<QWidget *> widgets = m_window->findChildren<QWidget *>();
+            for (QWidget *widget : widgets) {
+                // A spin box is measured whole: the field inside it is laid out by the box.
+                if (!widget->isVisibleTo(m_window.get())
+                    || qobject_cast<QAbstractSpinBox *>(widget->parentWidget())
+                    || !(qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget)
+                         || qobject_cast<QLineEdit *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)))
                     continue;
-                if (qobject_cast<QAbstractButton *>(other) || qobject_cast<QComboBox *>(other)
-                    || qobject_cast<QLineEdit *>(other) || qobject_cast<QLabel *>(other))
-                    QVERIFY2(
-                        !widget->geometry().intersects(other->geometry()),
-                        qPrintable(widget->objectName() + QStringLiteral(" and ") + other->objectName()));
+                QVERIFY2(
+                    widget->width() >= widget->minimumSizeHint().width()
+                        && widget->height() >= widget->minimumSizeHint().height(),
+                    qPrintable(widget->objectName() + QLatin1Char(' ') + widget->metaObject()->className()));
+                for (QWidget *other : widgets) {
+                    if (other == widget || other->parentWidget() != widget->parentWidget()
+                        || !other->isVisibleTo(m_window.get()) || other->isWindow())
+                        continue;
+                    if (qobject_cast<QAbstractButton *>(other) || qobject_cast<QComboBox *>(other)
+                        || qobject_cast<QLineEdit *>(other) || qobject_cast<QLabel *>(other))
+                        QVERIFY2(
+                            !widget->geometry().intersects(other->geometry()),
+                            qPrintable(widget->objectName() + QStringLiteral(" and ") + other->objectName()));
+                }
             }
         }
+        tabs->setCurrentIndex(0);
         QVERIFY(m_window->plot()->width() >= m_window->plot()->minimumSizeHint().width());
         QVERIFY(m_window->plot()->height() >= m_window->plot()->minimumSizeHint().height());
 
@@ -925,7 +1028,6 @@ private slots:
         auto *markers = child<QTableWidget>("tblMarkers");
         QVERIFY(markers->visualItemRect(markers->item(Markers::Count - 1, 0)).bottom()
                 < markers->viewport()->height());
-        auto *tabs = child<QTabWidget>("tabAnalyzer");
         QCOMPARE(tabs->height(), tabs->minimumSizeHint().height());
         // The advice wraps rather than being cut.
         tableOnShow("tblChannelGroups");

@@ -2,12 +2,16 @@
 #include "TestWindow.h"
 #include "WaitUntil.h"
 
+#include "analyzer/AlarmPanel.h"
+#include "analyzer/AnalyzerWindow.h"
 #include "display/PlotCanvas.h"
 #include "platform/UpDown.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -489,6 +493,34 @@ private slots:
         t.window->unload();
         QVERIFY(t.profileBytes().contains("Port=2"));
         QVERIFY(t.profileBytes().contains("[DefaultSettings]"));
+    }
+
+    void theAnalyzersMaskIsSetAgainAtTheNextStart()
+    {
+        TestWindow t;
+        t.window->load();
+        t.window->showAnalyzer();
+        AlarmPanel *alarms = t.window->analyzer()->alarms();
+        alarms->makeFlatMask(-90);
+        const std::optional<LimitMask> made = alarms->mask();
+        t.window->unload();
+        t.restart();
+        t.window->load();
+        t.window->showAnalyzer();
+        QCOMPARE(t.window->analyzer()->alarms()->mask(), made);
+
+        // No mask, none the next time; a kept mask spoilt is said and leaves none.
+        t.window->analyzer()->findChild<QPushButton *>(QStringLiteral("cmdNoMask"))->click();
+        const QString kept = t.installDir.filePath(MainWindow::AlarmMaskFileName);
+        QVERIFY(!QFileInfo::exists(kept));
+        t.window->unload();
+        QFile spoilt(kept);
+        QVERIFY(spoilt.open(QIODevice::WriteOnly) && spoilt.write("910 -90\n920\n") > 0);
+        spoilt.close();
+        t.restart();
+        t.window->load();
+        t.window->showAnalyzer();
+        QCOMPARE(t.window->analyzer()->alarms()->mask(), std::nullopt);
     }
 
     void displayOnlyBoxesTakeNoInput()

@@ -6,7 +6,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Each folder and the folders of src/ it may include besides its own.
-set(below_app "model;platform;settings;radio;recordings;display;scans;engine;analyzer")
+set(below_app "model;platform;settings;radio;recordings;display;scans;engine;alarms;analyzer")
 set(allowed_src/platform "")
 set(allowed_src/model "")
 set(allowed_src/settings "model;platform")
@@ -16,7 +16,8 @@ set(allowed_src/display "model;platform")
 set(allowed_src/alarms "model;platform;recordings;engine")
 set(allowed_src/scans "model;platform;recordings;settings")
 set(allowed_src/engine "model;platform;settings;radio;recordings;scans")
-set(allowed_src/analyzer "model;platform;recordings;settings")
+# The analyzer takes masks and events from alarms; it links no engine, so not the alarms' front end.
+set(allowed_src/analyzer "model;platform;recordings;settings;alarms")
 set(allowed_src/server "model;platform;recordings")
 set(allowed_src/report "model;platform;recordings;analyzer")
 set(allowed_src/app "${below_app}")
