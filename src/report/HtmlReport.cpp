@@ -141,26 +141,33 @@ QByteArray thresholdWords(const EvidenceReport &report)
     return "at or above its channel group's noise floor plus " + dbmValueText(report.threshold.value) + " dB";
 }
 
-// An alarm from its begin to its end, as the events file pairs them by group.
+// An alarm from its begin to its end, as the events file pairs them by group. A watch begun
+// afresh while an alarm was on (its mask or rule changed) leaves that alarm without an end: the
+// group's next begin closes it, so the end that follows is paired with its own begin.
 struct AlarmSpan {
     const AlarmEvent *begin = nullptr, *end = nullptr;
+    const AlarmEvent *watchBegunAgain = nullptr;
 };
 
 std::vector<AlarmSpan> alarmSpans(const std::vector<AlarmEvent> &events)
 {
     std::vector<AlarmSpan> spans;
-    for (const AlarmEvent &event : events) {
-        if (event.kind == AlarmEvent::Kind::Begin) {
-            spans.push_back({&event, nullptr});
-            continue;
-        }
-        const auto open = std::find_if(spans.begin(), spans.end(), [&](const AlarmSpan &span) {
-            return span.begin && !span.end && span.begin->group == event.group;
+    const auto openOf = [&](int group) {
+        return std::find_if(spans.begin(), spans.end(), [&](const AlarmSpan &span) {
+            return span.begin && !span.end && !span.watchBegunAgain && span.begin->group == group;
         });
-        if (open != spans.end())
+    };
+    for (const AlarmEvent &event : events) {
+        const auto open = openOf(event.group);
+        if (event.kind == AlarmEvent::Kind::Begin) {
+            if (open != spans.end())
+                open->watchBegunAgain = &event;
+            spans.push_back({&event, nullptr});
+        } else if (open != spans.end()) {
             open->end = &event;
-        else
+        } else {
             spans.push_back({nullptr, &event});
+        }
     }
     return spans;
 }
@@ -321,7 +328,10 @@ std::vector<WaterfallMark> waterfallMarks(const EvidenceReport &report)
         if (first < 0)
             continue;
         const AlarmEvent *end = spans[i].end;
-        const int last = end ? std::max(first, rowOf(end->lastPass)) : waterfall.rowCount() - 1;
+        const AlarmEvent *again = spans[i].watchBegunAgain;
+        const int last = end     ? std::max(first, rowOf(end->lastPass))
+                         : again ? std::max(first, rowOf(again->firstPass))
+                                 : waterfall.rowCount() - 1;
         marks.push_back({WaterfallMark::Kind::Alarm, QStringLiteral("A%1").arg(i + 1), first,
                          std::max(first, last), begin->group});
     }
@@ -555,7 +565,9 @@ QByteArray alarmsSection(const EvidenceReport &report)
         const AlarmEvent &any = span.begin ? *span.begin : *span.end;
         const QByteArray began =
             span.begin ? alarmTime(*span.begin) : QByteArray("before the recording's events");
-        const QByteArray ended = span.end ? alarmTime(*span.end) : QByteArray("still on at the last event");
+        const QByteArray ended = span.end               ? alarmTime(*span.end)
+                                 : span.watchBegunAgain ? QByteArray("not known: the watch began again")
+                                                        : QByteArray("still on at the last event");
         QByteArray lasted = "–";
         if (span.end && span.end->durationSeconds)
             lasted = durationText(*span.end->durationSeconds);

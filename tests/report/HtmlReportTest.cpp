@@ -184,6 +184,29 @@ private slots:
         QVERIFY(html.contains("<b>Cannot be verified</b>"));
     }
 
+    // A window whose mask changed while an alarm was on began its watch again: that alarm has
+    // no end, and the end that follows belongs to the alarm begun after the change.
+    void anAlarmCutByAWatchBegunAgainIsNotPairedWithTheNextEnd()
+    {
+        QTemporaryDir dir;
+        const auto survey = writeSurveyExample(dir.path());
+        QVERIFY(survey);
+        QVERIFY(QFile::remove(survey->events));
+        const MaskReading carrier{30, -60, -90.0};
+        const AlarmEvent cut{AlarmEvent::Kind::Begin, 2, carrier, 10, 10, MadeAt, {}};
+        const AlarmEvent again{AlarmEvent::Kind::Begin, 2, carrier, 50, 50, MadeAt.addSecs(1200), {}};
+        const AlarmEvent end{AlarmEvent::Kind::End, 2, carrier, 50, 58, MadeAt.addSecs(1500), 300};
+        EventLineAppender events(survey->events);
+        for (const AlarmEvent &event : {cut, again, end})
+            QVERIFY(events.append(alarmEventLine(event)).written);
+
+        const QByteArray html = reportOf(survey->recording);
+        QCOMPARE(html.count("<td>Grp 3</td>"), 2);
+        QVERIFY(html.contains("not known: the watch began again"));
+        QVERIFY(!html.contains("still on at the last event"));
+        QVERIFY(html.contains("5 min"));
+    }
+
     void aChangedRecordingDoesNotVerify()
     {
         QTemporaryDir dir;
