@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -23,9 +24,11 @@ public:
         return message.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
     }
 
-    // Every box still up is answered, the oldest first.
+    // Every box still up is answered, the oldest first, and every box after it as it comes: a
+    // fault that goes on (a full disk) may put up the next before the test looks again.
     void comeBack()
     {
+        m_back = true;
         const QList<QPointer<PendingAnswer>> open = std::exchange(m_open, {});
         for (const QPointer<PendingAnswer> &pending : open)
             if (pending)
@@ -36,12 +39,17 @@ protected:
     void present(QWidget *, const Message &, PendingAnswer *pending) override
     {
         ++shown;
+        if (m_back) {
+            QTimer::singleShot(0, pending, [pending] { pending->deliver(MessageAnswer::No); });
+            return;
+        }
         m_open.append(pending);
         mostOpen = std::max(mostOpen, openCount());
     }
 
 private:
     QList<QPointer<PendingAnswer>> m_open;
+    bool m_back = false;
 };
 
 // The real window run from a temporary install directory while nobody is
